@@ -1,0 +1,92 @@
+#include "platform/drive.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_lock;
+std::shared_ptr<DriveProvider> g_provider;
+thread_local OpenError t_lastError = OpenError::None;
+
+constexpr char kPrefix[] = "\\\\.\\PhysicalDrive";
+
+}  // namespace
+
+const char* ToString(OpenError error)
+{
+    switch (error) {
+    case OpenError::None: return "no error";
+    case OpenError::NoSuchDrive: return "no such drive";
+    case OpenError::AccessDenied: return "access denied (run as root or as a member of the \"disk\" group)";
+    case OpenError::UnsupportedDrive: return "unsupported drive (logical block size is not 512 bytes)";
+    case OpenError::IoError: return "input/output error";
+    }
+    return "unknown error";
+}
+
+void SetDriveProvider(std::shared_ptr<DriveProvider> provider)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_provider = std::move(provider);
+}
+
+std::shared_ptr<DriveProvider> CurrentDriveProvider()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_provider;
+}
+
+int ParsePhysicalDrivePath(const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    const size_t prefixLength = sizeof(kPrefix) - 1;
+    if (std::strncmp(path, kPrefix, prefixLength) != 0)
+        return -1;
+    const char* digits = path + prefixLength;
+    const size_t count = std::strlen(digits);
+    if (count == 0 || count > 2)
+        return -1;
+    int number = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        number = number * 10 + (digits[i] - '0');
+    }
+    if (count == 2 && digits[0] == '0')
+        return -1;
+    return number < kMaxPhysicalDrives ? number : -1;
+}
+
+void FormatPhysicalDrivePath(int number, char out[128])
+{
+    std::memset(out, 0, 128);
+    std::snprintf(out, 128, "%s%d", kPrefix, number);
+}
+
+Drive* OpenPhysicalDrive(const char* path)
+{
+    const int number = ParsePhysicalDrivePath(path);
+    if (number < 0) {
+        t_lastError = OpenError::NoSuchDrive;
+        return nullptr;
+    }
+    std::shared_ptr<DriveProvider> provider = CurrentDriveProvider();
+    if (!provider) {
+        t_lastError = OpenError::NoSuchDrive;
+        return nullptr;
+    }
+    OpenError error = OpenError::None;
+    std::unique_ptr<Drive> drive = provider->Open(number, error);
+    t_lastError = drive ? OpenError::None : (error == OpenError::None ? OpenError::IoError : error);
+    return drive.release();
+}
+
+void CloseDrive(Drive* drive) { delete drive; }
+
+OpenError LastOpenError() { return t_lastError; }
+
+}  // namespace platform

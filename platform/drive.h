@@ -1,0 +1,71 @@
+// Physical drive access: the only way the controller module reaches a disk.
+//
+// A drive is named by its recorded path "\\.\PhysicalDrive%d" (0 to 15). Which disk a number
+// means is the backend's business: the Linux backend maps numbers to whole SCSI/ATA disks, the
+// simulated backend to the emulator's host drive slots. Exactly one backend is installed at a
+// time (SetDriveProvider); tests install the simulated one in-process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+inline constexpr int kMaxPhysicalDrives = 16;
+inline constexpr uint32_t kSectorSize = 512;
+
+// The device descriptor a drive reports besides (or instead of) IDENTIFY data.
+struct StorageDescriptor {
+    std::string vendor;
+    std::string product;
+    std::string revision;
+    std::string serial;
+};
+
+enum class OpenError {
+    None,
+    NoSuchDrive,       // no disk behind this number
+    AccessDenied,      // the process lacks the rights (root or the "disk" group on Linux)
+    UnsupportedDrive,  // e.g. a logical block size other than 512 bytes
+    IoError,
+};
+
+[[nodiscard]] const char* ToString(OpenError error);
+
+// One open drive. Transfers are positioned and report the exact number of bytes moved;
+// a short transfer is a failure for every caller of ours.
+class Drive {
+public:
+    virtual ~Drive() = default;
+    // Bytes read or written, or -1 on an error. Offsets are byte offsets from the start.
+    [[nodiscard]] virtual int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) = 0;
+    [[nodiscard]] virtual int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) = 0;
+    // ATA IDENTIFY DEVICE: the 512 data bytes as the drive sends them.
+    [[nodiscard]] virtual bool AtaIdentify(uint8_t data[512]) = 0;
+    [[nodiscard]] virtual bool QueryStorageDescriptor(StorageDescriptor& out) = 0;
+};
+
+class DriveProvider {
+public:
+    virtual ~DriveProvider() = default;
+    // Opens drive `number` (0 to 15) for reading and writing; nullptr and a reason on failure.
+    [[nodiscard]] virtual std::unique_ptr<Drive> Open(int number, OpenError& error) = 0;
+};
+
+// Installs the backend used by OpenPhysicalDrive. Passing nullptr leaves no drive openable.
+void SetDriveProvider(std::shared_ptr<DriveProvider> provider);
+[[nodiscard]] std::shared_ptr<DriveProvider> CurrentDriveProvider();
+
+// "\\.\PhysicalDrive%d" with 0 <= %d <= 15 gives the number; anything else -1.
+[[nodiscard]] int ParsePhysicalDrivePath(const char* path);
+// Writes "\\.\PhysicalDrive<number>" into a 128-byte field.
+void FormatPhysicalDrivePath(int number, char out[128]);
+
+// Opens the drive a recorded path names; nullptr is the invalid handle. The reason of the
+// last failure on this thread is kept for diagnostics (LastOpenError).
+[[nodiscard]] Drive* OpenPhysicalDrive(const char* path);
+void CloseDrive(Drive* drive);
+[[nodiscard]] OpenError LastOpenError();
+
+}  // namespace platform

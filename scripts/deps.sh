@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the demo need, only those missing.
+# Usage: scripts/deps.sh [test|run]
+set -euo pipefail
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+       qt6-image-formats-plugins libgl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+       fonts-dejavu-core fonts-liberation2)
+test=(fdisk gdisk python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl)
+run=(libxcb-cursor0 dbus-x11)
+want=("${build[@]}")
+case "${1:-test}" in
+  test) want+=("${test[@]}") ;;
+  run) want+=("${run[@]}") ;;
+  *) echo "usage: $0 [test|run]" >&2; exit 2 ;;
+esac
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+((${#missing[@]})) || exit 0
+echo "Installing: ${missing[*]}"
+sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
