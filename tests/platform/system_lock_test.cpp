@@ -217,6 +217,83 @@ TEST_F(SystemLockTest, PlantedSymlinkIsNotFollowed)
     EXPECT_EQ(lock.Acquire(kName), InstanceLockStatus::Failed);
 }
 
+// What an ordinary user gets: $XDG_RUNTIME_DIR when it is a private folder of the user's,
+// else /tmp/quillon-<uid>, created 0700; a planted or foreign folder there is refused. Runs in a
+// child that has dropped root to a uid nobody else uses.
+TEST(SystemLockFolder, UserFolderIsPrivateAndVerified)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const uid_t uid = 200000 + static_cast<uid_t>(::getpid() % 100000);
+    const std::string fallback = "/tmp/quillon-" + std::to_string(uid);
+    char pattern[] = "/tmp/quillon-xdg-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string xdg = pattern;
+    const std::string foreign = xdg + "/foreign";
+    ASSERT_EQ(::chown(xdg.c_str(), uid, uid), 0);
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);  // stays root's
+    std::error_code ignored;
+    fs::remove_all(fallback, ignored);
+
+    // Each case runs in a child as `uid` and returns 0 when the outcome is the expected one.
+    const auto asUser = [uid](auto check) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(100);
+            platform::SetRuntimeFolder("");
+            ::_exit(check());
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+    };
+    const auto folderIs = [](const std::string& expected) {
+        std::string folder, error;
+        if (!platform::PrepareRuntimeFolder(folder, error))
+            return 1;
+        if (folder != expected)
+            return 2;
+        InstanceLock lock;
+        if (lock.Acquire(kName) != InstanceLockStatus::Acquired)
+            return 3;
+        struct stat info {};
+        if (::stat(lock.Path().c_str(), &info) != 0 || (info.st_mode & 0777) != 0600)
+            return 4;
+        return 0;
+    };
+
+    EXPECT_EQ(asUser([&] {
+        ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+        return folderIs(xdg);
+    }), 0);
+    EXPECT_EQ(asUser([&] {
+        ::setenv("XDG_RUNTIME_DIR", foreign.c_str(), 1);  // not the user's: not used
+        return folderIs(fallback);
+    }), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, uid);
+
+    // Somebody else's folder, or a link, at the fallback path: a failure, not a lock.
+    const auto refused = [] {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        InstanceLock lock;
+        return lock.Acquire(kName) == InstanceLockStatus::Failed && !lock.Error().empty() ? 0 : 1;
+    };
+    fs::remove_all(fallback);
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);  // root's
+    EXPECT_EQ(asUser(refused), 0);
+    fs::remove_all(fallback);
+    fs::create_directory_symlink(xdg, fallback);
+    EXPECT_EQ(asUser(refused), 0);
+
+    fs::remove_all(fallback, ignored);
+    fs::remove_all(xdg, ignored);
+}
+
 TEST(SystemLockName, NamesBecomeSafeFileNames)
 {
     const struct {
