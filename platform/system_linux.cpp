@@ -217,6 +217,8 @@ bool LinuxTrayProbe::StatusNotifierWatcherPresent()
     Bus bus;
     if (sd_bus_open_user(&bus.bus) < 0)
         return false;
+    // The monitor thread asks in every cycle: a bus that does not answer must not hold it long.
+    (void)sd_bus_set_method_call_timeout(bus.bus, 2 * 1000 * 1000);
     BusError error;
     Message reply;
     const int result = sd_bus_call_method(bus.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
