@@ -224,8 +224,11 @@ bool PrepareRuntimeFolder(std::string& folder, std::string& error)
 
     const uid_t me = ::geteuid();
     if (me == 0) {
+        // The system's lock folder; a system without one is treated like a user's session.
         folder = "/run/lock";
-        return CheckFolder(folder, false, error);
+        if (CheckFolder(folder, false, error))
+            return true;
+        error.clear();
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {

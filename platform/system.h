@@ -175,9 +175,10 @@ void UseLinuxSystemServices();
 
 // ---------------------------------------------------------------------------------------------
 // Runtime folder: where the single-instance lock and the running-instance socket live.
-// Default: /run/lock for root; otherwise $XDG_RUNTIME_DIR when it is an absolute path to a
-// folder of ours, else /tmp/quillon-<uid> (created 0700; it must be a real folder owned by us
-// and writable by nobody else). SetRuntimeFolder("") restores the default.
+// Default: /run/lock for root (when the system has it); otherwise $XDG_RUNTIME_DIR when it is
+// an absolute path to a private folder of ours, else /tmp/quillon-<uid> (created 0700; it must
+// be a real folder owned by us and open to nobody else). SetRuntimeFolder("") restores the
+// default.
 
 void SetRuntimeFolder(std::string folder);
 // The folder to use, created when missing (one level, mode 0700); false and a reason when it
