@@ -1,0 +1,367 @@
+#include "Smtp.h"
+
+#include <QCoreApplication>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+// Bounds on what a server may send before we give up on it.
+constexpr int kMaxLineBytes = 4096;
+constexpr int kMaxReplyLines = 256;
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+QString PlainReply(const QStringList& lines)
+{
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+}  // namespace
+
+QStringList Smtp::SplitRecipients(const QString& recipients)
+{
+    QStringList out;
+    for (const QString& piece : recipients.split(QLatin1Char(';'))) {
+        const QString address = piece.trimmed();
+        if (!address.isEmpty())
+            out << address;
+    }
+    return out;
+}
+
+QByteArray Smtp::ComposeMessage(const QString& sender, const QStringList& recipients, const QString& subject,
+                                const QString& body)
+{
+    QString bodyText = body;
+    bodyText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    bodyText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString text = QLatin1String("From: ") + sender + QLatin1Char('\n') + QLatin1String("To: ") +
+                         recipients.join(QLatin1Char(',')) + QLatin1Char('\n') + QLatin1String("Subject: ") +
+                         subject + QLatin1Char('\n') + QLatin1Char('\n') + bodyText + QLatin1Char('\n');
+    QByteArray out;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    // The text ends with a line feed, so the last piece is empty and only closes the last line.
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QByteArray line = lines[i].toUtf8();
+        if (line.startsWith('.'))
+            out += '.';
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+QString Smtp::FailureText(const QString& detail)
+{
+    return QCoreApplication::translate("Smtp", "Unexpected reply from SMTP server:\n\n") + detail;
+}
+
+Smtp::Smtp(const QString& server, quint16 port, const QString& sender, const QString& recipients,
+           const QString& userName, const QString& password, const QString& subject, const QString& body,
+           const SmtpOptions& options)
+    : server_(server.trimmed()),
+      sender_(sender.trimmed()),
+      options_(options),
+      port_(port)
+{
+    if (!userName.isEmpty()) {
+        userName_ = userName.trimmed();
+        password_ = password;
+    }
+    socket_ = new QSslSocket(this);
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &Smtp::onTimeout);
+    connect(socket_, &QSslSocket::readyRead, this, &Smtp::readyRead);
+    connect(socket_, &QSslSocket::connected, this, &Smtp::connected);
+    connect(socket_, &QSslSocket::errorOccurred, this, &Smtp::onSocketError);
+    connect(socket_, &QSslSocket::disconnected, this, &Smtp::onDisconnected);
+    connect(socket_, &QSslSocket::encrypted, this, &Smtp::onEncrypted);
+    connect(socket_, qOverload<const QList<QSslError>&>(&QSslSocket::sslErrors), this, &Smtp::onSslErrors);
+
+    recipients_ = SplitRecipients(recipients);
+    recipientCount_ = static_cast<int>(recipients_.size());
+    message_ = ComposeMessage(sender, recipients_, subject, body);
+
+    // A line break in an address or in the subject would let the text add commands or headers of
+    // its own; such a mail is refused before anything is sent.
+    QString refusal;
+    if (HasLineBreak(sender) || HasLineBreak(recipients) || HasLineBreak(subject))
+        refusal = tr("The sender, a recipient or the subject contains a line break.");
+    else if (server_.isEmpty())
+        refusal = tr("No SMTP server is set.");
+    else if (sender_.isEmpty())
+        refusal = tr("No sender address is set.");
+    else if (recipients_.isEmpty())
+        refusal = tr("No recipient address is set.");
+    if (!refusal.isEmpty()) {
+        // Reported from the event loop, so that the creator has connected to finished().
+        QTimer::singleShot(0, this, [this, refusal] { fail(refusal); });
+        return;
+    }
+    timer_->start(options_.timeoutMs);
+    socket_->connectToHost(server_, port_);
+}
+
+Smtp::~Smtp() = default;
+
+void Smtp::connected()
+{
+    emit status(QStringLiteral("Connected to %1").arg(server_));
+}
+
+void Smtp::send(const QByteArray& line)
+{
+    socket_->write(line);
+    socket_->flush();
+    timer_->start(options_.timeoutMs);
+}
+
+void Smtp::readyRead()
+{
+    if (ended_)
+        return;
+    rx_ += socket_->readAll();
+    for (;;) {
+        const int eol = static_cast<int>(rx_.indexOf('\n'));
+        if (eol < 0) {
+            if (rx_.size() > kMaxLineBytes)
+                fail(tr("The SMTP server sent an over-long line."));
+            return;
+        }
+        QByteArray raw = rx_.left(eol);
+        rx_.remove(0, eol + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw);
+        pendingLines_ << line;
+        if (pendingLines_.size() > kMaxReplyLines) {
+            fail(tr("The SMTP server sent an over-long reply."));
+            return;
+        }
+        // "250-..." continues a reply; "250 ..." or a bare "250" ends it.
+        if (line.size() >= 4 && line.at(3) == QLatin1Char('-'))
+            continue;
+        const QStringList lines = pendingLines_;
+        pendingLines_.clear();
+        bool ok = false;
+        const int code = line.left(3).toInt(&ok);
+        replyText_ = PlainReply(lines);
+        if (!ok || line.size() < 3 || code < 100 || code > 599) {
+            fail(FailureText(replyText_));
+            return;
+        }
+        handleReply(code, lines);
+        if (ended_ || state_ == State::TlsHandshake)
+            return;
+    }
+}
+
+void Smtp::handleReply(int code, const QStringList& lines)
+{
+    const int klass = code / 100;
+    switch (state_) {
+    case State::Greeting:
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        state_ = State::Ehlo;
+        send("EHLO there\r\n");
+        return;
+    case State::Ehlo:
+        if (klass == 5) {
+            // A server without the extended greeting: plain HELO, no extensions.
+            state_ = State::Helo;
+            send("HELO there\r\n");
+            return;
+        }
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        serverOffersStartTls_ = false;
+        for (int i = 1; i < lines.size(); ++i)
+            if (lines[i].mid(4).trimmed().compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
+                serverOffersStartTls_ = true;
+        if (serverOffersStartTls_ && !tlsActive_) {
+            state_ = State::StartTls;
+            send("STARTTLS\r\n");
+            return;
+        }
+        return afterGreeting();
+    case State::Helo:
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        return afterGreeting();
+    case State::StartTls:
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        {
+            // Nothing the server sent before the handshake may be read as a reply after it.
+            rx_.clear();
+            pendingLines_.clear();
+            QSslConfiguration conf = socket_->sslConfiguration();
+            if (!options_.extraCaCertificates.isEmpty()) {
+                QList<QSslCertificate> cas = conf.caCertificates();
+                cas += options_.extraCaCertificates;
+                conf.setCaCertificates(cas);
+            }
+            conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            socket_->setSslConfiguration(conf);
+            socket_->setPeerVerifyName(server_);
+            state_ = State::TlsHandshake;
+            timer_->start(options_.timeoutMs);
+            socket_->startClientEncryption();
+        }
+        return;
+    case State::TlsHandshake:
+        return fail(FailureText(replyText_));
+    case State::AuthLogin:
+        if (klass != 3)
+            return fail(FailureText(replyText_));
+        state_ = State::AuthUser;
+        send(userName_.toUtf8().toBase64() + "\r\n");
+        return;
+    case State::AuthUser:
+        if (klass != 3)
+            return fail(FailureText(replyText_));
+        state_ = State::AuthPassword;
+        send(password_.toUtf8().toBase64() + "\r\n");
+        return;
+    case State::AuthPassword:
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        return beginMail();
+    case State::MailFrom:
+        // A refused sender refuses the whole mail.
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        return sendRecipientOrData();
+    case State::RcptTo:
+        if (klass == 2)
+            ++acceptedRecipients_;
+        else if (klass == 4 || klass == 5)
+            refusedRecipients_ << recipients_.value(nextRecipient_ - 1);
+        else
+            return fail(FailureText(replyText_));
+        if (nextRecipient_ >= recipientCount_ && acceptedRecipients_ == 0)
+            return fail(FailureText(replyText_));
+        return sendRecipientOrData();
+    case State::Data:
+        if (klass != 3)
+            return fail(FailureText(replyText_));
+        state_ = State::Message;
+        send(message_ + ".\r\n");
+        return;
+    case State::Message:
+        if (klass != 2)
+            return fail(FailureText(replyText_));
+        state_ = State::Quit;
+        send("QUIT\r\n");
+        emit status(QStringLiteral("Message sent"));
+        if (refusedRecipients_.isEmpty())
+            return succeed(replyText_);
+        return succeed(replyText_ + QLatin1Char('\n') +
+                       tr("Refused recipients: %1").arg(refusedRecipients_.join(QLatin1String(", "))));
+    case State::Quit:
+        return end();
+    case State::Done:
+        return;
+    }
+}
+
+void Smtp::afterGreeting()
+{
+    if (!userName_.isEmpty()) {
+        state_ = State::AuthLogin;
+        send("AUTH LOGIN\r\n");
+        return;
+    }
+    beginMail();
+}
+
+void Smtp::beginMail()
+{
+    state_ = State::MailFrom;
+    send("MAIL FROM: <" + sender_.toUtf8() + ">\r\n");
+}
+
+void Smtp::sendRecipientOrData()
+{
+    if (nextRecipient_ < recipientCount_) {
+        state_ = State::RcptTo;
+        send("RCPT TO: <" + recipients_[nextRecipient_++].toUtf8() + ">\r\n");
+        return;
+    }
+    state_ = State::Data;
+    send("DATA\r\n");
+}
+
+void Smtp::onEncrypted()
+{
+    if (ended_)
+        return;
+    tlsActive_ = true;
+    state_ = State::Ehlo;
+    send("EHLO there\r\n");
+}
+
+void Smtp::onSslErrors(const QList<QSslError>& errors)
+{
+    QStringList texts;
+    for (const QSslError& e : errors)
+        texts << e.errorString();
+    fail(tr("The SMTP server's certificate was not accepted: %1").arg(texts.join(QLatin1String("; "))));
+}
+
+void Smtp::onTimeout()
+{
+    if (state_ == State::Quit)
+        return end();
+    fail(tr("The SMTP server did not answer in time."));
+}
+
+void Smtp::onSocketError()
+{
+    if (state_ == State::Quit)
+        return end();
+    fail(socket_->errorString());
+}
+
+void Smtp::onDisconnected()
+{
+    if (state_ == State::Quit)
+        return end();
+    fail(tr("The SMTP server closed the connection."));
+}
+
+void Smtp::succeed(const QString& detail)
+{
+    if (reported_)
+        return;
+    reported_ = true;
+    emit finished(true, detail);
+}
+
+void Smtp::fail(const QString& reason)
+{
+    if (!reported_) {
+        reported_ = true;
+        emit finished(false, reason);
+    }
+    end();
+}
+
+void Smtp::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    state_ = State::Done;
+    timer_->stop();
+    disconnect(socket_, nullptr, this, nullptr);
+    socket_->abort();
+    deleteLater();
+}

@@ -1,0 +1,161 @@
+#include "VXRaidAPI.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+// The model's locks, created in this order before the model object and destroyed after it.
+static QReadWriteLock deviceBusyLock;
+static QReadWriteLock configuringLock;
+static QReadWriteLock firmwareUpdatingLock;
+static QReadWriteLock miscSettingApplyingLock;
+QReadWriteLock snapshotLock;
+
+// The one model object; defined after the locks of this unit so that they outlive it.
+CVXRaidAPI g_VXRaidAPI;
+
+CVXRaidAPI::CVXRaidAPI()
+    : bConfiguring(false),
+      bDeviceBusy(false),
+      bFirmwareUpdating(false),
+      bMiscSettingApplying(false),
+      bControllerPresent(false),
+      nPollTick(0),
+      strAppDir(),
+      bStartVisible(false),
+      nControllerCount(0),
+      nSelectedController(0),
+      nSelectedRaidPort(127),
+      newEvents(),
+      mailInfo()
+{
+}
+
+CVXRaidAPI::~CVXRaidAPI() = default;
+
+void CVXRaidAPI::SetConfiguring(bool configuring)
+{
+    QWriteLocker lock(&configuringLock);
+    bConfiguring = configuring;
+}
+
+bool CVXRaidAPI::IsConfiguring() const
+{
+    QReadLocker lock(&configuringLock);
+    return bConfiguring;
+}
+
+bool CVXRaidAPI::TrySetDeviceBusy()
+{
+    QWriteLocker lock(&deviceBusyLock);
+    if (bDeviceBusy)
+        return false;
+    bDeviceBusy = true;
+    return true;
+}
+
+void CVXRaidAPI::SetDeviceBusy(bool busy)
+{
+    QWriteLocker lock(&deviceBusyLock);
+    bDeviceBusy = busy;
+}
+
+bool CVXRaidAPI::IsDeviceBusy() const
+{
+    QReadLocker lock(&deviceBusyLock);
+    return bDeviceBusy;
+}
+
+void CVXRaidAPI::SetFirmwareUpdating(bool updating)
+{
+    QWriteLocker lock(&firmwareUpdatingLock);
+    bFirmwareUpdating = updating;
+}
+
+bool CVXRaidAPI::IsFirmwareUpdating() const
+{
+    QReadLocker lock(&firmwareUpdatingLock);
+    return bFirmwareUpdating;
+}
+
+void CVXRaidAPI::SetMiscSettingApplying(bool applying)
+{
+    QWriteLocker lock(&miscSettingApplyingLock);
+    bMiscSettingApplying = applying;
+}
+
+bool CVXRaidAPI::IsMiscSettingApplying() const
+{
+    QReadLocker lock(&miscSettingApplyingLock);
+    return bMiscSettingApplying;
+}
+
+void CVXRaidAPI::SetAppDir(const QString& dir)
+{
+    strAppDir = dir;
+    strDataDir = dir;
+    if (dir.isEmpty())
+        return;
+    const QFileInfo info(dir);
+    if (info.isDir() && info.isWritable())
+        return;
+    // An install under /usr or /opt belongs to another user: keep the settings and the log in
+    // the user's own data folder instead.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return;
+    const QString fallback = QDir(base).filePath(QStringLiteral("Quillon"));
+    QDir().mkpath(fallback);
+    strDataDir = fallback;
+    if (!dataDirNoticeGiven_) {
+        dataDirNoticeGiven_ = true;
+        qInfo("The program folder %s is not writable; settings and the event log are kept in %s",
+              qUtf8Printable(QDir::toNativeSeparators(dir)), qUtf8Printable(QDir::toNativeSeparators(fallback)));
+    }
+}
+
+void CVXRaidAPI::SetClock(Clock clock)
+{
+    clock_ = std::move(clock);
+}
+
+void CVXRaidAPI::SetMailSettings(const MAIL_INFO* settings)
+{
+    if (settings == nullptr)
+        return;
+    mailInfo = *settings;
+}
+
+QString CVXRaidAPI::MailSubject()
+{
+    return QStringLiteral("EMail Notification from %1").arg(QStringLiteral("Stavenor"));
+}
+
+Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
+{
+    const MAIL_INFO& s = settings != nullptr ? *settings : mailInfo;
+    // The port is a 16-bit TCP port; anything else cannot be reached.
+    const quint16 port = s.serverPort > 0 && s.serverPort <= 65535 ? static_cast<quint16>(s.serverPort) : 0;
+    auto* smtp = new Smtp(s.serverName, port, s.sender, s.recipients, s.userName, s.password, MailSubject(), body,
+                          smtpOptions_);
+    const QString server = s.serverName.trimmed();
+    QObject::connect(smtp, &Smtp::finished, smtp, [this, server](bool sent, const QString& detail) {
+        if (!sent)
+            qWarning("Mail through %s failed: %s", qUtf8Printable(server), qUtf8Printable(detail));
+        if (mailResultHandler_)
+            mailResultHandler_(sent, detail);
+    });
+    return smtp;
+}
+
+bool CVXRaidAPI::ControllerSerial(uint8_t controller, uint32_t* serial) const
+{
+    if (controller > 3 || serial == nullptr)
+        return false;
+    QReadLocker lock(&snapshotLock);
+    // ==== Controller snapshot: the serial follows the device path in the controller's
+    // KRC5X_CONTROLLER_INFO of controllerBlocks[controller]; until the snapshot exists no
+    // controller is known.
+    return false;
+}

@@ -1,0 +1,289 @@
+// Event texts and the event log file.
+#include "VXRaidAPI.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+// Fills %1 to %99 of a layout in one pass: a placeholder inside an argument stays as it is.
+QString Substitute(const QString& layout, const QString* args, int count)
+{
+    QString out;
+    out.reserve(layout.size() + 64);
+    const int n = static_cast<int>(layout.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = layout.at(i);
+        if (c == QLatin1Char('%') && i + 1 < n && layout.at(i + 1).isDigit()) {
+            int number = layout.at(i + 1).digitValue();
+            int used = 1;
+            if (i + 2 < n && layout.at(i + 2).isDigit() && number * 10 + layout.at(i + 2).digitValue() <= count) {
+                number = number * 10 + layout.at(i + 2).digitValue();
+                used = 2;
+            }
+            if (number >= 1 && number <= count) {
+                out += args[number - 1];
+                i += used;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+enum Layout { kNone, kFixed, kL1, kL2, kL3, kL4, kL5, kDiskErrors };
+
+struct EventForm {
+    Layout layout;
+    int t7;   // row of g_szEventText for %7 (layouts 3 to 5)
+    int t9;   // row for %9 (layouts 4, 5); in layouts 1 and 2 the row of the sentence
+    int t10;  // row for %10 (layout 5)
+};
+
+EventForm FormOf(uint32_t code)
+{
+    switch (code) {
+    case 1:
+    case 2: return {kFixed, -1, -1, -1};
+    case 3: return {kL4, 0, 4, -1};
+    case 4: return {kL1, -1, 9, -1};
+    case 5: return {kL4, 0, 6, -1};
+    case 6: return {kL4, 1, 6, -1};
+    case 7: return {kL5, 1, 6, 12};
+    case 8: return {kL4, 0, 5, -1};
+    case 9: return {kL4, 1, 5, -1};
+    case 10: return {kL5, 1, 5, 12};
+    case 11: return {kL4, 0, 7, -1};
+    case 12: return {kL4, 1, 7, -1};
+    case 14: return {kL4, 0, 8, -1};
+    case 17: return {kL3, 2, -1, -1};
+    case 18: return {kL3, 3, -1, -1};
+    case 19: return {kDiskErrors, -1, -1, -1};
+    case 21: return {kL1, -1, 10, -1};
+    case 22: return {kL1, -1, 11, -1};
+    case 25: return {kL2, -1, 13, -1};
+    case 26: return {kL2, -1, 14, -1};
+    case 27: return {kL2, -1, 15, -1};
+    default: return {kNone, -1, -1, -1};
+    }
+}
+
+QString Row(const char* row, bool translate)
+{
+    return translate ? QCoreApplication::translate("CVXRaidAPI", row) : QString::fromLatin1(row);
+}
+
+QString Build(const EVENT_LOG_ENTRY& e, const EventForm& f, bool translate, uint16_t errorBits)
+{
+    static const QString kLayouts[] = {
+        QStringLiteral("[%1 %2: %3]\n%4 %5"),
+        QStringLiteral("[%1 %2: %3]\n%4 (%5)"),
+        QStringLiteral("[%1 %2: %3, %4 %5: %6]\n%7"),
+        QStringLiteral("[%1 %2: %3, %4 %5: %6]\n%7\n%8 %9"),
+        QStringLiteral("[%1 %2: %3, %4 %5: %6]\n%7\n%8 %9\n%10"),
+    };
+    QString a[10];
+    a[0] = Row(g_szCommonText[1], translate);
+    a[1] = QString::number(static_cast<unsigned>(e.controllerIndex) + 1);
+    a[2] = e.arg3;
+    switch (f.layout) {
+    case kL1:
+        a[3] = e.arg1;
+        a[4] = Row(g_szEventText[f.t9], translate);
+        return Substitute(kLayouts[0], a, 5);
+    case kL2:
+        a[3] = Row(g_szEventText[f.t9], translate);
+        a[4] = e.arg1;
+        return Substitute(kLayouts[1], a, 5);
+    default: break;
+    }
+    a[3] = Row(g_szCommonText[0], translate);
+    a[4] = QString::number(static_cast<unsigned>(e.diskIndex) + 1);
+    a[5] = e.arg2;
+    switch (f.layout) {
+    case kL3: a[6] = Row(g_szEventText[f.t7], translate); return Substitute(kLayouts[2], a, 7);
+    case kL4:
+        a[6] = Row(g_szEventText[f.t7], translate);
+        a[7] = e.arg1;
+        a[8] = Row(g_szEventText[f.t9], translate);
+        return Substitute(kLayouts[3], a, 9);
+    case kL5:
+        a[6] = Row(g_szEventText[f.t7], translate);
+        a[7] = e.arg1;
+        a[8] = Row(g_szEventText[f.t9], translate);
+        a[9] = Row(g_szEventText[f.t10], translate);
+        return Substitute(kLayouts[4], a, 10);
+    case kDiskErrors: {
+        a[6] = Row(g_szDiskErrorText[0], translate);
+        QString out = Substitute(kLayouts[2], a, 7);
+        for (int bit = 0; bit < 14; ++bit)
+            if (errorBits & (1u << bit))
+                out += QLatin1Char('\n') + Row(g_szDiskErrorText[bit + 1], translate);
+        return out;
+    }
+    default: return QString();
+    }
+}
+
+// A text field of a log line: the format has no quoting, so a separator or a line break inside a
+// text (disk names and serials come from the disks) would shift the fields of the line.
+QString Field(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c == QLatin1Char(';') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return out;
+}
+
+QString Arg(const QString& text)
+{
+    return text == QLatin1String("NULL") ? QString() : Field(text);
+}
+
+const QString kDateForm = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+
+bool ParseByte(const QString& text, uint8_t* out)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value > 255)
+        return false;
+    *out = static_cast<uint8_t>(value);
+    return true;
+}
+
+}  // namespace
+
+void CVXRaidAPI::FormatEventText(const EVENT_LOG_ENTRY& entry, QString& text, QString& englishText)
+{
+    text.clear();
+    englishText.clear();
+    const uint32_t code = static_cast<uint32_t>(entry.code);
+    if (code > 27)
+        return;
+    const EventForm form = FormOf(code);
+    if (form.layout == kNone)
+        return;
+    if (form.layout == kFixed) {
+        text = englishText = code == 1 ? QStringLiteral("Plug in a new RAID controller.")
+                                       : QStringLiteral("Unplug the existing RAID controller.");
+        return;
+    }
+    uint16_t errorBits = 0;
+    if (form.layout == kDiskErrors) {
+        bool ok = false;
+        const ushort value = entry.arg1.toUShort(&ok);
+        errorBits = ok ? value : 0;
+        if (errorBits == 0)
+            return;
+    }
+    text = Build(entry, form, true, errorBits);
+    englishText = Build(entry, form, false, errorBits);
+}
+
+void CVXRaidAPI::FormatEventText(const EVENT_LOG_ENTRY& entry, QString* text, QString* englishText)
+{
+    QString t;
+    QString e;
+    FormatEventText(entry, t, e);
+    if (text != nullptr)
+        *text = t;
+    if (englishText != nullptr)
+        *englishText = e;
+}
+
+QString CVXRaidAPI::EventLogLine(const EVENT_LOG_ENTRY& e)
+{
+    const bool noDisk = e.arg2 == QLatin1String("NULL");
+    QString line;
+    line.reserve(160);
+    line += Field(e.module);
+    line += QLatin1Char(';');
+    line += e.dateTime.toString(kDateForm);
+    line += QLatin1Char(';');
+    line += QString::number(e.type);
+    line += QLatin1Char(';');
+    line += QString::number(e.code);
+    line += QLatin1Char(';');
+    line += Arg(e.arg1);
+    line += QLatin1Char(';');
+    line += Arg(e.arg2);
+    line += QLatin1Char(';');
+    line += noDisk ? QStringLiteral("0") : QString::number(e.diskIndex);
+    line += QLatin1Char(';');
+    line += Arg(e.arg3);
+    line += QLatin1Char(';');
+    line += QString::number(e.controllerIndex);
+    return line;
+}
+
+void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
+{
+    newEvents.append(entry);
+    QFile file(EventLogPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << EventLogLine(entry) << '\n';
+}
+
+bool CVXRaidAPI::ParseEventLogLine(const QString& rawLine, EVENT_LOG_ENTRY* entry)
+{
+    QString line = rawLine;
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    const QStringList f = line.split(QLatin1Char(';'));
+    if (f.size() != 9)
+        return false;
+    EVENT_LOG_ENTRY e;
+    e.module = f[0];
+    e.dateTime = QDateTime::fromString(f[1], kDateForm);
+    if (!e.dateTime.isValid())
+        return false;
+    bool ok = false;
+    if (!ParseByte(f[2], &e.type))
+        return false;
+    e.code = f[3].toInt(&ok);
+    if (!ok)
+        return false;
+    const auto nullIfEmpty = [](const QString& s) { return s.isEmpty() ? QStringLiteral("NULL") : s; };
+    e.arg1 = nullIfEmpty(f[4]);
+    e.arg2 = nullIfEmpty(f[5]);
+    e.arg3 = nullIfEmpty(f[7]);
+    if (!ParseByte(f[6], &e.diskIndex) || !ParseByte(f[8], &e.controllerIndex))
+        return false;
+    if (entry != nullptr)
+        *entry = e;
+    return true;
+}
+
+bool CVXRaidAPI::ReadEventLogFile(const QString& path, QList<EVENT_LOG_ENTRY>* entries, int* skippedLines)
+{
+    if (skippedLines != nullptr)
+        *skippedLines = 0;
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    QString line;
+    int skipped = 0;
+    while (in.readLineInto(&line)) {
+        if (line.isEmpty())
+            continue;
+        EVENT_LOG_ENTRY e;
+        if (ParseEventLogLine(line, &e)) {
+            if (entries != nullptr)
+                entries->append(e);
+        } else {
+            ++skipped;
+        }
+    }
+    if (skippedLines != nullptr)
+        *skippedLines = skipped;
+    return true;
+}
