@@ -1,0 +1,17 @@
+#include "quillon_resources.h"
+
+#include <QtCore/QDir>
+
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void InitImages() { Q_INIT_RESOURCE(krc_images); }
+static void InitTranslations() { Q_INIT_RESOURCE(krc_translations); }
+
+void InitQuillonResources()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    InitImages();
+    InitTranslations();
+}

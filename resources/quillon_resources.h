@@ -1,0 +1,6 @@
+// The manager's compiled-in resources: skin pictures (":/Images/...") and translations
+// (":/translations/VXRaidMgr_<locale>.qm").
+#pragma once
+
+// Registers the resources of the static library; call once before the first use (safe to repeat).
+void InitQuillonResources();
