@@ -1,0 +1,581 @@
+#include "platform/linux_drive.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+int SysClose(int fd) { return ::close(fd); }
+int SysFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+ssize_t SysPread(int fd, void* buffer, size_t length, off_t offset) { return ::pread(fd, buffer, length, offset); }
+ssize_t SysPwrite(int fd, const void* buffer, size_t length, off_t offset)
+{
+    return ::pwrite(fd, buffer, length, offset);
+}
+int SysIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
+
+const FileOps kSystemOps = {SysOpen, SysClose, SysFstat, SysPread, SysPwrite, SysIoctl};
+
+constexpr uint32_t kBounceAlignment = 4096;
+constexpr unsigned kScsiTimeoutMs = 10000;
+constexpr uint8_t kScsiCheckCondition = 0x02;
+constexpr size_t kMaxTextFile = 4096;
+
+// Reads at most kMaxTextFile bytes of a (sysfs) file; false when it cannot be opened.
+bool ReadSmallFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(kMaxTextFile, '\0');
+    in.read(&out[0], static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return true;
+}
+
+bool ReadNumber(const std::string& path, long long& value)
+{
+    std::string text;
+    if (!ReadSmallFile(path, text))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end != text.c_str();
+}
+
+// "8:16\n" -> device number; 0 when unreadable.
+dev_t ReadDeviceNumber(const std::string& path)
+{
+    std::string text;
+    if (!ReadSmallFile(path, text))
+        return 0;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u:%u%c", &major, &minor, &tail) < 2)
+        return 0;
+    return makedev(major, minor);
+}
+
+bool IsScsiDiskName(const std::string& name)
+{
+    if (name.size() < 3 || name.compare(0, 2, "sd") != 0)
+        return false;
+    return std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Maps an open() failure to the reason the caller sees.
+OpenError ErrorFromErrno(int error, const std::string& path, std::string& message)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        message = path + ": " + ErrnoText(error) + ": opening disks needs root or membership of the \"disk\" group";
+        return OpenError::AccessDenied;
+    case EROFS:
+        message = path + ": the disk is read-only; the controller channel needs write access";
+        return OpenError::AccessDenied;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ENOTDIR:
+        message = path + ": " + ErrnoText(error);
+        return OpenError::NoSuchDrive;
+    case ELOOP:
+        message = path + ": is a symbolic link, not a disk";
+        return OpenError::NoSuchDrive;
+    case EINVAL:
+        message = path + ": direct (uncached) I/O is not supported";
+        return OpenError::UnsupportedDrive;
+    default:
+        message = path + ": " + ErrnoText(error);
+        return OpenError::IoError;
+    }
+}
+
+struct SenseInfo {
+    uint8_t key = 0;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+    bool ataStatusKnown = false;
+    uint8_t ataStatus = 0;
+};
+
+// Decodes fixed (0x70/0x71) or descriptor (0x72/0x73) sense data of `length` valid bytes.
+bool DecodeSense(const uint8_t* sense, size_t length, SenseInfo& info)
+{
+    if (length < 4)
+        return false;
+    const uint8_t code = sense[0] & 0x7F;
+    if (code == 0x72 || code == 0x73) {
+        info.key = sense[1] & 0x0F;
+        info.asc = sense[2];
+        info.ascq = sense[3];
+        const size_t total = std::min<size_t>(length, 8u + (length >= 8 ? sense[7] : 0));
+        size_t at = 8;
+        while (at + 2 <= total) {
+            const uint8_t type = sense[at];
+            const size_t size = 2u + sense[at + 1];
+            if (at + size > total)
+                break;
+            if (type == 0x09 && size >= 14) {  // ATA Status Return descriptor
+                info.ataStatusKnown = true;
+                info.ataStatus = sense[at + 13];
+            }
+            at += size;
+        }
+        return true;
+    }
+    if (code == 0x70 || code == 0x71) {
+        if (length < 14)
+            return false;
+        info.key = sense[2] & 0x0F;
+        info.asc = sense[12];
+        info.ascq = sense[13];
+        return true;
+    }
+    return false;
+}
+
+// True when an SG_IO request finished well: GOOD status, or the "ATA pass-through information
+// available" note without an ATA error.
+bool ScsiRequestSucceeded(const sg_io_hdr_t& hdr, const uint8_t* sense)
+{
+    if ((hdr.info & SG_INFO_OK_MASK) == SG_INFO_OK && hdr.status == 0 && hdr.host_status == 0 &&
+        hdr.driver_status == 0)
+        return true;
+    if (hdr.host_status != 0 || (hdr.driver_status & ~0x08u) != 0)  // 0x08: sense data present
+        return false;
+    if (hdr.status != 0 && hdr.status != kScsiCheckCondition)
+        return false;
+    SenseInfo info;
+    if (!DecodeSense(sense, std::min<size_t>(hdr.sb_len_wr, hdr.mx_sb_len), info))
+        return hdr.status == 0;
+    if (info.key == 0x00 && info.asc == 0 && info.ascq == 0)
+        return hdr.status == 0;
+    if (info.key == 0x01 && info.asc == 0x00 && info.ascq == 0x1D)
+        return !info.ataStatusKnown || (info.ataStatus & 0x21) == 0;  // ERR, DF
+    return false;
+}
+
+// Resolves a sysfs block-device folder to the name of the whole disk below it, following
+// partitions to their disk and device-mapper / md devices to the one disk under all their slaves.
+std::string DiskBelow(const std::string& sysfsRoot, const fs::path& deviceDir, int depth)
+{
+    std::error_code ec;
+    const fs::path dir = fs::canonical(deviceDir, ec);
+    if (ec || depth > 8)
+        return std::string();
+    if (fs::exists(dir / "partition", ec))
+        return dir.parent_path().filename().string();
+    const fs::path slaves = dir / "slaves";
+    if (fs::is_directory(slaves, ec)) {
+        std::set<std::string> disks;
+        bool any = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(slaves, ec)) {
+            any = true;
+            disks.insert(DiskBelow(sysfsRoot, fs::path(sysfsRoot) / "class" / "block" / entry.path().filename(),
+                                   depth + 1));
+        }
+        if (any)
+            return disks.size() == 1 ? *disks.begin() : std::string();
+    }
+    return dir.filename().string();
+}
+
+}  // namespace
+
+const FileOps& SystemFileOps() { return kSystemOps; }
+
+bool DiskNameLess(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+std::vector<std::string> ListLinuxDisks(const std::string& sysfsRoot)
+{
+    std::vector<std::string> disks;
+    std::error_code ec;
+    const fs::path block = fs::path(sysfsRoot) / "block";
+    for (const fs::directory_entry& entry : fs::directory_iterator(block, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsScsiDiskName(name))
+            continue;
+        std::error_code partitionError;
+        if (fs::exists(entry.path() / "partition", partitionError))
+            continue;
+        disks.push_back(name);
+    }
+    std::sort(disks.begin(), disks.end(), DiskNameLess);
+    if (disks.size() > static_cast<size_t>(kMaxPhysicalDrives))
+        disks.resize(kMaxPhysicalDrives);
+    return disks;
+}
+
+std::string CleanDriveText(const char* text, size_t length)
+{
+    std::string out;
+    if (text == nullptr)
+        return out;
+    for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F)
+            out.push_back(static_cast<char>(c));
+    }
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = out.find_last_not_of(' ');
+    return out.substr(first, last - first + 1);
+}
+
+int RootFileSystemDiskNumber(const LinuxDriveRoots& roots)
+{
+    std::ifstream in(roots.mountInfo);
+    if (!in)
+        return -1;
+    std::string deviceNumber;
+    std::string source;
+    std::string line;
+    while (std::getline(in, line)) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        std::istringstream fields(line);
+        std::string id, parent, majorMinor, root, mountPoint;
+        if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint))
+            continue;
+        if (mountPoint != "/")
+            continue;
+        std::string field;
+        std::string type;
+        std::string from;
+        while (fields >> field && field != "-") {
+        }
+        fields >> type >> from;
+        deviceNumber = majorMinor;  // a later mount on "/" hides an earlier one
+        source = from;
+    }
+    if (deviceNumber.empty())
+        return -1;
+
+    std::string disk;
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::sscanf(deviceNumber.c_str(), "%u:%u", &major, &minor) == 2 && major != 0)
+        disk = DiskBelow(roots.sysfs, fs::path(roots.sysfs) / "dev" / "block" / deviceNumber, 0);
+    if (disk.empty() && source.compare(0, 5, "/dev/") == 0) {
+        // File systems with anonymous device numbers (btrfs) still name their device.
+        const std::string name = fs::path(source).filename().string();
+        if (!name.empty() && name != "." && name != "..")
+            disk = DiskBelow(roots.sysfs, fs::path(roots.sysfs) / "class" / "block" / name, 0);
+    }
+    if (disk.empty())
+        return -1;
+    const std::vector<std::string> disks = ListLinuxDisks(roots.sysfs);
+    const auto found = std::find(disks.begin(), disks.end(), disk);
+    return found == disks.end() ? -1 : static_cast<int>(found - disks.begin());
+}
+
+// ---------------------------------------------------------------------------------------------
+// LinuxDrive
+
+LinuxDrive::LinuxDrive(const FileOps& ops, int fd, std::string path, Kind kind, std::string sysfsDiskDir)
+    : ops_(ops), fd_(fd), path_(std::move(path)), kind_(kind), sysfsDiskDir_(std::move(sysfsDiskDir))
+{
+}
+
+LinuxDrive::~LinuxDrive()
+{
+    if (fd_ >= 0)
+        ops_.close(fd_);
+    std::free(bounce_);
+}
+
+std::unique_ptr<LinuxDrive> LinuxDrive::Open(const std::string& path, Kind kind, const FileOps& ops,
+                                             OpenError& error, std::string& message, dev_t expectedDevice,
+                                             std::string sysfsDiskDir)
+{
+    error = OpenError::None;
+    message.clear();
+    const int fd = ops.open(path.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = ErrorFromErrno(errno, path, message);
+        return nullptr;
+    }
+    auto fail = [&](OpenError reason, std::string text) -> std::unique_ptr<LinuxDrive> {
+        ops.close(fd);
+        error = reason;
+        message = path + ": " + std::move(text);
+        return nullptr;
+    };
+    struct stat st {};
+    if (ops.fstat(fd, &st) != 0)
+        return fail(OpenError::IoError, ErrnoText(errno));
+    if (kind == Kind::BlockDevice) {
+        if (!S_ISBLK(st.st_mode))
+            return fail(OpenError::NoSuchDrive, "is not a block device");
+        if (expectedDevice != 0 && st.st_rdev != expectedDevice)
+            return fail(OpenError::NoSuchDrive, "is not the disk the system lists under this name");
+        int blockSize = 0;
+        if (ops.ioctl(fd, BLKSSZGET, &blockSize) != 0)
+            return fail(OpenError::IoError, "cannot read the logical block size: " + ErrnoText(errno));
+        if (blockSize != static_cast<int>(kSectorSize))
+            return fail(OpenError::UnsupportedDrive,
+                        "logical block size is " + std::to_string(blockSize) + " bytes; only 512 is supported");
+    } else if (!S_ISREG(st.st_mode)) {
+        return fail(OpenError::NoSuchDrive, "is not a regular file");
+    }
+    return std::unique_ptr<LinuxDrive>(new LinuxDrive(ops, fd, path, kind, std::move(sysfsDiskDir)));
+}
+
+uint8_t* LinuxDrive::Bounce(uint32_t length)
+{
+    if (length <= bounceSize_)
+        return bounce_;
+    const size_t size = (static_cast<size_t>(length) + kBounceAlignment - 1) / kBounceAlignment * kBounceAlignment;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kBounceAlignment, size) != 0)
+        return nullptr;
+    std::free(bounce_);
+    bounce_ = static_cast<uint8_t*>(memory);
+    bounceSize_ = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
+    return bounce_;
+}
+
+int64_t LinuxDrive::ReadAt(int64_t offset, void* buffer, uint32_t length)
+{
+    if (length == 0)
+        return 0;
+    if (buffer == nullptr || offset < 0 || offset % kSectorSize != 0 || length % kSectorSize != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    uint8_t* bounce = Bounce(length);
+    if (bounce == nullptr)
+        return -1;
+    ssize_t done;
+    do {
+        done = ops_.pread(fd_, bounce, length, static_cast<off_t>(offset));
+    } while (done < 0 && errno == EINTR);
+    if (done < 0)
+        return -1;
+    const size_t moved = std::min<size_t>(static_cast<size_t>(done), length);
+    std::memcpy(buffer, bounce, moved);
+    return static_cast<int64_t>(moved);
+}
+
+int64_t LinuxDrive::WriteAt(int64_t offset, const void* buffer, uint32_t length)
+{
+    if (length == 0)
+        return 0;
+    if (buffer == nullptr || offset < 0 || offset % kSectorSize != 0 || length % kSectorSize != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    uint8_t* bounce = Bounce(length);
+    if (bounce == nullptr)
+        return -1;
+    std::memcpy(bounce, buffer, length);
+    ssize_t done;
+    do {
+        done = ops_.pwrite(fd_, bounce, length, static_cast<off_t>(offset));
+    } while (done < 0 && errno == EINTR);
+    if (done < 0)
+        return -1;
+    return static_cast<int64_t>(std::min<size_t>(static_cast<size_t>(done), length));
+}
+
+bool LinuxDrive::AtaIdentify(uint8_t data[512])
+{
+    if (kind_ != Kind::BlockDevice || data == nullptr)
+        return false;
+    uint8_t* bounce = Bounce(kSectorSize);
+    if (bounce == nullptr)
+        return false;
+    std::memset(bounce, 0, kSectorSize);
+    // ATA PASS-THROUGH(16): PIO data-in, transfer from the device, length in sectors taken from
+    // the sector count field (1), command IDENTIFY DEVICE.
+    uint8_t cdb[16] = {};
+    cdb[0] = 0x85;
+    cdb[1] = 4u << 1;  // protocol: PIO data-in
+    cdb[2] = 0x0E;     // T_DIR=1 (from device), BYT_BLOK=1 (blocks), T_LENGTH=2 (sector count)
+    cdb[6] = 1;        // sector count
+    cdb[14] = 0xEC;    // IDENTIFY DEVICE
+    uint8_t sense[64] = {};
+    sg_io_hdr_t hdr{};
+    hdr.interface_id = 'S';
+    hdr.cmd_len = sizeof(cdb);
+    hdr.cmdp = cdb;
+    hdr.mx_sb_len = sizeof(sense);
+    hdr.sbp = sense;
+    hdr.dxfer_direction = SG_DXFER_FROM_DEV;
+    hdr.dxfer_len = kSectorSize;
+    hdr.dxferp = bounce;
+    hdr.timeout = kScsiTimeoutMs;
+    if (ops_.ioctl(fd_, SG_IO, &hdr) != 0)
+        return false;
+    if (!ScsiRequestSucceeded(hdr, sense) || hdr.resid != 0)
+        return false;
+    // Word 255: signature 0xA5 in its low byte, then a checksum over all 512 bytes.
+    if (bounce[510] == 0xA5) {
+        uint8_t sum = 0;
+        for (uint32_t i = 0; i < kSectorSize; ++i)
+            sum = static_cast<uint8_t>(sum + bounce[i]);
+        if (sum != 0)
+            return false;
+    }
+    std::memcpy(data, bounce, kSectorSize);
+    return true;
+}
+
+bool LinuxDrive::ScsiInquiry(bool vitalPage, uint8_t page, uint8_t* data, uint32_t length, uint32_t& received)
+{
+    received = 0;
+    if (length > 0xFFFF)
+        return false;
+    uint8_t cdb[6] = {0x12, static_cast<uint8_t>(vitalPage ? 1 : 0), vitalPage ? page : uint8_t{0},
+                      static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF), 0};
+    uint8_t sense[64] = {};
+    sg_io_hdr_t hdr{};
+    hdr.interface_id = 'S';
+    hdr.cmd_len = sizeof(cdb);
+    hdr.cmdp = cdb;
+    hdr.mx_sb_len = sizeof(sense);
+    hdr.sbp = sense;
+    hdr.dxfer_direction = SG_DXFER_FROM_DEV;
+    hdr.dxfer_len = length;
+    hdr.dxferp = data;
+    hdr.timeout = kScsiTimeoutMs;
+    std::memset(data, 0, length);
+    if (ops_.ioctl(fd_, SG_IO, &hdr) != 0 || !ScsiRequestSucceeded(hdr, sense))
+        return false;
+    if (hdr.resid < 0 || static_cast<uint32_t>(hdr.resid) > length)
+        return false;
+    received = length - static_cast<uint32_t>(hdr.resid);
+    return true;
+}
+
+bool LinuxDrive::QueryStorageDescriptor(StorageDescriptor& out)
+{
+    StorageDescriptor found;
+    if (!sysfsDiskDir_.empty()) {
+        std::string text;
+        const std::string device = sysfsDiskDir_ + "/device/";
+        if (ReadSmallFile(device + "vendor", text))
+            found.vendor = CleanDriveText(text.data(), text.size());
+        if (ReadSmallFile(device + "model", text))
+            found.product = CleanDriveText(text.data(), text.size());
+        if (ReadSmallFile(device + "rev", text))
+            found.revision = CleanDriveText(text.data(), text.size());
+        if (ReadSmallFile(device + "vpd_pg80", text) && text.size() >= 4 &&
+            static_cast<uint8_t>(text[1]) == 0x80) {
+            const size_t pageLength =
+                (static_cast<size_t>(static_cast<uint8_t>(text[2])) << 8) | static_cast<uint8_t>(text[3]);
+            found.serial = CleanDriveText(text.data() + 4, std::min(pageLength, text.size() - 4));
+        }
+    }
+    if (kind_ == Kind::BlockDevice) {
+        uint8_t data[255];
+        uint32_t received = 0;
+        if ((found.vendor.empty() && found.product.empty()) && ScsiInquiry(false, 0, data, 36, received)) {
+            auto field = [&](uint32_t from, uint32_t to) {
+                if (received <= from)
+                    return std::string();
+                return CleanDriveText(reinterpret_cast<const char*>(data) + from, std::min(to, received) - from);
+            };
+            found.vendor = field(8, 16);
+            found.product = field(16, 32);
+            found.revision = field(32, 36);
+        }
+        if (found.serial.empty() && ScsiInquiry(true, 0x80, data, sizeof(data), received) && received >= 4 &&
+            data[1] == 0x80) {
+            const uint32_t pageLength = (static_cast<uint32_t>(data[2]) << 8) | data[3];
+            found.serial = CleanDriveText(reinterpret_cast<const char*>(data) + 4, std::min(pageLength, received - 4));
+        }
+    }
+    if (found.product.empty() && found.serial.empty())
+        return false;
+    out = std::move(found);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Providers
+
+LinuxDriveProvider::LinuxDriveProvider(LinuxDriveRoots roots, const FileOps* ops)
+    : roots_(std::move(roots)), ops_(ops != nullptr ? *ops : SystemFileOps())
+{
+}
+
+std::unique_ptr<Drive> LinuxDriveProvider::Open(int number, OpenError& error)
+{
+    std::string message;
+    std::unique_ptr<Drive> drive;
+    const std::vector<std::string> disks = ListLinuxDisks(roots_.sysfs);
+    if (number < 0 || static_cast<size_t>(number) >= disks.size()) {
+        error = OpenError::NoSuchDrive;
+        message = "no disk behind drive number " + std::to_string(number);
+    } else {
+        const std::string& name = disks[static_cast<size_t>(number)];
+        const std::string diskDir = roots_.sysfs + "/block/" + name;
+        long long blockSize = 0;
+        if (ReadNumber(diskDir + "/queue/logical_block_size", blockSize) && blockSize != kSectorSize) {
+            error = OpenError::UnsupportedDrive;
+            message = name + ": logical block size is " + std::to_string(blockSize) +
+                      " bytes; only 512 is supported";
+        } else {
+            drive = LinuxDrive::Open(roots_.dev + "/" + name, LinuxDrive::Kind::BlockDevice, ops_, error, message,
+                                     ReadDeviceNumber(diskDir + "/dev"), diskDir);
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    lastMessage_ = message;
+    return drive;
+}
+
+std::string LinuxDriveProvider::LastErrorMessage() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return lastMessage_;
+}
+
+LinuxFileDriveProvider::LinuxFileDriveProvider(std::vector<std::string> paths, const FileOps* ops)
+    : paths_(std::move(paths)), ops_(ops != nullptr ? *ops : SystemFileOps())
+{
+}
+
+std::unique_ptr<Drive> LinuxFileDriveProvider::Open(int number, OpenError& error)
+{
+    if (number < 0 || static_cast<size_t>(number) >= paths_.size() || paths_[static_cast<size_t>(number)].empty()) {
+        error = OpenError::NoSuchDrive;
+        return nullptr;
+    }
+    std::string message;
+    return LinuxDrive::Open(paths_[static_cast<size_t>(number)], LinuxDrive::Kind::RegularFile, ops_, error, message);
+}
+
+void InstallLinuxDriveProvider() { SetDriveProvider(std::make_shared<LinuxDriveProvider>()); }
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+// The Linux drive backend: drive numbers 0 to 15 are the machine's whole SCSI/ATA disks
+// (/dev/sd*, in natural name order sda..sdz, sdaa, ...). NVMe disks are not SCSI/ATA and have no
+// ATA pass-through, so they are left out, as are partitions, device-mapper, md, loop, zram and
+// optical drives.
+//
+// Sector I/O bypasses the page cache (O_DIRECT) so that a read after a write reaches the disk's
+// controller, never a cached copy of the request: every transfer is exactly one pread or one
+// pwrite of an aligned bounce buffer. IDENTIFY goes through SG_IO with ATA PASS-THROUGH(16); the
+// storage descriptor comes from sysfs or SCSI INQUIRY.
+//
+// Every system call goes through a FileOps table and every path starts at an injectable root,
+// so tests run against a fake sysfs tree, a regular file or counting wrappers.
+#pragma once
+
+#include "platform/drive.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The system calls the backend makes, as a table so that tests can count or fail them.
+struct FileOps {
+    int (*open)(const char* path, int flags);
+    int (*close)(int fd);
+    int (*fstat)(int fd, struct stat* st);
+    ssize_t (*pread)(int fd, void* buffer, size_t length, off_t offset);
+    ssize_t (*pwrite)(int fd, const void* buffer, size_t length, off_t offset);
+    int (*ioctl)(int fd, unsigned long request, void* argument);
+};
+
+// The real system calls.
+[[nodiscard]] const FileOps& SystemFileOps();
+
+// Where the backend looks: the sysfs mount, the device folder and the mount table.
+struct LinuxDriveRoots {
+    std::string sysfs = "/sys";
+    std::string dev = "/dev";
+    std::string mountInfo = "/proc/self/mountinfo";
+};
+
+// The whole SCSI/ATA disks under <sysfs>/block in drive-number order, at most 16 names.
+[[nodiscard]] std::vector<std::string> ListLinuxDisks(const std::string& sysfsRoot);
+
+// Drive-number order of two disk names: shorter names first, then by name (sdz before sdaa).
+[[nodiscard]] bool DiskNameLess(const std::string& a, const std::string& b);
+
+// Drive text from a device or from sysfs: stops at the first NUL, keeps printable ASCII only,
+// trims white space at both ends.
+[[nodiscard]] std::string CleanDriveText(const char* text, size_t length);
+
+// The drive number (in ListLinuxDisks order) of the disk that holds the root file system, found
+// through the mount table and sysfs (a partition gives its disk, a device-mapper or md device the
+// one disk below it); -1 when that is not one of our disks or cannot be told.
+[[nodiscard]] int RootFileSystemDiskNumber(const LinuxDriveRoots& roots = LinuxDriveRoots());
+
+// One open disk (or, for tests, a regular file opened the same way).
+class LinuxDrive final : public Drive {
+public:
+    enum class Kind { BlockDevice, RegularFile };
+
+    // Opens `path` with O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW and checks that it is what
+    // `kind` says (and, when `expectedDevice` is non-zero, that device number); a block device
+    // must have 512-byte logical blocks. `sysfsDiskDir` (may be empty) is the disk's folder in
+    // sysfs, used for the storage descriptor. On failure nullptr, `error` and `message` say why.
+    [[nodiscard]] static std::unique_ptr<LinuxDrive> Open(const std::string& path, Kind kind,
+                                                          const FileOps& ops, OpenError& error,
+                                                          std::string& message, dev_t expectedDevice = 0,
+                                                          std::string sysfsDiskDir = std::string());
+    ~LinuxDrive() override;
+    LinuxDrive(const LinuxDrive&) = delete;
+    LinuxDrive& operator=(const LinuxDrive&) = delete;
+
+    // Offsets and lengths must be multiples of 512; the caller's buffer needs no alignment.
+    // Exactly one pread/pwrite per call; a short transfer returns the short count.
+    [[nodiscard]] int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override;
+    [[nodiscard]] int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override;
+    // IDENTIFY DEVICE through SG_IO ATA PASS-THROUGH(16); false on a regular file.
+    [[nodiscard]] bool AtaIdentify(uint8_t data[512]) override;
+    // Vendor, product and revision from sysfs (else standard INQUIRY), serial from VPD page 0x80
+    // (sysfs vpd_pg80, else INQUIRY EVPD); false when neither product nor serial is known.
+    [[nodiscard]] bool QueryStorageDescriptor(StorageDescriptor& out) override;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    LinuxDrive(const FileOps& ops, int fd, std::string path, Kind kind, std::string sysfsDiskDir);
+    [[nodiscard]] uint8_t* Bounce(uint32_t length);
+    [[nodiscard]] bool ScsiInquiry(bool vitalPage, uint8_t page, uint8_t* data, uint32_t length,
+                                   uint32_t& received);
+
+    const FileOps& ops_;
+    int fd_;
+    std::string path_;
+    Kind kind_;
+    std::string sysfsDiskDir_;
+    uint8_t* bounce_ = nullptr;
+    uint32_t bounceSize_ = 0;
+};
+
+// Drive numbers 0 to 15 are the disks ListLinuxDisks names at the time of each Open.
+class LinuxDriveProvider final : public DriveProvider {
+public:
+    explicit LinuxDriveProvider(LinuxDriveRoots roots = LinuxDriveRoots(), const FileOps* ops = nullptr);
+    [[nodiscard]] std::unique_ptr<Drive> Open(int number, OpenError& error) override;
+    // The reason of the last failed Open, e.g. "/dev/sda: Permission denied: opening disks needs
+    // root or membership of the "disk" group". Empty after a successful one.
+    [[nodiscard]] std::string LastErrorMessage() const;
+
+private:
+    LinuxDriveRoots roots_;
+    const FileOps& ops_;
+    mutable std::mutex lock_;
+    std::string lastMessage_;
+};
+
+// Drive number n is the n-th file of a list, opened like a disk (O_DIRECT): for tests and tools
+// that run the transport over image files instead of the machine's disks.
+class LinuxFileDriveProvider final : public DriveProvider {
+public:
+    explicit LinuxFileDriveProvider(std::vector<std::string> paths, const FileOps* ops = nullptr);
+    [[nodiscard]] std::unique_ptr<Drive> Open(int number, OpenError& error) override;
+
+private:
+    std::vector<std::string> paths_;
+    const FileOps& ops_;
+};
+
+// Installs LinuxDriveProvider over the real /sys and /dev as the drive backend.
+void InstallLinuxDriveProvider();
+
+}  // namespace platform

@@ -1,0 +1,651 @@
+// The Linux drive backend against a fake sysfs tree, a real file opened with O_DIRECT, and a
+// system-call table that counts, fails or answers calls. Nothing here touches the machine's disks.
+#include "platform/linux_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <scsi/sg.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::FileOps;
+using platform::LinuxDrive;
+using platform::OpenError;
+
+namespace {
+
+// A folder of our own under the build tree (a real file system, so O_DIRECT works there).
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string pattern = std::string(QUILLON_SCRATCH_DIR) + "/linux_drive_XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const char* made = mkdtemp(buffer.data());
+        if (made != nullptr)
+            path_ = made;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+    void Write(const std::string& relative, const std::string& content) const
+    {
+        const fs::path file = fs::path(path_) / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+    }
+    void Mkdir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
+    void Link(const std::string& target, const std::string& relative) const
+    {
+        const fs::path link = fs::path(path_) / relative;
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(target, link);
+    }
+
+private:
+    std::string path_;
+};
+
+// The system-call table of the tests: real calls, counted, with hooks to fake any of them.
+struct Calls {
+    int open = 0, close = 0, fstat = 0, pread = 0, pwrite = 0, ioctl = 0;
+    int lastOpenFlags = 0;
+    std::string lastOpenPath;
+    int Total() const { return open + close + fstat + pread + pwrite + ioctl; }
+};
+Calls g_calls;
+std::function<int(const char*, int)> g_openHook;
+std::function<int(int, struct stat*)> g_fstatHook;
+std::function<int(int, unsigned long, void*)> g_ioctlHook;
+
+int CountingOpen(const char* path, int flags)
+{
+    ++g_calls.open;
+    g_calls.lastOpenFlags = flags;
+    g_calls.lastOpenPath = path;
+    return g_openHook ? g_openHook(path, flags) : ::open(path, flags);
+}
+int CountingClose(int fd)
+{
+    ++g_calls.close;
+    return ::close(fd);
+}
+int CountingFstat(int fd, struct stat* st)
+{
+    ++g_calls.fstat;
+    return g_fstatHook ? g_fstatHook(fd, st) : ::fstat(fd, st);
+}
+ssize_t CountingPread(int fd, void* buffer, size_t length, off_t offset)
+{
+    ++g_calls.pread;
+    return ::pread(fd, buffer, length, offset);
+}
+ssize_t CountingPwrite(int fd, const void* buffer, size_t length, off_t offset)
+{
+    ++g_calls.pwrite;
+    return ::pwrite(fd, buffer, length, offset);
+}
+int CountingIoctl(int fd, unsigned long request, void* argument)
+{
+    ++g_calls.ioctl;
+    if (g_ioctlHook)
+        return g_ioctlHook(fd, request, argument);
+    errno = ENOTTY;
+    return -1;
+}
+const FileOps kCountingOps = {CountingOpen, CountingClose, CountingFstat, CountingPread, CountingPwrite, CountingIoctl};
+
+class LinuxDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetCalls(); }
+    void TearDown() override { ResetCalls(); }
+    static void ResetCalls()
+    {
+        g_calls = Calls();
+        g_openHook = nullptr;
+        g_fstatHook = nullptr;
+        g_ioctlHook = nullptr;
+    }
+
+    // A stand-in block device: the open gives a descriptor of a scratch file, fstat calls it
+    // the block device `device`, BLKSSZGET answers `blockSize`, SG_IO goes to `scsi`.
+    void FakeBlockDevice(dev_t device, int blockSize,
+                         std::function<int(sg_io_hdr_t&)> scsi = nullptr)
+    {
+        backing_ = scratch_.path() + "/backing.img";
+        { std::ofstream(backing_, std::ios::binary) << std::string(8192, '\0'); }
+        const std::string backing = backing_;
+        g_openHook = [backing](const char*, int flags) { return ::open(backing.c_str(), flags); };
+        g_fstatHook = [device](int fd, struct stat* st) {
+            const int result = ::fstat(fd, st);
+            st->st_mode = S_IFBLK | 0660;
+            st->st_rdev = device;
+            return result;
+        };
+        g_ioctlHook = [blockSize, scsi](int, unsigned long request, void* argument) {
+            if (request == BLKSSZGET) {
+                *static_cast<int*>(argument) = blockSize;
+                return 0;
+            }
+            if (request == SG_IO && scsi)
+                return scsi(*static_cast<sg_io_hdr_t*>(argument));
+            errno = ENOTTY;
+            return -1;
+        };
+    }
+
+    // A fake sysfs with the given /sys/block entries (each with dev numbers 8:16*i) and /dev.
+    platform::LinuxDriveRoots FakeTree(const std::vector<std::string>& names)
+    {
+        unsigned minor = 0;
+        for (const std::string& name : names) {
+            scratch_.Write("sys/block/" + name + "/dev", "8:" + std::to_string(minor) + "\n");
+            scratch_.Write("sys/block/" + name + "/queue/logical_block_size", "512\n");
+            minor += 16;
+        }
+        scratch_.Mkdir("sys/block");
+        scratch_.Mkdir("dev");
+        platform::LinuxDriveRoots roots;
+        roots.sysfs = scratch_.path() + "/sys";
+        roots.dev = scratch_.path() + "/dev";
+        roots.mountInfo = scratch_.path() + "/mountinfo";
+        return roots;
+    }
+
+    ScratchDir scratch_;
+    std::string backing_;
+};
+
+std::vector<uint8_t> Pattern(size_t length, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enumeration
+
+TEST_F(LinuxDriveTest, ListsOnlyWholeScsiDisksInNaturalOrder)
+{
+    const platform::LinuxDriveRoots roots =
+        FakeTree({"sdb", "sdaa", "sda", "sdz", "sdc", "dm-0", "md0", "md127", "loop0", "zram0", "nvme0n1", "sr0",
+                  "vda", "sdab", "sg0", "sd", "sdA", "sda1"});
+    scratch_.Write("sys/block/sda1/partition", "1\n");  // a partition listed where disks are
+    EXPECT_EQ(platform::ListLinuxDisks(roots.sysfs),
+              (std::vector<std::string>{"sda", "sdb", "sdc", "sdz", "sdaa", "sdab"}));
+    EXPECT_EQ(platform::ListLinuxDisks(scratch_.path() + "/nothing-here"), std::vector<std::string>{});
+}
+
+TEST_F(LinuxDriveTest, KeepsTheFirstSixteenDisks)
+{
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 'z'; ++c)
+        names.push_back(std::string("sd") + c);
+    names.push_back("sdaa");
+    const platform::LinuxDriveRoots roots = FakeTree(names);
+    const std::vector<std::string> disks = platform::ListLinuxDisks(roots.sysfs);
+    ASSERT_EQ(disks.size(), 16u);
+    EXPECT_EQ(disks.front(), "sda");
+    EXPECT_EQ(disks.back(), "sdp");
+}
+
+TEST_F(LinuxDriveTest, ProviderRefusesMissingNumbersAndLargeSectorDisksBeforeOpening)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
+    scratch_.Write("sys/block/sdb/queue/logical_block_size", "4096\n");
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    OpenError error = OpenError::None;
+    for (int number : {-1, 2, 15, 16}) {
+        EXPECT_EQ(provider.Open(number, error), nullptr);
+        EXPECT_EQ(error, OpenError::NoSuchDrive) << number;
+    }
+    EXPECT_EQ(provider.Open(1, error), nullptr);
+    EXPECT_EQ(error, OpenError::UnsupportedDrive);
+    EXPECT_NE(provider.LastErrorMessage().find("4096"), std::string::npos);
+    EXPECT_EQ(g_calls.open, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+TEST_F(LinuxDriveTest, OpenFailuresGiveTheirReason)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    struct Case { int error; OpenError reason; const char* text; };
+    const Case cases[] = {
+        {EACCES, OpenError::AccessDenied, "root or membership of the \"disk\" group"},
+        {EPERM, OpenError::AccessDenied, "root or membership of the \"disk\" group"},
+        {EROFS, OpenError::AccessDenied, "read-only"},
+        {ENOENT, OpenError::NoSuchDrive, "sda"},
+        {ENOMEDIUM, OpenError::NoSuchDrive, "sda"},
+        {ELOOP, OpenError::NoSuchDrive, "symbolic link"},
+        {EINVAL, OpenError::UnsupportedDrive, "direct"},
+        {EIO, OpenError::IoError, "sda"},
+    };
+    for (const Case& c : cases) {
+        const int code = c.error;
+        g_openHook = [code](const char*, int) {
+            errno = code;
+            return -1;
+        };
+        OpenError error = OpenError::None;
+        EXPECT_EQ(provider.Open(0, error), nullptr);
+        EXPECT_EQ(error, c.reason) << std::strerror(c.error);
+        EXPECT_NE(provider.LastErrorMessage().find(c.text), std::string::npos) << provider.LastErrorMessage();
+    }
+    // The drive layer's own text for the reason says the same.
+    EXPECT_NE(std::string(platform::ToString(OpenError::AccessDenied)).find("\"disk\" group"), std::string::npos);
+    EXPECT_EQ(g_calls.lastOpenPath, roots.dev + "/sda");
+    EXPECT_EQ(g_calls.lastOpenFlags, O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
+}
+
+TEST_F(LinuxDriveTest, RefusesWhatIsNotTheListedBlockDevice)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    OpenError error = OpenError::None;
+    {
+        // A symbolic link planted in the device folder is never followed.
+        scratch_.Write("elsewhere/disk.img", std::string(4096, 'x'));
+        fs::create_symlink(scratch_.path() + "/elsewhere/disk.img", roots.dev + "/sda");
+        platform::LinuxDriveProvider provider(roots);
+        EXPECT_EQ(provider.Open(0, error), nullptr);
+        EXPECT_EQ(error, OpenError::NoSuchDrive);
+        fs::remove(roots.dev + "/sda");
+    }
+    {
+        // A regular file in its place is not a disk.
+        scratch_.Write("dev/sda", std::string(4096, 'x'));
+        platform::LinuxDriveProvider provider(roots, &kCountingOps);
+        EXPECT_EQ(provider.Open(0, error), nullptr);
+        EXPECT_EQ(error, OpenError::NoSuchDrive);
+        EXPECT_NE(provider.LastErrorMessage().find("not a block device"), std::string::npos);
+        EXPECT_EQ(g_calls.close, g_calls.open);
+    }
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    // A block device, but not the one sysfs lists as sda (8:0).
+    FakeBlockDevice(makedev(8, 16), 512);
+    EXPECT_EQ(provider.Open(0, error), nullptr);
+    EXPECT_EQ(error, OpenError::NoSuchDrive);
+    // The right device with 4096-byte logical blocks (told only by the device itself).
+    FakeBlockDevice(makedev(8, 0), 4096);
+    EXPECT_EQ(provider.Open(0, error), nullptr);
+    EXPECT_EQ(error, OpenError::UnsupportedDrive);
+    FakeBlockDevice(makedev(8, 0), 512);
+    std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(error, OpenError::None);
+    EXPECT_EQ(provider.LastErrorMessage(), "");
+    drive.reset();
+    EXPECT_EQ(g_calls.close, g_calls.open);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sector I/O on a real file opened like a disk
+
+class LinuxDriveFileTest : public LinuxDriveTest {
+protected:
+    void SetUp() override
+    {
+        LinuxDriveTest::SetUp();
+        ASSERT_FALSE(scratch_.path().empty());
+        image_ = scratch_.path() + "/disk.img";
+        const std::vector<uint8_t> content = Pattern(kImageSize, 3);
+        std::ofstream(image_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        std::string message;
+        drive_ = LinuxDrive::Open(image_, LinuxDrive::Kind::RegularFile, kCountingOps, error_, message);
+        ASSERT_NE(drive_, nullptr) << message;
+        g_calls = Calls();
+    }
+
+    std::vector<uint8_t> FileBytes(size_t offset, size_t length) const
+    {
+        std::ifstream in(image_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::vector<uint8_t> bytes(length);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+        return bytes;
+    }
+
+    static constexpr size_t kImageSize = 64 * 1024;
+    std::string image_;
+    OpenError error_ = OpenError::None;
+    std::unique_ptr<LinuxDrive> drive_;
+};
+
+TEST_F(LinuxDriveFileTest, OneSystemCallPerTransferAndExactLengths)
+{
+    // Caller buffers at odd addresses: the drive aligns through its own buffer.
+    std::vector<uint8_t> storage(4096 + 1);
+    uint8_t* out = storage.data() + 1;
+    const std::vector<uint8_t> sector = Pattern(512, 0x5A);
+    std::memcpy(out, sector.data(), 512);
+
+    EXPECT_EQ(drive_->WriteAt(39 * 512, out, 512), 512);
+    EXPECT_EQ(g_calls.pwrite, 1);
+    EXPECT_EQ(g_calls.Total(), 1);
+    EXPECT_EQ(FileBytes(39 * 512, 512), sector);
+
+    std::vector<uint8_t> readStorage(4096 + 3);
+    uint8_t* in = readStorage.data() + 3;
+    EXPECT_EQ(drive_->ReadAt(39 * 512, in, 512), 512);
+    EXPECT_EQ(g_calls.pread, 1);
+    EXPECT_EQ(g_calls.Total(), 2);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 512), sector);
+
+    // Several sectors at once, still one call each way.
+    const std::vector<uint8_t> block = Pattern(4096, 0x11);
+    std::memcpy(out, block.data(), block.size());
+    EXPECT_EQ(drive_->WriteAt(8192, out, 4096), 4096);
+    EXPECT_EQ(drive_->ReadAt(8192, in, 4096), 4096);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 4096), block);
+    EXPECT_EQ(FileBytes(8192, 4096), block);
+    EXPECT_EQ(g_calls.pwrite, 2);
+    EXPECT_EQ(g_calls.pread, 2);
+    EXPECT_EQ(g_calls.Total(), 4);
+    // Earlier data around the writes is untouched.
+    const std::vector<uint8_t> original = Pattern(kImageSize, 3);
+    EXPECT_EQ(FileBytes(0, 512), std::vector<uint8_t>(original.begin(), original.begin() + 512));
+    EXPECT_EQ(FileBytes(40 * 512, 512), std::vector<uint8_t>(original.begin() + 40 * 512, original.begin() + 41 * 512));
+}
+
+TEST_F(LinuxDriveFileTest, ShortTransfersAndBadRequestsAreNotSuccesses)
+{
+    std::vector<uint8_t> buffer(1024, 0xEE);
+    // The last sector reads whole; past the end nothing comes back; across the end it is short.
+    EXPECT_EQ(drive_->ReadAt(kImageSize - 512, buffer.data(), 512), 512);
+    EXPECT_EQ(drive_->ReadAt(kImageSize, buffer.data(), 512), 0);
+    EXPECT_EQ(drive_->ReadAt(kImageSize - 512, buffer.data(), 1024), 512);
+    EXPECT_EQ(g_calls.pread, 3);
+    // Unaligned or negative offsets and lengths are refused without a system call.
+    g_calls = Calls();
+    EXPECT_EQ(drive_->ReadAt(100, buffer.data(), 512), -1);
+    EXPECT_EQ(drive_->ReadAt(512, buffer.data(), 100), -1);
+    EXPECT_EQ(drive_->ReadAt(-512, buffer.data(), 512), -1);
+    EXPECT_EQ(drive_->WriteAt(-512, buffer.data(), 512), -1);
+    EXPECT_EQ(drive_->WriteAt(513, buffer.data(), 512), -1);
+    EXPECT_EQ(drive_->ReadAt(0, nullptr, 512), -1);
+    EXPECT_EQ(g_calls.Total(), 0);
+    // A file has no IDENTIFY and no storage descriptor.
+    uint8_t identify[512];
+    platform::StorageDescriptor descriptor;
+    EXPECT_FALSE(drive_->AtaIdentify(identify));
+    EXPECT_FALSE(drive_->QueryStorageDescriptor(descriptor));
+}
+
+TEST_F(LinuxDriveFileTest, FileProviderOpensListedFilesOnly)
+{
+    platform::LinuxFileDriveProvider provider({image_, "", scratch_.path() + "/missing.img", "/dev/null"});
+    OpenError error = OpenError::None;
+    std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr);
+    uint8_t sector[512];
+    EXPECT_EQ(drive->ReadAt(512, sector, 512), 512);
+    EXPECT_EQ(std::vector<uint8_t>(sector, sector + 512), FileBytes(512, 512));
+    for (int number : {1, 2, 4, -1}) {
+        EXPECT_EQ(provider.Open(number, error), nullptr) << number;
+        EXPECT_EQ(error, OpenError::NoSuchDrive) << number;
+    }
+    // A character device is no image file, whatever the reason the open gives.
+    EXPECT_EQ(provider.Open(3, error), nullptr);
+    EXPECT_NE(error, OpenError::None);
+}
+
+// ---------------------------------------------------------------------------------------------
+// IDENTIFY through SG_IO
+
+std::vector<uint8_t> IdentifyData(bool withChecksum)
+{
+    std::vector<uint8_t> data(512, 0);
+    const char model[] = "UQ EILDS-K10";  // "QUIET DISK-01" swapped in pairs, shortened
+    std::memcpy(&data[54], model, sizeof(model) - 1);
+    data[0] = 0x40;
+    if (withChecksum) {
+        data[510] = 0xA5;
+        uint8_t sum = 0;
+        for (size_t i = 0; i < 511; ++i)
+            sum = static_cast<uint8_t>(sum + data[i]);
+        data[511] = static_cast<uint8_t>(0x100 - sum);
+    }
+    return data;
+}
+
+TEST_F(LinuxDriveTest, IdentifySendsAtaPassThroughAndChecksTheOutcome)
+{
+    struct Case {
+        const char* name;
+        uint8_t status, hostStatus;
+        std::vector<uint8_t> sense;
+        int resid;
+        bool checksumOk;
+        bool expected;
+    };
+    const std::vector<uint8_t> passThroughInfo = {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 14,
+                                                  0x09, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x50};
+    std::vector<uint8_t> ataError = passThroughInfo;
+    ataError[21] = 0x51;
+    const std::vector<uint8_t> illegalRequest = {0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0};
+    const std::vector<uint8_t> abortedFixed = {0x70, 0, 0x0B, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"good", 0, 0, {}, 0, true, true},
+        {"pass-through information", 0x02, 0, passThroughInfo, 0, true, true},
+        {"ATA error bit", 0x02, 0, ataError, 0, true, false},
+        {"unsupported by the SAT layer", 0x02, 0, illegalRequest, 0, true, false},
+        {"aborted (fixed sense)", 0x02, 0, abortedFixed, 0, true, false},
+        {"host failure", 0, 0x01, {}, 0, true, false},
+        {"nothing transferred", 0, 0, {}, 512, true, false},
+        {"bad checksum", 0, 0, {}, 0, false, false},
+    };
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> cdb;
+        FakeBlockDevice(makedev(8, 0), 512, [&](sg_io_hdr_t& hdr) {
+            cdb.assign(hdr.cmdp, hdr.cmdp + hdr.cmd_len);
+            EXPECT_EQ(hdr.dxfer_direction, SG_DXFER_FROM_DEV);
+            EXPECT_EQ(hdr.dxfer_len, 512u);
+            std::vector<uint8_t> data = IdentifyData(true);
+            if (!c.checksumOk)
+                data[100] ^= 1;
+            std::memcpy(hdr.dxferp, data.data(), data.size());
+            hdr.status = c.status;
+            hdr.masked_status = static_cast<uint8_t>(c.status >> 1);
+            hdr.host_status = c.hostStatus;
+            hdr.driver_status = c.sense.empty() ? 0 : 0x08;
+            hdr.info = (c.status || c.hostStatus) ? SG_INFO_CHECK : SG_INFO_OK;
+            hdr.resid = c.resid;
+            const size_t senseLength = std::min<size_t>(c.sense.size(), hdr.mx_sb_len);
+            if (senseLength != 0)
+                std::memcpy(hdr.sbp, c.sense.data(), senseLength);
+            hdr.sb_len_wr = static_cast<uint8_t>(senseLength);
+            return 0;
+        });
+        OpenError error = OpenError::None;
+        std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+        ASSERT_NE(drive, nullptr) << c.name;
+        uint8_t data[512] = {};
+        g_calls.ioctl = 0;
+        EXPECT_EQ(drive->AtaIdentify(data), c.expected) << c.name;
+        EXPECT_EQ(g_calls.ioctl, 1) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(std::vector<uint8_t>(data, data + 512), IdentifyData(true)) << c.name;
+        }
+        const std::vector<uint8_t> expectedCdb = {0x85, 0x08, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xEC, 0};
+        EXPECT_EQ(cdb, expectedCdb) << c.name;
+    }
+    // The ioctl failing outright.
+    FakeBlockDevice(makedev(8, 0), 512, [](sg_io_hdr_t&) {
+        errno = EINVAL;
+        return -1;
+    });
+    OpenError error = OpenError::None;
+    std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr);
+    uint8_t data[512];
+    EXPECT_FALSE(drive->AtaIdentify(data));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage descriptor
+
+TEST_F(LinuxDriveTest, DescriptorStringsFromSysfsAreCleaned)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    scratch_.Write("sys/block/sda/device/vendor", "ATA     \n");
+    scratch_.Write("sys/block/sda/device/model", std::string("QUIET\x01 DISK-01  \n\0junk", 22));
+    scratch_.Write("sys/block/sda/device/rev", "1.0a\n");
+    // VPD page 0x80 whose length field claims more than there is.
+    scratch_.Write("sys/block/sda/device/vpd_pg80", std::string("\x00\x80\x00\xF0  SER\x7F" "IAL-42\t ", 18));
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    FakeBlockDevice(makedev(8, 0), 512, [](sg_io_hdr_t&) {
+        ADD_FAILURE() << "sysfs had everything";
+        return -1;
+    });
+    OpenError error = OpenError::None;
+    std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr);
+    platform::StorageDescriptor descriptor;
+    ASSERT_TRUE(drive->QueryStorageDescriptor(descriptor));
+    EXPECT_EQ(descriptor.vendor, "ATA");
+    EXPECT_EQ(descriptor.product, "QUIET DISK-01");
+    EXPECT_EQ(descriptor.revision, "1.0a");
+    EXPECT_EQ(descriptor.serial, "SERIAL-42");
+}
+
+TEST_F(LinuxDriveTest, DescriptorFallsBackToScsiInquiry)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    std::vector<std::vector<uint8_t>> cdbs;
+    FakeBlockDevice(makedev(8, 0), 512, [&](sg_io_hdr_t& hdr) {
+        cdbs.emplace_back(hdr.cmdp, hdr.cmdp + hdr.cmd_len);
+        uint8_t* data = static_cast<uint8_t*>(hdr.dxferp);
+        hdr.status = 0;
+        hdr.info = SG_INFO_OK;
+        if ((hdr.cmdp[1] & 1) == 0) {
+            const char standard[] = "\x00\x00\x05\x02\x1f\x00\x00\x00"
+                                    "ATA     "
+                                    "QUIET DISK-01\0\x02 "
+                                    "1.0\x7f";
+            std::memcpy(data, standard, 36);
+            hdr.resid = static_cast<int>(hdr.dxfer_len) - 36;
+        } else {
+            // Page 0x80 claims 200 bytes of serial, 12 arrive.
+            const uint8_t page[] = {0, 0x80, 0, 200, ' ', ' ', 'S', 'N', '-', '0', '0', '7', ' ', ' ', 0, 'x'};
+            std::memcpy(data, page, sizeof(page));
+            hdr.resid = static_cast<int>(hdr.dxfer_len - sizeof(page));
+        }
+        return 0;
+    });
+    OpenError error = OpenError::None;
+    std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr);
+    platform::StorageDescriptor descriptor;
+    ASSERT_TRUE(drive->QueryStorageDescriptor(descriptor));
+    EXPECT_EQ(descriptor.vendor, "ATA");
+    EXPECT_EQ(descriptor.product, "QUIET DISK-01");
+    EXPECT_EQ(descriptor.revision, "1.0");
+    EXPECT_EQ(descriptor.serial, "SN-007");
+    ASSERT_EQ(cdbs.size(), 2u);
+    EXPECT_EQ(cdbs[0], (std::vector<uint8_t>{0x12, 0, 0, 0, 36, 0}));
+    EXPECT_EQ(cdbs[1], (std::vector<uint8_t>{0x12, 1, 0x80, 0, 255, 0}));
+
+    // A device that answers neither has no descriptor.
+    FakeBlockDevice(makedev(8, 0), 512, [](sg_io_hdr_t& hdr) {
+        hdr.status = 0x02;
+        hdr.info = SG_INFO_CHECK;
+        hdr.sb_len_wr = 0;
+        return 0;
+    });
+    drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_FALSE(drive->QueryStorageDescriptor(descriptor));
+    EXPECT_EQ(descriptor.serial, "SN-007");  // left as it was
+}
+
+TEST(LinuxDriveText, CleanDriveText)
+{
+    struct Case { std::string in; const char* out; };
+    const Case cases[] = {
+        {"  WDC WD10  ", "WDC WD10"}, {std::string("AB\0CD", 5), "AB"}, {"\x01\x02\x7f\xff", ""},
+        {"A\tB\nC", "ABC"}, {"", ""}, {"     ", ""}, {"x", "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::CleanDriveText(c.in.data(), c.in.size()), c.out) << c.in;
+    EXPECT_EQ(platform::CleanDriveText(nullptr, 4), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The disk of the root file system
+
+TEST_F(LinuxDriveTest, RootFileSystemDiskFollowsPartitionsAndMappedDevices)
+{
+    platform::LinuxDriveRoots roots = FakeTree({});
+    const std::string devices = scratch_.path() + "/sys/devices/pci0000:00/host0";
+    // sda (8:0) with sda2 (8:2), sdb (8:16) with sdb1 (8:17), dm-0 (254:0) over sdb1,
+    // dm-1 (254:1) over sda2 and sdb1, nvme0n1p1 (259:1).
+    for (const char* disk : {"sda", "sdb"})
+        scratch_.Link(devices + "/" + disk, std::string("sys/block/") + disk);
+    scratch_.Write("sys/devices/pci0000:00/host0/sda/sda2/partition", "2\n");
+    scratch_.Write("sys/devices/pci0000:00/host0/sdb/sdb1/partition", "1\n");
+    scratch_.Mkdir("sys/devices/virtual/block/dm-0/slaves");
+    scratch_.Mkdir("sys/devices/virtual/block/dm-1/slaves");
+    scratch_.Link(devices + "/sdb/sdb1", "sys/devices/virtual/block/dm-0/slaves/sdb1");
+    scratch_.Link(devices + "/sdb/sdb1", "sys/devices/virtual/block/dm-1/slaves/sdb1");
+    scratch_.Link(devices + "/sda/sda2", "sys/devices/virtual/block/dm-1/slaves/sda2");
+    scratch_.Write("sys/devices/pci0000:00/nvme/nvme0n1/nvme0n1p1/partition", "1\n");
+    const std::pair<const char*, std::string> nodes[] = {
+        {"8:0", devices + "/sda"}, {"8:2", devices + "/sda/sda2"}, {"8:17", devices + "/sdb/sdb1"},
+        {"254:0", scratch_.path() + "/sys/devices/virtual/block/dm-0"},
+        {"254:1", scratch_.path() + "/sys/devices/virtual/block/dm-1"},
+        {"259:1", scratch_.path() + "/sys/devices/pci0000:00/nvme/nvme0n1/nvme0n1p1"},
+    };
+    for (const auto& node : nodes)
+        scratch_.Link(node.second, std::string("sys/dev/block/") + node.first);
+    scratch_.Link(devices + "/sdb/sdb1", "sys/class/block/sdb1");
+    scratch_.Link(devices + "/sda/sda2", "sys/class/block/sda2");
+
+    auto mount = [&](const std::string& lines) {
+        scratch_.Write("mountinfo", lines);
+        return platform::RootFileSystemDiskNumber(roots);
+    };
+    EXPECT_EQ(mount("22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"), 0);
+    EXPECT_EQ(mount("22 1 8:0 / / rw - ext4 /dev/sda rw\n"), 0);
+    EXPECT_EQ(mount("25 1 254:0 / / rw - ext4 /dev/mapper/vg-root rw\n"), 1);
+    EXPECT_EQ(mount("25 1 254:1 / / rw - ext4 /dev/mapper/striped rw\n"), -1);
+    EXPECT_EQ(mount("25 1 0:33 / / rw - btrfs /dev/sdb1 rw,subvol=/@\n"), 1);
+    EXPECT_EQ(mount("25 1 259:1 / / rw - ext4 /dev/nvme0n1p1 rw\n"), -1);
+    EXPECT_EQ(mount("1 0 0:2 / / rw - rootfs rootfs rw\n"), -1);
+    EXPECT_EQ(mount("21 1 0:20 / / rw - overlay overlay rw,lowerdir=/x\n"), -1);
+    EXPECT_EQ(mount("22 1 8:17 / /boot rw - ext4 /dev/sdb1 rw\n"), -1);
+    // A later mount on "/" hides the earlier one.
+    EXPECT_EQ(mount("22 1 8:2 / / rw - ext4 /dev/sda2 rw\n30 22 8:17 / / rw - ext4 /dev/sdb1 rw\n"), 1);
+    EXPECT_EQ(mount("garbage\n\n"), -1);
+    roots.mountInfo = scratch_.path() + "/no-such-file";
+    EXPECT_EQ(platform::RootFileSystemDiskNumber(roots), -1);
+}
+
+}  // namespace
