@@ -174,7 +174,7 @@ bool ScsiRequestSucceeded(const sg_io_hdr_t& hdr, const uint8_t* sense)
         return hdr.status == 0;
     if (info.key == 0x00 && info.asc == 0 && info.ascq == 0)
         return hdr.status == 0;
-    if (info.key == 0x01 && info.asc == 0x00 && info.ascq == 0x1D)
+    if ((info.key == 0x00 || info.key == 0x01) && info.asc == 0x00 && info.ascq == 0x1D)
         return !info.ataStatusKnown || (info.ataStatus & 0x21) == 0;  // ERR, DF
     return false;
 }

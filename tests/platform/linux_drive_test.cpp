@@ -445,6 +445,8 @@ TEST_F(LinuxDriveTest, IdentifySendsAtaPassThroughAndChecksTheOutcome)
     };
     const std::vector<uint8_t> passThroughInfo = {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 14,
                                                   0x09, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x50};
+    std::vector<uint8_t> noSenseInfo = passThroughInfo;
+    noSenseInfo[1] = 0x00;
     std::vector<uint8_t> ataError = passThroughInfo;
     ataError[21] = 0x51;
     const std::vector<uint8_t> illegalRequest = {0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0};
@@ -452,6 +454,7 @@ TEST_F(LinuxDriveTest, IdentifySendsAtaPassThroughAndChecksTheOutcome)
     const Case cases[] = {
         {"good", 0, 0, {}, 0, true, true},
         {"pass-through information", 0x02, 0, passThroughInfo, 0, true, true},
+        {"pass-through information, no sense key", 0x02, 0, noSenseInfo, 0, true, true},
         {"ATA error bit", 0x02, 0, ataError, 0, true, false},
         {"unsupported by the SAT layer", 0x02, 0, illegalRequest, 0, true, false},
         {"aborted (fixed sense)", 0x02, 0, abortedFixed, 0, true, false},
