@@ -1,0 +1,36 @@
+// Setup: installs the manager, or removes it with "delpkg", or installs it silently with "s".
+#include "setup/setup_app.h"
+#include "setup/setup_dlg.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // A silent installation needs no display, so it runs without the widget application.
+    const CSetupCmdLineInfo cmd = CSetupCmdLineInfo::Parse(arguments);
+    const bool gui = cmd.uninstall || !cmd.silent;
+    std::unique_ptr<QCoreApplication> app;
+    if (gui) {
+        app = std::make_unique<QApplication>(argc, argv);
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+        InstallGuiMessageBoxes();
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    CSetupApp setup;
+    CSetupApp::Options options;
+    options.modulePath = QCoreApplication::applicationFilePath();
+    options.arguments = arguments;
+    options.locales = CandidateLocales();
+    options.runWizard = RunSetupWizard;
+    const int rc = setup.InitInstance(options);
+    setup.ExitInstance();
+    return rc;
+}

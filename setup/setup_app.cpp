@@ -1,0 +1,148 @@
+#include "setup/setup_app.h"
+
+#include "setup/setup_dlg.h"
+#include "setup/setup_procs.h"
+#include "setup/setup_state.h"
+#include "setup/sys/system_hooks.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QThread>
+
+void CSetupCmdLineInfo::ParseParam(const QString& param, bool, bool)
+{
+    if (param.compare(QLatin1String("delpkg"), Qt::CaseInsensitive) == 0)
+        uninstall = 1;
+    else if (param.compare(QLatin1String("SilentDel"), Qt::CaseInsensitive) == 0)
+        silentDel = 1;
+    else if (param.compare(QLatin1String("s"), Qt::CaseInsensitive) == 0)
+        silent = 1;
+}
+
+CSetupCmdLineInfo CSetupCmdLineInfo::Parse(const QStringList& arguments)
+{
+    CSetupCmdLineInfo info;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString a = arguments[i];
+        const bool flag = a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/'));
+        if (flag)
+            a.remove(0, 1);
+        info.ParseParam(a, flag, i == arguments.size() - 1);
+    }
+    return info;
+}
+
+std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modulePath, const QString& localeName)
+{
+    const QString abbr = setupsys::LanguageAbbreviation(localeName);
+    if (abbr.isEmpty())
+        return nullptr;
+    // Only the file name's own extension goes; folders may hold dots.
+    const QFileInfo info(modulePath);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = info.path() + QLatin1Char('/') + (dot > 0 ? name.left(dot) : name);
+    QString candidate = stem + abbr + QString::fromLatin1(setupnames::kLanguageSuffix);
+    if (!QFileInfo::exists(candidate))
+        candidate = stem + QStringLiteral("ENU") + QString::fromLatin1(setupnames::kLanguageSuffix);
+    auto table = std::make_unique<setupsys::LanguageTable>();
+    if (!table->load(candidate))
+        return nullptr;
+    return table;
+}
+
+std::unique_ptr<setupsys::LanguageTable> LoadLanguageDll(const QString& modulePath, const QStringList& localeNames)
+{
+    for (const QString& locale : localeNames) {
+        if (auto table = TryLoadLanguageDll(modulePath, locale))
+            return table;
+    }
+    return nullptr;
+}
+
+QStringList CandidateLocales()
+{
+    QStringList out;
+    for (QString ui : QLocale::system().uiLanguages())
+        out << ui.replace(QLatin1Char('-'), QLatin1Char('_'));
+    out << QLocale::system().name() << QStringLiteral("en_US");
+    out.removeDuplicates();
+    return out;
+}
+
+CSetupApp::~CSetupApp()
+{
+    ExitInstance();
+}
+
+int CSetupApp::InitInstance(const Options& options)
+{
+    // 1-2: one Setup at a time; a second one ends silently.
+    switch (mutex_.acquire(setupsys::CurrentLayout().lockDir, QStringLiteral("KRC5X_INSTALL"))) {
+    case setupsys::InstanceLock::Result::Acquired:
+        break;
+    case setupsys::InstanceLock::Result::HeldElsewhere:
+        return kExitAlreadyRunning;
+    case setupsys::InstanceLock::Result::Failed:
+        return kExitFailed;
+    }
+    // 3: the source folder keeps its case and its trailing '/'.
+    g_setupModulePath = options.modulePath;
+    QString sourceFolder;
+    GetDirOfPath(options.modulePath, &sourceFolder);
+    // 4-6
+    const CSetupCmdLineInfo cmd = CSetupCmdLineInfo::Parse(options.arguments);
+    g_isWow64 = DetectWow64();
+    g_isNT6 = IsWindowsNT6();
+    if (g_isNT6)
+        PersistCompatFlag(options.modulePath);
+    // 7: "delpkg" wins over "s".
+    int mode = CSetupDlg::kInstall;
+    if (cmd.uninstall)
+        mode = CSetupDlg::kUninstall;
+    else if (cmd.silent)
+        return SilentInstall(sourceFolder) ? kExitOk : kExitFailed;
+    // 8: no texts, no wizard.
+    language_ = LoadLanguageDll(options.modulePath, options.locales);
+    if (!language_)
+        return kExitFailed;
+    g_hLangDll = language_.get();
+    // 9-10
+    if (options.runWizard(sourceFolder, mode) && g_launchManager)
+        LaunchManager(sourceFolder, nullptr);
+    return kExitOk;
+}
+
+int CSetupApp::ExitInstance()
+{
+    mutex_.release();
+    if (g_hLangDll == language_.get())
+        g_hLangDll = nullptr;
+    language_.reset();
+    return 0;
+}
+
+bool RunSetupWizard(const QString& sourceFolder, int mode)
+{
+    CSetupDlg dlg(sourceFolder, mode);
+    const int result = dlg.exec();
+    dlg.waitForWorker();
+    return result == QDialog::Accepted;
+}
+
+void InstallGuiMessageBoxes()
+{
+    setupsys::Hooks().messageBox = [](const QString& caption, const QString& text) {
+        const auto show = [caption, text] {
+            QMessageBox box(QMessageBox::Warning, caption.isEmpty() ? QStringLiteral("Setup") : caption, text,
+                            QMessageBox::Ok);
+            box.exec();
+        };
+        if (QThread::currentThread() == qApp->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(qApp, show, Qt::BlockingQueuedConnection);
+    };
+}

@@ -1,0 +1,64 @@
+// Setup's start-up: one Setup at a time, the command line, the operating-system tests, the
+// string table of the user's language, then the silent installation or the wizard, and the
+// start of the installed manager after it.
+#pragma once
+
+#include "setup/sys/instance_lock.h"
+#include "setup/sys/language_table.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CSetupCmdLineInfo {
+public:
+    int uninstall = 0;  // "delpkg": the wizard in uninstall mode
+    int silent = 0;     // "s": install without a window
+    int silentDel = 0;  // "SilentDel": recognised, acted on by nothing
+
+    // One argument without its leading '-' or '/'.
+    void ParseParam(const QString& param, bool isFlag, bool isLast);
+    // Every argument after the program's own name.
+    static CSetupCmdLineInfo Parse(const QStringList& arguments);
+};
+
+// The string table for one locale (a name such as "zh_TW"): <stem><ABBR>.json beside the
+// module, else <stem>ENU.json; null when neither loads. The stem is the module path without its
+// file name's own extension.
+std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modulePath, const QString& localeName);
+// The first table that loads for the candidate locales, in order.
+std::unique_ptr<setupsys::LanguageTable> LoadLanguageDll(const QString& modulePath, const QStringList& localeNames);
+// The candidate locales: the user's UI languages, the user's locale, then the system's.
+QStringList CandidateLocales();
+
+class CSetupApp {
+public:
+    // What the start sequence needs from outside; tests replace the wizard.
+    struct Options {
+        QString modulePath;     // the running Setup
+        QStringList arguments;  // without the program's own name
+        QStringList locales;    // candidate locales, in order
+        // Runs the wizard modally; returns whether it ended with Finish.
+        std::function<bool(const QString& sourceFolder, int mode)> runWizard;
+    };
+
+    CSetupApp() = default;
+    ~CSetupApp();
+    // The whole life of the program; returns the process's exit code.
+    int InitInstance(const Options& options);
+    int ExitInstance();
+
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitFailed = 1;
+    static constexpr int kExitAlreadyRunning = 3;
+
+private:
+    setupsys::InstanceLock mutex_;
+    std::unique_ptr<setupsys::LanguageTable> language_;
+};
+
+// Runs the real wizard (a CSetupDlg) modally.
+bool RunSetupWizard(const QString& sourceFolder, int mode);
+// Message boxes on the GUI thread, from any thread.
+void InstallGuiMessageBoxes();

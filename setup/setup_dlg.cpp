@@ -1,0 +1,300 @@
+#include "setup/setup_dlg.h"
+
+#include "setup/setup_procs.h"
+#include "setup/setup_resources.h"
+#include "setup/setup_state.h"
+#include "setup/sys/ini_file.h"
+#include "setup/sys/language_table.h"
+#include "setup/sys/system_hooks.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+
+// The real work of a wizard run.
+bool RunProcedure(const QString& sourceFolder, int mode)
+{
+    SetupConfig config;
+    if (!ReadSetupConfig(sourceFolder, &config)) {
+        ReportConfigError(config);
+        return false;
+    }
+    return mode == CSetupDlg::kInstall ? InstallPackage(sourceFolder, config) : UninstallPackage(config);
+}
+
+const QColor kTitleColour(85, 0, 0);
+constexpr int kLaunchTemplateWidth = 366;  // the launch box's width before it is sized to its picture
+
+}  // namespace
+
+int SetupThreadProc(SetupThreadParam param)
+{
+    CSetupDlg* dlg = param.dialog;
+    const bool install = param.mode == CSetupDlg::kInstall;
+    emit dlg->SetupProgress(install ? CSetupDlg::kInstallStarted : CSetupDlg::kUninstallStarted, 0, true);
+    const bool ok = dlg->procedure()(param.sourceFolder, param.mode);
+    emit dlg->SetupProgress(install ? CSetupDlg::kInstallFinished : CSetupDlg::kUninstallFinished, 1, ok);
+    return 1;
+}
+
+CSetupDlg::CSetupDlg(const QString& sourceFolder, int mode, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      sourceFolder_(sourceFolder),
+      mode_(mode),
+      launch_(new CBmpBtnCtrl(CBmpBtnCtrl::kAutoCheckBox, this)),
+      minimize_(new CBmpBtnCtrl(CBmpBtnCtrl::kPushButton, this)),
+      titleLine_(new CLinkLabel(1005, this)),
+      progress_(new QProgressBar(this)),
+      detail_(new CLinkLabel(1002, this)),
+      finish_(new CBmpBtnCtrl(CBmpBtnCtrl::kPushButton, this)),
+      cancel_(new CBmpBtnCtrl(CBmpBtnCtrl::kPushButton, this)),
+      heading_(new CLinkLabel(1001, this)),
+      start_(new CBmpBtnCtrl(CBmpBtnCtrl::kDefPushButton, this)),
+      procedure_(RunProcedure)
+{
+    setWindowIcon(QIcon(SetupPicturePath(128)));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    font.setBold(true);
+    setFont(font);
+    progress_->setTextVisible(false);
+    progress_->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid #c8d2f0; border-radius: 3px; background: #2e3f86; }"
+        "QProgressBar::chunk { border-radius: 2px; margin: 2px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9fd8ff, stop:0.5 #47a6f0, stop:1 #2a7cd0); }"));
+    launch_->resize(kLaunchTemplateWidth, 24);
+    connect(this, &CSetupDlg::SetupProgress, this, &CSetupDlg::OnSetupProgress, Qt::QueuedConnection);
+    connect(start_, &QAbstractButton::clicked, this, &CSetupDlg::OnStartClicked);
+    connect(finish_, &QAbstractButton::clicked, this, &CSetupDlg::accept);
+    connect(cancel_, &QAbstractButton::clicked, this, &CSetupDlg::reject);
+    connect(minimize_, &QAbstractButton::clicked, this, &CSetupDlg::OnMinimizeClicked);
+    timer_.setInterval(kProgressTimerMs);
+    connect(&timer_, &QTimer::timeout, this, &CSetupDlg::OnTimer);
+
+    LoadSkinBitmaps();
+    InitTexts();
+    ApplyWindowShape();
+    LayoutControls();
+}
+
+CSetupDlg::~CSetupDlg()
+{
+    waitForWorker();
+}
+
+void CSetupDlg::waitForWorker()
+{
+    if (worker_)
+        worker_->wait();
+}
+
+bool CSetupDlg::workerRunning() const
+{
+    return worker_ && worker_->isRunning();
+}
+
+QString CSetupDlg::Text(int id)
+{
+    return g_hLangDll ? g_hLangDll->text(id) : QString();
+}
+
+void CSetupDlg::LoadSkinBitmaps()
+{
+    if (!face_.load(SetupPicturePath(130)))
+        setupsys::Hooks().messageBox(QString(), QStringLiteral("Error loading bitmap"));
+    minimize_->LoadBitmaps(134, 134, 135, 0, 136, 0);
+    start_->LoadBitmaps(131, 132, 133, 0, 0, 0);
+    finish_->LoadBitmaps(131, 132, 133, 0, 0, 0);
+    cancel_->LoadBitmaps(131, 132, 133, 0, 0, 0);
+    launch_->LoadBitmaps(142, 142, 142, 143, 0, 0);
+}
+
+void CSetupDlg::InitTexts()
+{
+    title_ = setupsys::IniFile(sourceFolder_ + QStringLiteral("setup.ini"))
+                 .readString(QStringLiteral("Startup"), QStringLiteral("AppName"), QStringLiteral("Vexmoor Stavenor"));
+    // A title is shown, never interpreted: control characters go.
+    title_.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+    if (!title_.isEmpty())
+        title_ += mode_ == kInstall ? QStringLiteral(" - Installation Wizard") : QStringLiteral(" - Uninstallation Wizard");
+    title_ = title_.left(setupsys::IniFile::kMaxValueLength);
+    titleLine_->SetCaption(title_).SetForeground(kTitleColour).SetTypeface(QStringLiteral("Arial")).SetPointSize(11)
+        .SetBold(true).SetTransparentBack(true);
+    titleLine_->SetTextStyle(CLinkLabel::TextStyle::LeftNoWordWrap, false);
+    setWindowTitle(title_);
+    if (mode_ == kInstall) {
+        start_->setText(Text(setuptext::kInstall));
+        heading_->SetCaption(Text(setuptext::kInstallReady));
+        detail_->SetCaption(Text(setuptext::kInstallIntro));
+        launch_->setText(Text(setuptext::kLaunchNow));
+    } else {
+        start_->setText(Text(setuptext::kRemove));
+        heading_->SetCaption(Text(setuptext::kRemoveReady));
+        detail_->SetCaption(Text(setuptext::kRemoveIntro));
+    }
+    finish_->setText(Text(setuptext::kFinish));
+    cancel_->setText(Text(setuptext::kCancel));
+    heading_->SetForeground(Qt::white).SetTypeface(QStringLiteral("Arial")).SetPointSize(10).SetBold(true)
+        .SetTransparentBack(true);
+    detail_->SetForeground(Qt::white).SetTypeface(QStringLiteral("Arial")).SetPointSize(9).SetBold(true)
+        .SetTransparentBack(true);
+}
+
+void CSetupDlg::ApplyWindowShape()
+{
+    if (!face_.isNull())
+        setMask(RegionOutsideKey(face_, 0xFF00FF));
+    const int w = face_.width(), h = face_.height();
+    setFixedSize(w, h);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.x() + s.width() / 2 - w / 2, s.y() + s.height() / 2 - h / 2);
+    }
+}
+
+void CSetupDlg::LayoutControls()
+{
+    const int W = width();
+    const int R = width();
+    titleLine_->setGeometry(14, 7, W - 60, 15 + 4);
+    heading_->setGeometry(35, 55, W - 70, 35);
+    detail_->setGeometry(200, 170, W - 230, 60);
+    minimize_->SizeToBitmap(R - 32, 11);
+    start_->SizeToBitmap(R - 272, 380);
+    finish_->SizeToBitmap(R - 272, 380);
+    finish_->hide();
+    cancel_->SizeToBitmap(R - 133, 380);
+    launch_->SizeToBitmap(200, 235);
+    launch_->hide();
+    progress_->setGeometry(205, 235, W - 245, 30);
+    progress_->hide();
+}
+
+void CSetupDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!face_.isNull())
+        p.drawImage(0, 0, face_);
+}
+
+void CSetupDlg::mousePressEvent(QMouseEvent* event)
+{
+    // The whole face drags the window.
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CSetupDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        event->accept();
+        return;
+    }
+    dragging_ = false;
+    QDialog::mouseMoveEvent(event);
+}
+
+void CSetupDlg::closeEvent(QCloseEvent* event)
+{
+    if (state_ == State::Ready) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+}
+
+void CSetupDlg::OnStartClicked()
+{
+    StartSetupThread(mode_);
+}
+
+void CSetupDlg::StartSetupThread(int mode)
+{
+    if (state_ != State::Ready || workerRunning())
+        return;
+    // The button is disabled at once, so one wizard runs one worker.
+    start_->setEnabled(false);
+    SetupThreadParam param{sourceFolder_, this, mode};
+    worker_.reset(QThread::create(SetupThreadProc, param));
+    worker_->start();
+}
+
+void CSetupDlg::OnSetupProgress(int phase, int, bool ok)
+{
+    const bool install = phase == kInstallStarted || phase == kInstallFinished;
+    if (phase == kInstallStarted || phase == kUninstallStarted) {
+        state_ = State::Running;
+        progress_->setRange(0, 100);
+        progress_->setValue(0);
+        progress_->show();
+        start_->setEnabled(false);
+        cancel_->setEnabled(false);
+        minimize_->setEnabled(false);
+        heading_->SetCaption(Text(install ? setuptext::kInstallRunning : setuptext::kRemoveRunning));
+        detail_->SetCaption(Text(install ? setuptext::kInstallCopying : setuptext::kRemoveDeleting));
+        timer_.start();
+        return;
+    }
+    if (phase != kInstallFinished && phase != kUninstallFinished)
+        return;
+    timer_.stop();
+    state_ = State::Finished;
+    if (ok)
+        progress_->setValue(100);
+    if (install && ok) {
+        finished_ = 1;
+        progress_->hide();
+        launch_->show();
+        launch_->SetCheck(1);
+        heading_->SetCaption(Text(setuptext::kInstallDone));
+    } else if (install) {
+        heading_->SetCaption(Text(setuptext::kInstallFailed));
+    } else {
+        heading_->SetCaption(Text(ok ? setuptext::kRemoveDone : setuptext::kRemoveFailed));
+    }
+    detail_->SetCaption(Text(setuptext::kPressFinish));
+    start_->hide();
+    cancel_->setEnabled(false);
+    minimize_->setEnabled(true);
+    finish_->show();
+}
+
+void CSetupDlg::OnTimer()
+{
+    if (progress_->value() < kProgressHold)
+        progress_->setValue(progress_->value() + kProgressStep);
+}
+
+void CSetupDlg::OnMinimizeClicked()
+{
+    showMinimized();
+}
+
+void CSetupDlg::accept()
+{
+    if (state_ != State::Finished)
+        return;
+    if (finished_ == 1)
+        g_launchManager = launch_->GetCheck() ? 1 : 0;
+    QDialog::accept();
+}
+
+void CSetupDlg::reject()
+{
+    if (state_ != State::Ready)
+        return;
+    QDialog::reject();
+}

@@ -1,0 +1,379 @@
+#include "setup/setup_procs.h"
+
+#include "setup/setup_state.h"
+#include "setup/sys/desktop_entry.h"
+#include "setup/sys/file_ops.h"
+#include "setup/sys/ini_file.h"
+#include "setup/sys/manager_channel.h"
+#include "setup/sys/registry_store.h"
+#include "setup/sys/system_hooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace setupnames {
+const char* const kSetupFile = "Setup";
+const char* const kIniFile = "setup.ini";
+const char* const kApplicationDir = "Application";
+const char* const kUninstallDir = "Uninstall";
+const char* const kServiceInstaller = "Harnock";
+const char* const kHeartbeatFile = "Cfg.vx";
+const char* const kLanguageSuffix = ".json";
+const char* const kLanguages[4] = {"ENU", "CHT", "CHS", "JPN"};
+const char* const kBrandingPictures[7] = {"center.gif",      "speed_left.gif", "speed_right.gif", "Company.bmp",
+                                          "RaidAPTitle.bmp", "Raidlogo.png",   "aboutTitle.bmp"};
+}  // namespace setupnames
+
+using namespace setupnames;
+
+namespace {
+
+const QString kFail = QStringLiteral("Fail");
+
+void Fail(const QString& text)
+{
+    setupsys::Hooks().messageBox(kFail, text);
+}
+
+QString S(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+setupsys::RegistryStore Store()
+{
+    return setupsys::RegistryStore(setupsys::CurrentLayout().registryFile);
+}
+
+QString RunKey()
+{
+    return RegistryBase() + QStringLiteral("Run");
+}
+
+QString UninstallKey(const SetupConfig& c)
+{
+    return RegistryBase() + QStringLiteral("Uninstall\\") + c.folderName;
+}
+
+QString AutostartEntry(const SetupConfig& c)
+{
+    return setupsys::CurrentLayout().autostartDir + QLatin1Char('/') + c.appName + QStringLiteral(".desktop");
+}
+
+QString HarnockPath(const SetupConfig& c)
+{
+    return c.installFolder + QLatin1Char('/') + S(kServiceInstaller);
+}
+
+// The file name of the running Setup without its own extension ("Setup", "setup-1.2").
+QString ModuleStem()
+{
+    const QString name = QFileInfo(g_setupModulePath).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// Quotes a program path for the command-line texts of the registry values.
+QString Quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+bool CheckName(const QString& value, const char* key, int reserveBytes, QString* error)
+{
+    if (setupsys::IsSingleNameComponent(value, 255 - reserveBytes))
+        return true;
+    *error = QStringLiteral("The value of %1 in setup.ini must be one file name, without '/', '\\', "
+                            "'..' or control characters. Setup has changed nothing.")
+                 .arg(S(key));
+    return false;
+}
+
+// Closes a running manager before its files change; false when it must be left running.
+bool CloseManager(const SetupConfig& c)
+{
+    switch (setupsys::CloseRunningManager(setupsys::ManagerRuntimeDir(), ManagerPath(c), kManagerCloseTimeoutMs)) {
+    case setupsys::CloseManagerResult::NotRunning:
+    case setupsys::CloseManagerResult::Closed:
+        return true;
+    case setupsys::CloseManagerResult::StillRunning:
+        Fail(QStringLiteral("%1 is still running. Close it and run Setup again.").arg(c.appName));
+        return false;
+    case setupsys::CloseManagerResult::Flashing:
+        Fail(QStringLiteral("%1 is writing controller firmware. Let it finish, then run Setup again.")
+                 .arg(c.appName));
+        return false;
+    }
+    return false;
+}
+
+bool CopyOrReport(const QString& src, const QString& dst, bool executable)
+{
+    if (setupsys::CopyFileReplacing(src, dst, executable))
+        return true;
+    Fail(QStringLiteral("Fail to copy %1 to %2!").arg(src, dst));
+    return false;
+}
+
+}  // namespace
+
+QString RegistryBase()
+{
+    return g_isWow64 ? QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\")
+                     : QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\");
+}
+
+QString ManagerPath(const SetupConfig& config)
+{
+    return config.installFolder + QLatin1Char('/') + config.managerFileName;
+}
+
+QString UninstallerPath(const SetupConfig& config)
+{
+    return config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/') + S(kSetupFile);
+}
+
+bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
+{
+    *config = SetupConfig();
+    const setupsys::IniFile ini(sourceFolder + S(kIniFile));
+    const QString custom = QStringLiteral("Customized_Setting");
+    const QString startup = QStringLiteral("Startup");
+    config->folderName = ini.readString(custom, QStringLiteral("APPFolderName"), QStringLiteral("KRC7X"));
+    config->managerFileName = ini.readString(custom, QStringLiteral("APPFileName"), QStringLiteral("Quillon"));
+    config->appName = ini.readString(startup, QStringLiteral("AppName"), QStringLiteral("Vexmoor Stavenor"));
+    config->companyName = ini.readString(startup, QStringLiteral("CompanyName"), QStringLiteral("Vexmoor Technology Corp."));
+    config->version = ini.readString(startup, QStringLiteral("Version"), QStringLiteral("1.00.00"));
+    config->launchAfterSilent = ini.readInt(custom, QStringLiteral("LaunchAPInSilentMode"), 0) != 0 ? 1 : 0;
+
+    // These three become file and folder names: one plain component each, or nothing happens.
+    // AppName also names "<AppName>.desktop".
+    if (!CheckName(config->folderName, "APPFolderName", 0, &config->error) ||
+        !CheckName(config->managerFileName, "APPFileName", 0, &config->error) ||
+        !CheckName(config->appName, "AppName", 8, &config->error))
+        return false;
+    config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
+    return true;
+}
+
+void ReportConfigError(const SetupConfig& config)
+{
+    Fail(config.error.isEmpty() ? QStringLiteral("setup.ini cannot be used.") : config.error);
+}
+
+bool RunProgram(const QString& program, const QStringList& args)
+{
+    QString why;
+    if (!setupsys::IsSafeToRun(program, setupsys::Hooks().effectiveUid(), &why))
+        return false;
+    return setupsys::Hooks().startProcess(program, args);
+}
+
+bool InstallPackage(const QString& sourceFolder, const SetupConfig& config)
+{
+    if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
+        ReportConfigError(config);
+        return false;
+    }
+    const QString harnock = HarnockPath(config);
+    if (g_isNT6 && QFileInfo::exists(harnock)) {
+        RunProgram(harnock, {QStringLiteral("-k")});
+        setupsys::Hooks().sleep(1000);
+        RunProgram(harnock, {QStringLiteral("-u")});
+        setupsys::Hooks().sleep(1000);
+    }
+    if (!CloseManager(config))
+        return false;
+    if (!CopyFilesAndRegister(sourceFolder, config))
+        return false;
+    if (g_isNT6 && !RunProgram(harnock, {QStringLiteral("-i")})) {
+        Fail(QStringLiteral("Fail to install the service!"));
+        return false;
+    }
+    const QString manager = ManagerPath(config);
+    CreateDesktopShortcut(manager, config.appName);
+    CreateStartMenuShortcut(config.appName, manager, config.appName, {});
+    CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")});
+    if (g_isNT6)
+        PersistCompatFlag(manager);
+    return true;
+}
+
+bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config)
+{
+    const QString dest = config.installFolder;
+    const QString uninstallDir = dest + QLatin1Char('/') + S(kUninstallDir);
+    QDir().mkpath(setupsys::CurrentLayout().installBase);
+    QDir().mkdir(dest, QFile::Permissions(0x7755));
+    QDir().mkdir(uninstallDir, QFile::Permissions(0x7755));
+    if (!QFileInfo(uninstallDir).isDir()) {
+        Fail(QStringLiteral("Fail to create the folder %1!").arg(uninstallDir));
+        return false;
+    }
+
+    // The uninstaller: the running Setup under its fixed name, its setup.ini and its texts.
+    bool ok = CopyOrReport(g_setupModulePath, uninstallDir + QLatin1Char('/') + S(kSetupFile), true);
+    const QString ini = sourceFolder + S(kIniFile);
+    if (ok && QFileInfo::exists(ini))
+        ok = CopyOrReport(ini, uninstallDir + QLatin1Char('/') + S(kIniFile), false);
+    for (const char* lang : kLanguages) {
+        const QString src = sourceFolder + ModuleStem() + S(lang) + S(kLanguageSuffix);
+        if (ok && QFileInfo::exists(src))
+            ok = CopyOrReport(src, uninstallDir + QLatin1Char('/') + S(kSetupFile) + S(lang) + S(kLanguageSuffix), false);
+    }
+    const QString app = sourceFolder + S(kApplicationDir) + QLatin1Char('/');
+    // The manager is one program linked against the system's Qt: no library travels with it.
+    if (ok)
+        ok = CopyOrReport(app + config.managerFileName, ManagerPath(config), true);
+    if (!ok)
+        return false;
+    for (const char* picture : kBrandingPictures) {
+        const QString src = app + S(picture);
+        if (QFileInfo::exists(src))
+            (void)setupsys::CopyFileReplacing(src, dest + QLatin1Char('/') + S(picture), false);
+    }
+    if (g_isNT6 && QFileInfo::exists(app + S(kServiceInstaller)))
+        (void)setupsys::CopyFileReplacing(app + S(kServiceInstaller), HarnockPath(config), true);
+
+    setupsys::RegistryStore store = Store();
+    bool allWritten = true;
+    if (!g_isNT6) {
+        // The autostart value, and what it means here: an XDG autostart entry with "min".
+        const QString data = Quoted(ManagerPath(config)) + QStringLiteral(" min");
+        setupsys::DesktopEntry entry{config.appName, ManagerPath(config), {QStringLiteral("min")}, false};
+        const bool written = store.createKey(RunKey()) && store.setString(RunKey(), config.appName, data) &&
+                             QDir().mkpath(setupsys::CurrentLayout().autostartDir) &&
+                             setupsys::WriteDesktopEntry(AutostartEntry(config), entry, false);
+        if (!written) {
+            Fail(QStringLiteral("Fail to write the Run registry key!"));
+            allWritten = false;
+        }
+    }
+    const QString key = UninstallKey(config);
+    if (!store.createKey(key)) {
+        Fail(QStringLiteral("Fail to write the uninstall registry key!"));
+        return false;
+    }
+    if (!store.setString(key, QStringLiteral("UninstallString"), Quoted(UninstallerPath(config)) + QStringLiteral(" delpkg"))) {
+        Fail(QStringLiteral("Fail to write the UninstallString registry key!"));
+        return false;
+    }
+    if (!store.setString(key, QStringLiteral("DisplayName"), config.appName)) {
+        Fail(QStringLiteral("Fail to write the DisplayName registry key!"));
+        return false;
+    }
+    if (!store.setString(key, QStringLiteral("Publisher"), config.companyName)) {
+        Fail(QStringLiteral("Fail to write the Publisher registry key!"));
+        allWritten = false;
+    }
+    if (!store.setString(key, QStringLiteral("DisplayVersion"), config.version)) {
+        Fail(QStringLiteral("Fail to write the DisplayVersion registry key!"));
+        allWritten = false;
+    }
+    return allWritten;
+}
+
+bool UninstallPackage(const SetupConfig& config)
+{
+    if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
+        ReportConfigError(config);
+        return false;
+    }
+    if (g_isNT6) {
+        RunProgram(HarnockPath(config), {QStringLiteral("-k")});
+        setupsys::Hooks().sleep(1000);
+        RunProgram(HarnockPath(config), {QStringLiteral("-u")});
+        setupsys::Hooks().sleep(1000);
+    }
+    if (!CloseManager(config))
+        return false;
+    const bool ok = RemoveFilesAndRegistry(config);
+    DeleteDesktopShortcut(config.appName);
+    DeleteStartMenuShortcut(config.appName, config.appName, false);
+    DeleteStartMenuShortcut(config.appName, S(kUninstallDir), true);
+    return ok;
+}
+
+bool RemoveFilesAndRegistry(const SetupConfig& config)
+{
+    const QString dest = config.installFolder + QLatin1Char('/');
+    QFile::remove(ManagerPath(config));
+    QFile::remove(dest + S(kHeartbeatFile));
+    for (const char* picture : kBrandingPictures)
+        QFile::remove(dest + S(picture));
+    if (g_isNT6)
+        QFile::remove(HarnockPath(config));
+    setupsys::RegistryStore store = Store();
+    (void)store.deleteKey(UninstallKey(config));
+    if (!g_isNT6) {
+        (void)store.deleteValue(RunKey(), config.appName);
+        QFile::remove(AutostartEntry(config));
+    }
+    return true;
+}
+
+bool CreateDesktopShortcut(const QString& target, const QString& linkName)
+{
+    const QString dir = setupsys::CurrentLayout().desktopDir;
+    if (!QFileInfo(dir).isDir())
+        return false;
+    const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
+    QFile::remove(link);
+    return setupsys::WriteDesktopEntry(link, {linkName, target, {}, false}, true);
+}
+
+bool DeleteDesktopShortcut(const QString& linkName)
+{
+    return QFile::remove(setupsys::CurrentLayout().desktopDir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"));
+}
+
+bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
+                             const QStringList& args)
+{
+    const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
+    const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
+    if (!QFileInfo(dir).isDir()) {
+        if (!QDir().mkpath(dir))
+            return false;
+    } else {
+        QFile::remove(link);
+    }
+    // A menu shows no folders of its own, so the uninstall entry carries the program's name.
+    const QString name = linkName == S(kUninstallDir) ? QStringLiteral("Uninstall ") + folderName : linkName;
+    return setupsys::WriteDesktopEntry(link, {name, target, args, true}, false);
+}
+
+bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder)
+{
+    const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
+    const bool ok = QFile::remove(dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"));
+    if (removeFolder)
+        QDir().rmdir(dir);
+    return ok;
+}
+
+void LaunchManager(const QString& sourceFolder, const SetupConfig* config)
+{
+    SetupConfig own;
+    if (!config) {
+        if (!ReadSetupConfig(sourceFolder, &own))
+            return;
+        config = &own;
+    }
+    RunProgram(ManagerPath(*config));
+}
+
+bool SilentInstall(const QString& sourceFolder)
+{
+    SetupConfig config;
+    if (!ReadSetupConfig(sourceFolder, &config)) {
+        ReportConfigError(config);
+        return false;
+    }
+    if (!InstallPackage(sourceFolder, config))
+        return false;
+    if (config.launchAfterSilent == 1)
+        LaunchManager(sourceFolder, &config);
+    return true;
+}

@@ -1,0 +1,67 @@
+// The installer's work: setup.ini, copying the manager into its folder, the uninstall entry and
+// the autostart entry, shortcuts, closing a running manager and the outside service installer.
+//
+// Every procedure reports its own failures to the user (message boxes with the caption "Fail")
+// and returns whether it did all it had to, so the wizard and the silent installation never
+// report a failed installation as a success.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Names Setup installs and looks for.
+namespace setupnames {
+extern const char* const kSetupFile;        // the uninstaller's fixed name, "Setup"
+extern const char* const kIniFile;          // "setup.ini"
+extern const char* const kApplicationDir;   // the medium's "Application" folder
+extern const char* const kUninstallDir;     // "Uninstall"
+extern const char* const kServiceInstaller; // "Harnock"
+extern const char* const kHeartbeatFile;    // the manager's heartbeat file, "Cfg.vx"
+extern const char* const kLanguageSuffix;   // ".json"
+extern const char* const kLanguages[4];     // ENU, CHT, CHS, JPN
+extern const char* const kBrandingPictures[7];
+}  // namespace setupnames
+
+struct SetupConfig {
+    QString installFolder;    // full path, no trailing '/'
+    QString managerFileName;  // APPFileName
+    QString appName;          // AppName
+    QString companyName;      // CompanyName
+    QString folderName;       // APPFolderName
+    QString version;          // Version
+    int launchAfterSilent = 0;  // LaunchAPInSilentMode
+    QString error;            // why the configuration cannot be used; empty when it can
+};
+
+// Reads <sourceFolder>setup.ini (sourceFolder ends with '/'). False, with `error` set, when
+// APPFolderName, APPFileName or AppName is not one plain file name.
+[[nodiscard]] bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config);
+// Shows the configuration's error in a box; for callers that got false from ReadSetupConfig.
+void ReportConfigError(const SetupConfig& config);
+
+[[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config);
+[[nodiscard]] bool UninstallPackage(const SetupConfig& config);
+[[nodiscard]] bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config);
+[[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config);
+
+// Starts `program` with `args` without waiting; refuses a program whose file or folder is not
+// owned by root or the installing user, or is writable by others.
+bool RunProgram(const QString& program, const QStringList& args = {});
+
+bool CreateDesktopShortcut(const QString& target, const QString& linkName);
+bool DeleteDesktopShortcut(const QString& linkName);
+bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
+                             const QStringList& args);
+bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder);
+
+// Starts the installed manager; reads the configuration from `sourceFolder` when none is given.
+void LaunchManager(const QString& sourceFolder, const SetupConfig* config);
+// Installs without a window; true when everything was installed.
+[[nodiscard]] bool SilentInstall(const QString& sourceFolder);
+
+// Registry stand-in key paths the procedures write.
+QString RegistryBase();  // "HKEY_LOCAL_MACHINE\SOFTWARE\[Wow6432Node\]Microsoft\Windows\CurrentVersion\"
+QString ManagerPath(const SetupConfig& config);
+QString UninstallerPath(const SetupConfig& config);
+// How long Setup waits for a running manager to end.
+constexpr int kManagerCloseTimeoutMs = 10000;

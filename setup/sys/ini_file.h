@@ -1,0 +1,45 @@
+// A reader of Windows-style profile files (setup.ini): [sections] and key=value lines.
+//
+// Semantics Setup relies on: section and key names compare case-insensitively; values are
+// trimmed and lose one pair of enclosing quotes; the first occurrence of a key wins; lines
+// starting with ';' or '#' are comments; a missing file, section or key gives the default.
+// Backslashes and case inside values are kept as written (unlike QSettings).
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace setupsys {
+
+class IniFile {
+public:
+    // Longest value a caller gets back, as the original profile buffers allowed.
+    static constexpr int kMaxValueLength = 259;
+    // Files larger than this are treated as missing: setup.ini is a few lines.
+    static constexpr qint64 kMaxFileSize = 1 << 20;
+
+    IniFile() = default;
+    // Reads the file; a missing, unreadable or oversized file gives an empty profile.
+    explicit IniFile(const QString& path);
+    static IniFile fromText(const QString& text);
+
+    // The value, cut to kMaxValueLength characters; `def` when the key is missing.
+    [[nodiscard]] QString readString(const QString& section, const QString& key,
+                                     const QString& def) const;
+    // Integer from the value's leading digits (optional sign; "0x" for hexadecimal); 0 when the
+    // value starts with no digit; `def` when the key is missing or its value empty.
+    [[nodiscard]] int readInt(const QString& section, const QString& key, int def) const;
+    [[nodiscard]] bool hasKey(const QString& section, const QString& key) const;
+
+private:
+    struct Entry {
+        QString section;  // folded to lower case
+        QString key;      // folded to lower case
+        QString value;
+    };
+    void parse(const QString& text);
+    const Entry* find(const QString& section, const QString& key) const;
+    QVector<Entry> entries_;
+};
+
+}  // namespace setupsys

@@ -1,0 +1,44 @@
+#include "setup/sys/instance_lock.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace setupsys {
+
+InstanceLock::~InstanceLock()
+{
+    release();
+}
+
+InstanceLock::Result InstanceLock::acquire(const QString& folder, const QString& name)
+{
+    release();
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Result::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? Result::HeldElsewhere : Result::Failed;
+    }
+    fd_ = fd;
+    return Result::Acquired;
+}
+
+void InstanceLock::release()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);  // closing drops the flock
+        fd_ = -1;
+    }
+}
+
+}  // namespace setupsys

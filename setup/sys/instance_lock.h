@@ -1,0 +1,27 @@
+// A machine-wide (system install) or per-user named lock: an exclusive flock on
+// <lock folder>/<name>.lock, opened without following links. It is released when the holder
+// ends, however it ends.
+#pragma once
+
+#include <QString>
+
+namespace setupsys {
+
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    enum class Result { Acquired, HeldElsewhere, Failed };
+    // Takes the lock named `name` in `folder`; HeldElsewhere when another process holds it.
+    [[nodiscard]] Result acquire(const QString& folder, const QString& name);
+    void release();
+    [[nodiscard]] bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace setupsys

@@ -1,0 +1,74 @@
+#include "setup/sys/language_table.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace setupsys {
+
+bool LanguageTable::load(const QString& path)
+{
+    strings_.clear();
+    path_.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
+        return false;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxFileSize), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonValue strings = doc.object().value(QStringLiteral("strings"));
+    if (!strings.isObject())
+        return false;
+    const QJsonObject obj = strings.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        bool ok = false;
+        const int id = it.key().toInt(&ok);
+        if (!ok || id <= 0 || id > 0xFFFF || !it.value().isString())
+            continue;
+        strings_.insert(id, it.value().toString().left(kMaxTextLength));
+    }
+    if (strings_.isEmpty())
+        return false;
+    path_ = path;
+    return true;
+}
+
+QString LanguageAbbreviation(const QString& localeName)
+{
+    const QLocale locale(localeName);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return localeName.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0 ||
+                       localeName.compare(QLatin1String("POSIX"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("ENU")
+                   : QString();
+    const QLocale::Territory t = locale.territory();
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        if (locale.script() == QLocale::TraditionalHanScript || t == QLocale::Taiwan)
+            return t == QLocale::HongKong ? QStringLiteral("ZHH") : t == QLocale::Macao ? QStringLiteral("ZHM") : QStringLiteral("CHT");
+        return t == QLocale::Singapore ? QStringLiteral("ZHI") : QStringLiteral("CHS");
+    case QLocale::Japanese:
+        return QStringLiteral("JPN");
+    case QLocale::English:
+        return t == QLocale::UnitedKingdom ? QStringLiteral("ENG")
+               : t == QLocale::Australia   ? QStringLiteral("ENA")
+               : t == QLocale::Canada      ? QStringLiteral("ENC")
+                                           : QStringLiteral("ENU");
+    case QLocale::Korean:
+        return QStringLiteral("KOR");
+    case QLocale::German:
+        return QStringLiteral("DEU");
+    case QLocale::French:
+        return QStringLiteral("FRA");
+    default: {
+        // Two letters of the language and one of the country, as the common abbreviations go.
+        const QString lang = QLocale::languageToCode(locale.language()).left(2).toUpper();
+        const QString terr = QLocale::territoryToCode(t).left(1).toUpper();
+        return lang.size() == 2 ? lang + (terr.isEmpty() ? lang.left(1) : terr) : QString();
+    }
+    }
+}
+
+}  // namespace setupsys

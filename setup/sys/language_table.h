@@ -1,0 +1,32 @@
+// Setup's user texts in one language: a small JSON string table read as data,
+//   {"language": "ENU", "strings": {"1": "Install", "2": "Cancel", ...}}
+// found beside Setup as <Setup's file name without its extension><three letters>.json.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace setupsys {
+
+class LanguageTable {
+public:
+    static constexpr qint64 kMaxFileSize = 256 * 1024;
+    static constexpr int kMaxTextLength = 1023;
+
+    // False (and an empty table) for a missing, oversized or malformed file.
+    [[nodiscard]] bool load(const QString& path);
+    // The text of `id`; empty when the table has none.
+    [[nodiscard]] QString text(int id) const { return strings_.value(id); }
+    [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] int size() const { return int(strings_.size()); }
+
+private:
+    QHash<int, QString> strings_;
+    QString path_;
+};
+
+// The three-letter language abbreviation of a locale name such as "en_US", "zh_TW" or "ja_JP"
+// (ENU, CHT, JPN ...); "" for a name that names no language.
+QString LanguageAbbreviation(const QString& localeName);
+
+}  // namespace setupsys

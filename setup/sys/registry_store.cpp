@@ -1,0 +1,153 @@
+#include "setup/sys/registry_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace setupsys {
+
+namespace {
+constexpr qint64 kMaxStoreSize = 4 << 20;
+const QString kSz = QStringLiteral("REG_SZ");
+const QString kDword = QStringLiteral("REG_DWORD");
+}  // namespace
+
+RegistryStore::RegistryStore(QString file) : file_(std::move(file)) {}
+
+QJsonObject RegistryStore::load() const
+{
+    QFile f(file_);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStoreSize)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxStoreSize));
+    return doc.object().value(QStringLiteral("keys")).toObject();
+}
+
+bool RegistryStore::save(const QJsonObject& keys) const
+{
+    if (!QDir().mkpath(QFileInfo(file_).absolutePath()))
+        return false;
+    QSaveFile f(file_);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QJsonObject root;
+    root.insert(QStringLiteral("keys"), keys);
+    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return f.commit();
+}
+
+QString RegistryStore::findName(const QJsonObject& obj, const QString& name)
+{
+    const QString folded = name.toCaseFolded();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (it.key().toCaseFolded() == folded)
+            return it.key();
+    }
+    return QString();
+}
+
+bool RegistryStore::keyExists(const QString& key) const
+{
+    return !findName(load(), key).isEmpty();
+}
+
+bool RegistryStore::createKey(const QString& key)
+{
+    QJsonObject keys = load();
+    if (!findName(keys, key).isEmpty())
+        return true;
+    keys.insert(key, QJsonObject());
+    return save(keys);
+}
+
+bool RegistryStore::setValue(const QString& key, const QString& name, const QJsonObject& v)
+{
+    QJsonObject keys = load();
+    const QString k = findName(keys, key);
+    if (k.isEmpty())
+        return false;
+    QJsonObject values = keys.value(k).toObject();
+    const QString existing = findName(values, name);
+    values.insert(existing.isEmpty() ? name : existing, v);
+    keys.insert(k, values);
+    return save(keys);
+}
+
+bool RegistryStore::setString(const QString& key, const QString& name, const QString& data)
+{
+    return setValue(key, name, QJsonObject{{QStringLiteral("type"), kSz}, {QStringLiteral("data"), data}});
+}
+
+bool RegistryStore::setDword(const QString& key, const QString& name, quint32 data)
+{
+    return setValue(key, name,
+                    QJsonObject{{QStringLiteral("type"), kDword}, {QStringLiteral("data"), double(data)}});
+}
+
+bool RegistryStore::deleteValue(const QString& key, const QString& name)
+{
+    QJsonObject keys = load();
+    const QString k = findName(keys, key);
+    if (k.isEmpty())
+        return false;
+    QJsonObject values = keys.value(k).toObject();
+    const QString n = findName(values, name);
+    if (n.isEmpty())
+        return false;
+    values.remove(n);
+    keys.insert(k, values);
+    return save(keys);
+}
+
+bool RegistryStore::deleteKey(const QString& key)
+{
+    QJsonObject keys = load();
+    const QString k = findName(keys, key);
+    if (k.isEmpty())
+        return false;
+    const QString prefix = k.toCaseFolded() + QLatin1Char('\\');
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        if (it.key().toCaseFolded().startsWith(prefix))
+            return false;
+    }
+    keys.remove(k);
+    return save(keys);
+}
+
+std::optional<RegistryStore::Value> RegistryStore::value(const QString& key, const QString& name) const
+{
+    const QJsonObject keys = load();
+    const QString k = findName(keys, key);
+    if (k.isEmpty())
+        return std::nullopt;
+    const QJsonObject values = keys.value(k).toObject();
+    const QString n = findName(values, name);
+    if (n.isEmpty())
+        return std::nullopt;
+    const QJsonObject v = values.value(n).toObject();
+    Value out;
+    if (v.value(QStringLiteral("type")).toString() == kDword) {
+        out.type = Value::Type::Dword;
+        const double d = v.value(QStringLiteral("data")).toDouble();
+        out.number = d >= 0 && d <= 4294967295.0 ? static_cast<quint32>(d) : 0;
+    } else {
+        out.text = v.value(QStringLiteral("data")).toString();
+    }
+    return out;
+}
+
+QStringList RegistryStore::keys() const
+{
+    return load().keys();
+}
+
+QStringList RegistryStore::valueNames(const QString& key) const
+{
+    const QJsonObject keys = load();
+    const QString k = findName(keys, key);
+    return k.isEmpty() ? QStringList() : keys.value(k).toObject().keys();
+}
+
+}  // namespace setupsys

@@ -1,0 +1,50 @@
+// The stand-in for the registry keys Setup writes: a JSON file of keys, each with named
+// values of type REG_SZ or REG_DWORD. Key paths are written as "HKEY_LOCAL_MACHINE\SOFTWARE\...";
+// key and value names compare case-insensitively and keep the case they were created with.
+// Every change reloads the file and saves it again atomically (a temporary file renamed over the
+// old one), so a failed save leaves the previous contents whole.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace setupsys {
+
+class RegistryStore {
+public:
+    struct Value {
+        enum class Type { String, Dword };
+        Type type = Type::String;
+        QString text;        // REG_SZ
+        quint32 number = 0;  // REG_DWORD
+    };
+
+    explicit RegistryStore(QString file);
+
+    [[nodiscard]] const QString& file() const { return file_; }
+    [[nodiscard]] bool keyExists(const QString& key) const;
+    // Creates the key when missing (like RegCreateKeyEx); false when the store cannot be saved.
+    [[nodiscard]] bool createKey(const QString& key);
+    // The key must exist; false when it does not or the store cannot be saved.
+    [[nodiscard]] bool setString(const QString& key, const QString& name, const QString& data);
+    [[nodiscard]] bool setDword(const QString& key, const QString& name, quint32 data);
+    [[nodiscard]] bool deleteValue(const QString& key, const QString& name);
+    // Deletes the key with its values; refused while other keys lie below it.
+    [[nodiscard]] bool deleteKey(const QString& key);
+    [[nodiscard]] std::optional<Value> value(const QString& key, const QString& name) const;
+    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] QStringList valueNames(const QString& key) const;
+
+private:
+    QJsonObject load() const;
+    bool save(const QJsonObject& keys) const;
+    static QString findName(const QJsonObject& obj, const QString& name);
+    bool setValue(const QString& key, const QString& name, const QJsonObject& v);
+
+    QString file_;
+};
+
+}  // namespace setupsys

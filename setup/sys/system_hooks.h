@@ -1,0 +1,64 @@
+// The outside world as Setup sees it: message boxes, process starts, waiting, the identity of
+// the operating system and the folders it installs into. Every piece is replaceable, so tests
+// run Setup's procedures against temporary folders without opening a box, starting a program
+// or waiting for real.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <sys/types.h>
+
+namespace setupsys {
+
+// What the original version query reported; Linux reports no NT platform at all.
+struct OsVersion {
+    static constexpr int kPlatformNone = 0;
+    static constexpr int kPlatformNT = 2;
+    int platformId = kPlatformNone;
+    int major = 0;
+    int minor = 0;
+};
+
+struct SystemHooks {
+    // Shows `text` under `caption` and waits for the user (OK only).
+    std::function<void(const QString& caption, const QString& text)> messageBox;
+    // Starts `program` (an absolute path) with `args`, without a shell and without waiting.
+    std::function<bool(const QString& program, const QStringList& args)> startProcess;
+    // Waits `ms` milliseconds.
+    std::function<void(int ms)> sleep;
+    // The effective user: 0 installs for the whole system under /opt.
+    std::function<uid_t()> effectiveUid;
+    // Operating-system identity; Linux is neither a 32-bit process on a 64-bit Windows nor NT 6.
+    OsVersion osVersion;
+    bool wow64Process = false;
+};
+
+// The hooks in force; set to the real system at start-up.
+SystemHooks& Hooks();
+// Puts back the real system (message boxes on the GUI or stderr, detached processes, real sleeps).
+void ResetHooks();
+
+// The folders Setup writes to.
+//   system install (effective uid 0): <root>/opt/<folder>, menu <root>/usr/local/share/applications,
+//     autostart <root>/etc/xdg/autostart, registry stand-in <root>/var/lib/quillon-setup,
+//     lock <root>/run/lock;
+//   per-user install: $XDG_DATA_HOME/<folder>, menu $XDG_DATA_HOME/applications, autostart
+//     $XDG_CONFIG_HOME/autostart, registry stand-in $XDG_DATA_HOME/quillon-setup, lock
+//     $XDG_RUNTIME_DIR.
+// The desktop folder is the user's ($XDG_DESKTOP_DIR, else the one of user-dirs.dirs, else
+// ~/Desktop). <root> is empty unless QUILLON_SETUP_ROOT names a folder (tests and demos).
+struct SystemLayout {
+    bool systemInstall = false;
+    QString installBase;
+    QString menuDir;
+    QString autostartDir;
+    QString registryFile;
+    QString desktopDir;
+    QString lockDir;
+};
+SystemLayout CurrentLayout();
+
+}  // namespace setupsys

@@ -1,0 +1,161 @@
+// The event log file: the line byte for byte, separators inside fields, reading it back.
+#include "VXRaidAPI.h"
+#include "model_test_util.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+EVENT_LOG_ENTRY Created()
+{
+    EVENT_LOG_ENTRY e;
+    e.module = QStringLiteral("Data (A1B2)");
+    e.dateTime = QDateTime(QDate(2009, 5, 14), QTime(10, 22, 5));
+    e.type = 0;
+    e.code = 21;
+    e.arg1 = QStringLiteral("Data (A1B2)");
+    e.arg3 = QStringLiteral("123");
+    return e;
+}
+
+class EventLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        model_.SetAppDir(dir_.path());
+    }
+    QTemporaryDir dir_;
+    CVXRaidAPI model_;
+};
+
+TEST_F(EventLog, LinesAreAppendedByteForByte)
+{
+    model_.WriteEventLog(Created());
+    EXPECT_EQ(ReadAll(dir_.filePath(QStringLiteral("VXRaidEvent.log"))),
+              QByteArray("Data (A1B2);2009/05/14 10:22:05;0;21;Data (A1B2);;0;123;0\n"));
+
+    EVENT_LOG_ENTRY disk;
+    disk.module = QStringLiteral("Disk 4");
+    disk.dateTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    disk.type = 2;
+    disk.code = 19;
+    disk.diskIndex = 3;
+    disk.arg1 = QStringLiteral("8193");
+    disk.arg2 = QStringLiteral("WDC (S1)");
+    disk.controllerIndex = 2;  // arg3 "NULL": empty field 8, then the controller
+    model_.WriteEventLog(disk);
+
+    EVENT_LOG_ENTRY noDisk = disk;
+    noDisk.arg1 = QStringLiteral("NULL");
+    noDisk.arg2 = QStringLiteral("NULL");
+    noDisk.code = -5;  // a disk index without a disk is written as 0
+    model_.WriteEventLog(noDisk);
+
+    EXPECT_EQ(ReadAll(model_.EventLogPath()),
+              QByteArray("Data (A1B2);2009/05/14 10:22:05;0;21;Data (A1B2);;0;123;0\n"
+                         "Disk 4;2026/01/02 03:04:05;2;19;8193;WDC (S1);3;;2\n"
+                         "Disk 4;2026/01/02 03:04:05;2;-5;;;0;;2\n"));
+    ASSERT_EQ(model_.newEvents.size(), 3);
+    EXPECT_EQ(model_.newEvents[1], disk);
+    EXPECT_EQ(&model_.newLogEntries, &model_.newEvents);
+}
+
+TEST_F(EventLog, SeparatorsAndLineBreaksInFieldsBecomeBlanks)
+{
+    EVENT_LOG_ENTRY e = Created();
+    e.module = QStringLiteral("Vol;1\r\n(A)");
+    e.arg1 = QStringLiteral("a;b %2");
+    e.arg2 = QString::fromUtf8("Disk\nmod\xC3\xA9le;x (S;N)");
+    e.diskIndex = 1;
+    e.arg3 = QStringLiteral("1\r2");
+    model_.WriteEventLog(e);
+    const QByteArray bytes = ReadAll(model_.EventLogPath());
+    EXPECT_EQ(bytes, QByteArray("Vol 1  (A);2009/05/14 10:22:05;0;21;a b %2;Disk mod\xC3\xA9le x (S N);1;1 2;0\n"));
+
+    QList<EVENT_LOG_ENTRY> back;
+    int skipped = -1;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back, &skipped));
+    EXPECT_EQ(skipped, 0);
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].module, QStringLiteral("Vol 1  (A)"));
+    EXPECT_EQ(back[0].arg2, QString::fromUtf8("Disk mod\xC3\xA9le x (S N)"));
+    EXPECT_EQ(back[0].arg3, QStringLiteral("1 2"));
+    EXPECT_EQ(back[0].diskIndex, 1);
+}
+
+TEST_F(EventLog, ReadsBackWhatWasWritten)
+{
+    QList<EVENT_LOG_ENTRY> written;
+    for (int i = 0; i < 50; ++i) {
+        EVENT_LOG_ENTRY e;
+        e.module = QStringLiteral("Module %1").arg(i);
+        e.dateTime = QDateTime(QDate(2026, 12, 15), QTime(23, 59, i % 60));
+        e.type = static_cast<uint8_t>(i % 3);
+        e.code = i % 28;
+        e.diskIndex = static_cast<uint8_t>(i % 5);
+        e.arg1 = i % 2 ? QStringLiteral("NULL") : QString::fromUtf8("Vol\xE2\x82\xAC %1").arg(i);
+        e.arg2 = i % 3 ? QStringLiteral("M (S%1)").arg(i) : QStringLiteral("NULL");
+        if (e.arg2 == QLatin1String("NULL"))
+            e.diskIndex = 0;
+        e.arg3 = i % 4 ? QStringLiteral("4294967295") : QStringLiteral("NULL");
+        e.controllerIndex = static_cast<uint8_t>(i % 4);
+        model_.WriteEventLog(e);
+        written << e;
+    }
+    QList<EVENT_LOG_ENTRY> back;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back));
+    EXPECT_EQ(back, written);
+}
+
+TEST_F(EventLog, MalformedLinesAreSkippedAndCounted)
+{
+    QFile f(model_.EventLogPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a;2009/05/14 10:22:05;0;21;;;0;;0\r\n"  // CR LF line end of a copied log
+            "too;few;fields\n"
+            "b;2009/13/14 10:22:05;0;21;;;0;;0\n"   // no such month
+            "c;2009/05/14 10:22:05;x;21;;;0;;0\n"
+            "d;2009/05/14 10:22:05;0;21;;;256;;0\n"  // disk index beyond a byte
+            "\n"
+            "e;2009/05/14 10:22:05;1;-3;x;y;4;z;3\n");
+    f.close();
+    QList<EVENT_LOG_ENTRY> back;
+    int skipped = 0;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back, &skipped));
+    EXPECT_EQ(skipped, 4);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].module, QStringLiteral("a"));
+    EXPECT_EQ(back[0].arg1, QStringLiteral("NULL"));
+    EXPECT_EQ(back[0].arg3, QStringLiteral("NULL"));
+    EXPECT_EQ(back[1].code, -3);
+    EXPECT_EQ(back[1].controllerIndex, 3);
+
+    EXPECT_TRUE(CVXRaidAPI::ReadEventLogFile(dir_.filePath(QStringLiteral("none.log")), &back));
+}
+
+TEST_F(EventLog, AnUnwritableLogStillReachesTheNewEvents)
+{
+    model_.WriteEventLog(Created());
+    ASSERT_TRUE(QFile::remove(model_.EventLogPath()));
+    model_.WriteEventLog(Created());  // the first event after deleting recreates the file
+    EXPECT_EQ(ReadAll(model_.EventLogPath()).count('\n'), 1);
+
+    ASSERT_TRUE(QFile::remove(model_.EventLogPath()));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("VXRaidEvent.log")));  // cannot be opened as a file
+    model_.WriteEventLog(Created());
+    EXPECT_EQ(model_.newEvents.size(), 3);
+}
+
+}  // namespace
