@@ -1,0 +1,632 @@
+#include "sim/emulator.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "sim/disk_layout.h"
+#include "sim/file_util.h"
+#include "sim/scenario_json.h"
+#include "transport/codec.h"
+#include "transport/protocol_constants.h"
+
+namespace sim {
+
+namespace {
+
+using Sector = std::array<uint8_t, 512>;
+
+struct Channel {
+    bool open = false;
+    size_t knockStep = 0;
+    bool answerPending = false;   // the next reads of the mailbox sector return `answer`
+    int readsBeforeAnswer = 0;    // reads that still return the request as written
+    Sector written{};             // the request as written (what the sector shows before the answer)
+    Sector answer{};              // scrambled answer
+    bool hasLast = false;         // the last request carried out and its answer, for retries
+    Sector lastRequest{};
+    Sector lastAnswer{};
+};
+
+struct DriveRuntime {
+    SectorStore store;
+    Channel channel;
+    DriveFaults faults;
+    uint64_t lowSectorWrites = 0;
+    int32_t mailboxLba = -1;      // -1: not computed yet
+    bool storeDirty = false;
+};
+
+bool Consume(int& counter)
+{
+    if (counter == 0)
+        return false;
+    if (counter > 0)
+        --counter;
+    return true;
+}
+
+constexpr const char* kScenarioFile = "scenario.json";
+constexpr const char* kGenerationFile = "generation";
+
+std::string DriveFileName(int drive)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "drive-%02d.sectors", drive);
+    return name;
+}
+
+}  // namespace
+
+struct Emulator::Impl {
+    mutable std::recursive_mutex mutex;
+    Scenario scenario;
+    std::array<DriveRuntime, kHostDriveSlots> drives;
+    std::vector<nlohmann::json> runtime;
+    std::vector<uint8_t> answerCounters;
+    HandlerTable handlers;
+    bool logEnabled = true;
+    std::vector<IoRecord> log;
+    uint64_t executed = 0;
+    std::string folder;
+    uint64_t generation = 0;
+    bool dirty = false;
+
+    void Apply(Scenario next)
+    {
+        scenario = std::move(next);
+        runtime.resize(scenario.controllers.size(), nlohmann::json::object());
+        answerCounters.resize(scenario.controllers.size(), 0);
+        for (int d = 0; d < kHostDriveSlots; ++d) {
+            DriveRuntime& drive = drives[static_cast<size_t>(d)];
+            const HostDrive& host = scenario.drives[static_cast<size_t>(d)];
+            if (host.kind == HostDriveKind::Absent) {
+                drive.store.Clear();
+                drive.channel = Channel{};
+                continue;
+            }
+            WritePartitionLayout(host.partition, HostDriveSectors(scenario, d), static_cast<uint32_t>(d), drive.store);
+            drive.mailboxLba = -1;
+        }
+    }
+
+    bool IsControllerDrive(int d) const
+    {
+        const HostDrive& host = scenario.drives[static_cast<size_t>(d)];
+        return (host.kind == HostDriveKind::ControllerVolume || host.kind == HostDriveKind::ControllerDisk)
+            && host.controller >= 0 && static_cast<size_t>(host.controller) < scenario.controllers.size();
+    }
+
+    int32_t Mailbox(int d)
+    {
+        DriveRuntime& drive = drives[static_cast<size_t>(d)];
+        if (drive.mailboxLba < 0) {
+            uint8_t scratch[3][512];
+            const protocol::SectorReader read = [&drive](uint32_t lba, uint8_t* out) {
+                drive.store.Read(lba, out);
+                return true;
+            };
+            drive.mailboxLba = protocol::MailboxLbaFromLayout(read, scratch);
+        }
+        return drive.mailboxLba;
+    }
+
+    void Log(const IoRecord& record)
+    {
+        if (logEnabled)
+            log.push_back(record);
+    }
+
+    void Tick()
+    {
+        const auto& tickers = handlers.Tickers();
+        if (tickers.empty())
+            return;
+        TickContext ctx{scenario, platform::MonotonicMs(), runtime};
+        for (const Ticker& ticker : tickers)
+            ticker(ctx);
+        if (ctx.changed)
+            dirty = true;
+    }
+
+    void Knock(int d, int mode)
+    {
+        Channel& channel = drives[static_cast<size_t>(d)].channel;
+        channel.answerPending = false;
+        if (static_cast<uint8_t>(mode) == protocol::kKnockSequence[channel.knockStep]) {
+            if (++channel.knockStep == protocol::kKnockSequence.size()) {
+                channel.open = true;
+                channel.knockStep = 0;
+                channel.hasLast = false;
+            }
+        } else {
+            channel.knockStep = static_cast<uint8_t>(mode) == protocol::kKnockSequence[0] ? 1 : 0;
+        }
+    }
+
+    // Carries out one request and leaves its scrambled answer in `out`.
+    void Execute(int d, const uint8_t plain[512], const protocol::RequestView& view, uint8_t out[512], IoRecord& rec)
+    {
+        DriveRuntime& drive = drives[static_cast<size_t>(d)];
+        const HostDrive& host = scenario.drives[static_cast<size_t>(d)];
+        const size_t c = static_cast<size_t>(host.controller);
+        Controller& controller = scenario.controllers[c];
+        alignas(4) uint8_t answer[512] = {};
+        answer[0] = ++answerCounters[c];
+        protocol::StoreLe32(answer + 4, drive.faults.wrongTag ? view.tag + 1 : view.tag);
+        answer[9] = view.commandClass;
+        answer[10] = view.commandSub;
+
+        CommandContext ctx{scenario, controller, host.controller, d, view.commandClass, view.commandSub,
+                           plain, answer, platform::MonotonicMs(), runtime[c]};
+        const DriveFaults& faults = drive.faults;
+        const bool statusFault = faults.status != 0
+            && (faults.statusClass == 0
+                || (faults.statusClass == view.commandClass && faults.statusSub == view.commandSub));
+        if (statusFault) {
+            ctx.status = faults.status;
+        } else if (view.commandClass == 1 && view.commandSub == 2 && faults.idNotConfirmed) {
+            protocol::StoreLe16(answer + 506, 0);
+        } else if (const CommandHandler* handler = handlers.Find(view.commandClass, view.commandSub)) {
+            (*handler)(ctx);
+        } else {
+            ctx.status = protocol::kStatusUnknownCommand;
+        }
+        answer[11] = ctx.status;
+        protocol::StoreLe32(answer + protocol::kCrcOffset, protocol::WordsCrc(answer, protocol::kCrcWordCount));
+        protocol::Scramble(answer, out, 512);
+        if (ctx.changed)
+            dirty = true;
+        ++executed;
+        rec.status = ctx.status;
+    }
+
+    // True when the write was taken by the firmware (knock or request) instead of stored.
+    bool Intercept(int d, int64_t offset, const uint8_t* data, uint32_t length, IoRecord& rec)
+    {
+        if (length != 512 || !IsControllerDrive(d) || offset != static_cast<int64_t>(Mailbox(d)) * 512)
+            return false;
+        DriveRuntime& drive = drives[static_cast<size_t>(d)];
+        Channel& channel = drive.channel;
+        const int mode = protocol::ParseKnock(data);
+        if (mode >= 0) {
+            Knock(d, mode);
+            rec.kind = IoKind::Knock;
+            return true;
+        }
+        if (!channel.open || drive.faults.noAnswer)
+            return false;
+        alignas(4) uint8_t plain[512];
+        protocol::RequestView view;
+        if (!protocol::ParseRequest(data, plain, protocol::kCommandSignature, &view))
+            return false;
+        rec.kind = IoKind::Request;
+        rec.commandClass = view.commandClass;
+        rec.commandSub = view.commandSub;
+        rec.tag = view.tag;
+        std::memcpy(channel.written.data(), data, 512);
+        if (channel.hasLast && std::memcmp(channel.lastRequest.data(), data, 512) == 0) {
+            channel.answer = channel.lastAnswer;
+        } else {
+            Execute(d, plain, view, channel.answer.data(), rec);
+            std::memcpy(channel.lastRequest.data(), data, 512);
+            channel.lastAnswer = channel.answer;
+            channel.hasLast = true;
+        }
+        channel.answerPending = true;
+        channel.readsBeforeAnswer = drive.faults.answerAfterReads;
+        return true;
+    }
+
+    bool SaveLocked(std::string* error)
+    {
+        if (folder.empty()) {
+            if (error != nullptr)
+                *error = "no state folder attached";
+            return false;
+        }
+        for (int d = 0; d < kHostDriveSlots; ++d) {
+            DriveRuntime& drive = drives[static_cast<size_t>(d)];
+            const std::string path = folder + "/" + DriveFileName(d);
+            if (scenario.drives[static_cast<size_t>(d)].kind == HostDriveKind::Absent) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+                continue;
+            }
+            if (!drive.storeDirty)
+                continue;
+            if (!drive.store.Save(path, error))
+                return false;
+            drive.storeDirty = false;
+        }
+        if (!SaveScenarioFile(folder + "/" + kScenarioFile, scenario, error))
+            return false;
+        const uint64_t next = std::max(generation, ReadGeneration()) + 1;
+        if (!WriteFileAtomically(folder + "/" + kGenerationFile, std::to_string(next) + "\n", error))
+            return false;
+        generation = next;
+        dirty = false;
+        return true;
+    }
+
+    void SaveIfDirty()
+    {
+        if (folder.empty())
+            return;
+        bool storeDirty = false;
+        for (const DriveRuntime& drive : drives)
+            storeDirty = storeDirty || drive.storeDirty;
+        if (dirty || storeDirty)
+            (void)SaveLocked(nullptr);
+    }
+
+    uint64_t ReadGeneration() const
+    {
+        std::string text;
+        if (folder.empty() || !ReadWholeFile(folder + "/" + kGenerationFile, text, nullptr))
+            return 0;
+        try {
+            return std::stoull(text);
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    bool LoadLocked(std::string* error)
+    {
+        Scenario loaded;
+        if (!LoadScenarioFile(folder + "/" + kScenarioFile, loaded, error))
+            return false;
+        std::array<SectorStore, kHostDriveSlots> stores;
+        for (int d = 0; d < kHostDriveSlots; ++d) {
+            const std::string path = folder + "/" + DriveFileName(d);
+            std::error_code ignored;
+            if (std::filesystem::exists(path, ignored) && !stores[static_cast<size_t>(d)].Load(path, error))
+                return false;
+        }
+        for (int d = 0; d < kHostDriveSlots; ++d) {
+            drives[static_cast<size_t>(d)].store = std::move(stores[static_cast<size_t>(d)]);
+            drives[static_cast<size_t>(d)].storeDirty = false;
+        }
+        Apply(std::move(loaded));
+        generation = ReadGeneration();
+        dirty = false;
+        return true;
+    }
+
+    void ReloadIfChangedLocked()
+    {
+        if (folder.empty())
+            return;
+        const uint64_t current = ReadGeneration();
+        if (current != 0 && current != generation)
+            (void)LoadLocked(nullptr);
+    }
+};
+
+Emulator::Emulator() : impl_(std::make_unique<Impl>())
+{
+    RegisterAllHandlers(impl_->handlers);
+}
+
+Emulator::Emulator(Scenario scenario) : Emulator()
+{
+    impl_->Apply(std::move(scenario));
+}
+
+Emulator::~Emulator() = default;
+
+void Emulator::SetScenario(Scenario scenario)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    impl_->Apply(std::move(scenario));
+    impl_->dirty = true;
+    impl_->SaveIfDirty();
+}
+
+Scenario Emulator::GetScenario() const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->scenario;
+}
+
+void Emulator::ModifyScenario(const std::function<void(Scenario&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    Scenario next = impl_->scenario;
+    change(next);
+    impl_->Apply(std::move(next));
+    impl_->dirty = true;
+    impl_->SaveIfDirty();
+}
+
+bool Emulator::OpenDrive(int drive, platform::OpenError& error)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    impl_->ReloadIfChangedLocked();
+    if (drive < 0 || drive >= kHostDriveSlots
+        || impl_->scenario.drives[static_cast<size_t>(drive)].kind == HostDriveKind::Absent
+        || HostDriveSectors(impl_->scenario, drive) == 0) {
+        error = platform::OpenError::NoSuchDrive;
+        return false;
+    }
+    const DriveFaults& faults = impl_->drives[static_cast<size_t>(drive)].faults;
+    if (faults.doesNotOpen) {
+        error = faults.openError == platform::OpenError::None ? platform::OpenError::IoError : faults.openError;
+        return false;
+    }
+    error = platform::OpenError::None;
+    return true;
+}
+
+int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots || buffer == nullptr)
+        return -1;
+    impl_->Tick();
+    DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
+    IoRecord rec{drive, false, offset, length, false, IoKind::DataRead, 0, 0, 0, 0};
+    const uint64_t size = HostDriveSectors(impl_->scenario, drive) * 512;
+    if (Consume(runtime.faults.failReads) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
+        impl_->Log(rec);
+        return -1;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    Channel& channel = runtime.channel;
+    if (channel.answerPending && length == 512 && impl_->IsControllerDrive(drive)
+        && offset == static_cast<int64_t>(impl_->Mailbox(drive)) * 512) {
+        if (channel.readsBeforeAnswer > 0) {
+            --channel.readsBeforeAnswer;
+            std::memcpy(out, channel.written.data(), 512);
+        } else {
+            std::memcpy(out, channel.answer.data(), 512);
+            rec.kind = IoKind::AnswerRead;
+        }
+    } else {
+        uint8_t sector[512];
+        uint64_t position = static_cast<uint64_t>(offset);
+        uint32_t done = 0;
+        while (done < length) {
+            const uint64_t lba = position / 512;
+            const uint32_t within = static_cast<uint32_t>(position % 512);
+            const uint32_t count = std::min<uint32_t>(512 - within, length - done);
+            runtime.store.Read(lba, sector);
+            std::memcpy(out + done, sector + within, count);
+            done += count;
+            position += count;
+        }
+    }
+    rec.ok = true;
+    impl_->Log(rec);
+    return length;
+}
+
+int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t length)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots || buffer == nullptr)
+        return -1;
+    impl_->Tick();
+    DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
+    IoRecord rec{drive, true, offset, length, false, IoKind::DataWrite, 0, 0, 0, 0};
+    const uint64_t size = HostDriveSectors(impl_->scenario, drive) * 512;
+    if (Consume(runtime.faults.failWrites) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
+        impl_->Log(rec);
+        return -1;
+    }
+    if (offset < 10 * 512 && length > 0)
+        ++runtime.lowSectorWrites;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    if (!impl_->Intercept(drive, offset, in, length, rec)) {
+        uint8_t sector[512];
+        uint64_t position = static_cast<uint64_t>(offset);
+        uint32_t done = 0;
+        while (done < length) {
+            const uint64_t lba = position / 512;
+            const uint32_t within = static_cast<uint32_t>(position % 512);
+            const uint32_t count = std::min<uint32_t>(512 - within, length - done);
+            runtime.store.Read(lba, sector);
+            std::memcpy(sector + within, in + done, count);
+            runtime.store.Write(lba, sector);
+            if (lba <= 2)
+                runtime.mailboxLba = -1;
+            if (runtime.mailboxLba >= 0 && lba == static_cast<uint64_t>(runtime.mailboxLba))
+                runtime.channel.answerPending = false;
+            done += count;
+            position += count;
+        }
+        runtime.storeDirty = true;
+    }
+    rec.ok = true;
+    impl_->Log(rec);
+    impl_->SaveIfDirty();
+    return length;
+}
+
+bool Emulator::Identify(int drive, uint8_t data[512])
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots || impl_->drives[static_cast<size_t>(drive)].faults.identifyFails)
+        return false;
+    return BuildIdentifyData(impl_->scenario, drive, data);
+}
+
+bool Emulator::Descriptor(int drive, platform::StorageDescriptor& out)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots || impl_->drives[static_cast<size_t>(drive)].faults.descriptorFails)
+        return false;
+    return BuildDescriptor(impl_->scenario, drive, out);
+}
+
+void Emulator::SetFaults(int drive, const DriveFaults& faults)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive >= 0 && drive < kHostDriveSlots)
+        impl_->drives[static_cast<size_t>(drive)].faults = faults;
+}
+
+DriveFaults Emulator::Faults(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return {};
+    return impl_->drives[static_cast<size_t>(drive)].faults;
+}
+
+void Emulator::ClearFaults()
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    for (DriveRuntime& drive : impl_->drives)
+        drive.faults = DriveFaults{};
+}
+
+void Emulator::LoseChannel(int drive)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive >= 0 && drive < kHostDriveSlots)
+        impl_->drives[static_cast<size_t>(drive)].channel = Channel{};
+}
+
+void Emulator::OpenChannel(int drive)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive >= 0 && drive < kHostDriveSlots) {
+        Channel& channel = impl_->drives[static_cast<size_t>(drive)].channel;
+        channel = Channel{};
+        channel.open = true;
+    }
+}
+
+bool Emulator::ChannelOpen(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return drive >= 0 && drive < kHostDriveSlots && impl_->drives[static_cast<size_t>(drive)].channel.open;
+}
+
+int32_t Emulator::MailboxLba(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return -1;
+    return impl_->Mailbox(drive);
+}
+
+void Emulator::SetIoLogEnabled(bool enabled)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    impl_->logEnabled = enabled;
+}
+
+std::vector<IoRecord> Emulator::IoLog() const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->log;
+}
+
+void Emulator::ClearIoLog()
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    impl_->log.clear();
+}
+
+uint64_t Emulator::LowSectorWrites(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return 0;
+    return impl_->drives[static_cast<size_t>(drive)].lowSectorWrites;
+}
+
+uint64_t Emulator::CommandsExecuted() const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->executed;
+}
+
+std::array<uint8_t, 512> Emulator::PeekSector(int drive, uint64_t lba) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    std::array<uint8_t, 512> sector{};
+    if (drive >= 0 && drive < kHostDriveSlots)
+        impl_->drives[static_cast<size_t>(drive)].store.Read(lba, sector.data());
+    return sector;
+}
+
+void Emulator::PokeSector(int drive, uint64_t lba, const uint8_t data[512])
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return;
+    DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
+    runtime.store.Write(lba, data);
+    runtime.mailboxLba = -1;
+    runtime.storeDirty = true;
+}
+
+size_t Emulator::StoredSectorCount(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return 0;
+    return impl_->drives[static_cast<size_t>(drive)].store.SectorCount();
+}
+
+void Emulator::RegisterHandler(uint8_t commandClass, uint8_t commandSub, CommandHandler handler)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    impl_->handlers.Register(commandClass, commandSub, std::move(handler));
+}
+
+bool Emulator::AttachStateFolder(const std::string& folder, std::string* error)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code || !std::filesystem::is_directory(folder, code)) {
+        if (error != nullptr)
+            *error = folder + ": not a usable folder";
+        return false;
+    }
+    impl_->folder = folder;
+    if (std::filesystem::exists(folder + "/" + kScenarioFile, code)) {
+        if (!impl_->LoadLocked(error)) {
+            impl_->folder.clear();
+            return false;
+        }
+        return true;
+    }
+    for (DriveRuntime& drive : impl_->drives)
+        drive.storeDirty = true;
+    if (!impl_->SaveLocked(error)) {
+        impl_->folder.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Emulator::SaveState(std::string* error)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->SaveLocked(error);
+}
+
+bool Emulator::ReloadIfChanged()
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const uint64_t before = impl_->generation;
+    impl_->ReloadIfChangedLocked();
+    return impl_->generation != before;
+}
+
+std::string Emulator::StateFolder() const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->folder;
+}
+
+}  // namespace sim

@@ -1,0 +1,34 @@
+#include "sim/handlers.h"
+
+#include "transport/codec.h"
+
+namespace sim {
+
+uint16_t CommandContext::RequestU16(uint32_t offset) const
+{
+    return offset + 2 <= 512 ? protocol::LoadLe16(request + offset) : 0;
+}
+
+uint32_t CommandContext::RequestU32(uint32_t offset) const
+{
+    return offset + 4 <= 512 ? protocol::LoadLe32(request + offset) : 0;
+}
+
+uint8_t* CommandContext::AnswerData() const { return answer + protocol::AnswerDataOffset(commandClass, commandSub); }
+
+uint32_t CommandContext::AnswerDataSize() const { return 512 - protocol::AnswerDataOffset(commandClass, commandSub); }
+
+void HandlerTable::Register(uint8_t commandClass, uint8_t commandSub, CommandHandler handler)
+{
+    handlers_[static_cast<uint16_t>((commandClass << 8) | commandSub)] = std::move(handler);
+}
+
+const CommandHandler* HandlerTable::Find(uint8_t commandClass, uint8_t commandSub) const
+{
+    const auto it = handlers_.find(static_cast<uint16_t>((commandClass << 8) | commandSub));
+    return it == handlers_.end() || !it->second ? nullptr : &it->second;
+}
+
+void HandlerTable::AddTicker(Ticker ticker) { tickers_.push_back(std::move(ticker)); }
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+#include "sim/sim_drive_provider.h"
+
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+class SimDrive final : public platform::Drive {
+public:
+    SimDrive(std::shared_ptr<Emulator> emulator, int number) : emulator_(std::move(emulator)), number_(number) {}
+    int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+    {
+        return emulator_->Read(number_, offset, buffer, length);
+    }
+    int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+    {
+        return emulator_->Write(number_, offset, buffer, length);
+    }
+    bool AtaIdentify(uint8_t data[512]) override { return emulator_->Identify(number_, data); }
+    bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
+    {
+        return emulator_->Descriptor(number_, out);
+    }
+
+private:
+    std::shared_ptr<Emulator> emulator_;
+    int number_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Drive> SimDriveProvider::Open(int number, platform::OpenError& error)
+{
+    if (!emulator_ || !emulator_->OpenDrive(number, error)) {
+        if (!emulator_)
+            error = platform::OpenError::NoSuchDrive;
+        return nullptr;
+    }
+    return std::make_unique<SimDrive>(emulator_, number);
+}
+
+void InstallEmulator(std::shared_ptr<Emulator> emulator)
+{
+    platform::SetDriveProvider(std::make_shared<SimDriveProvider>(std::move(emulator)));
+}
+
+std::shared_ptr<Emulator> EmulatorFromStateFolder(const std::string& folder, std::string* error)
+{
+    auto emulator = std::make_shared<Emulator>(DefaultDemoScenario());
+    if (!emulator->AttachStateFolder(folder, error))
+        return nullptr;
+    return emulator;
+}
+
+std::shared_ptr<Emulator> InstallFromEnvironment(std::string* error)
+{
+    const char* folder = std::getenv(kSimStateEnvironmentVariable);
+    if (folder == nullptr || folder[0] == '\0')
+        return nullptr;
+    std::shared_ptr<Emulator> emulator = EmulatorFromStateFolder(folder, error);
+    if (emulator)
+        InstallEmulator(emulator);
+    return emulator;
+}
+
+}  // namespace sim

@@ -1,0 +1,35 @@
+// The simulated drive backend: platform drives served by an in-process emulator.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/drive.h"
+#include "sim/emulator.h"
+
+namespace sim {
+
+class SimDriveProvider final : public platform::DriveProvider {
+public:
+    explicit SimDriveProvider(std::shared_ptr<Emulator> emulator) : emulator_(std::move(emulator)) {}
+    [[nodiscard]] std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override;
+    [[nodiscard]] const std::shared_ptr<Emulator>& emulator() const { return emulator_; }
+
+private:
+    std::shared_ptr<Emulator> emulator_;
+};
+
+// Installs an emulator as the drive backend (platform::SetDriveProvider).
+void InstallEmulator(std::shared_ptr<Emulator> emulator);
+
+// An emulator on a state folder: loads the state there, or starts from DefaultDemoScenario()
+// and saves it when the folder holds none yet. nullptr (and a reason) when the folder is unusable.
+[[nodiscard]] std::shared_ptr<Emulator> EmulatorFromStateFolder(const std::string& folder, std::string* error);
+
+inline constexpr const char* kSimStateEnvironmentVariable = "QUILLON_SIM_STATE";
+
+// When QUILLON_SIM_STATE names a folder: makes the emulator on it, installs it as the drive
+// backend and returns it. Otherwise (or on failure, with a reason) nullptr and nothing installed.
+std::shared_ptr<Emulator> InstallFromEnvironment(std::string* error = nullptr);
+
+}  // namespace sim

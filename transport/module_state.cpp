@@ -1,0 +1,5 @@
+#include "transport/module_state.h"
+
+TRANSPORT_STATE g_transport;
+
+void ResetTransportState() { g_transport = TRANSPORT_STATE{}; }

@@ -1,0 +1,60 @@
+// The controller module's state: one instance for the whole program, as a C module would keep
+// its globals. Only the module's own functions touch it; tests reset it with ResetTransportState.
+// The module serves one thread at a time (the model's device-busy token keeps the others out).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/drive.h"
+#include "transport/krc5x_records.h"
+#include "transport/protocol_constants.h"
+
+struct TRANSPORT_STATE {
+    // Exchange and request sectors.
+    uint32_t commandTag = 1;                                 // 1 to 0x7FFFFFFF, then 1 again
+    uint32_t commandSignature = protocol::kCommandSignature;
+    uint8_t configOptionByte = 0;                            // request byte 12 of (3,4)
+    uint32_t crcTable[256] = {};
+    bool crcTableBuilt = false;
+    uint32_t lastAnswerByte = 0;                             // byte 0 of the last answer checked
+    int64_t mailboxOffset = 0;                               // byte offset of the mailbox in use
+
+    // Discovery.
+    uint16_t nextControllerId = 10;
+    uint16_t rememberedControllerId = 0;
+    uint8_t rememberedControllerIdSet = 0;
+    uint8_t forceRescan = 0;
+    DRIVE_ENTRY knownDrives[platform::kMaxPhysicalDrives] = {};
+    DRIVE_ENTRY freshDrives[platform::kMaxPhysicalDrives] = {};
+    MAILBOX_TABLE mailboxTable = {};
+    uint32_t controllerCount = 0;
+    uint32_t scanCounter = 0;
+    uint32_t changedFlag = 0;
+
+    // Status poll and event derivation.
+    uint8_t spareEventCode = 0;
+    uint8_t spareEventArmed = 1;
+
+    // Drive identity and partition scratch.
+    uint8_t identifyBuffer[528] = {};           // SENDCMDOUTPARAMS: size, driver status, 512 data bytes
+    bool identifyBufferValid = false;           // the buffer holds IDENTIFY data of the last drive asked
+    platform::StorageDescriptor lastDescriptor; // the descriptor of the last drive whose IDENTIFY failed
+    bool lastDescriptorValid = false;
+    uint8_t partitionSectors[3][512] = {};
+
+    // ========================================================================================
+    // Controller tables (current and stored, 4 x KRC5X_CONTROLLER_INFO), per-volume baselines,
+    // last rebuild percentage, firmware progress, saved LED state, ...: added here by the
+    // subsystems that own them.
+    // ========================================================================================
+};
+
+static_assert(sizeof(TRANSPORT_STATE::crcTable) == 256 * 4);
+static_assert(sizeof(TRANSPORT_STATE::identifyBuffer) == 528);
+static_assert(sizeof(TRANSPORT_STATE::partitionSectors) == 3 * 512);
+static_assert(sizeof(TRANSPORT_STATE::knownDrives) == 16 * sizeof(DRIVE_ENTRY));
+
+extern TRANSPORT_STATE g_transport;
+
+// Puts the whole module state back to its initial values (tests; the program never calls it).
+void ResetTransportState();
