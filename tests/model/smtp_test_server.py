@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""SMTP server for the mail client tests, on 127.0.0.1 and a free port.
+
+Prints "PORT <n>" once it listens. Every accepted message is written (atomically) as JSON to
+--out: sender, recipients, the authenticated login and the message bytes in base64.
+Exits with 77 when aiosmtpd is missing, so that the tests can skip.
+"""
+import argparse
+import asyncio
+import base64
+import json
+import os
+import ssl
+import sys
+
+try:
+    from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+except ImportError:
+    sys.exit(77)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--out", required=True)
+    p.add_argument("--auth", help="user:password that AUTH must give; AUTH is then required")
+    p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer STARTTLS and require it")
+    p.add_argument("--reject-rcpt", action="append", default=[])
+    p.add_argument("--reject-data", action="store_true")
+    a = p.parse_args()
+
+    class Handler:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address in a.reject_rcpt:
+                return "550 5.1.1 No such user here"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
+        async def handle_DATA(self, server, session, envelope):
+            if a.reject_data:
+                return "554 5.6.0 Message refused <by policy>"
+            login = getattr(session, "auth_data", None)
+            record = {
+                "mail_from": envelope.mail_from,
+                "rcpt_tos": envelope.rcpt_tos,
+                "login": login.decode("utf-8") if isinstance(login, bytes) else login,
+                "tls": session.ssl is not None,
+                "data": base64.b64encode(envelope.original_content).decode("ascii"),
+            }
+            tmp = a.out + ".tmp"
+            with open(tmp, "w") as f:
+                json.dump(record, f)
+            os.replace(tmp, a.out)
+            return "250 OK queued"
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        if not isinstance(auth_data, LoginPassword) or a.auth is None:
+            return AuthResult(success=False, handled=False)
+        user, password = a.auth.split(":", 1)
+        ok = auth_data.login == user.encode() and auth_data.password == password.encode()
+        return AuthResult(success=ok, handled=False, auth_data=auth_data.login if ok else None)
+
+    tls_context = None
+    if a.tls:
+        tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls_context.load_cert_chain(a.tls[0], a.tls[1])
+
+    def factory():
+        return SMTP(
+            Handler(),
+            hostname="test.invalid",
+            tls_context=tls_context,
+            require_starttls=tls_context is not None,
+            auth_required=a.auth is not None,
+            auth_require_tls=tls_context is not None,
+            authenticator=authenticator if a.auth else None,
+        )
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=0))
+    port = server.sockets[0].getsockname()[1]
+    print(f"PORT {port}", flush=True)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    main()
