@@ -42,10 +42,18 @@ struct TRANSPORT_STATE {
     bool lastDescriptorValid = false;
     uint8_t partitionSectors[3][512] = {};
 
+    // Controller tables: current (filled by discovery and the controller reads) and stored (the
+    // record each event derivation compares against).
+    KRC5X_CONTROLLER_INFO currentControllers[kMaxControllers] = {};
+    KRC5X_CONTROLLER_INFO storedControllers[kMaxControllers] = {};
+    // Per-volume baselines of the settings events, one set for all controllers.
+    uint8_t rebuildPriorityBaseline[kControllerVolumes] = {};
+    uint16_t standbyBaseline[kControllerVolumes] = {};
+    // What GetRebuildPercent returned last (its answer when the controller cannot be read).
+    int32_t lastRebuildPercent = 0;
+
     // ========================================================================================
-    // Controller tables (current and stored, 4 x KRC5X_CONTROLLER_INFO), per-volume baselines,
-    // last rebuild percentage, firmware progress, saved LED state, ...: added here by the
-    // subsystems that own them.
+    // Firmware progress, saved LED state, ...: added here by the subsystems that own them.
     // ========================================================================================
 };
 
