@@ -44,14 +44,14 @@ QString DesktopEntryText(const DesktopEntry& entry)
     QStringList exec{QuoteExecArgument(entry.program)};
     for (const QString& a : entry.arguments)
         exec << QuoteExecArgument(a);
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=") + EscapeDesktopString(entry.name) + QLatin1Char('\n');
     // The string escaping applies on top of the Exec quoting, so a backslash inside a quoted
     // argument ends up as four.
     text += QStringLiteral("Exec=") + EscapeDesktopString(exec.join(QLatin1Char(' '))) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     if (entry.menuEntry)
-        text += QStringLiteral("Categories=System;Settings;HardwareSettings;\n");
+        text += QStringLiteral("Categories=System;Monitor;\n");
     return text;
 }
 

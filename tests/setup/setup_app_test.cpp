@@ -1,0 +1,177 @@
+// Setup's start-up: the command line, the choice of the language table and the start sequence.
+#include "setup_fixture.h"
+
+#include "setup/setup_app.h"
+#include "setup/setup_dlg.h"
+#include "setup/sys/instance_lock.h"
+#include "setup/sys/registry_store.h"
+
+#include <QFileInfo>
+
+namespace {
+
+TEST(CommandLine, RecognisesItsArgumentsInAnyCaseAndPrefix)
+{
+    const struct {
+        QStringList args;
+        int uninstall, silent, silentDel;
+    } cases[] = {
+        {{"delpkg"}, 1, 0, 0},   {{"/DELPKG"}, 1, 0, 0}, {{"-DelPkg"}, 1, 0, 0}, {{"-s"}, 0, 1, 0},
+        {{"s"}, 0, 1, 0},        {{"/S"}, 0, 1, 0},      {{"SilentDel"}, 0, 0, 1}, {{"foo"}, 0, 0, 0},
+        {{"--s"}, 0, 0, 0},      {{"delpkg", "s"}, 1, 1, 0}, {{}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const CSetupCmdLineInfo info = CSetupCmdLineInfo::Parse(c.args);
+        EXPECT_EQ(info.uninstall, c.uninstall) << c.args.join(' ').toStdString();
+        EXPECT_EQ(info.silent, c.silent) << c.args.join(' ').toStdString();
+        EXPECT_EQ(info.silentDel, c.silentDel) << c.args.join(' ').toStdString();
+    }
+}
+
+class LanguageChoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = tmp.path() + QStringLiteral("/Pkg.v2");  // a dot in a folder is not an extension
+        QDir().mkpath(dir);
+    }
+    void Put(const QString& name, int id1Text)
+    {
+        SetupMachine::Write(dir + QLatin1Char('/') + name,
+                            QStringLiteral("{\"strings\": {\"1\": \"%1\"}}").arg(id1Text).toUtf8());
+    }
+    QTemporaryDir tmp;
+    QString dir;
+};
+
+TEST_F(LanguageChoice, OwnLanguageThenEnglishThenTheNextCandidate)
+{
+    const QString module = dir + QStringLiteral("/SETUP.bin");
+    Put(QStringLiteral("SETUPENU.json"), 1);
+    Put(QStringLiteral("SETUPJPN.json"), 2);
+    Put(QStringLiteral("setupCHT.json"), 3);  // another case: another file here
+    auto t = TryLoadLanguageDll(module, QStringLiteral("zh_TW"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->text(1), QStringLiteral("1"));
+    EXPECT_EQ(t->path(), dir + QStringLiteral("/SETUPENU.json"));
+    EXPECT_EQ(TryLoadLanguageDll(module, QStringLiteral("ja_JP"))->text(1), QStringLiteral("2"));
+
+    QFile::remove(dir + QStringLiteral("/SETUPENU.json"));
+    EXPECT_FALSE(TryLoadLanguageDll(module, QStringLiteral("zh_TW")));
+    auto chosen = LoadLanguageDll(module, {QStringLiteral("zh_TW"), QStringLiteral("de_DE"), QStringLiteral("ja_JP")});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text(1), QStringLiteral("2"));
+    EXPECT_FALSE(LoadLanguageDll(module, {QStringLiteral("zh_TW")}));
+
+    // Without an extension the whole file name is the stem.
+    Put(QStringLiteral("SetupCHS.json"), 4);
+    EXPECT_EQ(TryLoadLanguageDll(dir + QStringLiteral("/Setup"), QStringLiteral("zh_CN"))->text(1), QStringLiteral("4"));
+}
+
+class StartUp : public SetupMachine {
+protected:
+    CSetupApp::Options Options(QStringList args)
+    {
+        CSetupApp::Options o;
+        o.modulePath = medium + QStringLiteral("Setup");
+        o.arguments = std::move(args);
+        o.locales = {QStringLiteral("en_US")};
+        o.runWizard = [this](const QString& source, int mode) {
+            wizardRuns.push_back({source, mode});
+            g_launchManager = launchAfterWizard;
+            return wizardResult;
+        };
+        return o;
+    }
+    std::vector<std::pair<QString, int>> wizardRuns;
+    bool wizardResult = false;
+    int launchAfterWizard = 0;
+};
+
+TEST_F(StartUp, SilentInstallNeedsNoWindowAndNoLanguageTable)
+{
+    for (const char* lang : {"ENU", "CHT", "CHS", "JPN"})
+        QFile::remove(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang)));
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({QStringLiteral("-S")})), CSetupApp::kExitOk);
+    EXPECT_TRUE(wizardRuns.empty());
+    EXPECT_EQ(g_hLangDll, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    EXPECT_TRUE(started.empty());  // LaunchAPInSilentMode is 0
+}
+
+TEST_F(StartUp, FailedSilentInstallExitsNonZeroAndLaunchFlagStartsTheManager)
+{
+    Write(medium + QStringLiteral("setup.ini"), "[Customized_Setting]\nLaunchAPInSilentMode=1\n");
+    {
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(Options({QStringLiteral("s")})), CSetupApp::kExitOk);
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, installDir() + QStringLiteral("/Quillon"));
+    EXPECT_TRUE(started[0].second.isEmpty());
+    QFile::remove(medium + QStringLiteral("Application/Quillon"));
+    QFile::remove(installDir() + QStringLiteral("/Quillon"));
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({QStringLiteral("s")})), CSetupApp::kExitFailed);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(StartUp, ModesOfTheWizardAndTheLaunchAfterIt)
+{
+    const struct {
+        QStringList args;
+        int mode;
+    } cases[] = {{{"delpkg", "s"}, CSetupDlg::kUninstall}, {{"foo"}, CSetupDlg::kInstall}, {{}, CSetupDlg::kInstall}};
+    for (const auto& c : cases) {
+        wizardRuns.clear();
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(Options(c.args)), CSetupApp::kExitOk);
+        ASSERT_EQ(wizardRuns.size(), 1u);
+        EXPECT_EQ(wizardRuns[0].first, medium);  // its case and its trailing '/'
+        EXPECT_EQ(wizardRuns[0].second, c.mode);
+        ASSERT_NE(g_hLangDll, nullptr);
+        EXPECT_EQ(g_hLangDll->text(1), QStringLiteral("Install"));
+    }
+    EXPECT_TRUE(started.empty());
+
+    ASSERT_TRUE(Install());
+    wizardResult = true;
+    launchAfterWizard = 1;
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({})), CSetupApp::kExitOk);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, installDir() + QStringLiteral("/Quillon"));
+}
+
+TEST_F(StartUp, NoLanguageTableEndsWithoutAWizard)
+{
+    for (const char* lang : {"ENU", "CHT", "CHS", "JPN"})
+        QFile::remove(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang)));
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({})), CSetupApp::kExitFailed);
+    EXPECT_TRUE(wizardRuns.empty());
+}
+
+TEST_F(StartUp, SecondSetupEndsAtOnce)
+{
+    setupsys::InstanceLock other;
+    ASSERT_EQ(other.acquire(root + QStringLiteral("/run/lock"), QStringLiteral("KRC5X_INSTALL")),
+              setupsys::InstanceLock::Result::Acquired);
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({QStringLiteral("s")})), CSetupApp::kExitAlreadyRunning);
+    EXPECT_TRUE(wizardRuns.empty());
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
+TEST_F(StartUp, WindowsSixMarksSetupItselfFirst)
+{
+    setupsys::Hooks().osVersion = {setupsys::OsVersion::kPlatformNT, 6, 1};
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({QStringLiteral("foo")})), CSetupApp::kExitOk);
+    EXPECT_EQ(g_isNT6, 1);
+    setupsys::RegistryStore store(root + QStringLiteral("/var/lib/quillon-setup/registry.json"));
+    EXPECT_TRUE(store.value(QString::fromLatin1(kCompatPersistedKey), medium + QStringLiteral("Setup")).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// A temporary machine for Setup: a root folder for the system folders, a home with its XDG
+// folders, an install medium, and hooks that record message boxes, process starts and waits.
+#pragma once
+
+#include "setup/setup_procs.h"
+#include "setup/setup_state.h"
+#include "setup/sys/manager_channel.h"
+#include "setup/sys/system_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SetupMachine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + QStringLiteral("/root");
+        home = tmp.path() + QStringLiteral("/home");
+        medium = tmp.path() + QStringLiteral("/medium/");
+        for (const QString& d : {root, home + QStringLiteral("/Desktop"), medium + QStringLiteral("Application"),
+                                 tmp.path() + QStringLiteral("/runtime")})
+            QDir().mkpath(d);
+        saved = {"QUILLON_SETUP_ROOT", "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR",
+                 "XDG_RUNTIME_DIR", "HARNOCK_LOG"};
+        for (const char* name : saved)
+            savedValues.push_back(qgetenv(name));
+        qputenv("QUILLON_SETUP_ROOT", root.toUtf8());
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DESKTOP_DIR", (home + QStringLiteral("/Desktop")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", (tmp.path() + QStringLiteral("/runtime")).toUtf8());
+        harnockLog = tmp.path() + QStringLiteral("/harnock.log");
+        qputenv("HARNOCK_LOG", harnockLog.toUtf8());
+
+        setupsys::SystemHooks& h = setupsys::Hooks();
+        h.messageBox = [this](const QString& caption, const QString& text) { boxes.push_back({caption, text}); };
+        // Programs run to their end here, so what they record is there when the call returns.
+        h.startProcess = [this](const QString& program, const QStringList& args) {
+            started.push_back({program, args});
+            QProcess p;
+            p.start(program, args);
+            return p.waitForStarted() && p.waitForFinished();
+        };
+        h.sleep = [this](int ms) { slept += ms; };
+        h.effectiveUid = [this] { return uid; };
+        h.osVersion = {};
+        h.wow64Process = false;
+        setupsys::Processes().executable = [](pid_t) { return QString(); };
+        setupsys::Processes().sendTerminate = [](pid_t) { return false; };
+        g_isNT6 = 0;
+        g_isWow64 = 0;
+        g_launchManager = 0;
+        g_setupModulePath = medium + QStringLiteral("Setup");
+        MakeMedium();
+    }
+
+    void TearDown() override
+    {
+        setupsys::ResetHooks();
+        setupsys::ResetProcesses();
+        g_isNT6 = 0;
+        g_isWow64 = 0;
+        g_setupModulePath.clear();
+        for (size_t i = 0; i < saved.size(); ++i) {
+            if (savedValues[i].isNull())
+                qunsetenv(saved[i]);
+            else
+                qputenv(saved[i], savedValues[i]);
+        }
+    }
+
+public:
+    static void Write(const QString& path, const QByteArray& data, bool exec = false)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        f.write(data);
+        f.close();
+        f.setPermissions(exec ? QFile::Permissions(0x7755) : QFile::Permissions(0x6644));
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+protected:
+    // The medium: Setup, its texts, setup.ini, the manager, three of the seven pictures and
+    // the service installer, which records its arguments.
+    void MakeMedium()
+    {
+        Write(medium + QStringLiteral("Setup"), "#!/bin/sh\nexit 0\n", true);
+        for (const char* lang : {"ENU", "CHT", "CHS", "JPN"}) {
+            const QString name = QStringLiteral("Setup%1.json").arg(QLatin1String(lang));
+            QFile::copy(QStringLiteral(SETUP_LANG_DIR "/") + name, medium + name);
+        }
+        Write(medium + QStringLiteral("setup.ini"),
+              "[Customized_Setting]\nAPPFolderName=KRC7X\nAPPFileName=Quillon\n[Startup]\n"
+              "AppName=Vexmoor Stavenor\nCompanyName=Vexmoor Technology Corp.\nVersion=1.00.00\n");
+        Write(medium + QStringLiteral("Application/Quillon"), "#!/bin/sh\nexit 0\n", true);
+        for (const char* pic : {"center.gif", "Company.bmp", "Raidlogo.png"})
+            Write(medium + QStringLiteral("Application/") + QLatin1String(pic), "picture");
+        Write(medium + QStringLiteral("Application/Harnock"), "#!/bin/sh\necho \"$@\" >> \"$HARNOCK_LOG\"\n", true);
+    }
+
+    // Every file and link below `dir`, relative to it, with the medium and tmp files left out.
+    static std::set<std::string> Tree(const QString& dir)
+    {
+        std::set<std::string> out;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.insert(QDir(dir).relativeFilePath(it.next()).toStdString());
+        return out;
+    }
+
+    QStringList HarnockCalls() const
+    {
+        return QString::fromUtf8(Read(harnockLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    bool Install()
+    {
+        SetupConfig c;
+        if (!ReadSetupConfig(medium, &c))
+            return false;
+        return InstallPackage(medium, c);
+    }
+    bool Uninstall()
+    {
+        SetupConfig c;
+        if (!ReadSetupConfig(installDir() + QStringLiteral("/Uninstall/"), &c))
+            return false;
+        return UninstallPackage(c);
+    }
+    QString installDir() const
+    {
+        return uid == 0 ? root + QStringLiteral("/opt/KRC7X") : home + QStringLiteral("/.local/share/KRC7X");
+    }
+
+    QTemporaryDir tmp;
+    QString root, home, medium, harnockLog;
+    uid_t uid = 0;
+    std::vector<std::pair<QString, QString>> boxes;
+    std::vector<std::pair<QString, QStringList>> started;
+    int slept = 0;
+
+private:
+    std::vector<const char*> saved;
+    std::vector<QByteArray> savedValues;
+};

@@ -1,0 +1,349 @@
+// Installing into and removing from a temporary machine.
+#include "setup_fixture.h"
+
+#include "setup/sys/desktop_entry.h"
+#include "setup/sys/registry_store.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kRun = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kUninstall =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
+
+std::set<std::string> S(std::initializer_list<const char*> names)
+{
+    std::set<std::string> s;
+    for (const char* n : names)
+        s.insert(n);
+    return s;
+}
+
+// desktop-file-validate's verdict: "" when the file is valid, else its output.
+QString Validate(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral(DESKTOP_FILE_VALIDATE), {file});
+    if (!p.waitForFinished())
+        return QStringLiteral("desktop-file-validate did not run");
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode() == 0 && !out.contains(QLatin1String("error:")) ? QString() : out;
+}
+
+class Installing : public SetupMachine {
+protected:
+    setupsys::RegistryStore Store() const
+    {
+        return setupsys::RegistryStore(uid == 0 ? root + QStringLiteral("/var/lib/quillon-setup/registry.json")
+                                                : home + QStringLiteral("/.local/share/quillon-setup/registry.json"));
+    }
+    QString Value(const QString& key, const QString& name) const
+    {
+        const auto v = Store().value(key, name);
+        return v ? v->text : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(Installing, SystemInstallPlacesExactlyItsFilesEntriesAndValues)
+{
+    ASSERT_TRUE(Install());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Tree(root),
+              S({"opt/KRC7X/Quillon", "opt/KRC7X/center.gif", "opt/KRC7X/Company.bmp", "opt/KRC7X/Raidlogo.png",
+                 "opt/KRC7X/Uninstall/Setup", "opt/KRC7X/Uninstall/setup.ini", "opt/KRC7X/Uninstall/SetupENU.json",
+                 "opt/KRC7X/Uninstall/SetupCHT.json", "opt/KRC7X/Uninstall/SetupCHS.json",
+                 "opt/KRC7X/Uninstall/SetupJPN.json", "etc/xdg/autostart/Vexmoor Stavenor.desktop",
+                 "usr/local/share/applications/Vexmoor Stavenor/Vexmoor Stavenor.desktop",
+                 "usr/local/share/applications/Vexmoor Stavenor/Uninstall.desktop",
+                 "var/lib/quillon-setup/registry.json"}));
+    EXPECT_EQ(Tree(home), S({"Desktop/Vexmoor Stavenor.desktop"}));
+    const QString dir = installDir();
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/Quillon")).isExecutable());
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/Uninstall/Setup")).isExecutable());
+    EXPECT_FALSE(QFileInfo(dir + QStringLiteral("/Company.bmp")).isExecutable());
+
+    EXPECT_EQ(Value(kRun, QStringLiteral("Vexmoor Stavenor")), QLatin1Char('"') + dir + QStringLiteral("/Quillon\" min"));
+    EXPECT_EQ(Value(kUninstall, QStringLiteral("UninstallString")),
+              QLatin1Char('"') + dir + QStringLiteral("/Uninstall/Setup\" delpkg"));
+    EXPECT_EQ(Value(kUninstall, QStringLiteral("DisplayName")), QStringLiteral("Vexmoor Stavenor"));
+    EXPECT_EQ(Value(kUninstall, QStringLiteral("Publisher")), QStringLiteral("Vexmoor Technology Corp."));
+    EXPECT_EQ(Value(kUninstall, QStringLiteral("DisplayVersion")), QStringLiteral("1.00.00"));
+
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart/Vexmoor Stavenor.desktop");
+    EXPECT_TRUE(Read(autostart).contains("\nExec=\"" + dir.toUtf8() + "/Quillon\" \"min\"\n"));
+    const QString uninstallEntry = root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor/Uninstall.desktop");
+    EXPECT_TRUE(Read(uninstallEntry).contains("\nExec=\"" + dir.toUtf8() + "/Uninstall/Setup\" \"delpkg\"\n"));
+    for (const QString& f : {autostart, uninstallEntry, home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop"),
+                             root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor/Vexmoor Stavenor.desktop")})
+        EXPECT_EQ(Validate(f).toStdString(), "") << f.toStdString();
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(Installing, PerUserInstallGoesToTheXdgFolders)
+{
+    uid = 1000;
+    ASSERT_TRUE(Install());
+    EXPECT_TRUE(Tree(root).empty());
+    const std::set<std::string> t = Tree(home);
+    for (const char* f : {".local/share/KRC7X/Quillon", ".local/share/KRC7X/Uninstall/Setup",
+                          ".local/share/applications/Vexmoor Stavenor/Vexmoor Stavenor.desktop",
+                          ".config/autostart/Vexmoor Stavenor.desktop", ".local/share/quillon-setup/registry.json",
+                          "Desktop/Vexmoor Stavenor.desktop"})
+        EXPECT_EQ(t.count(f), 1u) << f;
+}
+
+TEST_F(Installing, SecondInstallReplacesFilesAndKeepsOneSetOfEverything)
+{
+    ASSERT_TRUE(Install());
+    const std::set<std::string> first = Tree(root);
+    Write(medium + QStringLiteral("Application/Quillon"), "#!/bin/sh\necho v2\n", true);
+    Write(installDir() + QStringLiteral("/MailInfo.vx"), "Server=mail\n");
+    ASSERT_TRUE(Install());
+    EXPECT_TRUE(boxes.empty());
+    std::set<std::string> second = Tree(root);
+    second.erase("opt/KRC7X/MailInfo.vx");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(Read(installDir() + QStringLiteral("/Quillon")), QByteArray("#!/bin/sh\necho v2\n"));
+    EXPECT_EQ(Read(installDir() + QStringLiteral("/MailInfo.vx")), QByteArray("Server=mail\n"));
+    EXPECT_EQ(Store().valueNames(kUninstall).size(), 4);
+}
+
+TEST_F(Installing, UninstallRemovesWhatWasInstalledAndKeepsSettingsAndLogs)
+{
+    ASSERT_TRUE(Install());
+    const QString dir = installDir();
+    for (const char* f : {"MailInfo.vx", "VXRaidEvent.log", "BackupInfo.vx", "Cfg.vx"})
+        Write(dir + QLatin1Char('/') + QLatin1String(f), "kept?");
+    ASSERT_TRUE(Uninstall());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Tree(root), S({"opt/KRC7X/MailInfo.vx", "opt/KRC7X/VXRaidEvent.log", "opt/KRC7X/BackupInfo.vx",
+                             "opt/KRC7X/Uninstall/Setup", "opt/KRC7X/Uninstall/setup.ini",
+                             "opt/KRC7X/Uninstall/SetupENU.json", "opt/KRC7X/Uninstall/SetupCHT.json",
+                             "opt/KRC7X/Uninstall/SetupCHS.json", "opt/KRC7X/Uninstall/SetupJPN.json",
+                             "var/lib/quillon-setup/registry.json"}));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor")));
+    EXPECT_TRUE(Tree(home).empty());
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+    EXPECT_FALSE(Store().value(kRun, QStringLiteral("Vexmoor Stavenor")).has_value());
+}
+
+TEST_F(Installing, EmptyOrMissingIniInstallsWithTheDefaults)
+{
+    QFile::remove(medium + QStringLiteral("setup.ini"));
+    SetupConfig c;
+    ASSERT_TRUE(ReadSetupConfig(medium, &c));
+    EXPECT_EQ(c.installFolder, root + QStringLiteral("/opt/KRC7X"));
+    EXPECT_EQ(c.managerFileName, QStringLiteral("Quillon"));
+    EXPECT_EQ(c.appName, QStringLiteral("Vexmoor Stavenor"));
+    EXPECT_EQ(c.companyName, QStringLiteral("Vexmoor Technology Corp."));
+    EXPECT_EQ(c.version, QStringLiteral("1.00.00"));
+    EXPECT_EQ(c.launchAfterSilent, 0);
+    ASSERT_TRUE(InstallPackage(medium, c));
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Uninstall/setup.ini")));
+    Write(medium + QStringLiteral("setup.ini"), "[customized_setting]\n launchapinsilentmode = 2 \n");
+    ASSERT_TRUE(ReadSetupConfig(medium, &c));
+    EXPECT_EQ(c.launchAfterSilent, 1);
+}
+
+TEST_F(Installing, ValuesThatAreNotOneFileNameAreRefusedBeforeAnythingChanges)
+{
+    const char* keys[] = {"APPFolderName", "APPFileName", "AppName"};
+    const char* bad[] = {"", "..", ".", "../../etc", "a/b", "a\\b", "/abs", "tab\there", "bell\x07", "nl\\x"};
+    for (const char* key : keys) {
+        for (const char* value : bad) {
+            const QByteArray section = QByteArray(key) == "AppName" ? "Startup" : "Customized_Setting";
+            Write(medium + QStringLiteral("setup.ini"), "[" + section + "]\n" + key + "=" + value + "\n");
+            SetupConfig c;
+            EXPECT_FALSE(ReadSetupConfig(medium, &c)) << key << "=" << value;
+            EXPECT_TRUE(c.error.contains(QLatin1String(key))) << c.error.toStdString();
+            boxes.clear();
+            EXPECT_FALSE(InstallPackage(medium, c));
+            EXPECT_FALSE(UninstallPackage(c));
+            EXPECT_EQ(boxes.size(), 2u);
+            EXPECT_TRUE(Tree(root).empty()) << key << "=" << value;
+        }
+    }
+    EXPECT_TRUE(Tree(home).empty());
+    EXPECT_FALSE(SilentInstall(medium));
+}
+
+TEST_F(Installing, MissingManagerIsReportedAndLeavesNoUninstallEntry)
+{
+    QFile::remove(medium + QStringLiteral("Application/Quillon"));
+    EXPECT_FALSE(Install());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, QStringLiteral("Fail"));
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("Quillon")));
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop")));
+    EXPECT_FALSE(SilentInstall(medium));
+}
+
+TEST_F(Installing, UnwritableRegistryIsReported)
+{
+    // A folder where the store's file belongs: every save fails.
+    QDir().mkpath(root + QStringLiteral("/var/lib/quillon-setup/registry.json"));
+    EXPECT_FALSE(Install());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].second, QStringLiteral("Fail to write the Run registry key!"));
+    EXPECT_EQ(boxes[1].second, QStringLiteral("Fail to write the uninstall registry key!"));
+}
+
+TEST_F(Installing, BrandingPicturesStayOptional)
+{
+    for (const char* pic : {"center.gif", "Company.bmp", "Raidlogo.png"})
+        QFile::remove(medium + QStringLiteral("Application/") + QLatin1String(pic));
+    EXPECT_TRUE(Install());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/center.gif")));
+}
+
+TEST_F(Installing, UninstallerIsTheRunningSetupWhateverItsName)
+{
+    QFile::rename(medium + QStringLiteral("Setup"), medium + QStringLiteral("setup-1.2.run"));
+    for (const char* lang : {"ENU", "CHT", "CHS", "JPN"})
+        QFile::rename(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang)),
+                      medium + QStringLiteral("setup-1.2%1.json").arg(QLatin1String(lang)));
+    Write(medium + QStringLiteral("setup.exe"), "not the running Setup");
+    g_setupModulePath = medium + QStringLiteral("setup-1.2.run");
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(Read(installDir() + QStringLiteral("/Uninstall/Setup")), QByteArray("#!/bin/sh\nexit 0\n"));
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Uninstall/SetupJPN.json")));
+}
+
+TEST_F(Installing, WindowsSixRunsTheServiceInstallerAroundTheCopies)
+{
+    g_isNT6 = 1;
+    ASSERT_TRUE(Install());  // first: nothing to stop yet
+    EXPECT_EQ(HarnockCalls(), QStringList{QStringLiteral("-i")});
+    EXPECT_EQ(slept, 0);
+    EXPECT_TRUE(QFileInfo(installDir() + QStringLiteral("/Harnock")).isExecutable());
+    EXPECT_FALSE(Store().value(kRun, QStringLiteral("Vexmoor Stavenor")).has_value());
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/etc/xdg/autostart/Vexmoor Stavenor.desktop")));
+    const auto mark = Store().value(QString::fromLatin1(kCompatPersistedKey), installDir() + QStringLiteral("/Quillon"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_EQ(mark->number, 1u);
+
+    ASSERT_TRUE(Install());  // again: stop and remove the service first
+    EXPECT_EQ(HarnockCalls(), (QStringList{"-i", "-k", "-u", "-i"}));
+    EXPECT_EQ(slept, 2000);
+
+    ASSERT_TRUE(Uninstall());
+    EXPECT_EQ(HarnockCalls(), (QStringList{"-i", "-k", "-u", "-i", "-k", "-u"}));
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Harnock")));
+    EXPECT_TRUE(Store().value(QString::fromLatin1(kCompatPersistedKey), installDir() + QStringLiteral("/Quillon")));
+}
+
+TEST_F(Installing, WindowsSixWithoutServiceInstallerStopsBeforeTheShortcuts)
+{
+    g_isNT6 = 1;
+    QFile::remove(medium + QStringLiteral("Application/Harnock"));
+    EXPECT_FALSE(Install());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, QStringLiteral("Fail to install the service!"));
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    EXPECT_TRUE(Store().keyExists(kUninstall));
+    EXPECT_TRUE(Tree(home).empty());
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/applications")));
+}
+
+TEST_F(Installing, ProgramsInTheInstallFolderRunOnlyWhenNobodyElseCanChangeThem)
+{
+    g_isNT6 = 1;
+    ASSERT_TRUE(Install());
+    const QString harnock = installDir() + QStringLiteral("/Harnock");
+    ::chmod(QFile::encodeName(harnock).constData(), 0777);
+    boxes.clear();
+    EXPECT_TRUE(Install());  // "-k" and "-u" refused; the fresh copy is 0755 again for "-i"
+    EXPECT_EQ(HarnockCalls(), (QStringList{"-i", "-i"}));
+    ::chmod(QFile::encodeName(installDir()).constData(), 0777);
+    EXPECT_FALSE(RunProgram(harnock, {QStringLiteral("-i")}));
+    ::chmod(QFile::encodeName(installDir()).constData(), 0755);
+    EXPECT_TRUE(RunProgram(harnock, {QStringLiteral("-i")}));
+    ::chown(QFile::encodeName(harnock).constData(), 4321, 4321);
+    EXPECT_FALSE(RunProgram(harnock, {QStringLiteral("-i")}));
+    EXPECT_FALSE(RunProgram(QStringLiteral("Harnock"), {}));  // never a bare name
+}
+
+TEST_F(Installing, Wow64WritesBelowWow6432Node)
+{
+    g_isWow64 = 1;
+    ASSERT_TRUE(Install());
+    EXPECT_TRUE(Store().keyExists(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X")));
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+}
+
+TEST_F(Installing, RunningManagerIsClosedButNeverWhileItFlashes)
+{
+    ASSERT_TRUE(Install());
+    const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
+    Write(rt + QStringLiteral("/manager.pid"), "4242\n");
+    static QString exe;
+    static int signalCount;
+    static bool alive;
+    exe = installDir() + QStringLiteral("/Quillon");
+    signalCount = 0;
+    alive = true;
+    setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
+    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; alive = false; return true; };
+
+    Write(rt + QStringLiteral("/flashing"), "");
+    EXPECT_FALSE(Uninstall());
+    EXPECT_EQ(signalCount, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("firmware")));
+    EXPECT_TRUE(QFileInfo::exists(exe));
+    EXPECT_FALSE(Install());
+    EXPECT_EQ(signalCount, 0);
+
+    QFile::remove(rt + QStringLiteral("/flashing"));
+    boxes.clear();
+    EXPECT_TRUE(Install());
+    EXPECT_EQ(signalCount, 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
+{
+    const QString rt = tmp.path() + QStringLiteral("/rt");
+    const QString manager = QStringLiteral("/opt/KRC7X/Quillon");
+    static QString exe;
+    static int signalCount;
+    setupsys::Processes().executable = [](pid_t) { return exe; };
+    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
+    using R = setupsys::CloseManagerResult;
+    struct Case {
+        const char* pidFile;
+        const char* exe;
+        bool flashing;
+        R want;
+        int signalled;
+    } cases[] = {
+        {nullptr, "/opt/KRC7X/Quillon", false, R::NotRunning, 0},
+        {"junk", "/opt/KRC7X/Quillon", false, R::NotRunning, 0},
+        {"4242", "/usr/bin/bash", false, R::NotRunning, 0},
+        {"4242", "", true, R::NotRunning, 0},                       // stale pid and marker
+        {"4242", "/opt/KRC7X/Quillon", true, R::Flashing, 0},
+        {"4242", "/opt/KRC7X/Quillon (deleted)", false, R::StillRunning, 1},
+    };
+    for (const Case& c : cases) {
+        QDir(rt).removeRecursively();
+        QDir().mkpath(rt);
+        if (c.pidFile)
+            Write(rt + QStringLiteral("/manager.pid"), c.pidFile);
+        if (c.flashing)
+            Write(rt + QStringLiteral("/flashing"), "");
+        exe = QString::fromLatin1(c.exe);
+        signalCount = 0;
+        slept = 0;
+        EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 3000), c.want) << c.exe;
+        EXPECT_EQ(signalCount, c.signalled) << c.exe;
+        EXPECT_EQ(slept, c.want == R::StillRunning ? 3000 : 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The skinned controls and the wizard.
+#include "setup_fixture.h"
+
+#include "setup/bmp_btn_ctrl.h"
+#include "setup/link_label.h"
+#include "setup/rgn_bitmap.h"
+#include "setup/setup_dlg.h"
+#include "setup/setup_resources.h"
+#include "setup/sys/language_table.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QImage Filled(int w, int h, QRgb c)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+TEST(RgnBitmap, RegionsFromAKeyColour)
+{
+    QImage img = Filled(10, 6, 0xFF336699);
+    img.setPixel(0, 0, 0xFFFF00FF);  // a corner pixel of the key colour
+    img.setPixel(5, 3, 0xFFFF00FF);  // one in the middle
+    CRgnBitmap b;
+    b.setImage(img);
+    EXPECT_EQ(b.CreateRgnFromColor(CRgnBitmap::kNoKey), nullptr);  // nothing kept yet
+
+    const QRegion* full = b.CreateRgnFromColor(0x123456);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(*full, QRegion(0, 0, 10, 6));  // no pixel has that key
+    const QRegion* again = b.CreateRgnFromColor(0x123456, QRect(1, 1, 2, 2));
+    EXPECT_EQ(again, full);
+    EXPECT_EQ(b.scanCount(), 1);
+
+    const QRegion* keyed = b.CreateRgnFromColor(0xFF00FF);
+    EXPECT_FALSE(keyed->contains(QPoint(0, 0)));
+    EXPECT_FALSE(keyed->contains(QPoint(5, 3)));
+    EXPECT_TRUE(keyed->contains(QPoint(1, 0)));
+    EXPECT_TRUE(keyed->contains(QPoint(6, 3)));
+
+    CRgnBitmap inner;
+    inner.setImage(img);
+    const QRegion* banded = inner.CreateRgnFromColor(0xFF00FF, QRect(2, 2, 6, 3));
+    EXPECT_FALSE(banded->contains(QPoint(0, 0)));
+    EXPECT_TRUE(banded->contains(QPoint(5, 3)));  // inside the inner rectangle: not searched
+    EXPECT_EQ(*inner.CreateRgnFromColor(CRgnBitmap::kNoKey), QRegion(0, 0, 10, 6));
+
+    CRgnBitmap empty;
+    EXPECT_EQ(empty.GetSize(), QSize(0, 0));
+}
+
+TEST(RgnBitmap, NinePartDrawingKeepsCornersAndRefusesTooSmallTargets)
+{
+    QImage img = Filled(111, 22, 0xFF0000FF);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            img.setPixel(x, y, 0xFFFF0000);  // a red top-left corner of 5 by 5
+    CRgnBitmap b;
+    b.setImage(img);
+    QImage target = Filled(200, 30, 0xFF000000);
+    {
+        QPainter p(&target);
+        EXPECT_TRUE(b.Draw9Grid(p, QRect(0, 0, 200, 30), QSize(5, 5)));
+        EXPECT_FALSE(b.Draw9Grid(p, QRect(0, 0, 10, 30), QSize(5, 5)));
+        EXPECT_FALSE(b.Draw9Grid(p, QRect(0, 0, 200, 30), QSize(5, 11)));
+    }
+    EXPECT_EQ(target.pixel(4, 4), 0xFFFF0000u);
+    EXPECT_EQ(target.pixel(5, 4), 0xFF0000FFu);
+    EXPECT_EQ(target.pixel(199, 29), 0xFF0000FFu);
+}
+
+TEST(BmpBtnCtrl, PictureChoiceByKindAndState)
+{
+    using B = CBmpBtnCtrl;
+    const std::array<bool, B::kPictureCount> all{true, true, true, true, true, true};
+    const std::array<bool, B::kPictureCount> normalOnly{true, false, false, false, false, false};
+    const struct {
+        int kind;
+        bool disabled, pressed, hover, checked;
+        B::Picture all, normalOnly;
+    } cases[] = {
+        {B::kPushButton, false, false, false, false, B::kNormal, B::kNormal},
+        {B::kPushButton, false, true, true, false, B::kPressed, B::kNormal},
+        {B::kPushButton, false, false, true, false, B::kHover, B::kNormal},
+        {B::kPushButton, true, true, true, false, B::kDisabled, B::kNormal},
+        {B::kPushButton, false, false, false, true, B::kNormal, B::kNormal},
+        {B::kAutoCheckBox, false, true, true, true, B::kChecked, B::kNormal},
+        {B::kAutoCheckBox, true, false, false, true, B::kCheckedDisabled, B::kNormal},
+        {B::kAutoCheckBox, true, false, false, false, B::kDisabled, B::kNormal},
+        {B::kAutoCheckBox, false, true, true, false, B::kHover, B::kNormal},
+        {B::kCheckBox, false, true, false, false, B::kPressed, B::kNormal},
+        {B::kAutoRadioButton, false, false, false, true, B::kChecked, B::kNormal},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(B::ChoosePicture(c.kind, c.disabled, c.pressed, c.hover, c.checked, all), c.all) << c.kind;
+        EXPECT_EQ(B::ChoosePicture(c.kind, c.disabled, c.pressed, c.hover, c.checked, normalOnly), c.normalOnly);
+    }
+}
+
+TEST(BmpBtnCtrl, CheckStatesSizesAndHover)
+{
+    QWidget parent;
+    CBmpBtnCtrl box(CBmpBtnCtrl::kAutoCheckBox, &parent);
+    box.resize(340, 24);
+    ASSERT_TRUE(box.LoadBitmaps(142, 142, 142, 143, 0, 0));
+    EXPECT_EQ(box.GetButtonKind(), CBmpBtnCtrl::kAutoCheckBox);
+    box.SizeToBitmap(200, 235);
+    EXPECT_EQ(box.geometry(), QRect(200, 235, 21 + 340 - CBmpBtnCtrl::kCheckMarkWidth + 2, 28));
+    box.click();
+    EXPECT_EQ(box.GetCheck(), 1);
+    box.click();
+    EXPECT_EQ(box.GetCheck(), 0);
+    box.setEnabled(false);
+    box.SetCheck(1);
+    EXPECT_EQ(box.GetCheck(), 0);
+
+    CBmpBtnCtrl radio(CBmpBtnCtrl::kAutoRadioButton, &parent);
+    CBmpBtnCtrl other(CBmpBtnCtrl::kAutoRadioButton, &parent);
+    ASSERT_TRUE(radio.LoadBitmaps(142, 0, 0, 143, 0, 0));
+    ASSERT_TRUE(other.LoadBitmaps(142, 0, 0, 143, 0, 0));
+    other.SetCheck(1);
+    radio.click();
+    radio.click();
+    EXPECT_EQ(radio.GetCheck(), 1);
+    EXPECT_EQ(other.GetCheck(), 1);
+
+    CBmpBtnCtrl push(CBmpBtnCtrl::kPushButton, &parent);
+    EXPECT_FALSE(push.LoadBitmaps(999, 132, 0, 0, 0, 0));
+    EXPECT_FALSE(push.LoadBitmaps(131, 998, 133, 0, 0, 0));  // the rest still load
+    EXPECT_FALSE(push.picture(CBmpBtnCtrl::kHover).isNull());
+    ASSERT_TRUE(push.LoadBitmaps(131, 132, 133, 0, 0, 0));
+    push.SizeToBitmap(0, 0);
+    EXPECT_EQ(push.size(), QSize(111, 22));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&push, &enter);
+    EXPECT_TRUE(push.IsHovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&push, &leave);
+    EXPECT_FALSE(push.IsHovering());
+
+    // 1:1 at its own size, nine parts when larger: the corner stays, the middle stretches.
+    push.setText(QString());
+    const QImage pic = push.picture(CBmpBtnCtrl::kNormal).image().convertToFormat(QImage::Format_RGB32);
+    push.resize(150, 30);
+    const QImage shot = push.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(2, 2), pic.pixel(2, 2));
+    EXPECT_EQ(shot.pixel(147, 27), pic.pixel(108, 19));
+}
+
+TEST(LinkLabel, TextFormatsAndGradient)
+{
+    using S = CLinkLabel::TextStyle;
+    const struct {
+        S style;
+        bool centerImage;
+        const char* text;
+        int want;
+    } cases[] = {
+        {S::Left, false, "a", Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap},
+        {S::Center, false, "a", Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap},
+        {S::Right, false, "a", Qt::AlignTop | Qt::AlignRight | Qt::TextWordWrap},
+        {S::LeftNoWordWrap, false, "a\tb", Qt::AlignTop | Qt::AlignLeft | Qt::TextExpandTabs},
+        {S::Left, true, "one line", Qt::AlignCenter | Qt::TextSingleLine},
+        {S::Left, true, "two\r\nlines", Qt::AlignHCenter | Qt::AlignTop},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CLinkLabel::TextFormat(c.style, c.centerImage, QString::fromLatin1(c.text)), c.want) << c.text;
+
+    const auto bands = CLinkLabel::GradientBands(QRect(0, 0, 50, 10), QColor(0, 0, 0), QColor(250, 100, 50));
+    ASSERT_EQ(bands.size(), 50u);
+    EXPECT_EQ(bands.front().rect, QRect(0, 0, 1, 10));
+    EXPECT_EQ(bands.front().colour, QColor(0, 0, 0));
+    EXPECT_EQ(bands.back().rect.right(), 49);
+    EXPECT_EQ(bands.back().colour, QColor(245, 98, 49));  // one step short of the end
+    const auto wide = CLinkLabel::GradientBands(QRect(0, 0, 250, 10), QColor(0, 0, 0), QColor(0, 0, 0));
+    ASSERT_EQ(wide.size(), 100u);
+    EXPECT_EQ(wide.back().rect, QRect(198, 0, 52, 10));
+    EXPECT_EQ(CLinkLabel::GradientBands(QRect(0, 0, 0, 10), Qt::black, Qt::white).size(), 1u);
+}
+
+TEST(LinkLabel, ClicksLinksBlinkAndFaces)
+{
+    CLinkLabel label(77);
+    QStringList opened;
+    label.SetOpener([&](const QString& url) { opened << url; });
+    label.SetCaption(QStringLiteral("https://example.org/")).SetUrlLink(true, false);
+    QTest::mouseClick(&label, Qt::LeftButton);
+    label.SetUrl(QStringLiteral("https://example.net/"));
+    QTest::mouseClick(&label, Qt::LeftButton);
+    label.SetCaption(QStringLiteral("ops@example.org")).SetMailtoLink(true, false);
+    QTest::mouseClick(&label, Qt::LeftButton);
+    EXPECT_EQ(opened, (QStringList{"https://example.org/", "https://example.net/", "mailto:ops@example.org"}));
+
+    QSignalSpy spy(&label, &CLinkLabel::notify);
+    label.SetUrlLink(true, true);
+    QTest::mouseClick(&label, Qt::LeftButton);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 77);
+    EXPECT_EQ(spy[0][1].toInt(), 0x8200);
+    EXPECT_EQ(opened.size(), 3);
+
+    label.SetTypeface(QString(40, QLatin1Char('F')));
+    EXPECT_EQ(label.faceName().size(), 31);
+    label.SetTypeface(QStringLiteral("Arial"));
+    EXPECT_EQ(label.drawFont().family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(CLinkLabel::FreeFace(QStringLiteral("Verdana")), QStringLiteral("DejaVu Sans"));
+
+    label.SetForeground(Qt::white).SetBackground(QColor(1, 2, 3));
+    label.BlinkText(true);
+    EXPECT_TRUE(label.blinkTimerActive());
+    EXPECT_EQ(label.currentTextColour(), QColor(1, 2, 3));  // phase 0: the text vanishes
+    label.onBlinkTimer();
+    EXPECT_EQ(label.currentTextColour(), QColor(Qt::white));
+    label.BlinkText(false);
+    EXPECT_FALSE(label.blinkTimerActive());
+    EXPECT_EQ(label.blinkKind(), CLinkLabel::kNoBlink);
+    label.BlinkBackground(true);
+    label.BlinkBackground(false);
+    EXPECT_EQ(label.blinkKind(), CLinkLabel::kBlinkBackground);
+}
+
+class Wizard : public SetupMachine {
+protected:
+    void SetUp() override
+    {
+        SetupMachine::SetUp();
+        ASSERT_TRUE(texts.load(medium + QStringLiteral("SetupENU.json")));
+        g_hLangDll = &texts;
+    }
+    void TearDown() override
+    {
+        g_hLangDll = nullptr;
+        SetupMachine::TearDown();
+    }
+    QString T(int id) const { return texts.text(id); }
+    setupsys::LanguageTable texts;
+};
+
+TEST_F(Wizard, InstallPhasesSetTheControls)
+{
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dlg.size(), QSize(584, 411));
+    EXPECT_FALSE(dlg.mask().contains(QPoint(0, 0)));  // the magenta corner
+    EXPECT_TRUE(dlg.mask().contains(QPoint(292, 200)));
+    EXPECT_EQ(dlg.title(), QStringLiteral("Vexmoor Stavenor - Installation Wizard"));
+    EXPECT_EQ(dlg.windowTitle(), dlg.title());
+    EXPECT_EQ(dlg.titleLine()->caption(), dlg.title());
+    EXPECT_EQ(dlg.startButton()->text(), T(1));
+    EXPECT_EQ(dlg.headingText()->caption(), T(5));
+    EXPECT_EQ(dlg.detailText()->caption(), T(4));
+    EXPECT_EQ(dlg.launchBox()->text(), T(20));
+    EXPECT_EQ(dlg.startButton()->geometry(), QRect(312, 380, 111, 22));
+    EXPECT_EQ(dlg.finishButton()->geometry(), QRect(312, 380, 111, 22));
+    EXPECT_EQ(dlg.cancelButton()->geometry(), QRect(451, 380, 111, 22));
+    EXPECT_EQ(dlg.minimizeButton()->geometry(), QRect(552, 11, 20, 17));
+    EXPECT_EQ(dlg.progressBar()->geometry(), QRect(205, 235, 339, 30));
+    EXPECT_FALSE(dlg.finishButton()->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.progressBar()->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.launchBox()->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.cancelButton()->isEnabled());
+
+    dlg.OnSetupProgress(CSetupDlg::kInstallStarted, 0, true);
+    EXPECT_EQ(dlg.state(), CSetupDlg::State::Running);
+    EXPECT_FALSE(dlg.startButton()->isEnabled());
+    EXPECT_FALSE(dlg.cancelButton()->isEnabled());
+    EXPECT_FALSE(dlg.minimizeButton()->isEnabled());
+    EXPECT_TRUE(dlg.progressBar()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.headingText()->caption(), T(16));
+    EXPECT_EQ(dlg.detailText()->caption(), T(6));
+    EXPECT_TRUE(dlg.progressTimer()->isActive());
+    for (int i = 0; i < 19; ++i)
+        dlg.OnTimer();
+    EXPECT_EQ(dlg.progressBar()->value(), 95);
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.progressBar()->value(), 95);
+    // Not closable while the work runs.
+    dlg.reject();
+    QCloseEvent close;
+    QApplication::sendEvent(&dlg, &close);
+    EXPECT_FALSE(close.isAccepted());
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), 0);
+
+    dlg.OnSetupProgress(CSetupDlg::kInstallFinished, 1, true);
+    EXPECT_EQ(dlg.state(), CSetupDlg::State::Finished);
+    EXPECT_FALSE(dlg.progressTimer()->isActive());
+    EXPECT_FALSE(dlg.progressBar()->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.launchBox()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.launchBox()->GetCheck(), 1);
+    EXPECT_EQ(dlg.headingText()->caption(), T(7));
+    EXPECT_EQ(dlg.detailText()->caption(), T(8));
+    EXPECT_FALSE(dlg.startButton()->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.finishButton()->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.cancelButton()->isEnabled());
+    EXPECT_TRUE(dlg.minimizeButton()->isEnabled());
+    dlg.reject();
+    EXPECT_EQ(dlg.result(), 0);
+    dlg.launchBox()->click();  // unchecked: the manager is not started
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(g_launchManager, 0);
+}
+
+TEST_F(Wizard, FailedInstallDoesNotClaimSuccessAndOffersNoLaunch)
+{
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    dlg.OnSetupProgress(CSetupDlg::kInstallStarted, 0, true);
+    dlg.OnTimer();
+    dlg.OnSetupProgress(CSetupDlg::kInstallFinished, 1, false);
+    EXPECT_EQ(dlg.headingText()->caption(), T(21));
+    EXPECT_NE(dlg.headingText()->caption(), T(7));
+    EXPECT_FALSE(dlg.launchBox()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.progressBar()->value(), 5);
+    EXPECT_TRUE(dlg.finishButton()->isVisibleTo(&dlg));
+    g_launchManager = 0;
+    dlg.accept();
+    EXPECT_EQ(g_launchManager, 0);
+}
+
+TEST_F(Wizard, UninstallPhasesAndAnEmptyTitle)
+{
+    Write(medium + QStringLiteral("setup.ini"), "[Startup]\nAppName=\n");
+    CSetupDlg dlg(medium, CSetupDlg::kUninstall);
+    EXPECT_EQ(dlg.title(), QString());
+    EXPECT_EQ(dlg.startButton()->text(), T(10));
+    EXPECT_EQ(dlg.headingText()->caption(), T(11));
+    EXPECT_EQ(dlg.detailText()->caption(), T(12));
+    EXPECT_EQ(dlg.launchBox()->text(), QString());
+    dlg.OnSetupProgress(CSetupDlg::kUninstallStarted, 0, true);
+    EXPECT_EQ(dlg.headingText()->caption(), T(17));
+    EXPECT_EQ(dlg.detailText()->caption(), T(13));
+    dlg.OnSetupProgress(CSetupDlg::kUninstallFinished, 1, true);
+    EXPECT_EQ(dlg.headingText()->caption(), T(15));
+    EXPECT_TRUE(dlg.progressBar()->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.progressBar()->value(), 100);
+    EXPECT_FALSE(dlg.launchBox()->isVisibleTo(&dlg));
+    g_launchManager = 0;
+    dlg.accept();
+    EXPECT_EQ(g_launchManager, 0);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(Wizard, ReadyWizardCancelsWithoutWork)
+{
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    int runs = 0;
+    dlg.SetProcedure([&](const QString&, int) { return ++runs, true; });
+    dlg.cancelButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
+{
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    std::atomic<int> runs{0};
+    dlg.SetProcedure([&](const QString& source, int mode) {
+        ++runs;
+        return source == medium && mode == CSetupDlg::kInstall;
+    });
+    QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
+    dlg.startButton()->click();
+    dlg.startButton()->click();  // disabled at once
+    dlg.StartSetupThread(CSetupDlg::kInstall);
+    ASSERT_TRUE(spy.wait(5000) || spy.count() > 0);
+    while (spy.count() < 2)
+        ASSERT_TRUE(spy.wait(5000));
+    dlg.waitForWorker();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), CSetupDlg::kInstallStarted);
+    EXPECT_EQ(spy[1][0].toInt(), CSetupDlg::kInstallFinished);
+    EXPECT_TRUE(spy[1][2].toBool());
+    EXPECT_EQ(dlg.state(), CSetupDlg::State::Finished);
+    EXPECT_EQ(dlg.headingText()->caption(), T(7));
+}
+
+TEST_F(Wizard, RealInstallThroughTheWizard)
+{
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
+    dlg.startButton()->click();
+    while (spy.count() < 2)
+        ASSERT_TRUE(spy.wait(10000));
+    dlg.waitForWorker();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.headingText()->caption(), T(7));
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    dlg.accept();
+    EXPECT_EQ(g_launchManager, 1);
+}
+
+TEST(SetupPictures, DrawnAtTheirSizes)
+{
+    const struct {
+        int id, w, h;
+    } pictures[] = {{128, 48, 48}, {130, 584, 411}, {131, 111, 22}, {132, 111, 22}, {133, 111, 22},
+                    {134, 20, 17}, {135, 20, 17},   {136, 20, 17},  {142, 21, 24},  {143, 21, 24}};
+    for (const auto& p : pictures) {
+        const QImage img(SetupPicturePath(p.id));
+        EXPECT_EQ(img.size(), QSize(p.w, p.h)) << p.id;
+    }
+    const QImage face(SetupPicturePath(130));
+    EXPECT_EQ(face.pixel(0, 0) & 0xFFFFFF, 0xFF00FFu);
+    EXPECT_EQ(face.pixel(300, 200) & 0xFFFFFF, 0x475DADu);  // the panel the check box paints
+    EXPECT_EQ(face.pixel(5, 60) & 0xFFFFFF, 0x003855u);     // the heading band
+}
+
+}  // namespace
