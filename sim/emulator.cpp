@@ -209,15 +209,16 @@ struct Emulator::Impl {
         rec.tag = view.tag;
         std::memcpy(channel.written.data(), data, 512);
         if (channel.hasLast && std::memcmp(channel.lastRequest.data(), data, 512) == 0) {
+            // A retry: the firmware is still on (or done with) this request; its countdown goes on.
             channel.answer = channel.lastAnswer;
         } else {
             Execute(d, plain, view, channel.answer.data(), rec);
             std::memcpy(channel.lastRequest.data(), data, 512);
             channel.lastAnswer = channel.answer;
             channel.hasLast = true;
+            channel.readsBeforeAnswer = drive.faults.answerAfterReads;
         }
         channel.answerPending = true;
-        channel.readsBeforeAnswer = drive.faults.answerAfterReads;
         return true;
     }
 
@@ -371,7 +372,8 @@ int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
     DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
     IoRecord rec{drive, false, offset, length, false, IoKind::DataRead, 0, 0, 0, 0};
     const uint64_t size = HostDriveSectors(impl_->scenario, drive) * 512;
-    if (Consume(runtime.faults.failReads) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
+    const bool faultHere = runtime.faults.faultOffset < 0 || runtime.faults.faultOffset == offset;
+    if ((faultHere && Consume(runtime.faults.failReads)) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
         impl_->Log(rec);
         return -1;
     }
@@ -414,7 +416,8 @@ int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t 
     DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
     IoRecord rec{drive, true, offset, length, false, IoKind::DataWrite, 0, 0, 0, 0};
     const uint64_t size = HostDriveSectors(impl_->scenario, drive) * 512;
-    if (Consume(runtime.faults.failWrites) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
+    const bool faultHere = runtime.faults.faultOffset < 0 || runtime.faults.faultOffset == offset;
+    if ((faultHere && Consume(runtime.faults.failWrites)) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
         impl_->Log(rec);
         return -1;
     }

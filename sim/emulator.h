@@ -32,6 +32,7 @@ struct DriveFaults {
     platform::OpenError openError = platform::OpenError::IoError;
     int failReads = 0;
     int failWrites = 0;
+    int64_t faultOffset = -1;     // >= 0: failReads and failWrites apply only to I/O at this byte offset
     bool noAnswer = false;        // requests are not carried out (the sector keeps the request)
     int answerAfterReads = 0;     // the answer shows only from the (N+1)-th read after the request
     bool wrongTag = false;        // answers echo a tag one too high

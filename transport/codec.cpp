@@ -123,7 +123,7 @@ void BuildRequest(uint32_t signature, uint32_t tag, uint8_t optionByte, uint8_t 
     sector[9] = cls;
     sector[10] = sub;
     sector[11] = kRequestMarker;
-    if (length > 2)
+    if (length >= 2)
         PlaceCommandData(sector, command, length, optionByte);
     StoreLe16(sector + kTrailerWordOffset, (cls == 1 && sub == 1) ? 0 : 10);
     StoreLe32(sector + kCrcOffset, WordsCrc(sector, kCrcWordCount));
