@@ -1,1 +1,552 @@
-// Mail client tests follow.
+// The mail client against a real SMTP server (aiosmtpd, started per test on 127.0.0.1) and
+// against a scripted server for split, multi-line, missing and cut-off replies.
+#include "VXRaidAPI.h"
+#include "model_test_util.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kGenerousMs = 20000;
+
+struct Outcome {
+    bool finished = false;
+    bool sent = false;
+    QString detail;
+    bool released = false;
+    QStringList statuses;
+};
+
+// Runs one client to its end and waits for it to release itself.
+Outcome RunMail(Smtp* smtp)
+{
+    Outcome out;
+    QPointer<Smtp> alive(smtp);
+    QSignalSpy finished(smtp, &Smtp::finished);
+    QSignalSpy status(smtp, &Smtp::status);
+    out.finished = finished.count() > 0 || finished.wait(kGenerousMs);
+    if (out.finished) {
+        out.sent = finished.at(0).at(0).toBool();
+        out.detail = finished.at(0).at(1).toString();
+    }
+    out.released = QTest::qWaitFor([&] { return alive.isNull(); }, kGenerousMs);
+    for (const QList<QVariant>& s : std::as_const(status))
+        out.statuses << s.at(0).toString();
+    EXPECT_EQ(finished.count(), out.finished ? 1 : 0);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// aiosmtpd on a free port, run by the system's Python.
+
+class PythonSmtpServer {
+public:
+    ~PythonSmtpServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // False with a reason when the server cannot run here (the test then skips).
+    bool Start(const QStringList& args, QString* why)
+    {
+        if (!dir_.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+            *why = QStringLiteral("/usr/bin/python3 is missing");
+            return false;
+        }
+        out_ = dir_.filePath(QStringLiteral("mail.json"));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       QStringList{QStringLiteral(MODEL_TEST_SERVER_SCRIPT), QStringLiteral("--out"), out_} + args);
+        QByteArray line;
+        while (!line.contains('\n')) {
+            if (!process_.waitForReadyRead(kGenerousMs)) {
+                if (process_.state() == QProcess::NotRunning && process_.exitCode() == 77)
+                    *why = QStringLiteral("python3-aiosmtpd is not installed");
+                else
+                    *why = QStringLiteral("the test SMTP server did not start");
+                return false;
+            }
+            line += process_.readAllStandardOutput();
+        }
+        if (!line.startsWith("PORT ")) {
+            *why = QStringLiteral("unexpected server output");
+            return false;
+        }
+        port_ = static_cast<quint16>(line.mid(5).trimmed().toUInt());
+        return port_ != 0;
+    }
+
+    quint16 port() const { return port_; }
+    bool HasMail() const { return QFile::exists(out_); }
+    QJsonObject Mail() const
+    {
+        QFile f(out_);
+        if (!f.open(QIODevice::ReadOnly))
+            return QJsonObject();
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QByteArray MailData() const { return QByteArray::fromBase64(Mail().value(QStringLiteral("data")).toString().toLatin1()); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString out_;
+    quint16 port_ = 0;
+};
+
+// A certificate for 127.0.0.1, made once for the STARTTLS tests.
+class TestCertificate {
+public:
+    static TestCertificate& Get()
+    {
+        static TestCertificate instance;
+        return instance;
+    }
+    bool ok = false;
+    QString certPath;
+    QString keyPath;
+    QList<QSslCertificate> certs;
+
+private:
+    TestCertificate()
+    {
+        if (!dir_.isValid())
+            return;
+        certPath = dir_.filePath(QStringLiteral("cert.pem"));
+        keyPath = dir_.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.setStandardErrorFile(QProcess::nullDevice());
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(kGenerousMs) || openssl.exitCode() != 0)
+            return;
+        certs = QSslCertificate::fromPath(certPath);
+        ok = !certs.isEmpty();
+    }
+    QTemporaryDir dir_;
+};
+
+#define START_SERVER(server, args)                   \
+    do {                                             \
+        QString why;                                 \
+        if (!(server).Start(args, &why))             \
+            GTEST_SKIP() << why.toStdString();       \
+    } while (false)
+
+SmtpOptions Quick()
+{
+    SmtpOptions o;
+    o.timeoutMs = kGenerousMs;
+    return o;
+}
+
+TEST(SmtpRealServer, PlainMailArrivesWithStuffedDotsAndCrLf)
+{
+    PythonSmtpServer server;
+    START_SERVER(server, QStringList());
+    const Outcome r = RunMail(new Smtp(QStringLiteral(" 127.0.0.1 "), server.port(), QStringLiteral(" raid@test "),
+                                   QStringLiteral(" a@test ;; b@test; "), QString(), QStringLiteral("unused"),
+                                   QStringLiteral("Subject line"),
+                                   QStringLiteral("Line one\n.\n.\n..two\r\n.hidden\rend"), Quick()));
+    EXPECT_TRUE(r.finished);
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    EXPECT_TRUE(r.released);
+    EXPECT_EQ(r.statuses, (QStringList{QStringLiteral("Connected to 127.0.0.1"), QStringLiteral("Message sent")}));
+    const QJsonObject mail = server.Mail();
+    EXPECT_EQ(mail.value(QStringLiteral("mail_from")).toString(), QStringLiteral("raid@test"));
+    EXPECT_EQ(mail.value(QStringLiteral("rcpt_tos")).toArray(),
+              (QJsonArray{QStringLiteral("a@test"), QStringLiteral("b@test")}));
+    EXPECT_EQ(mail.value(QStringLiteral("login")).toString(), QString());
+    // The server removes the stuffed dots again: the body arrives as it was written.
+    EXPECT_EQ(server.MailData(), QByteArray("From:  raid@test \r\nTo: a@test,b@test\r\nSubject: Subject line\r\n"
+                                            "\r\nLine one\r\n.\r\n.\r\n..two\r\n.hidden\r\nend\r\n"));
+}
+
+TEST(SmtpRealServer, AuthLoginAfterEhlo)
+{
+    PythonSmtpServer server;
+    START_SERVER(server, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:s3cr:t")}));
+    const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                                   QStringLiteral("a@test"), QStringLiteral(" mailer "), QStringLiteral("s3cr:t"),
+                                   QStringLiteral("s"), QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    EXPECT_EQ(server.Mail().value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
+
+    PythonSmtpServer strict;
+    START_SERVER(strict, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:right")}));
+    const Outcome wrong = RunMail(new Smtp(QStringLiteral("127.0.0.1"), strict.port(), QStringLiteral("raid@test"),
+                                       QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("wrong"),
+                                       QStringLiteral("s"), QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(wrong.finished);
+    EXPECT_FALSE(wrong.sent);
+    EXPECT_TRUE(wrong.detail.contains(QStringLiteral("535"))) << wrong.detail.toStdString();
+    EXPECT_FALSE(wrong.detail.contains(QStringLiteral("wrong")));
+    EXPECT_TRUE(wrong.released);
+    EXPECT_FALSE(strict.HasMail());
+}
+
+TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
+{
+    TestCertificate& cert = TestCertificate::Get();
+    if (!cert.ok)
+        GTEST_SKIP() << "openssl could not make a test certificate";
+    PythonSmtpServer server;
+    START_SERVER(server, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
+                 QStringLiteral("mailer:pw")}));
+    SmtpOptions trusted = Quick();
+    trusted.extraCaCertificates = cert.certs;
+    const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                                   QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("pw"),
+                                   QStringLiteral("s"), QStringLiteral("over TLS"), trusted));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    EXPECT_TRUE(server.Mail().value(QStringLiteral("tls")).toBool());
+    EXPECT_EQ(server.Mail().value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
+
+    // The same server with a certificate nobody vouches for: no mail, and the password never
+    // leaves in the clear.
+    PythonSmtpServer other;
+    START_SERVER(other, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
+                 QStringLiteral("mailer:pw")}));
+    const Outcome refused = RunMail(new Smtp(QStringLiteral("127.0.0.1"), other.port(), QStringLiteral("raid@test"),
+                                         QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("pw"),
+                                         QStringLiteral("s"), QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(refused.finished);
+    EXPECT_FALSE(refused.sent);
+    EXPECT_TRUE(refused.detail.contains(QStringLiteral("certificate"))) << refused.detail.toStdString();
+    EXPECT_TRUE(refused.released);
+    EXPECT_FALSE(other.HasMail());
+}
+
+TEST(SmtpRealServer, RefusedRecipientsAreSkipped)
+{
+    PythonSmtpServer server;
+    START_SERVER(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
+    const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                                   QStringLiteral("bad@test;good@test"), QString(), QString(), QStringLiteral("s"),
+                                   QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("bad@test")));
+    EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("good@test")});
+
+    PythonSmtpServer none;
+    START_SERVER(none, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
+    const Outcome all = RunMail(new Smtp(QStringLiteral("127.0.0.1"), none.port(), QStringLiteral("raid@test"),
+                                     QStringLiteral("bad@test"), QString(), QString(), QStringLiteral("s"),
+                                     QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(all.finished);
+    EXPECT_FALSE(all.sent);
+    EXPECT_TRUE(all.detail.contains(QStringLiteral("550"))) << all.detail.toStdString();
+    EXPECT_FALSE(none.HasMail());
+}
+
+TEST(SmtpRealServer, ARefusedMessageIsReportedWithTheServersText)
+{
+    PythonSmtpServer server;
+    START_SERVER(server, (QStringList{QStringLiteral("--reject-data")}));
+    const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                                   QStringLiteral("a@test"), QString(), QString(), QStringLiteral("s"),
+                                   QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(r.finished);
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.released);
+    EXPECT_EQ(r.detail, Smtp::FailureText(QStringLiteral("554 5.6.0 Message refused <by policy>")));
+    EXPECT_EQ(r.statuses, QStringList{QStringLiteral("Connected to 127.0.0.1")});
+}
+
+TEST(SmtpRealServer, EventMailUsesTheGivenSettingsAndReportsTheOutcome)
+{
+    PythonSmtpServer server;
+    START_SERVER(server, QStringList());
+    CVXRaidAPI model;
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    MAIL_INFO stored;
+    stored.serverName = QStringLiteral("127.0.0.1");
+    stored.serverPort = closedPort;
+    stored.sender = QStringLiteral("stored@test");
+    stored.recipients = QStringLiteral("a@test");
+    model.SetMailSettings(stored);
+    model.SetSmtpOptions(Quick());
+    QList<bool> outcomes;
+    model.SetMailResultHandler([&outcomes](bool sent, const QString&) { outcomes << sent; });
+
+    MAIL_INFO test;
+    test.serverName = QStringLiteral("127.0.0.1");
+    test.serverPort = server.port();
+    test.sender = QStringLiteral("raid@test");
+    test.recipients = QStringLiteral("a@test");
+    const Outcome r = RunMail(model.SendEventMail(QStringLiteral("A test mail."), &test));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    EXPECT_EQ(outcomes, QList<bool>{true});
+    EXPECT_EQ(model.mailInfo.serverPort, closedPort);
+    EXPECT_EQ(model.mailInfo.sender, QStringLiteral("stored@test"));
+    EXPECT_TRUE(server.MailData().contains("\r\nSubject: EMail Notification from Stavenor\r\n\r\nA test mail.\r\n"));
+
+    // Without a record the stored settings are used: a port where nobody listens.
+    const Outcome failed = RunMail(model.SendEventMail(QStringLiteral("body")));
+    EXPECT_TRUE(failed.finished);
+    EXPECT_FALSE(failed.sent);
+    EXPECT_EQ(outcomes, (QList<bool>{true, false}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A scripted server: one connection, replies chosen per command, optionally cut into pieces.
+
+class ScriptedServer : public QObject {
+public:
+    ScriptedServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            client_ = server_.nextPendingConnection();
+            ++connections;
+            connect(client_, &QTcpSocket::readyRead, this, [this] { OnData(); });
+            if (!greeting.isEmpty())
+                Reply(greeting);
+        });
+        replies = {{"EHLO", "250-test.invalid\r\n250-SIZE 1000\r\n250 HELP\r\n"},
+                   {"HELO", "250 test.invalid\r\n"},
+                   {"MAIL", "250 OK\r\n"},
+                   {"RCPT", "250 OK\r\n"},
+                   {"DATA", "354 go ahead\r\n"},
+                   {".", "250 queued\r\n"},
+                   {"QUIT", "221 bye\r\n"}};
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+    QByteArray greeting = "220 test.invalid ESMTP\r\n";
+    std::map<QByteArray, QByteArray> replies;  // by command word; "" = silence, "CLOSE" = hang up
+    int chunk = 0;                             // > 0: replies go out in pieces of this many bytes
+    QList<QByteArray> commands;                // lines received outside the message
+    QByteArray data;                           // the message lines
+    int connections = 0;
+
+private:
+    void Reply(const QByteArray& bytes)
+    {
+        if (bytes == "CLOSE") {
+            client_->disconnectFromHost();
+            return;
+        }
+        if (chunk <= 0) {
+            client_->write(bytes);
+            return;
+        }
+        // Pieces a few milliseconds apart arrive as separate reads.
+        QPointer<QTcpSocket> c(client_);
+        for (int i = 0, n = 0; i < bytes.size(); i += chunk, ++n)
+            QTimer::singleShot(5 * n, this, [c, piece = bytes.mid(i, chunk)] {
+                if (c)
+                    c->write(piece);
+            });
+    }
+    void OnData()
+    {
+        buffer_ += client_->readAll();
+        int eol;
+        while ((eol = static_cast<int>(buffer_.indexOf("\r\n"))) >= 0) {
+            const QByteArray line = buffer_.left(eol);
+            buffer_.remove(0, eol + 2);
+            if (inData_) {
+                if (line != ".") {
+                    data += line + "\r\n";
+                    continue;
+                }
+                inData_ = false;
+            }
+            commands << line;
+            const QByteArray word = line.split(' ').first().toUpper();
+            if (word == "DATA")
+                inData_ = true;
+            const auto it = replies.find(word);
+            const QByteArray reply = it == replies.end() ? QByteArray("500 what?\r\n") : it->second;
+            if (!reply.isEmpty())
+                Reply(reply);
+        }
+    }
+    QTcpServer server_;
+    QTcpSocket* client_ = nullptr;
+    QByteArray buffer_;
+    bool inData_ = false;
+};
+
+Smtp* ClientFor(quint16 port, int timeoutMs = kGenerousMs, const QString& subject = QStringLiteral("s"),
+                const QString& user = QString())
+{
+    SmtpOptions o;
+    o.timeoutMs = timeoutMs;
+    return new Smtp(QStringLiteral("127.0.0.1"), port, QStringLiteral("raid@test"), QStringLiteral("a@test"), user,
+                    QStringLiteral("pw"), subject, QStringLiteral("body\n.x"), o);
+}
+
+const QList<QByteArray> kFullDialogue = {"EHLO there", "MAIL FROM: <raid@test>", "RCPT TO: <a@test>", "DATA", ".",
+                                         "QUIT"};
+
+TEST(SmtpScripted, SplitAndMultiLineRepliesAreReadToTheirLastLine)
+{
+    ScriptedServer server;
+    server.greeting = "220-first line\r\n220-second line\r\n220 ready\r\n";
+    server.replies["EHLO"] = "250-test.invalid\r\n250-8BITMIME\r\n250-SIZE 1000\r\n250 HELP\r\n";
+    server.chunk = 3;
+    const Outcome r = RunMail(ClientFor(server.port()));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    EXPECT_EQ(server.commands, kFullDialogue);
+    EXPECT_EQ(server.data, QByteArray("From: raid@test\r\nTo: a@test\r\nSubject: s\r\n\r\nbody\r\n..x\r\n"));
+}
+
+TEST(SmtpScripted, AServerWithoutEhloGetsHelo)
+{
+    ScriptedServer server;
+    server.replies["EHLO"] = "502 5.5.1 Command not implemented\r\n";
+    const Outcome r = RunMail(ClientFor(server.port()));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    QList<QByteArray> expected = kFullDialogue;
+    expected.insert(1, "HELO there");
+    EXPECT_EQ(server.commands, expected);
+}
+
+TEST(SmtpScripted, AuthLoginSendsBase64AndNoPasswordWithoutAUserName)
+{
+    ScriptedServer server;
+    server.replies["AUTH"] = "334 VXNlcm5hbWU6\r\n";
+    server.replies["BWFPBGVY"] = "334 UGFzc3dvcmQ6\r\n";  // base64 of "mailer" in upper case
+    server.replies["CHC="] = "235 ok\r\n";               // base64 of "pw" in upper case
+    const Outcome r = RunMail(ClientFor(server.port(), kGenerousMs, QStringLiteral("s"), QStringLiteral("mailer")));
+    EXPECT_TRUE(r.sent) << r.detail.toStdString();
+    ASSERT_GE(server.commands.size(), 4);
+    EXPECT_EQ(server.commands.mid(1, 3), (QList<QByteArray>{"AUTH LOGIN", "bWFpbGVy", "cHc="}));
+
+    ScriptedServer plain;
+    const Outcome blankUser = RunMail(ClientFor(plain.port(), kGenerousMs, QStringLiteral("s"), QStringLiteral("   ")));
+    EXPECT_TRUE(blankUser.sent);
+    EXPECT_EQ(plain.commands, kFullDialogue);
+}
+
+TEST(SmtpScripted, SilenceEndsInATimeOut)
+{
+    ScriptedServer server;
+    server.replies["EHLO"] = "";
+    const Outcome r = RunMail(ClientFor(server.port(), 200));
+    EXPECT_TRUE(r.finished);
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("in time"))) << r.detail.toStdString();
+    EXPECT_TRUE(r.released);
+
+    ScriptedServer mute;
+    mute.greeting.clear();
+    const Outcome noGreeting = RunMail(ClientFor(mute.port(), 200));
+    EXPECT_FALSE(noGreeting.sent);
+    EXPECT_TRUE(noGreeting.released);
+}
+
+TEST(SmtpScripted, AClosedOrRefusedConnectionIsAFailure)
+{
+    ScriptedServer server;
+    server.replies["MAIL"] = "CLOSE";
+    const Outcome r = RunMail(ClientFor(server.port()));
+    EXPECT_TRUE(r.finished);
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.released);
+
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        freePort = probe.serverPort();
+    }
+    const Outcome refused = RunMail(ClientFor(freePort));
+    EXPECT_TRUE(refused.finished);
+    EXPECT_FALSE(refused.sent);
+    EXPECT_TRUE(refused.released);
+}
+
+TEST(SmtpScripted, UnexpectedRepliesEndTheDialogue)
+{
+    struct Case {
+        QByteArray command;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"MAIL", "550 sender refused <b>here</b>\r\n"},
+        {"DATA", "250 but no data wanted\r\n"},
+        {"EHLO", "garbage\r\n"},
+        {"EHLO", "421 closing\r\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server;
+        server.replies[c.command] = c.reply;
+        const Outcome r = RunMail(ClientFor(server.port()));
+        EXPECT_TRUE(r.finished) << c.reply.toStdString();
+        EXPECT_FALSE(r.sent) << c.reply.toStdString();
+        EXPECT_TRUE(r.released);
+        // The server's text as it came, for a plain-text display.
+        EXPECT_EQ(r.detail, Smtp::FailureText(QString::fromLatin1(c.reply.trimmed())));
+        EXPECT_FALSE(server.commands.contains("QUIT"));
+    }
+}
+
+TEST(SmtpScripted, LineBreaksInHeadersAreRefusedBeforeConnecting)
+{
+    ScriptedServer server;
+    const QString bad[] = {QStringLiteral("s\r\nBcc: x@test"), QStringLiteral("s\nX: y")};
+    for (const QString& subject : bad) {
+        const Outcome r = RunMail(ClientFor(server.port(), kGenerousMs, subject));
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.sent);
+        EXPECT_TRUE(r.released);
+    }
+    SmtpOptions o;
+    const Outcome badRecipient = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                                              QStringLiteral("a@test>\r\nRCPT TO:<b@test"), QString(), QString(),
+                                              QStringLiteral("s"), QStringLiteral("b"), o));
+    EXPECT_FALSE(badRecipient.sent);
+    const Outcome noRecipient = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                                             QStringLiteral(" ; "), QString(), QString(), QStringLiteral("s"),
+                                             QStringLiteral("b"), o));
+    EXPECT_FALSE(noRecipient.sent);
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST(SmtpMessage, Composition)
+{
+    EXPECT_EQ(Smtp::SplitRecipients(QStringLiteral(" a@x ;; b@x;  ;c@x ")),
+              (QStringList{QStringLiteral("a@x"), QStringLiteral("b@x"), QStringLiteral("c@x")}));
+    EXPECT_EQ(Smtp::ComposeMessage(QStringLiteral(" s@x "), {QStringLiteral("a@x"), QStringLiteral("b@x")},
+                                   QStringLiteral("Sub"), QString::fromUtf8(".\n.\r\n\r\r\n.a\nend\n")),
+              QByteArray("From:  s@x \r\nTo: a@x,b@x\r\nSubject: Sub\r\n\r\n..\r\n..\r\n\r\n\r\n..a\r\nend\r\n\r\n"));
+}
+
+}  // namespace

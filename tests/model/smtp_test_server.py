@@ -12,6 +12,7 @@ import json
 import os
 import ssl
 import sys
+import warnings
 
 try:
     from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -20,6 +21,8 @@ except ImportError:
 
 
 def main():
+    # Plain AUTH is what some of the tests check; the server's advice against it is noise here.
+    warnings.simplefilter("ignore")
     p = argparse.ArgumentParser()
     p.add_argument("--out", required=True)
     p.add_argument("--auth", help="user:password that AUTH must give; AUTH is then required")
