@@ -585,6 +585,12 @@ void Emulator::RegisterHandler(uint8_t commandClass, uint8_t commandSub, Command
     impl_->handlers.Register(commandClass, commandSub, std::move(handler));
 }
 
+void Emulator::AddTicker(Ticker ticker)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    impl_->handlers.AddTicker(std::move(ticker));
+}
+
 bool Emulator::AttachStateFolder(const std::string& folder, std::string* error)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);

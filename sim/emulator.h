@@ -114,6 +114,7 @@ public:
     // ---- Handlers --------------------------------------------------------------------------
     // Every theme is registered at construction; tests may add or replace handlers.
     void RegisterHandler(uint8_t commandClass, uint8_t commandSub, CommandHandler handler);
+    void AddTicker(Ticker ticker);
 
     // ---- State folder ----------------------------------------------------------------------
     // Attaches a folder: loads it when it holds a state, else saves the current scenario there.

@@ -1,0 +1,305 @@
+// The emulator's channel, ids, status block, event bytes, stores and faults, driven through the
+// controller module as the manager drives it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform/clock.h"
+#include "sim/emulator.h"
+#include "sim/sim_drive_provider.h"
+#include "sim/status_block.h"
+#include "transport/transport.h"
+
+namespace {
+
+struct DriveCloser {
+    void operator()(platform::Drive* drive) const { platform::CloseDrive(drive); }
+};
+using DriveHandle = std::unique_ptr<platform::Drive, DriveCloser>;
+
+DriveHandle Open(int number)
+{
+    char path[128];
+    platform::FormatPhysicalDrivePath(number, path);
+    return DriveHandle(platform::OpenPhysicalDrive(path));
+}
+
+// The demo world: drive 0 plain, 1 the RAID 5 volume (GPT at 34, mailbox 33), 2 the RAID 1
+// volume (MBR at 63, mailbox 62), 3 a free disk (blank, mailbox 39).
+class EmulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTransportState();
+        emulator_ = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+        sim::InstallEmulator(emulator_);
+    }
+    void TearDown() override
+    {
+        platform::SetDriveProvider(nullptr);
+        ResetTransportState();
+    }
+    // Knocks drive `number` open and returns the handle with the mailbox offset.
+    DriveHandle Knock(int number, int64_t& offset)
+    {
+        DriveHandle drive = Open(number);
+        offset = MailboxByteOffset(static_cast<uint32_t>(FindMailboxSector(drive.get())));
+        SendKnockSequence(drive.get(), offset);
+        return drive;
+    }
+    bool Exchange(platform::Drive* drive, int64_t offset, std::vector<uint8_t> command, uint8_t* answer)
+    {
+        return ExchangeCommand(drive, offset, g_transport.commandTag, command.data(),
+                               static_cast<uint32_t>(command.size()), answer, 512);
+    }
+
+    platform::ScopedVirtualTime time_;
+    std::shared_ptr<sim::Emulator> emulator_;
+};
+
+TEST_F(EmulatorTest, MailboxSectorIsTheHostsChoice)
+{
+    const int32_t expected[4] = {39, 33, 62, 39};
+    for (int d = 0; d < 4; ++d) {
+        SCOPED_TRACE(d);
+        auto drive = Open(d);
+        ASSERT_TRUE(drive);
+        EXPECT_EQ(emulator_->MailboxLba(d), expected[d]);
+        EXPECT_EQ(FindMailboxSector(drive.get()), expected[d]);
+    }
+    EXPECT_FALSE(Open(4));
+    EXPECT_EQ(platform::LastOpenError(), platform::OpenError::NoSuchDrive);
+}
+
+TEST_F(EmulatorTest, IdsAreStoredAndConfirmed)
+{
+    int64_t offset = 0;
+    auto drive = Knock(1, offset);
+    ASSERT_TRUE(emulator_->ChannelOpen(1));
+    uint8_t answer[512];
+    ASSERT_TRUE(Exchange(drive.get(), offset, {1, 1}, answer));
+    EXPECT_EQ(protocol::LoadLe16(answer + 494), 0);
+    ASSERT_TRUE(Exchange(drive.get(), offset, {1, 2, 12, 0}, answer));
+    ASSERT_TRUE(Exchange(drive.get(), offset, {1, 1}, answer));
+    EXPECT_EQ(protocol::LoadLe16(answer + 494), 12);
+    EXPECT_EQ(emulator_->GetScenario().controllers[0].assignedId, 12);
+
+    sim::DriveFaults faults;
+    faults.idNotConfirmed = true;
+    emulator_->SetFaults(1, faults);
+    EXPECT_FALSE(Exchange(drive.get(), offset, {1, 2, 13, 0}, answer));
+    EXPECT_EQ(emulator_->GetScenario().controllers[0].assignedId, 12);
+    // The other controller is untouched.
+    EXPECT_EQ(emulator_->GetScenario().controllers[1].assignedId, 0);
+}
+
+TEST_F(EmulatorTest, EventBytesStayUntilAcknowledged)
+{
+    emulator_->ModifyScenario([](sim::Scenario& s) {
+        s.controllers[0].eventBytes[0] = 0x01;
+        s.controllers[0].eventBytes[2] = 0x05;
+        s.controllers[0].eventBytes[9] = 0x40;
+    });
+    int64_t offset = 0;
+    auto drive = Knock(1, offset);
+    uint8_t answer[512];
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_TRUE(Exchange(drive.get(), offset, {1, 1}, answer));
+        EXPECT_EQ(answer[484], 0x01);
+        EXPECT_EQ(answer[486], 0x05);
+        EXPECT_EQ(answer[493], 0x40);
+    }
+    std::vector<uint8_t> only9 = {1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40};
+    ASSERT_TRUE(Exchange(drive.get(), offset, only9, answer));
+    ASSERT_TRUE(Exchange(drive.get(), offset, {1, 1}, answer));
+    EXPECT_EQ(answer[493], 0);
+    EXPECT_EQ(answer[484], 0x01);
+    std::vector<uint8_t> all = {1, 3};
+    all.resize(12, 0xFF);
+    ASSERT_TRUE(Exchange(drive.get(), offset, all, answer));
+    ASSERT_TRUE(Exchange(drive.get(), offset, {1, 1}, answer));
+    for (int i = 484; i < 494; ++i)
+        EXPECT_EQ(answer[i], 0) << i;
+}
+
+TEST_F(EmulatorTest, StatusBlockFields)
+{
+    emulator_->ModifyScenario([](sim::Scenario& s) {
+        s.controllers[0].password = {0, 1, 2, 3, 0xFF, 0, 0, 0};
+        s.controllers[0].monitor.fanAlarm = true;
+    });
+    uint8_t block[500];
+    sim::BuildStatusBlock(emulator_->GetScenario().controllers[0], block);
+    EXPECT_EQ(block[0], 0x21);
+    EXPECT_EQ(block[1], 0x81);  // mode bit 0, monitor present
+    EXPECT_EQ(protocol::LoadLe32(block + 4), (1u << 5) | (1u << 6) | (1u << 11) | (1u << 24));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 20)), "KRC5X-R5 RAID Controller");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 52)), "2.3.07");
+    EXPECT_EQ(block[148], 0xFF);
+    EXPECT_EQ(block[149], 0xFE);
+    EXPECT_EQ(block[152], 0x00);
+    EXPECT_EQ(protocol::LoadLe32(block + 160), 0x00C0FFEEu);
+    EXPECT_EQ(block[84], 1);
+    EXPECT_EQ(block[85], 0x20);
+    EXPECT_EQ(block[94], 41);
+    // Decode the readings the way the manager does.
+    const uint32_t step = protocol::LoadLe32(block + 86);
+    auto value = [&](int reading, int scale) {
+        const uint32_t r = block[reading];
+        const uint32_t c = block[scale];
+        return r * (c >> 4) * step + (r * (c & 15) * step) / 10;
+    };
+    EXPECT_NEAR(value(106, 107), 3312, 16);
+    EXPECT_NEAR(value(110, 111), 5024, 32);
+    EXPECT_NEAR(value(114, 115), 12080, 80);
+    EXPECT_LE(value(104, 107), 3312u);
+    EXPECT_GE(value(105, 107), 3312u);
+    const uint32_t fan = 1350000u / ((2u << (block[117] - 1)) * block[118]);
+    EXPECT_NEAR(fan, 4821, 4821 * 0.05);
+
+    sim::HwMonitor stopped;
+    stopped.fitted = true;
+    stopped.fanRpm = 0;
+    stopped.millivolts12 = 9000;  // out of range raises the voltage alarm
+    sim::EncodeHwMonitor(stopped, block);
+    EXPECT_EQ(block[118], 255);
+    EXPECT_EQ(block[85] & 0x10, 0x10);
+    uint8_t none[500];
+    sim::BuildStatusBlock(emulator_->GetScenario().controllers[1], none);
+    EXPECT_EQ(none[84], 0);
+    EXPECT_EQ(none[1] & 0x80, 0);
+}
+
+TEST_F(EmulatorTest, ClosedChannelAndOtherSectorsStoreData)
+{
+    auto drive = Open(1);
+    const int64_t offset = 33 * 512;
+    ASSERT_TRUE(WriteRequestSector(drive.get(), offset, 5, std::vector<uint8_t>{1, 1}.data(), 2));
+    uint8_t stored[512];
+    ASSERT_TRUE(ReadRawSector(drive.get(), offset, stored, 512));
+    const auto peek = emulator_->PeekSector(1, 33);
+    EXPECT_EQ(std::memcmp(stored, peek.data(), 512), 0);
+    EXPECT_EQ(emulator_->CommandsExecuted(), 0u);
+
+    SendKnockSequence(drive.get(), offset);
+    ASSERT_TRUE(WriteRequestSector(drive.get(), 40 * 512, 6, std::vector<uint8_t>{1, 1}.data(), 2));
+    EXPECT_EQ(emulator_->CommandsExecuted(), 0u);  // not the mailbox sector
+    EXPECT_NE(emulator_->PeekSector(1, 40)[0], 0);
+    // Knock sectors are taken, not stored.
+    EXPECT_EQ(emulator_->PeekSector(1, 33), peek);
+    // A plain disk has no firmware: a knock is data there.
+    auto plain = Open(0);
+    WriteKnockSector(plain.get(), 39 * 512, 2);
+    EXPECT_EQ(protocol::ParseKnock(emulator_->PeekSector(0, 39).data()), 2);
+}
+
+TEST_F(EmulatorTest, UnknownCommandsAnswerNonZeroStatus)
+{
+    int64_t offset = 0;
+    auto drive = Knock(2, offset);
+    emulator_->ClearIoLog();
+    uint8_t answer[512];
+    EXPECT_FALSE(Exchange(drive.get(), offset, {9, 9}, answer));
+    bool sawStatus = false;
+    for (const sim::IoRecord& r : emulator_->IoLog())
+        sawStatus = sawStatus || (r.kind == sim::IoKind::Request && r.status == protocol::kStatusUnknownCommand);
+    EXPECT_TRUE(sawStatus);
+}
+
+TEST_F(EmulatorTest, SparseStoreOfABigVolume)
+{
+    auto drive = Open(1);  // 3 x 2 TB
+    const uint64_t sectors = sim::HostDriveSectors(emulator_->GetScenario(), 1);
+    EXPECT_EQ(sectors, 3ull * 59604 * 65536);
+    uint8_t data[512];
+    std::memset(data, 0x77, sizeof(data));
+    const size_t before = emulator_->StoredSectorCount(1);
+    ASSERT_TRUE(WriteRawSector(drive.get(), static_cast<int64_t>(sectors - 1) * 512, data, 512));
+    EXPECT_EQ(emulator_->StoredSectorCount(1), before + 1);
+    EXPECT_LE(before, 3u);
+    EXPECT_FALSE(ReadRawSector(drive.get(), static_cast<int64_t>(sectors) * 512, data, 512));
+    // Unaligned transfers land in the right bytes.
+    const uint8_t two[2] = {0x11, 0x22};
+    ASSERT_EQ(drive->WriteAt(6000 * 512 + 511, two, 2), 2);
+    EXPECT_EQ(emulator_->PeekSector(1, 6000)[511], 0x11);
+    EXPECT_EQ(emulator_->PeekSector(1, 6001)[0], 0x22);
+}
+
+TEST_F(EmulatorTest, IdentifyAndDescriptorOfHostDrives)
+{
+    auto volume = Open(1);
+    uint8_t identity[60];
+    ASSERT_TRUE(IdentifyDrive(volume.get(), identity));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(identity)), "KRC5X Volume 1");
+    uint8_t data[512];
+    ASSERT_TRUE(emulator_->Identify(1, data));
+    EXPECT_EQ(protocol::LoadLe32(data + 200), static_cast<uint32_t>(3ull * 59604 * 65536));
+    uint8_t sum = 0;
+    for (uint8_t b : data)
+        sum = static_cast<uint8_t>(sum + b);
+    EXPECT_EQ(sum, 0);
+    char serial[21];
+    SwapAtaString(reinterpret_cast<const char*>(data + 20), serial, 21);
+    EXPECT_EQ(std::string(serial), "KRC20261201093015A01");
+    platform::StorageDescriptor descriptor;
+    ASSERT_TRUE(emulator_->Descriptor(3, descriptor));
+    EXPECT_EQ(descriptor.vendor, "KRC5X");
+    EXPECT_EQ(descriptor.product, "Corvane CV1000-7K2");
+}
+
+TEST_F(EmulatorTest, OpenFaultAndLowSectorCounter)
+{
+    sim::DriveFaults faults;
+    faults.doesNotOpen = true;
+    faults.openError = platform::OpenError::AccessDenied;
+    emulator_->SetFaults(2, faults);
+    EXPECT_FALSE(Open(2));
+    EXPECT_EQ(platform::LastOpenError(), platform::OpenError::AccessDenied);
+    emulator_->ClearFaults();
+    EXPECT_TRUE(Open(2));
+    // The counter that tests assert on: a write below sector 10 made past the module's guard.
+    uint8_t sector[512] = {};
+    EXPECT_EQ(emulator_->Write(0, 9 * 512, sector, 512), 512);
+    EXPECT_EQ(emulator_->LowSectorWrites(0), 1u);
+    EXPECT_EQ(emulator_->LowSectorWrites(1), 0u);
+}
+
+TEST_F(EmulatorTest, TimeFollowsTheInstalledClock)
+{
+    std::vector<uint64_t> seen;
+    emulator_->AddTicker([&seen](sim::TickContext& ctx) { seen.push_back(ctx.nowMs); });
+    auto drive = Open(0);
+    uint8_t sector[512];
+    ASSERT_TRUE(ReadRawSector(drive.get(), 0, sector, 512));
+    time_.time().Advance(5000);
+    platform::SleepMs(200);
+    ASSERT_TRUE(ReadRawSector(drive.get(), 0, sector, 512));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1] - seen[0], 5200u);
+}
+
+TEST_F(EmulatorTest, SharedByThreads)
+{
+    emulator_->SetIoLogEnabled(false);
+    auto worker = [this](int number) {
+        DriveHandle drive = Open(number);
+        uint8_t sector[512];
+        for (int i = 0; i < 300; ++i) {
+            std::memset(sector, i & 0xFF, sizeof(sector));
+            EXPECT_TRUE(WriteRawSector(drive.get(), (100 + i) * 512, sector, 512));
+            EXPECT_TRUE(ReadRawSector(drive.get(), (100 + i) * 512, sector, 512));
+            EXPECT_EQ(sector[7], i & 0xFF);
+        }
+    };
+    std::thread a(worker, 0);
+    std::thread b(worker, 3);
+    for (int i = 0; i < 100; ++i)
+        emulator_->ModifyScenario([i](sim::Scenario& s) { s.controllers[0].monitor.temperatureC = 40 + i % 5; });
+    a.join();
+    b.join();
+    EXPECT_EQ(emulator_->PeekSector(3, 399)[0], 299 & 0xFF);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The emulator's state folder: first start, persistence, changes made by another process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/file_util.h"
+#include "sim/scenario_json.h"
+#include "sim/sim_drive_provider.h"
+#include "tests/support/file_drive.h"
+#include "transport/transport.h"
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    return sim::ReadWholeFile(path, text, nullptr) ? text : std::string();
+}
+
+TEST(StateFolder, EmptyFolderStartsFromTheDemo)
+{
+    testsupport::TempFolder folder;
+    std::string error;
+    auto emulator = sim::EmulatorFromStateFolder(folder.File("state"), &error);
+    ASSERT_TRUE(emulator) << error;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("state/scenario.json")));
+    EXPECT_EQ(ReadText(folder.File("state/generation")), "1\n");
+    EXPECT_EQ(sim::ScenarioToJson(emulator->GetScenario()), sim::ScenarioToJson(sim::DefaultDemoScenario()));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("state")))
+        EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+TEST(StateFolder, ChangesSurviveARestart)
+{
+    testsupport::TempFolder folder;
+    {
+        auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+        ASSERT_TRUE(emulator);
+        emulator->ModifyScenario([](sim::Scenario& s) { s.controllers[1].volumes[0].name = "Kept"; });
+        uint8_t data[512];
+        std::memset(data, 0x3C, sizeof(data));
+        ASSERT_EQ(emulator->Write(0, 100 * 512, data, 512), 512);
+    }
+    auto again = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetScenario().controllers[1].volumes[0].name, "Kept");
+    EXPECT_EQ(again->PeekSector(0, 100)[0], 0x3C);
+    // Sectors 0 to 2 come from the layout, not from the files.
+    EXPECT_EQ(again->PeekSector(0, 0)[510], 0x55);
+}
+
+TEST(StateFolder, AnotherProcessChangesTheState)
+{
+    testsupport::TempFolder folder;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    sim::InstallEmulator(emulator);
+    emulator->OpenChannel(1);
+
+    // The control tool: new scenario, then a higher generation.
+    sim::Scenario changed = sim::DefaultDemoScenario();
+    changed.controllers[0].monitor.temperatureC = 77;
+    changed.controllers[0].eventBytes[0] = 0x01;
+    ASSERT_TRUE(sim::SaveScenarioFile(folder.File("scenario.json"), changed, nullptr));
+    EXPECT_EQ(emulator->GetScenario().controllers[0].monitor.temperatureC, 41);  // not yet noticed
+    {
+        std::ofstream generation(folder.File("generation"));
+        generation << "57\n";
+    }
+    char path[128];
+    platform::FormatPhysicalDrivePath(1, path);
+    platform::Drive* drive = platform::OpenPhysicalDrive(path);  // every open looks at the folder
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(emulator->GetScenario().controllers[0].monitor.temperatureC, 77);
+    EXPECT_TRUE(emulator->ChannelOpen(1));
+    EXPECT_FALSE(emulator->ReloadIfChanged());
+
+    // Its own saves raise the generation past the tool's.
+    ResetTransportState();
+    uint8_t answer[512];
+    std::vector<uint8_t> ack = {1, 3};
+    ack.resize(12, 0xFF);
+    ASSERT_TRUE(ExchangeCommand(drive, 33 * 512, g_transport.commandTag, ack.data(), 12, answer, 512));
+    EXPECT_EQ(ReadText(folder.File("generation")), "58\n");
+    sim::Scenario saved;
+    ASSERT_TRUE(sim::LoadScenarioFile(folder.File("scenario.json"), saved, nullptr));
+    EXPECT_EQ(saved.controllers[0].eventBytes[0], 0);
+    platform::CloseDrive(drive);
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+}
+
+TEST(StateFolder, BrokenStateIsReportedAndKept)
+{
+    testsupport::TempFolder folder;
+    {
+        std::ofstream scenario(folder.File("scenario.json"));
+        scenario << "{\"controllers\": 5}";
+    }
+    std::string error;
+    EXPECT_FALSE(sim::EmulatorFromStateFolder(folder.path(), &error));
+    EXPECT_NE(error.find("controllers"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(folder.File("scenario.json")), "{\"controllers\": 5}");
+}
+
+TEST(StateFolder, InstallFromEnvironment)
+{
+    testsupport::TempFolder folder;
+    ::unsetenv(sim::kSimStateEnvironmentVariable);
+    EXPECT_FALSE(sim::InstallFromEnvironment());
+    ::setenv(sim::kSimStateEnvironmentVariable, folder.path().c_str(), 1);
+    auto emulator = sim::InstallFromEnvironment();
+    ::unsetenv(sim::kSimStateEnvironmentVariable);
+    ASSERT_TRUE(emulator);
+    char path[128];
+    platform::FormatPhysicalDrivePath(0, path);
+    platform::Drive* drive = platform::OpenPhysicalDrive(path);
+    EXPECT_NE(drive, nullptr);
+    platform::CloseDrive(drive);
+    platform::SetDriveProvider(nullptr);
+}
+
+}  // namespace
