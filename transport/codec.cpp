@@ -21,10 +21,54 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-inline uint32_t Parity(uint32_t v)
+constexpr uint32_t Parity(uint32_t v)
 {
-    return static_cast<uint32_t>(__builtin_parity(v));
+    v ^= v >> 16;
+    v ^= v >> 8;
+    v ^= v >> 4;
+    v ^= v >> 2;
+    v ^= v >> 1;
+    return v & 1u;
 }
+
+constexpr uint32_t NextState(uint32_t state)
+{
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < 32; ++i)
+        next |= Parity(state & kScramblerStateTaps[i]) << i;
+    return next;
+}
+
+constexpr uint32_t MaskOf(uint32_t state)
+{
+    uint32_t mask = 0;
+    for (uint32_t k = 0; k < 32; ++k)
+        mask |= ((state >> kScramblerPermutation[k]) & 1u) << k;
+    return mask;
+}
+
+// The mask sequence depends only on the seed and the word's position: one sector's worth is
+// computed at compile time.
+constexpr uint32_t kSectorWords = kSectorBytes / 4;
+constexpr std::array<uint32_t, kSectorWords> MakeSectorMasks()
+{
+    std::array<uint32_t, kSectorWords> masks{};
+    uint32_t state = kScramblerSeed;
+    for (uint32_t w = 0; w < kSectorWords; ++w) {
+        masks[w] = MaskOf(state);
+        state = NextState(state);
+    }
+    return masks;
+}
+constexpr std::array<uint32_t, kSectorWords> kSectorMasks = MakeSectorMasks();
+constexpr uint32_t StateAfterSector()
+{
+    uint32_t state = kScramblerSeed;
+    for (uint32_t w = 0; w < kSectorWords; ++w)
+        state = NextState(state);
+    return state;
+}
+constexpr uint32_t kStateAfterSector = StateAfterSector();
 
 // Where c[2..] of a command go in the request: argument bytes at 12 and data bytes at 16.
 void PlaceCommandData(uint8_t* sector, const uint8_t* c, uint32_t n, uint8_t optionByte)
@@ -85,29 +129,20 @@ uint32_t WordsCrc(const uint8_t* bytes, uint32_t wordCount, const uint32_t* tabl
     return r;
 }
 
-uint32_t ScramblerNextState(uint32_t state)
-{
-    uint32_t next = 0;
-    for (uint32_t i = 0; i < 32; ++i)
-        next |= Parity(state & kScramblerStateTaps[i]) << i;
-    return next;
-}
+uint32_t ScramblerNextState(uint32_t state) { return NextState(state); }
 
-uint32_t ScramblerMask(uint32_t state)
-{
-    uint32_t mask = 0;
-    for (uint32_t k = 0; k < 32; ++k)
-        mask |= ((state >> kScramblerPermutation[k]) & 1u) << k;
-    return mask;
-}
+uint32_t ScramblerMask(uint32_t state) { return MaskOf(state); }
 
 void Scramble(const uint8_t* in, uint8_t* out, uint32_t byteCount)
 {
-    uint32_t state = kScramblerSeed;
     const uint32_t words = byteCount / 4;
-    for (uint32_t w = 0; w < words; ++w) {
-        StoreLe32(out + 4 * w, LoadLe32(in + 4 * w) ^ ScramblerMask(state));
-        state = ScramblerNextState(state);
+    const uint32_t fromTable = words < kSectorWords ? words : kSectorWords;
+    for (uint32_t w = 0; w < fromTable; ++w)
+        StoreLe32(out + 4 * w, LoadLe32(in + 4 * w) ^ kSectorMasks[w]);
+    uint32_t state = kStateAfterSector;
+    for (uint32_t w = kSectorWords; w < words; ++w) {
+        StoreLe32(out + 4 * w, LoadLe32(in + 4 * w) ^ MaskOf(state));
+        state = NextState(state);
     }
 }
 

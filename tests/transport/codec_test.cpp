@@ -72,16 +72,17 @@ TEST(Scrambler, TwiceIsIdentityAndZeroGivesTheMask)
     EXPECT_NE(std::memcmp(once, data.data(), 512), 0);
     EXPECT_EQ(std::memcmp(twice, data.data(), 512), 0);
 
-    alignas(4) uint8_t zero[512] = {};
-    alignas(4) uint8_t mask[512];
-    protocol::Scramble(zero, mask, 512);
+    // Beyond one sector too (the first sector's masks come from a table).
+    alignas(4) uint8_t zero[1024] = {};
+    alignas(4) uint8_t mask[1024];
+    protocol::Scramble(zero, mask, 1024);
     uint32_t state = protocol::kScramblerSeed;
-    for (int w = 0; w < 128; ++w) {
+    for (int w = 0; w < 256; ++w) {
         EXPECT_EQ(LoadLe32(mask + 4 * w), protocol::ScramblerMask(state)) << "word " << w;
         state = protocol::ScramblerNextState(state);
     }
-    protocol::Scramble(mask, mask, 512);  // in place
-    EXPECT_TRUE(std::all_of(mask, mask + 512, [](uint8_t b) { return b == 0; }));
+    protocol::Scramble(mask, mask, 1024);  // in place
+    EXPECT_TRUE(std::all_of(mask, mask + 1024, [](uint8_t b) { return b == 0; }));
 }
 
 TEST(Scrambler, MaskNeverZeroAndDoesNotRepeatEarly)
