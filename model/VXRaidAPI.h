@@ -89,7 +89,10 @@ public:
     static void BytesToTrimmedString(const uint8_t* bytes, QString& out, uint8_t length);
     static void BytesToTrimmedString(const char* bytes, QString& out, uint8_t length);
     static void BytesToTrimmedString(const char* bytes, QString* out, uint8_t length);
+    static void BytesToTrimmedString(const uint8_t* bytes, QString* out, uint8_t length);
     static void FirmwareTextToString(const uint8_t* bytes, QString& out, int length);
+    static void FirmwareTextToString(const uint8_t* bytes, QString* out, int length);
+    static void FirmwareTextToString(const char* bytes, QString& out, int length);
     static void FirmwareTextToString(const char* bytes, QString* out, int length);
     // values: [0] total T, [1] A, [2] G, [3] B, [4] R in capacity units (written back adjusted);
     // [5..8] receive the pixel widths of A, G, B and R.

@@ -55,9 +55,24 @@ void CVXRaidAPI::BytesToTrimmedString(const char* bytes, QString* out, uint8_t l
         BytesToTrimmedString(bytes, *out, length);
 }
 
+void CVXRaidAPI::BytesToTrimmedString(const uint8_t* bytes, QString* out, uint8_t length)
+{
+    BytesToTrimmedString(reinterpret_cast<const char*>(bytes), out, length);
+}
+
 void CVXRaidAPI::FirmwareTextToString(const uint8_t* bytes, QString& out, int length)
 {
     out = FieldText(reinterpret_cast<const char*>(bytes), length);
+}
+
+void CVXRaidAPI::FirmwareTextToString(const uint8_t* bytes, QString* out, int length)
+{
+    FirmwareTextToString(reinterpret_cast<const char*>(bytes), out, length);
+}
+
+void CVXRaidAPI::FirmwareTextToString(const char* bytes, QString& out, int length)
+{
+    out = FieldText(bytes, length);
 }
 
 void CVXRaidAPI::FirmwareTextToString(const char* bytes, QString* out, int length)
