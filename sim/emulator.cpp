@@ -31,6 +31,19 @@ struct Channel {
     Sector lastAnswer{};
 };
 
+// What tells us that another process replaced the state: the generation number and the
+// identity of scenario.json (every atomic replace makes a new file).
+struct FolderStamp {
+    uint64_t generation = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t mtimeNs = 0;
+    bool operator==(const FolderStamp& o) const
+    {
+        return generation == o.generation && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
+    }
+};
+
 struct DriveRuntime {
     SectorStore store;
     Channel channel;
@@ -73,7 +86,22 @@ struct Emulator::Impl {
     uint64_t executed = 0;
     std::string folder;
     uint64_t generation = 0;
+    FolderStamp stamp;            // the folder as last loaded or written by us
+    uint64_t reloads = 0;
     bool dirty = false;
+
+    FolderStamp CurrentStamp() const
+    {
+        FolderStamp now;
+        now.generation = ReadGeneration();
+        struct stat info {};
+        if (::stat((folder + "/" + kScenarioFile).c_str(), &info) == 0) {
+            now.inode = static_cast<uint64_t>(info.st_ino);
+            now.size = static_cast<int64_t>(info.st_size);
+            now.mtimeNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        }
+        return now;
+    }
 
     void Apply(Scenario next)
     {
@@ -249,6 +277,7 @@ struct Emulator::Impl {
         if (!WriteFileAtomically(folder + "/" + kGenerationFile, std::to_string(next) + "\n", error))
             return false;
         generation = next;
+        stamp = CurrentStamp();
         dirty = false;
         return true;
     }
@@ -294,6 +323,7 @@ struct Emulator::Impl {
         }
         Apply(std::move(loaded));
         generation = ReadGeneration();
+        stamp = CurrentStamp();
         dirty = false;
         return true;
     }
@@ -302,9 +332,13 @@ struct Emulator::Impl {
     {
         if (folder.empty())
             return;
-        const uint64_t current = ReadGeneration();
-        if (current != 0 && current != generation)
-            (void)LoadLocked(nullptr);
+        const FolderStamp now = CurrentStamp();
+        if (now.size < 0 || now == stamp)
+            return;
+        if (LoadLocked(nullptr))
+            ++reloads;
+        else
+            stamp = now;  // a broken file is not retried until it changes again
     }
 };
 
@@ -627,9 +661,9 @@ bool Emulator::SaveState(std::string* error)
 bool Emulator::ReloadIfChanged()
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
-    const uint64_t before = impl_->generation;
+    const uint64_t before = impl_->reloads;
     impl_->ReloadIfChangedLocked();
-    return impl_->generation != before;
+    return impl_->reloads != before;
 }
 
 std::string Emulator::StateFolder() const

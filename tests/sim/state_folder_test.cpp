@@ -92,6 +92,29 @@ TEST(StateFolder, AnotherProcessChangesTheState)
     ResetTransportState();
 }
 
+TEST(StateFolder, ReplacedScenarioIsNoticedWithoutANewGeneration)
+{
+    testsupport::TempFolder folder;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    EXPECT_FALSE(emulator->ReloadIfChanged());
+    sim::Scenario changed = sim::DefaultDemoScenario();
+    changed.drives[5].kind = sim::HostDriveKind::PlainDisk;
+    changed.drives[5].sectors = 1 << 20;
+    ASSERT_TRUE(sim::SaveScenarioFile(folder.File("scenario.json"), changed, nullptr));
+    platform::OpenError error = platform::OpenError::None;
+    EXPECT_TRUE(emulator->OpenDrive(5, error));
+    EXPECT_FALSE(emulator->ReloadIfChanged());
+
+    // A broken replacement is ignored (the last good state stays) until it changes again.
+    {
+        std::ofstream scenario(folder.File("scenario.json"));
+        scenario << "{ broken";
+    }
+    EXPECT_FALSE(emulator->ReloadIfChanged());
+    EXPECT_TRUE(emulator->OpenDrive(5, error));
+}
+
 TEST(StateFolder, BrokenStateIsReportedAndKept)
 {
     testsupport::TempFolder folder;
