@@ -3,7 +3,10 @@
 
 #include <QFile>
 #include <QStringList>
-#include <QTextStream>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +148,35 @@ QString Arg(const QString& text)
 
 const QString kDateForm = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 
+// Reads "yyyy/MM/dd hh:mm:ss" (the form written above); invalid unless it is exactly that.
+QDateTime ParseLogDate(const QString& text)
+{
+    if (text.size() != 19)
+        return QDateTime();
+    const auto number = [&text](int from, int digits, int* out) {
+        int v = 0;
+        for (int i = from; i < from + digits; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!number(0, 4, &y) || text.at(4) != QLatin1Char('/') || !number(5, 2, &mo) || text.at(7) != QLatin1Char('/') ||
+        !number(8, 2, &d) || text.at(10) != QLatin1Char(' ') || !number(11, 2, &h) ||
+        text.at(13) != QLatin1Char(':') || !number(14, 2, &mi) || text.at(16) != QLatin1Char(':') ||
+        !number(17, 2, &s))
+        return QDateTime();
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
 bool ParseByte(const QString& text, uint8_t* out)
 {
     bool ok = false;
@@ -223,11 +255,22 @@ QString CVXRaidAPI::EventLogLine(const EVENT_LOG_ENTRY& e)
 void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
 {
     newEvents.append(entry);
-    QFile file(EventLogPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // One append of the whole line, in the system's 8-bit encoding (UTF-8 here; the reader below
+    // decodes the same). A file that cannot be opened loses the line; the entry is in newEvents.
+    const QByteArray line = EventLogLine(entry).toUtf8() + '\n';
+    const int fd = ::open(QFile::encodeName(EventLogPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         return;
-    QTextStream out(&file);
-    out << EventLogLine(entry) << '\n';
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
 }
 
 bool CVXRaidAPI::ParseEventLogLine(const QString& rawLine, EVENT_LOG_ENTRY* entry)
@@ -240,7 +283,7 @@ bool CVXRaidAPI::ParseEventLogLine(const QString& rawLine, EVENT_LOG_ENTRY* entr
         return false;
     EVENT_LOG_ENTRY e;
     e.module = f[0];
-    e.dateTime = QDateTime::fromString(f[1], kDateForm);
+    e.dateTime = ParseLogDate(f[1]);
     if (!e.dateTime.isValid())
         return false;
     bool ok = false;
@@ -269,11 +312,15 @@ bool CVXRaidAPI::ReadEventLogFile(const QString& path, QList<EVENT_LOG_ENTRY>* e
         return true;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QTextStream in(&file);
-    QString line;
+    const QByteArray bytes = file.readAll();
     int skipped = 0;
-    while (in.readLineInto(&line)) {
-        if (line.isEmpty())
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QString line = QString::fromUtf8(bytes.constData() + start, end - start);
+        start = end + 1;
+        if (line.isEmpty() || line == QLatin1String("\r"))
             continue;
         EVENT_LOG_ENTRY e;
         if (ParseEventLogLine(line, &e)) {
