@@ -82,6 +82,11 @@ struct Bar {
     std::array<int, 5> adjusted;  // T, A, G, B, R after the call
 };
 
+void PrintTo(const Bar& b, std::ostream* os)
+{
+    *os << "T" << b.T << "_A" << b.A << "_G" << b.G << "_B" << b.B << "_R" << b.R << (b.whole ? "_whole" : "_held");
+}
+
 class SegmentWidths : public ::testing::TestWithParam<Bar> {};
 
 TEST_P(SegmentWidths, Layout)
