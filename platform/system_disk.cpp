@@ -24,9 +24,26 @@ std::string LookUpSystemDisk()
     std::filesystem::path device = std::filesystem::canonical(node, error);
     if (error)
         return {};
-    // A partition's directory sits inside its disk's directory and has a "partition" file.
-    if (std::filesystem::exists(device / "partition", error))
-        device = device.parent_path();
+    // A device-mapper device (LVM, encryption) stands on other block devices: follow the first
+    // of them down to a disk. A partition's directory sits inside its disk's directory and has a
+    // "partition" file.
+    for (int depth = 0; depth < 8; ++depth) {
+        if (std::filesystem::exists(device / "partition", error)) {
+            device = device.parent_path();
+            continue;
+        }
+        const std::filesystem::path slaves = device / "slaves";
+        if (!std::filesystem::is_directory(slaves, error) || std::filesystem::is_empty(slaves, error))
+            break;
+        std::filesystem::path first;
+        for (const auto& entry : std::filesystem::directory_iterator(slaves, error)) {
+            if (first.empty() || entry.path().filename() < first.filename())
+                first = entry.path();
+        }
+        device = std::filesystem::canonical(first, error);
+        if (error)
+            return {};
+    }
     const std::string name = device.filename().string();
     if (name.empty())
         return {};

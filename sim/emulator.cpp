@@ -15,6 +15,15 @@
 
 namespace sim {
 
+bool DriveFaults::operator==(const DriveFaults& o) const
+{
+    return doesNotOpen == o.doesNotOpen && openError == o.openError && failReads == o.failReads
+        && failWrites == o.failWrites && faultOffset == o.faultOffset && noAnswer == o.noAnswer
+        && answerAfterReads == o.answerAfterReads && wrongTag == o.wrongTag && status == o.status
+        && statusClass == o.statusClass && statusSub == o.statusSub && idNotConfirmed == o.idNotConfirmed
+        && identifyFails == o.identifyFails && descriptorFails == o.descriptorFails && loseChannel == o.loseChannel;
+}
+
 namespace {
 
 using Sector = std::array<uint8_t, 512>;
@@ -103,8 +112,25 @@ struct Emulator::Impl {
         return now;
     }
 
+    void SetDriveFaults(int d, const DriveFaults& faults)
+    {
+        DriveRuntime& drive = drives[static_cast<size_t>(d)];
+        drive.faults = faults;
+        if (faults.loseChannel) {
+            drive.channel = Channel{};
+            drive.faults.loseChannel = false;
+        }
+    }
+
     void Apply(Scenario next)
     {
+        // Faults named by the state take effect when they differ from the ones it named before.
+        for (int d = 0; d < kHostDriveSlots; ++d) {
+            const auto& before = scenario.drives[static_cast<size_t>(d)].faults;
+            const auto& after = next.drives[static_cast<size_t>(d)].faults;
+            if (after && (!before || *before != *after))
+                SetDriveFaults(d, *after);
+        }
         scenario = std::move(next);
         runtime.resize(scenario.controllers.size(), nlohmann::json::object());
         answerCounters.resize(scenario.controllers.size(), 0);
@@ -142,10 +168,15 @@ struct Emulator::Impl {
         return drive.mailboxLba;
     }
 
+    // The log keeps the most recent records only (a demo may run for days).
+    static constexpr size_t kLogLimit = 1 << 16;
     void Log(const IoRecord& record)
     {
-        if (logEnabled)
-            log.push_back(record);
+        if (!logEnabled)
+            return;
+        if (log.size() >= 2 * kLogLimit)
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(kLogLimit));
+        log.push_back(record);
     }
 
     void Tick()
@@ -504,7 +535,7 @@ void Emulator::SetFaults(int drive, const DriveFaults& faults)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
     if (drive >= 0 && drive < kHostDriveSlots)
-        impl_->drives[static_cast<size_t>(drive)].faults = faults;
+        impl_->SetDriveFaults(drive, faults);
 }
 
 DriveFaults Emulator::Faults(int drive) const

@@ -26,23 +26,6 @@
 
 namespace sim {
 
-// Faults injected on one host drive. Counters: 0 none, N > 0 the next N operations, -1 all.
-struct DriveFaults {
-    bool doesNotOpen = false;
-    platform::OpenError openError = platform::OpenError::IoError;
-    int failReads = 0;
-    int failWrites = 0;
-    int64_t faultOffset = -1;     // >= 0: failReads and failWrites apply only to I/O at this byte offset
-    bool noAnswer = false;        // requests are not carried out (the sector keeps the request)
-    int answerAfterReads = 0;     // the answer shows only from the (N+1)-th read after the request
-    bool wrongTag = false;        // answers echo a tag one too high
-    uint8_t status = 0;           // non-zero: every carried-out command answers this status ...
-    uint8_t statusClass = 0;      // ... or only (statusClass, statusSub) when statusClass is not 0
-    uint8_t statusSub = 0;
-    bool idNotConfirmed = false;  // (1,2) answers with 0 at offset 506 and stores nothing
-    bool identifyFails = false;
-    bool descriptorFails = false;
-};
 
 enum class IoKind : uint8_t {
     DataRead,     // read of stored data
@@ -100,6 +83,7 @@ public:
 
     // ---- Observation -----------------------------------------------------------------------
     void SetIoLogEnabled(bool enabled);
+    // The most recent host I/O (at least the last 65536 records).
     [[nodiscard]] std::vector<IoRecord> IoLog() const;
     void ClearIoLog();
     // Host writes that reached sectors 0 to 9 of a drive (the transport must never make one).

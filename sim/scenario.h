@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,27 @@ struct PartitionLayout {
     uint32_t firstLba = 2048;   // start of the first partition (MBR and GPT)
 };
 
+// Faults injected on one host drive. Counters: 0 none, N > 0 the next N operations, -1 all.
+struct DriveFaults {
+    bool doesNotOpen = false;
+    platform::OpenError openError = platform::OpenError::IoError;
+    int failReads = 0;
+    int failWrites = 0;
+    int64_t faultOffset = -1;     // >= 0: failReads and failWrites apply only to I/O at this byte offset
+    bool noAnswer = false;        // requests are not carried out (the sector keeps the request)
+    int answerAfterReads = 0;     // the answer shows only from the (N+1)-th read after the request
+    bool wrongTag = false;        // answers echo a tag one too high
+    uint8_t status = 0;           // non-zero: every carried-out command answers this status ...
+    uint8_t statusClass = 0;      // ... or only (statusClass, statusSub) when statusClass is not 0
+    uint8_t statusSub = 0;
+    bool idNotConfirmed = false;  // (1,2) answers with 0 at offset 506 and stores nothing
+    bool identifyFails = false;
+    bool descriptorFails = false;
+    bool loseChannel = false;     // one-shot: the channel closes when the faults are set
+    bool operator==(const DriveFaults& other) const;
+    bool operator!=(const DriveFaults& other) const { return !(*this == other); }
+};
+
 enum class HostDriveKind {
     Absent,           // no disk behind this drive number
     PlainDisk,        // a disk without a controller
@@ -139,6 +161,8 @@ struct HostDrive {
     bool identifySupported = true;  // false: IDENTIFY fails, only the descriptor answers
     platform::StorageDescriptor descriptor;
     PartitionLayout partition;
+    // Faults the state asks for (the control tool's way in); applied when they change.
+    std::optional<DriveFaults> faults;
     nlohmann::json extra = nlohmann::json::object();
 };
 

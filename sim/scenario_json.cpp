@@ -188,16 +188,76 @@ json ToJson(const Controller& c)
                                {"volumes", volumes}});
 }
 
+const char* OpenErrorName(platform::OpenError error)
+{
+    switch (error) {
+    case platform::OpenError::None: return "none";
+    case platform::OpenError::NoSuchDrive: return "noSuchDrive";
+    case platform::OpenError::AccessDenied: return "accessDenied";
+    case platform::OpenError::UnsupportedDrive: return "unsupportedDrive";
+    case platform::OpenError::IoError: return "ioError";
+    }
+    return "ioError";
+}
+
+json ToJson(const DriveFaults& f)
+{
+    return {{"doesNotOpen", f.doesNotOpen}, {"openError", OpenErrorName(f.openError)}, {"failReads", f.failReads},
+            {"failWrites", f.failWrites}, {"faultOffset", f.faultOffset}, {"noAnswer", f.noAnswer},
+            {"answerAfterReads", f.answerAfterReads}, {"wrongTag", f.wrongTag}, {"status", f.status},
+            {"statusClass", f.statusClass}, {"statusSub", f.statusSub}, {"idNotConfirmed", f.idNotConfirmed},
+            {"identifyFails", f.identifyFails}, {"descriptorFails", f.descriptorFails},
+            {"loseChannel", f.loseChannel}};
+}
+
+DriveFaults FaultsFrom(const json& j, const std::string& where)
+{
+    DriveFaults f;
+    Read(j, "doesNotOpen", f.doesNotOpen, where);
+    std::string openError = OpenErrorName(f.openError);
+    Read(j, "openError", openError, where);
+    bool known = false;
+    for (platform::OpenError e : {platform::OpenError::None, platform::OpenError::NoSuchDrive,
+                                  platform::OpenError::AccessDenied, platform::OpenError::UnsupportedDrive,
+                                  platform::OpenError::IoError}) {
+        if (openError == OpenErrorName(e)) {
+            f.openError = e;
+            known = true;
+        }
+    }
+    if (!known)
+        Fail(where + ".openError", "expected none, noSuchDrive, accessDenied, unsupportedDrive or ioError");
+    Read(j, "failReads", f.failReads, where);
+    Read(j, "failWrites", f.failWrites, where);
+    Read(j, "faultOffset", f.faultOffset, where);
+    Read(j, "noAnswer", f.noAnswer, where);
+    Read(j, "answerAfterReads", f.answerAfterReads, where);
+    Read(j, "wrongTag", f.wrongTag, where);
+    Read(j, "status", f.status, where);
+    Read(j, "statusClass", f.statusClass, where);
+    Read(j, "statusSub", f.statusSub, where);
+    Read(j, "idNotConfirmed", f.idNotConfirmed, where);
+    Read(j, "identifyFails", f.identifyFails, where);
+    Read(j, "descriptorFails", f.descriptorFails, where);
+    Read(j, "loseChannel", f.loseChannel, where);
+    if (f.failReads < -1 || f.failWrites < -1 || f.answerAfterReads < 0)
+        Fail(where, "counters are -1 (always), 0 (never) or a positive count");
+    return f;
+}
+
 json ToJson(const HostDrive& h, int slot)
 {
     json descriptor = {{"vendor", h.descriptor.vendor}, {"product", h.descriptor.product},
                        {"revision", h.descriptor.revision}, {"serial", h.descriptor.serial}};
-    return WithExtra(h.extra, {{"slot", slot}, {"kind", DriveKindName(h.kind)}, {"controller", h.controller},
+    json out = WithExtra(h.extra, {{"slot", slot}, {"kind", DriveKindName(h.kind)}, {"controller", h.controller},
                                {"index", h.index}, {"sectors", h.sectors}, {"model", h.model},
                                {"serial", h.serial}, {"firmware", h.firmware},
                                {"identifySupported", h.identifySupported}, {"descriptor", descriptor},
                                {"partition", {{"kind", PartitionName(h.partition.kind)},
                                               {"firstLba", h.partition.firstLba}}}});
+    if (h.faults)
+        out["faults"] = ToJson(*h.faults);
+    return out;
 }
 
 // ---- from JSON ------------------------------------------------------------------------------
@@ -375,8 +435,13 @@ HostDrive DriveFrom(const json& j, const std::string& where, size_t controllers)
     else
         Fail(where + ".partition.kind", "expected blank, mbr, gpt or apple");
     Read(p, "firstLba", h.partition.firstLba, where + ".partition");
+    const auto faults = j.find("faults");
+    if (faults != j.end() && !faults->is_null()) {
+        RequireObject(*faults, where + ".faults");
+        h.faults = FaultsFrom(*faults, where + ".faults");
+    }
     h.extra = Extra(j, {"slot", "kind", "controller", "index", "sectors", "model", "serial", "firmware",
-                        "identifySupported", "descriptor", "partition"});
+                        "identifySupported", "descriptor", "partition", "faults"});
     return h;
 }
 

@@ -28,6 +28,28 @@ TEST(ScenarioJson, DemoScenarioRoundTrips)
     EXPECT_EQ(back.drives[4].kind, sim::HostDriveKind::Absent);
 }
 
+TEST(ScenarioJson, DriveFaults)
+{
+    const json input = json::parse(R"({"drives": [{"slot": 2, "kind": "plain", "sectors": 100,
+        "faults": {"failReads": -1, "openError": "accessDenied", "loseChannel": true}}]})");
+    sim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(sim::ScenarioFromJson(input, scenario, &error)) << error;
+    ASSERT_TRUE(scenario.drives[2].faults);
+    EXPECT_EQ(scenario.drives[2].faults->failReads, -1);
+    EXPECT_EQ(scenario.drives[2].faults->openError, platform::OpenError::AccessDenied);
+    EXPECT_FALSE(scenario.drives[0].faults);
+    sim::Scenario back;
+    ASSERT_TRUE(sim::ScenarioFromJson(sim::ScenarioToJson(scenario), back, &error)) << error;
+    EXPECT_TRUE(*back.drives[2].faults == *scenario.drives[2].faults);
+    EXPECT_FALSE(sim::ScenarioFromJson(
+        json::parse(R"({"drives": [{"slot": 2, "kind": "plain", "faults": {"openError": "lost"}}]})"), back,
+        &error));
+    EXPECT_NE(error.find("openError"), std::string::npos);
+    EXPECT_FALSE(sim::ScenarioFromJson(
+        json::parse(R"({"drives": [{"slot": 2, "kind": "plain", "faults": {"failWrites": -5}}]})"), back, &error));
+}
+
 TEST(ScenarioJson, UnknownFieldsSurviveAndMissingOnesDefault)
 {
     const json input = json::parse(R"({

@@ -115,6 +115,30 @@ TEST(StateFolder, ReplacedScenarioIsNoticedWithoutANewGeneration)
     EXPECT_TRUE(emulator->OpenDrive(5, error));
 }
 
+TEST(StateFolder, FaultsNamedByTheStateTakeEffect)
+{
+    testsupport::TempFolder folder;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    emulator->OpenChannel(1);
+    sim::Scenario changed = emulator->GetScenario();
+    sim::DriveFaults faults;
+    faults.loseChannel = true;
+    faults.doesNotOpen = true;
+    faults.openError = platform::OpenError::AccessDenied;
+    changed.drives[1].faults = faults;
+    ASSERT_TRUE(sim::SaveScenarioFile(folder.File("scenario.json"), changed, nullptr));
+    platform::OpenError error = platform::OpenError::None;
+    EXPECT_FALSE(emulator->OpenDrive(1, error));
+    EXPECT_EQ(error, platform::OpenError::AccessDenied);
+    EXPECT_FALSE(emulator->ChannelOpen(1));
+    EXPECT_FALSE(emulator->Faults(1).loseChannel);  // one-shot
+    // An unrelated change does not apply them again.
+    emulator->ClearFaults();
+    emulator->ModifyScenario([](sim::Scenario& s) { s.controllers[0].monitor.temperatureC = 50; });
+    EXPECT_TRUE(emulator->OpenDrive(1, error));
+}
+
 TEST(StateFolder, BrokenStateIsReportedAndKept)
 {
     testsupport::TempFolder folder;

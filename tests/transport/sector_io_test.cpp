@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "emulator_fixture.h"
@@ -203,6 +204,12 @@ TEST(SystemDiskSignature, ReadsTheDiskThatHoldsTheRoot)
     platform::SetSystemDiskPathResolver([folder = folder.path()] { return folder + "/missing"; });
     EXPECT_FALSE(ReadSystemDiskSignature(out));
     platform::SetSystemDiskPathResolver(nullptr);
+    // The real lookup names a whole disk under /dev, or nothing (a root on a virtual file system).
+    const std::string real = platform::SystemDiskPath();
+    if (!real.empty()) {
+        EXPECT_EQ(real.rfind("/dev/", 0), 0u) << real;
+        EXPECT_TRUE(std::filesystem::exists(real)) << real;
+    }
 }
 
 }  // namespace
