@@ -7,7 +7,8 @@
 #include <QStyleOptionFocusRect>
 
 namespace {
-const QColor kGrayText(0x6D, 0x6D, 0x6D);
+// Grey text that stays legible on the dark button faces.
+const QColor kGrayText(0xA8, 0xAE, 0xC0);
 }
 
 CBmpBtnCtrl::CBmpBtnCtrl(int styleKind, QWidget* parent) : QAbstractButton(parent), styleKind_(styleKind)

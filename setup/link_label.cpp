@@ -93,13 +93,15 @@ CLinkLabel& CLinkLabel::SetPointSize(int points)
     return redraw();
 }
 
-CLinkLabel& CLinkLabel::SetStaticEdge(bool)
+CLinkLabel& CLinkLabel::SetStaticEdge(bool on)
 {
-    return *this;  // no edges: the label sits on painted faces
+    staticEdge_ = on;
+    return *this;
 }
 
-CLinkLabel& CLinkLabel::SetFrame(bool)
+CLinkLabel& CLinkLabel::SetFrame(bool on)
 {
+    frame_ = on;
     return *this;
 }
 
@@ -264,6 +266,17 @@ void CLinkLabel::paintEvent(QPaintEvent*)
             for (const Band& b : GradientBands(r, gradStart_, gradEnd_))
                 p.fillRect(b.rect, b.colour);
         }
+    }
+    if (frame_ || staticEdge_) {
+        // A border (black) or a sunken edge (shadow top-left, light bottom-right), one pixel wide.
+        const QRect b = r.adjusted(0, 0, -1, -1);
+        p.setPen(frame_ ? QColor(Qt::black) : palette().color(QPalette::Dark));
+        p.drawLine(b.topLeft(), b.topRight());
+        p.drawLine(b.topLeft(), b.bottomLeft());
+        if (!frame_)
+            p.setPen(palette().color(QPalette::Light));
+        p.drawLine(b.bottomLeft(), b.bottomRight());
+        p.drawLine(b.topRight(), b.bottomRight());
     }
     p.setFont(drawFont());
     const int format = TextFormat(style_, centerImage_, text_);

@@ -101,6 +101,7 @@ private:
     int blinkPhase_ = 0;
     bool timerStarted_ = false;
     int linkType_ = kNoLink;
+    bool staticEdge_ = false, frame_ = false;
     bool transparent_ = false, emboss_ = false, embossRaised_ = false, notifyParent_ = false, rotate_ = false;
     int blinkKind_ = kNoBlink;
     QString url_;

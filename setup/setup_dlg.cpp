@@ -30,7 +30,7 @@ bool RunProcedure(const QString& sourceFolder, int mode)
 }
 
 const QColor kTitleColour(85, 0, 0);
-constexpr int kLaunchTemplateWidth = 366;  // the launch box's width before it is sized to its picture
+constexpr int kLaunchTemplateWidth = 356;  // the launch box's width before it is sized to its picture
 
 }  // namespace
 
