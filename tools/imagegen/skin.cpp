@@ -3,6 +3,7 @@
 #include "icons.h"
 #include "paint_kit.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -514,7 +515,11 @@ QImage MessageBanner(const QImage& face, Glyph kind)
     const QString line = kind == Glyph::Info ? QStringLiteral("For your information")
                        : kind == Glyph::Warning ? QStringLiteral("Please check your RAID")
                                                 : QStringLiteral("Action required");
-    DrawText(p, QRectF(50, 0, 176, 45), line, PixelFont(14), c.darker(kind == Glyph::Warning ? 160 : 130),
+    // Largest size up to 14 pixels at which the line fits beside the icon.
+    int px = 14;
+    while (px > 9 && QFontMetrics(PixelFont(px)).horizontalAdvance(line) > 170)
+        --px;
+    DrawText(p, QRectF(50, 0, 176, 45), line, PixelFont(px), c.darker(kind == Glyph::Warning ? 160 : 130),
              Qt::AlignLeft | Qt::AlignVCenter);
     p.end();
     return img;
@@ -534,9 +539,25 @@ QImage AboutFace()
     p.setRenderHint(QPainter::Antialiasing);
     DrawText(p, QRectF(150, 36, 210, 22), QStringLiteral("Stavenor"), PixelFont(17), pal::kSteelPale, Qt::AlignCenter,
              QColor(0, 0, 0, 120));
-    // Fine rule under the text area.
+    // Footer band of the panel with the product line.
+    const QRectF footer(kAboutPanel.left() + 1, 282, kAboutPanel.width() - 2, kAboutPanel.bottom() - 283);
+    QPainterPath band;
+    band.addRoundedRect(footer, 8, 8);
+    band.addRect(QRectF(footer.left(), footer.top(), footer.width(), 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(VGradient(footer, QColor(0xc9, 0xd3, 0xdf), QColor(0xb3, 0xc0, 0xd0)));
+    p.drawPath(band.simplified());
+    p.setPen(QPen(pal::kSteel, 1.0));
+    p.drawLine(QPointF(footer.left(), footer.top() + 0.5), QPointF(footer.right(), footer.top() + 0.5));
+    p.setOpacity(0.55);
+    PaintLogo(p, footer.left() + 12, footer.top() + 9, 30);
+    p.setOpacity(1.0);
+    DrawText(p, QRectF(footer.left() + 52, footer.top(), footer.width() - 60, footer.height()),
+             QStringLiteral("RAID management for KRC5X controllers"), PixelFont(11), pal::kSlate,
+             Qt::AlignLeft | Qt::AlignVCenter);
+    // Fine rule between the logo and the text area.
     p.setPen(QPen(pal::kPanelLine, 1.0));
-    p.drawLine(QPointF(115, 246), QPointF(295, 246));
+    p.drawLine(QPointF(150, 112), QPointF(350, 112));
     p.end();
     return img;
 }

@@ -1,0 +1,93 @@
+#include "AboutWindow.h"
+
+#include "SkinButton.h"
+#include "SkinPictures.h"
+#include "VXRaidAPI.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {}
+
+AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hideOnClose(hideOnClose)
+{
+    if (!text.isEmpty())
+        m_text = text;
+
+    setImagePaths();
+    for (int i = 0; i < kPictureCount; ++i)
+        m_pixmaps[i] = skin::SharedPicture(m_imagePaths[i]);
+    if (!m_pixmaps[1].isNull())
+        setMask(QBitmap::fromPixmap(m_pixmaps[1]));
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, backgroundRole(), QBrush(m_pixmaps[0]));
+    setPalette(pal);
+    const int w = m_pixmaps[0].width();
+    const int h = m_pixmaps[0].height();
+    resize(w, h);
+
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setPixmap(QPixmap(VXRaidAPI().GetAppDir() + QStringLiteral("/aboutTitle.bmp")));
+    m_titleLabel->setGeometry(24, 26, m_pixmaps[5].width(), m_pixmaps[5].height());
+    m_titleLabel->show();
+
+    m_textLabel = new QLabel(this);
+    m_textLabel->setText(m_text);
+    QFont font(QStringLiteral("Verdana"), 9);
+    font.setWeight(QFont::Bold);
+    m_textLabel->setFont(font);
+    m_textLabel->setWordWrap(true);
+    m_textLabel->setGeometry(115, 125, 180, 110);
+    m_textLabel->show();
+
+    m_okButton = new SkinButton(this);
+    m_okButton->setPixmaps(&m_pixmaps[2], &m_pixmaps[3], &m_pixmaps[4]);
+    m_okButton->setGeometry(w - 70, h - 106, m_pixmaps[2].width(), m_pixmaps[2].height());
+    m_okButton->show();
+    m_okButton->setToolTip(tr("OK button"));
+    connect(m_okButton, &QAbstractButton::clicked, this, &QWidget::close);
+}
+
+AboutWindow::~AboutWindow() = default;
+
+void AboutWindow::setImagePaths()
+{
+    static const char* const kPaths[kPictureCount] = {
+        ":/Images/aboutGUI.bmp", ":/Images/aboutGUI_mask.bmp", ":/Images/ok_normal.bmp",
+        ":/Images/ok_click.bmp", ":/Images/ok_rollover.bmp",   ":/Images/aboutTitle.bmp",
+    };
+    for (int i = 0; i < kPictureCount; ++i)
+        m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
+}
+
+void AboutWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_dragging = true;
+    m_pressPos = event->globalPosition().toPoint();
+    m_windowOrigin = m_pressPos - event->position().toPoint();
+}
+
+void AboutWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
+}
+
+void AboutWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(m_windowOrigin + (event->globalPosition().toPoint() - m_pressPos));
+}
+
+void AboutWindow::closeEvent(QCloseEvent* event)
+{
+    m_open = false;
+    if (m_hideOnClose) {
+        hide();
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}

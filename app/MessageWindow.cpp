@@ -1,0 +1,133 @@
+#include "MessageWindow.h"
+
+#include "SkinButton.h"
+#include "SkinPictures.h"
+#include "VXRaidDefs.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTextEdit>
+
+namespace {
+
+int ClampKind(int kind)
+{
+    // Only information, warning and error have pictures; anything else is shown as information.
+    return (kind >= MessageWindow::Information && kind <= MessageWindow::Error) ? kind : MessageWindow::Information;
+}
+
+}  // namespace
+
+QColor MessageWindow::KindColor(int kind)
+{
+    switch (kind) {
+    case Warning:
+        return QColor(255, 127, 0);
+    case Error:
+        return QColor(255, 0, 0);
+    default:
+        return QColor(0, 0, 255);
+    }
+}
+
+MessageWindow::MessageWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {}
+
+MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, bool hideOnClose)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_kind(kind), m_hideOnClose(hideOnClose)
+{
+    if (!text.isEmpty())
+        m_text = text;
+    // A window that is not reused goes away with its accepted close.
+    setAttribute(Qt::WA_DeleteOnClose, !hideOnClose);
+
+    setImagePaths();
+    for (int i = 0; i < kPictureCount; ++i)
+        m_pixmaps[i] = skin::SharedPicture(m_imagePaths[i]);
+
+    if (!m_pixmaps[1].isNull())
+        setMask(QBitmap::fromPixmap(m_pixmaps[1]));
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, backgroundRole(), QBrush(m_pixmaps[0]));
+    setPalette(pal);
+    const int w = m_pixmaps[0].width();
+    const int h = m_pixmaps[0].height();
+    resize(w, h);
+
+    const int shown = ClampKind(kind);
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setPixmap(m_pixmaps[5 + shown]);
+    m_titleLabel->setGeometry(106, 5, m_pixmaps[5].width(), m_pixmaps[5].height());
+    m_titleLabel->show();
+
+    m_bannerLabel = new QLabel(this);
+    m_bannerLabel->setPixmap(m_pixmaps[8 + shown]);
+    m_bannerLabel->setGeometry(52, 60, m_pixmaps[8].width(), m_pixmaps[8].height());
+    m_bannerLabel->show();
+
+    m_textBox = new QTextEdit(this);
+    m_textBox->setReadOnly(true);
+    m_textBox->setStyleSheet(QStringLiteral("background-color: transparent"));
+    m_textBox->setAlignment(Qt::AlignLeft);
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setWeight(QFont::Bold);
+    m_textBox->setCurrentFont(font);
+    m_textBox->setTextColor(KindColor(shown));
+    m_textBox->setPlainText(m_text);
+    m_textBox->setGeometry(60, 113, m_pixmaps[8].width() - 16, 85);
+    m_textBox->show();
+
+    m_okButton = new SkinButton(this);
+    m_okButton->setPixmaps(&m_pixmaps[2], &m_pixmaps[3], &m_pixmaps[4]);
+    m_okButton->setButtonText(QCoreApplication::translate("CVXRaidAPI", g_szButtonText[2]));
+    m_okButton->setToolTip(QCoreApplication::translate("CVXRaidAPI", g_szButtonText[3]));
+    connect(m_okButton, &QAbstractButton::clicked, this, &QWidget::close);
+    const int bw = m_pixmaps[2].width();
+    m_okButton->setGeometry(w / 2 - bw / 2, h - 55, bw, m_pixmaps[2].height());
+    m_okButton->show();
+}
+
+MessageWindow::~MessageWindow() = default;
+
+void MessageWindow::setImagePaths()
+{
+    static const char* const kPaths[kPictureCount] = {
+        ":/Images/messageGUI.bmp",       ":/Images/messageGUI_mask.bmp",   ":/Images/button_normal.bmp",
+        ":/Images/button_click.bmp",     ":/Images/button_rollover.bmp",   ":/Images/msgTitle_info.bmp",
+        ":/Images/msgTitle_warning.bmp", ":/Images/msgTitle_error.bmp",    ":/Images/message_info.bmp",
+        ":/Images/message_warning.bmp",  ":/Images/message_error.bmp",
+    };
+    for (int i = 0; i < kPictureCount; ++i)
+        m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
+}
+
+void MessageWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_dragging = true;
+    m_pressPos = event->globalPosition().toPoint();
+    m_windowOrigin = m_pressPos - event->position().toPoint();
+}
+
+void MessageWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
+}
+
+void MessageWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(m_windowOrigin + (event->globalPosition().toPoint() - m_pressPos));
+}
+
+void MessageWindow::closeEvent(QCloseEvent* event)
+{
+    m_open = false;
+    if (m_hideOnClose) {
+        hide();
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}

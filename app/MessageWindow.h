@@ -1,0 +1,68 @@
+// The skinned pop-up that shows one controller event: a frameless window cut to its outline
+// picture, a title and banner picture by kind, the message in the kind's colour and an OK button.
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QCloseEvent;
+class QLabel;
+class QMouseEvent;
+class QTextEdit;
+class SkinButton;
+
+class MessageWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum Kind { Information = 0, Warning = 1, Error = 2 };
+    static constexpr int kPictureCount = 11;
+
+    // Builds the complete window; the caller places and shows it. The text is shown as plain
+    // text, never interpreted as markup. With hideOnClose false the window is destroyed once a
+    // close has been accepted (do not keep a plain pointer to it; QPointer tells when it is gone);
+    // with true a close only hides it and it can be shown again.
+    MessageWindow(const QString& text, int kind, QWidget* parent, bool hideOnClose);
+    // A bare frameless window: no pictures, mask or children.
+    explicit MessageWindow(QWidget* parent);
+    ~MessageWindow() override;
+
+    void setImagePaths();
+    void setOpen(bool open) { m_open = open; }
+    [[nodiscard]] bool isOpen() const { return m_open; }
+
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] int kind() const { return m_kind; }
+    [[nodiscard]] bool hidesOnClose() const { return m_hideOnClose; }
+    [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
+    [[nodiscard]] QLabel* bannerLabel() const { return m_bannerLabel; }
+    [[nodiscard]] QTextEdit* textBox() const { return m_textBox; }
+    [[nodiscard]] SkinButton* okButton() const { return m_okButton; }
+    [[nodiscard]] const QPixmap& picture(int index) const { return m_pixmaps[index]; }
+    [[nodiscard]] QString imagePath(int index) const { return m_imagePaths[index]; }
+
+    // Text colour of a kind: blue information, orange warning, red error.
+    static QColor KindColor(int kind);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString m_text;
+    int m_kind = Information;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_bannerLabel = nullptr;
+    QTextEdit* m_textBox = nullptr;
+    SkinButton* m_okButton = nullptr;
+    QPixmap m_pixmaps[kPictureCount];
+    QString m_imagePaths[kPictureCount];
+    QPoint m_pressPos;
+    QPoint m_windowOrigin;
+    bool m_hideOnClose = false;
+    bool m_open = true;
+    bool m_dragging = false;
+};

@@ -1,0 +1,61 @@
+// Buttons painted from the program's own pictures instead of the platform style.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QString>
+
+class QEnterEvent;
+class QEvent;
+class QPaintEvent;
+class QPainter;
+
+// A button painted entirely from one of three pictures (normal, click, rollover) with an optional
+// text centred over it. A sticky button latches in the click look and reports its id through
+// buttonPressed(int). The pictures belong to the caller and must outlive the button.
+class SkinButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SkinButton(QWidget* parent);
+    SkinButton(QPixmap* normal, QPixmap* click, QPixmap* rollover, const QString& text, int id, bool sticky,
+               QWidget* parent);
+    ~SkinButton() override;
+
+    void setPixmaps(QPixmap* normal, QPixmap* click, QPixmap* rollover);
+    void setButtonText(const QString& text);
+    void setId(int id) { m_id = id; }
+    void setSticky(bool sticky) { m_sticky = sticky; }
+    void setPressed(bool pressed);
+    void drawButton(QPainter* painter);
+
+    // The picture painted now (one of the three, or none), for the owner's checks.
+    [[nodiscard]] const QPixmap* currentPixmap() const { return m_current; }
+    [[nodiscard]] bool isPressed() const { return m_pressed; }
+    [[nodiscard]] bool isSticky() const { return m_sticky; }
+    [[nodiscard]] int id() const { return m_id; }
+    [[nodiscard]] QString buttonText() const { return m_text; }
+
+signals:
+    void buttonPressed(int id);
+
+public slots:
+    void slotPressed();
+    void slotReleased();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void init();
+
+    QPixmap* m_normal = nullptr;
+    QPixmap* m_click = nullptr;
+    QPixmap* m_rollover = nullptr;
+    QPixmap* m_current = nullptr;
+    QString m_text;
+    bool m_pressed = false;
+    bool m_sticky = false;
+    int m_id = -1;
+};

@@ -1,0 +1,198 @@
+// The skinned message window: look by kind, plain text, dragging, close and release.
+#include "MessageWindow.h"
+#include "SkinButton.h"
+#include "SkinPictures.h"
+#include "skin_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <memory>
+
+namespace {
+
+struct MessageWindowTest : ::testing::Test {
+    void SetUp() override
+    {
+        EnsureSkin();
+        owner = std::make_unique<QWidget>();
+    }
+    // Deletions requested by accepted closes happen here.
+    static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    std::unique_ptr<QWidget> owner;
+};
+
+TEST_F(MessageWindowTest, KindsDifferOnlyInTitleBannerAndColour)
+{
+    const QColor colours[3] = {QColor(0, 0, 255), QColor(255, 127, 0), QColor(255, 0, 0)};
+    for (int kind = 0; kind < 3; ++kind) {
+        MessageWindow w(QStringLiteral("Disk 2 unplugged"), kind, owner.get(), true);
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(w.isWindow());
+        EXPECT_EQ(w.size(), QSize(335, 264));
+        EXPECT_FALSE(w.mask().isEmpty());
+        EXPECT_EQ(w.titleLabel()->pixmap().cacheKey(), w.picture(5 + kind).cacheKey());
+        EXPECT_EQ(w.bannerLabel()->pixmap().cacheKey(), w.picture(8 + kind).cacheKey());
+        EXPECT_EQ(w.titleLabel()->geometry(), QRect(106, 5, 114, 32));
+        EXPECT_EQ(w.bannerLabel()->geometry(), QRect(52, 60, 229, 45));
+        EXPECT_EQ(w.textBox()->geometry(), QRect(60, 113, 213, 85));
+        EXPECT_EQ(w.okButton()->geometry(), QRect(138, 209, 59, 20));
+        EXPECT_EQ(w.okButton()->buttonText(), QStringLiteral("OK"));
+        EXPECT_EQ(w.okButton()->toolTip(), QStringLiteral("OK button"));
+        EXPECT_EQ(w.okButton()->currentPixmap(), &w.picture(2));
+        EXPECT_TRUE(w.textBox()->isReadOnly());
+        EXPECT_EQ(w.textBox()->toPlainText(), QStringLiteral("Disk 2 unplugged"));
+        const QTextCharFormat fmt = w.textBox()->document()->begin().begin().fragment().charFormat();
+        EXPECT_EQ(fmt.foreground().color(), colours[kind]);
+        EXPECT_EQ(fmt.font().weight(), QFont::Bold);
+        EXPECT_EQ(fmt.font().pointSize(), 8);
+    }
+}
+
+TEST_F(MessageWindowTest, PicturesComeFromTheSkinTable)
+{
+    MessageWindow w(QStringLiteral("x"), 0, owner.get(), true);
+    const char* expected[MessageWindow::kPictureCount] = {
+        ":/Images/messageGUI.bmp",       ":/Images/messageGUI_mask.bmp", ":/Images/button_normal.bmp",
+        ":/Images/button_click.bmp",     ":/Images/button_rollover.bmp", ":/Images/msgTitle_info.bmp",
+        ":/Images/msgTitle_warning.bmp", ":/Images/msgTitle_error.bmp",  ":/Images/message_info.bmp",
+        ":/Images/message_warning.bmp",  ":/Images/message_error.bmp"};
+    for (int i = 0; i < MessageWindow::kPictureCount; ++i) {
+        EXPECT_EQ(w.imagePath(i), QLatin1String(expected[i]));
+        EXPECT_FALSE(w.picture(i).isNull()) << expected[i];
+    }
+}
+
+TEST_F(MessageWindowTest, TextIsNeverMarkup)
+{
+    const QString hostile = QStringLiteral("Volume <b>X</b> & <img src=\"/etc/passwd\"> <a href=x>y</a>");
+    MessageWindow w(hostile, 2, owner.get(), true);
+    EXPECT_EQ(w.textBox()->toPlainText(), hostile);
+    EXPECT_FALSE(w.textBox()->toHtml().contains(QStringLiteral("<img")));
+}
+
+TEST_F(MessageWindowTest, EmptyAndLongTexts)
+{
+    MessageWindow empty(QString(), 0, owner.get(), true);
+    EXPECT_TRUE(empty.textBox()->toPlainText().isEmpty());
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("The RAID 5 volume on controller 1 is rebuilding. ");
+    MessageWindow w(longText, 1, owner.get(), true);
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), QSize(335, 264)) << "the window does not grow";
+    EXPECT_EQ(w.textBox()->size(), QSize(213, 85));
+    EXPECT_GT(w.textBox()->verticalScrollBar()->maximum(), 0) << "long text scrolls";
+    EXPECT_EQ(w.textBox()->horizontalScrollBar()->maximum(), 0) << "and wraps at the box width";
+}
+
+TEST_F(MessageWindowTest, OutOfRangeKindShowsInformationLook)
+{
+    MessageWindow w(QStringLiteral("x"), 7, owner.get(), true);
+    EXPECT_EQ(w.titleLabel()->pixmap().cacheKey(), w.picture(5).cacheKey());
+    EXPECT_EQ(w.bannerLabel()->pixmap().cacheKey(), w.picture(8).cacheKey());
+}
+
+TEST_F(MessageWindowTest, DragMovesByMouseTravelWithAnyButton)
+{
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        MessageWindow w(QStringLiteral("x"), 0, owner.get(), true);
+        w.move(100, 100);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const QPoint start = w.pos();
+        QTest::mousePress(&w, button, {}, QPoint(20, 30));
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, 30), w.mapToGlobal(QPointF(20, 30)) + QPointF(35, 12),
+                         Qt::NoButton, button, {});
+        QApplication::sendEvent(&w, &move);
+        EXPECT_EQ(w.pos(), start + QPoint(35, 12));
+        QTest::mouseRelease(&w, button, {}, QPoint(20, 30));
+        QMouseEvent after(QEvent::MouseMove, QPointF(20, 30), w.mapToGlobal(QPointF(20, 30)) + QPointF(50, 50),
+                          Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(&w, &after);
+        EXPECT_EQ(w.pos(), start + QPoint(35, 12)) << "no move after the release";
+    }
+}
+
+TEST_F(MessageWindowTest, PressOnTheTextBoxStartsNoDrag)
+{
+    MessageWindow w(QStringLiteral("x"), 0, owner.get(), true);
+    w.move(100, 100);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QPoint start = w.pos();
+    QTest::mousePress(w.textBox()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 30), w.mapToGlobal(QPointF(20, 30)) + QPointF(35, 12),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&w, &move);
+    EXPECT_EQ(w.pos(), start);
+}
+
+TEST_F(MessageWindowTest, HideOnCloseRefusesAndCanBeShownAgain)
+{
+    MessageWindow w(QStringLiteral("x"), 1, owner.get(), true);
+    w.show();
+    EXPECT_TRUE(w.isOpen());
+    QTest::mouseClick(w.okButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    FlushDeletes();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_FALSE(w.close()) << "the close is refused";
+    w.show();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isOpen()) << "stays cleared until the creator sets it";
+    w.setOpen(true);
+    EXPECT_TRUE(w.isOpen());
+}
+
+TEST_F(MessageWindowTest, WindowNotReusedIsDestroyedWhenClosed)
+{
+    auto* raw = new MessageWindow(QStringLiteral("x"), 0, owner.get(), false);
+    QPointer<MessageWindow> w = raw;
+    raw->show();
+    QTest::mouseClick(raw->okButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(raw->isOpen());
+    EXPECT_FALSE(raw->isVisible());
+    FlushDeletes();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(MessageWindowTest, VisibleWindowIsNotDestroyed)
+{
+    auto* raw = new MessageWindow(QStringLiteral("x"), 0, owner.get(), false);
+    QPointer<MessageWindow> w = raw;
+    raw->show();
+    FlushDeletes();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(raw->isVisible());
+}
+
+TEST_F(MessageWindowTest, EventStormKeepsNoClosedWindowsAndSharesPictures)
+{
+    const int picturesBefore = [] {
+        MessageWindow warmUp(QStringLiteral("x"), 0, nullptr, true);
+        return skin::SharedPictureCount();
+    }();
+    for (int i = 0; i < 200; ++i) {
+        auto* w = new MessageWindow(QStringLiteral("Event %1").arg(i), i % 3, owner.get(), false);
+        w->show();
+        w->close();
+    }
+    FlushDeletes();
+    EXPECT_EQ(owner->findChildren<MessageWindow*>().size(), 0);
+    EXPECT_EQ(skin::SharedPictureCount(), picturesBefore) << "every window reuses the decoded pictures";
+
+    MessageWindow a(QStringLiteral("a"), 0, owner.get(), true);
+    MessageWindow b(QStringLiteral("b"), 2, owner.get(), true);
+    EXPECT_EQ(a.picture(0).cacheKey(), b.picture(0).cacheKey()) << "one copy of the face for all windows";
+}
+
+}  // namespace

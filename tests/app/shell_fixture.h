@@ -1,0 +1,123 @@
+// The application shell's tests: an in-process emulator as the drive backend, virtual time, a
+// private runtime folder, the model freshly scanned, and a main window environment whose tray,
+// taskbar and monitor sleeps the test controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QReadLocker>
+#include <QTemporaryDir>
+#include <QWriteLocker>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "StateMonitorThread.h"
+#include "VXRaidAPI.h"
+#include "VXRaidMgrDlg.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "quillon_resources.h"
+#include "sim/emulator.h"
+#include "sim/scenario.h"
+#include "sim/sim_drive_provider.h"
+#include "transport/module_state.h"
+#include "transport/protocol_constants.h"
+#include "transport/system_utils.h"
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitQuillonResources();
+        ASSERT_TRUE(runtime_.isValid());
+        platform::SetRuntimeFolder(runtime_.path().toStdString());
+        ResetTransportState();
+        CVXRaidAPI& api = g_VXRaidAPI;
+        api.SetDeviceBusy(false);
+        api.SetConfiguring(false);
+        api.SetAppDir(QStringLiteral(QUILLON_BRANDING_DIR));
+        api.SetCommandSignature(protocol::kCommandSignature);
+        api.SetStartVisible(true);
+        api.mailInfo = MAIL_INFO();
+        api.newEvents.clear();
+        api.nSelectedController = 0;
+        api.nSelectedRaidPort = 127;
+
+        ShellEnvironment env;
+        env.trayAvailable = [this] { return trayAvailable_; };
+        env.taskbarPresent = [this] { return taskbarPresent_; };
+        env.monitorSleeper = [this](uint32_t ms) {
+            slices_.push_back(ms);
+            time_.time().Advance(ms);
+        };
+        env.startMonitor = false;
+        env.trayWaitMs = 20000;
+        VXRaidMgrDlg::SetEnvironment(env);
+    }
+
+    void TearDown() override
+    {
+        VXRaidMgrDlg::SetEnvironment(ShellEnvironment());
+        platform::SetDriveProvider(nullptr);
+        platform::SetRuntimeFolder("");
+        g_VXRaidAPI.SetDeviceBusy(false);
+        g_VXRaidAPI.SetConfiguring(false);
+        g_VXRaidAPI.newEvents.clear();
+    }
+
+    // Installs an emulator on the scenario and scans it as main() does.
+    void StartEmulator(sim::Scenario scenario = sim::DefaultDemoScenario())
+    {
+        emulator_ = std::make_shared<sim::Emulator>(std::move(scenario));
+        sim::InstallEmulator(emulator_);
+        const int found = g_VXRaidAPI.RefreshAllControllers();
+        g_VXRaidAPI.SetControllerPresent(found > 0);
+    }
+
+    // Sum of the monitor's sleeps since the last call.
+    uint32_t TakeSleptMs()
+    {
+        uint32_t sum = 0;
+        for (uint32_t ms : slices_)
+            sum += ms;
+        slices_.clear();
+        return sum;
+    }
+
+    static int ControllerCount()
+    {
+        QReadLocker lock(&snapshotLock);
+        return g_VXRaidAPI.nControllerCount;
+    }
+
+    platform::ScopedVirtualTime time_;
+    QTemporaryDir runtime_;
+    std::shared_ptr<sim::Emulator> emulator_;
+    bool trayAvailable_ = true;
+    bool taskbarPresent_ = true;
+    std::vector<uint32_t> slices_;
+};
+
+// One record of a batch.
+inline CONTROLLER_EVENT_SET MakeRecord(const KRC5X_CONTROLLER_INFO& before, std::initializer_list<KRC5X_EVENTINFO> events)
+{
+    CONTROLLER_EVENT_SET set;
+    std::memset(&set, 0, sizeof(set));
+    set.controllerInfo = before;
+    for (const KRC5X_EVENTINFO& ev : events)
+        set.events[set.count++] = ev;
+    return set;
+}
+
+inline KRC5X_EVENTINFO Ev(int32_t code, uint8_t controller, uint8_t volumeOrPort, uint8_t port)
+{
+    KRC5X_EVENTINFO ev;
+    ev.code = code;
+    ev.controller = controller;
+    ev.volumeOrPort = volumeOrPort;
+    ev.port = port;
+    return ev;
+}

@@ -1,0 +1,223 @@
+// Every picture the program names exists in the resources (or the program folder) at its size,
+// masks are pure black and white, the animations animate, and the skin fonts resolve and fit.
+#include "SkinFonts.h"
+#include "SkinPictures.h"
+#include "skin_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QMovie>
+
+namespace {
+
+struct Named {
+    const char* name;
+    int width;
+    int height;
+};
+
+// The pictures under ":/Images/" with the sizes the windows and pages are laid out for.
+const Named kResourcePictures[] = {
+    {"RaidGUI.bmp", 796, 575}, {"RaidGUI_mask.bmp", 796, 575}, {"subpage_bg.bmp", 609, 391},
+    {"TabButton_mask.bmp", 100, 62},
+    {"messageGUI.bmp", 335, 264}, {"messageGUI_mask.bmp", 335, 264},
+    {"button_normal.bmp", 59, 20}, {"button_click.bmp", 59, 20}, {"button_rollover.bmp", 59, 20},
+    {"msgTitle_info.bmp", 114, 32}, {"msgTitle_warning.bmp", 114, 32}, {"msgTitle_error.bmp", 114, 32},
+    {"message_info.bmp", 229, 45}, {"message_warning.bmp", 229, 45}, {"message_error.bmp", 229, 45},
+    {"aboutGUI.bmp", 381, 344}, {"aboutGUI_mask.bmp", 381, 343},
+    {"ok_normal.bmp", 35, 31}, {"ok_click.bmp", 35, 31}, {"ok_rollover.bmp", 35, 31}, {"aboutTitle.bmp", 111, 112},
+    {"AdvInfoGUI.bmp", 541, 392}, {"AdvInfoGUI_mask.bmp", 541, 392},
+    {"AdvInfoButton_normal.bmp", 59, 20}, {"AdvInfoButton_click.bmp", 59, 20}, {"AdvInfoButton_rollover.bmp", 59, 20},
+    {"splitter.bmp", 9, 334},
+    {"selectEvents_normal.png", 32, 32}, {"clearEvents_normal.png", 32, 32},
+    {"NormalDisk.png", 0, 0}, {"AbnormalDisk.png", 0, 0}, {"Controller.png", 0, 0}, {"NormalRaid.png", 0, 0},
+    {"AbnormalRaid.png", 0, 0}, {"AdvancedInfo.png", 0, 0}, {"Info.png", 0, 0}, {"Warning.png", 0, 0},
+    {"Error.png", 0, 0}, {"Delete.png", 0, 0}, {"Exit.png", 0, 0}, {"tray_about.png", 0, 0},
+    {"tray_show.png", 0, 0}, {"tray_close.png", 0, 0},
+};
+
+// Button trios: the three states of one button share one size.
+const Named kTrios[] = {
+    {"about", 0, 0}, {"mini", 0, 0}, {"close", 0, 0}, {"mute", 0, 0},
+    {"RaidST", 100, 62}, {"AdvRaidST", 100, 62}, {"Event", 100, 62}, {"Mail", 100, 62}, {"Config", 100, 62},
+    {"AdvConfig", 100, 62}, {"ButtonBackup", 100, 62}, {"Firmware", 100, 62}, {"SysInfo", 100, 62},
+    {"Misc", 100, 62}, {"Basic", 0, 0}, {"Advanced", 0, 0},
+};
+
+const char* const kMasks[] = {"RaidGUI_mask.bmp", "TabButton_mask.bmp", "messageGUI_mask.bmp", "aboutGUI_mask.bmp",
+                              "AdvInfoGUI_mask.bmp"};
+
+QString Res(const QString& name) { return QStringLiteral(":/Images/") + name; }
+
+TEST(SkinPictures, EveryNamedPictureExistsAtItsSize)
+{
+    EnsureSkin();
+    for (const Named& n : kResourcePictures) {
+        const QImage img(Res(QLatin1String(n.name)));
+        ASSERT_FALSE(img.isNull()) << n.name;
+        if (n.width > 0) {
+            EXPECT_EQ(img.size(), QSize(n.width, n.height)) << n.name;
+        }
+        // Icons: small squares with transparency.
+        if (n.width == 0) {
+            EXPECT_EQ(img.width(), img.height()) << n.name;
+            EXPECT_LE(img.width(), 32) << n.name;
+            EXPECT_TRUE(img.hasAlphaChannel()) << n.name;
+        }
+    }
+}
+
+TEST(SkinPictures, TrioStatesShareSizeAndLookDifferent)
+{
+    EnsureSkin();
+    for (const Named& t : kTrios) {
+        const QString base = QLatin1String(t.name);
+        const QImage normal(Res(base + QStringLiteral("_normal.bmp")));
+        const QImage click(Res(base + QStringLiteral("_click.bmp")));
+        const QImage rollover(Res(base + QStringLiteral("_rollover.bmp")));
+        ASSERT_FALSE(normal.isNull() || click.isNull() || rollover.isNull()) << t.name;
+        EXPECT_EQ(click.size(), normal.size()) << t.name;
+        EXPECT_EQ(rollover.size(), normal.size()) << t.name;
+        if (t.width > 0) {
+            EXPECT_EQ(normal.size(), QSize(t.width, t.height)) << t.name;
+        }
+        EXPECT_NE(normal, click) << t.name;
+        EXPECT_NE(normal, rollover) << t.name;
+        EXPECT_NE(click, rollover) << t.name;
+    }
+}
+
+TEST(SkinPictures, LayoutOfTheMainWindowFitsItsPictures)
+{
+    EnsureSkin();
+    const QSize mini = QImage(Res("mini_normal.bmp")).size();
+    const QSize close = QImage(Res("close_normal.bmp")).size();
+    const QSize about = QImage(Res("about_normal.bmp")).size();
+    const QSize mute = QImage(Res("mute_normal.bmp")).size();
+    const QSize basic = QImage(Res("Basic_normal.bmp")).size();
+    const QSize advanced = QImage(Res("Advanced_normal.bmp")).size();
+    const QImage mask(Res("RaidGUI_mask.bmp"));
+    auto inside = [&](QRect r) {
+        for (QPoint p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            if (!mask.rect().contains(p) || qGray(mask.pixel(p)) != 0)
+                return false;
+        return true;
+    };
+    const int W = 796;
+    EXPECT_TRUE(inside(QRect(QPoint(197, 11), mini)));
+    EXPECT_TRUE(inside(QRect(QPoint(W - 179, 11), close)));
+    EXPECT_TRUE(inside(QRect(QPoint(W - 70, 64), about)));
+    EXPECT_TRUE(inside(QRect(QPoint(W - mute.width() - 75, 64), mute)));
+    EXPECT_LE(W - mute.width() - 75 + mute.width(), W - 70) << "buzzer and about buttons do not overlap";
+    EXPECT_TRUE(inside(QRect(QPoint(0, 115), basic)));
+    EXPECT_TRUE(inside(QRect(QPoint(0, 290), advanced)));
+    EXPECT_LE(115 + basic.height(), 290) << "mode buttons do not overlap";
+    EXPECT_LE(basic.width(), 46) << "mode buttons stay left of the tabs";
+    // The tab column ends where the page stack begins.
+    EXPECT_LE(46 + 100, 147);
+}
+
+TEST(SkinPictures, MasksArePureBlackAndWhite)
+{
+    EnsureSkin();
+    for (const char* name : kMasks) {
+        const QImage img = QImage(Res(QLatin1String(name))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(img.isNull()) << name;
+        int black = 0, white = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+                if (c == 0)
+                    ++black;
+                else if (c == 0xFFFFFF)
+                    ++white;
+                else
+                    FAIL() << name << " has a grey pixel at " << x << "," << y;
+            }
+        EXPECT_GT(black, img.width() * img.height() / 2) << name;
+        EXPECT_GT(white, 0) << name << ": corners are cut away";
+        EXPECT_NE(qGray(img.pixel(0, 0)), 0) << name << ": the top-left corner is outside";
+        EXPECT_EQ(qGray(img.pixel(img.width() / 2, img.height() / 2)), 0) << name;
+    }
+}
+
+TEST(SkinPictures, BrandingPicturesOfTheProgramFolder)
+{
+    const QDir dir(QStringLiteral(QUILLON_BRANDING_DIR));
+    const Named stills[] = {{"Raidlogo.png", 64, 64}, {"aboutTitle.bmp", 111, 112}, {"RaidAPTitle.bmp", 0, 0},
+                            {"Company.bmp", 0, 0}};
+    for (const Named& n : stills) {
+        const QImage img(dir.filePath(QLatin1String(n.name)));
+        ASSERT_FALSE(img.isNull()) << n.name;
+        if (n.width > 0) {
+            EXPECT_EQ(img.size(), QSize(n.width, n.height)) << n.name;
+        }
+    }
+    // Placed at (266, 32) and (W - 32, 79): both must stay inside the 796-pixel window.
+    EXPECT_LE(266 + QImage(dir.filePath("RaidAPTitle.bmp")).width(), 796 - 179);
+    EXPECT_LE(QImage(dir.filePath("Company.bmp")).width(), 32);
+
+    const Named movies[] = {{"center.gif", 164, 48}, {"speed_left.gif", 208, 43}, {"speed_right.gif", 208, 43}};
+    for (const Named& n : movies) {
+        QMovie movie(dir.filePath(QLatin1String(n.name)));
+        ASSERT_TRUE(movie.isValid()) << n.name;
+        EXPECT_GT(movie.frameCount(), 4) << n.name;
+        QImageReader reader(dir.filePath(QLatin1String(n.name)));
+        EXPECT_EQ(reader.format(), QByteArray("gif"));
+        EXPECT_EQ(reader.size(), QSize(n.width, n.height)) << n.name;
+        EXPECT_EQ(reader.loopCount(), -1) << n.name << " loops forever";
+        const QImage first = reader.read();
+        ASSERT_TRUE(reader.jumpToNextImage() || reader.canRead());
+        const QImage second = reader.read();
+        EXPECT_NE(first, second) << n.name << " moves";
+    }
+}
+
+TEST(SkinPictures, SharedPictureIsDecodedOnce)
+{
+    EnsureSkin();
+    const QPixmap a = skin::SharedPicture(QStringLiteral(":/Images/Info.png"));
+    const int count = skin::SharedPictureCount();
+    const QPixmap b = skin::SharedPicture(QStringLiteral(":/Images/Info.png"));
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    EXPECT_EQ(skin::SharedPictureCount(), count);
+    EXPECT_TRUE(skin::SharedPicture(QStringLiteral(":/Images/NoSuchPicture.bmp")).isNull());
+}
+
+TEST(SkinPictures, TranslationsAreCompiledIn)
+{
+    EnsureSkin();
+    for (const char* lang : {"en", "ja", "zh_CN", "zh_TW"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(lang)))) << lang;
+}
+
+TEST(SkinFonts, NonFreeFamiliesResolveToFreeOnesAndFit)
+{
+    EnsureSkin();
+    InstallFontSubstitutions();  // repeating does no harm
+    const QStringList subs = QFont::substitutes(QStringLiteral("Verdana"));
+    ASSERT_EQ(subs.size(), 1);
+    EXPECT_EQ(subs[0].compare(QStringLiteral("DejaVu Sans"), Qt::CaseInsensitive), 0);
+    QFont verdana(QStringLiteral("Verdana"), 9);
+    verdana.setWeight(QFont::Bold);
+    EXPECT_EQ(QFontInfo(verdana).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"), 9)).family(), QStringLiteral("Liberation Sans"));
+
+    // The OK caption (and its translations) fits the 59 x 20 button.
+    const QFontMetrics fm(verdana);
+    for (const QString& ok : {QStringLiteral("OK"), QStringLiteral("确定"), QStringLiteral("確定")}) {
+        EXPECT_LT(fm.horizontalAdvance(ok), 59 - 8) << ok.toStdString();
+        EXPECT_LE(fm.height(), 20);
+    }
+    // An 8-point bold message line: about 25 characters fit the 213-pixel box on a line.
+    QFont small(QStringLiteral("Verdana"), 8);
+    small.setWeight(QFont::Bold);
+    EXPECT_LT(QFontMetrics(small).horizontalAdvance(QStringLiteral("Disk 2 of controller 1")), 213 - 10);
+}
+
+}  // namespace

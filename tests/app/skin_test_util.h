@@ -1,0 +1,10 @@
+#pragma once
+
+#include "SkinFonts.h"
+#include "quillon_resources.h"
+
+inline void EnsureSkin()
+{
+    InitQuillonResources();
+    InstallFontSubstitutions();
+}
