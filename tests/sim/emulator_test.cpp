@@ -71,6 +71,17 @@ TEST_F(EmulatorTest, MailboxSectorIsTheHostsChoice)
     }
     EXPECT_FALSE(Open(4));
     EXPECT_EQ(platform::LastOpenError(), platform::OpenError::NoSuchDrive);
+
+    // A new layout takes effect at once; a deleted volume leaves no drive behind.
+    emulator_->ModifyScenario([](sim::Scenario& s) {
+        s.drives[3].partition = {sim::PartitionKind::Apple, 0};
+        s.drives[1].partition = {sim::PartitionKind::Mbr, 300};
+        s.controllers[1].volumes[0] = sim::Volume{};
+    });
+    EXPECT_EQ(emulator_->MailboxLba(3), 63);
+    EXPECT_EQ(emulator_->MailboxLba(1), 43);
+    EXPECT_EQ(emulator_->PeekSector(1, 1)[0], 0);  // the old GPT header is gone
+    EXPECT_FALSE(Open(2));
 }
 
 TEST_F(EmulatorTest, IdsAreStoredAndConfirmed)
