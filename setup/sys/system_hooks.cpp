@@ -74,7 +74,7 @@ SystemLayout CurrentLayout()
         l.menuDir = dataHome + QStringLiteral("/applications");
         l.autostartDir = configHome + QStringLiteral("/autostart");
         l.registryFile = dataHome + QStringLiteral("/quillon-setup/registry.json");
-        l.lockDir = EnvPath("XDG_RUNTIME_DIR", QStringLiteral("/tmp"));
+        l.lockDir = EnvPath("XDG_RUNTIME_DIR", QStringLiteral("/tmp/quillon-setup-%1").arg(Hooks().effectiveUid()));
     }
     QString desktop = EnvPath("XDG_DESKTOP_DIR", QString());
     if (desktop.isEmpty()) {

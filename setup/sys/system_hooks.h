@@ -47,7 +47,7 @@ void ResetHooks();
 //     lock <root>/run/lock;
 //   per-user install: $XDG_DATA_HOME/<folder>, menu $XDG_DATA_HOME/applications, autostart
 //     $XDG_CONFIG_HOME/autostart, registry stand-in $XDG_DATA_HOME/quillon-setup, lock
-//     $XDG_RUNTIME_DIR.
+//     $XDG_RUNTIME_DIR (else /tmp/quillon-setup-<uid>).
 // The desktop folder is the user's ($XDG_DESKTOP_DIR, else the one of user-dirs.dirs, else
 // ~/Desktop). <root> is empty unless QUILLON_SETUP_ROOT names a folder (tests and demos).
 struct SystemLayout {

@@ -152,6 +152,15 @@ TEST(BmpBtnCtrl, CheckStatesSizesAndHover)
     const QImage shot = push.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.pixel(2, 2), pic.pixel(2, 2));
     EXPECT_EQ(shot.pixel(147, 27), pic.pixel(108, 19));
+
+    // A key colour set by the owner cuts a push button's window.
+    CBmpBtnCtrl keyed(CBmpBtnCtrl::kPushButton, &parent);
+    ASSERT_TRUE(keyed.LoadBitmaps(131, 0, 0, 0, 0, 0));
+    const QRgb corner = keyed.picture(CBmpBtnCtrl::kNormal).image().pixel(0, 0) & 0xFFFFFF;
+    keyed.SetKeyColour(corner, QRect());
+    keyed.SizeToBitmap(0, 0);
+    EXPECT_FALSE(keyed.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(keyed.mask().contains(QPoint(55, 11)));
 }
 
 TEST(LinkLabel, TextFormatsAndGradient)
@@ -396,6 +405,43 @@ TEST_F(Wizard, RealInstallThroughTheWizard)
     EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
     dlg.accept();
     EXPECT_EQ(g_launchManager, 1);
+}
+
+// Every text of every language, in every phase, fits the control that shows it.
+TEST_F(Wizard, NoTextClipsInAnyLanguage)
+{
+    const auto fits = [](CLinkLabel* l) {
+        const QFontMetrics fm(l->drawFont());
+        const QRect need = fm.boundingRect(QRect(0, 0, l->width(), 1000),
+                                           CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, l->caption()),
+                                           l->caption());
+        return need.width() <= l->width() && need.height() <= l->height();
+    };
+    const auto buttonFits = [](CBmpBtnCtrl* b) {
+        return QFontMetrics(b->parentWidget()->font()).horizontalAdvance(b->text()) <= b->width() - 8;
+    };
+    for (const char* lang : {"ENU", "CHT", "CHS", "JPN"}) {
+        setupsys::LanguageTable table;
+        ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang))));
+        g_hLangDll = &table;
+        for (int mode : {CSetupDlg::kInstall, CSetupDlg::kUninstall}) {
+            for (bool ok : {true, false}) {
+                CSetupDlg dlg(medium, mode);
+                const int start = mode == CSetupDlg::kInstall ? CSetupDlg::kInstallStarted : CSetupDlg::kUninstallStarted;
+                for (int phase : {0, start, start + 1}) {
+                    if (phase)
+                        dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok);
+                    for (CLinkLabel* l : {dlg.titleLine(), dlg.headingText(), dlg.detailText()})
+                        EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
+                    for (CBmpBtnCtrl* b : {dlg.startButton(), dlg.finishButton(), dlg.cancelButton()})
+                        EXPECT_TRUE(buttonFits(b)) << lang << " " << b->text().toStdString();
+                    const QFontMetrics fm(dlg.font());
+                    EXPECT_LE(fm.horizontalAdvance(dlg.launchBox()->text()), dlg.launchBox()->width() - 21 - 4) << lang;
+                }
+            }
+        }
+    }
+    g_hLangDll = &texts;
 }
 
 TEST(SetupPictures, DrawnAtTheirSizes)
