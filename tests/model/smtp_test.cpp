@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -216,6 +217,8 @@ TEST(SmtpRealServer, AuthLoginAfterEhlo)
 
 TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
 {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend here";
     TestCertificate& cert = TestCertificate::Get();
     if (!cert.ok)
         GTEST_SKIP() << "openssl could not make a test certificate";
