@@ -555,9 +555,6 @@ QImage AboutFace()
     DrawText(p, QRectF(footer.left() + 52, footer.top(), footer.width() - 60, footer.height()),
              QStringLiteral("RAID management for KRC5X controllers"), PixelFont(11), pal::kSlate,
              Qt::AlignLeft | Qt::AlignVCenter);
-    // Fine rule between the logo and the text area.
-    p.setPen(QPen(pal::kPanelLine, 1.0));
-    p.drawLine(QPointF(150, 112), QPointF(350, 112));
     p.end();
     return img;
 }
