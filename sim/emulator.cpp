@@ -60,6 +60,14 @@ struct DriveRuntime {
     uint64_t lowSectorWrites = 0;
     int32_t mailboxLba = -1;      // -1: not computed yet
     bool storeDirty = false;
+    // What the store was last laid out for: a change of any of these lays it out again.
+    bool laidOut = false;
+    HostDriveKind laidOutKind = HostDriveKind::Absent;
+    int laidOutController = -1;
+    int laidOutIndex = -1;
+    PartitionKind laidOutPartition = PartitionKind::Blank;
+    uint32_t laidOutFirstLba = 0;
+    uint64_t laidOutSectors = 0;
 };
 
 bool Consume(int& counter)
@@ -132,18 +140,42 @@ struct Emulator::Impl {
                 SetDriveFaults(d, *after);
         }
         scenario = std::move(next);
+        RefreshDrives(true);
+    }
+
+    // Lays out the sectors 0 to 2 of every drive whose kind, target, size or partition layout
+    // changed (all of them with `force`), and drops the data of drives that went away. Called
+    // after anything that may have changed the drive set: a new scenario, a handler or a ticker.
+    void RefreshDrives(bool force)
+    {
         runtime.resize(scenario.controllers.size(), nlohmann::json::object());
         answerCounters.resize(scenario.controllers.size(), 0);
         for (int d = 0; d < kHostDriveSlots; ++d) {
             DriveRuntime& drive = drives[static_cast<size_t>(d)];
             const HostDrive& host = scenario.drives[static_cast<size_t>(d)];
+            const uint64_t sectors = HostDriveSectors(scenario, d);
+            const bool same = drive.laidOut && drive.laidOutKind == host.kind
+                && drive.laidOutController == host.controller && drive.laidOutIndex == host.index
+                && drive.laidOutPartition == host.partition.kind && drive.laidOutFirstLba == host.partition.firstLba
+                && drive.laidOutSectors == sectors;
+            if (same && !force)
+                continue;
             if (host.kind == HostDriveKind::Absent) {
+                if (drive.store.SectorCount() != 0)
+                    drive.storeDirty = true;
                 drive.store.Clear();
                 drive.channel = Channel{};
-                continue;
+            } else {
+                WritePartitionLayout(host.partition, sectors, static_cast<uint32_t>(d), drive.store);
             }
-            WritePartitionLayout(host.partition, HostDriveSectors(scenario, d), static_cast<uint32_t>(d), drive.store);
             drive.mailboxLba = -1;
+            drive.laidOut = true;
+            drive.laidOutKind = host.kind;
+            drive.laidOutController = host.controller;
+            drive.laidOutIndex = host.index;
+            drive.laidOutPartition = host.partition.kind;
+            drive.laidOutFirstLba = host.partition.firstLba;
+            drive.laidOutSectors = sectors;
         }
     }
 
@@ -187,8 +219,10 @@ struct Emulator::Impl {
         TickContext ctx{scenario, platform::MonotonicMs(), runtime};
         for (const Ticker& ticker : tickers)
             ticker(ctx);
-        if (ctx.changed)
+        if (ctx.changed) {
             dirty = true;
+            RefreshDrives(false);
+        }
     }
 
     void Knock(int d, int mode)
@@ -237,8 +271,10 @@ struct Emulator::Impl {
         answer[11] = ctx.status;
         protocol::StoreLe32(answer + protocol::kCrcOffset, protocol::WordsCrc(answer, protocol::kCrcWordCount));
         protocol::Scramble(answer, out, 512);
-        if (ctx.changed)
+        if (ctx.changed) {
             dirty = true;
+            RefreshDrives(false);
+        }
         ++executed;
         rec.status = ctx.status;
     }

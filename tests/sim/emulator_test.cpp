@@ -277,6 +277,32 @@ TEST_F(EmulatorTest, OpenFaultAndLowSectorCounter)
     EXPECT_EQ(emulator_->LowSectorWrites(1), 0u);
 }
 
+TEST_F(EmulatorTest, HandlersThatChangeTheDriveSetGetDrivesLaidOut)
+{
+    // A stand-in configuration command: volume 1 of controller 1 appears as drive 6.
+    emulator_->RegisterHandler(7, 1, [](sim::CommandContext& ctx) {
+        sim::Volume& v = ctx.scenario.controllers[1].volumes[1];
+        v.inUse = 1;
+        v.capacityUnits = 100;
+        sim::HostDrive& d = ctx.scenario.drives[6];
+        d.kind = sim::HostDriveKind::ControllerVolume;
+        d.controller = 1;
+        d.index = 1;
+        d.partition = {sim::PartitionKind::Mbr, 63};
+        ctx.scenario.drives[3] = sim::HostDrive{};  // the free disk is gone
+        ctx.MarkChanged();
+    });
+    int64_t offset = 0;
+    auto drive = Knock(2, offset);
+    uint8_t answer[512];
+    ASSERT_TRUE(Exchange(drive.get(), offset, {7, 1}, answer));
+    EXPECT_EQ(emulator_->MailboxLba(6), 62);
+    EXPECT_EQ(emulator_->PeekSector(6, 0)[510], 0x55);
+    EXPECT_TRUE(Open(6));
+    EXPECT_FALSE(Open(3));
+    EXPECT_EQ(emulator_->StoredSectorCount(3), 0u);
+}
+
 TEST_F(EmulatorTest, TimeFollowsTheInstalledClock)
 {
     std::vector<uint64_t> seen;
