@@ -45,6 +45,9 @@ TEST_F(AboutWindowTest, Contents)
     EXPECT_TRUE(w.isWindow());
     EXPECT_EQ(w.size(), QSize(381, 344));
     EXPECT_EQ(w.mask().boundingRect().height(), 343) << "the face's bottom row lies outside the outline";
+    EXPECT_TRUE(w.mask().contains(QPoint(190, 200)));
+    EXPECT_FALSE(w.mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(w.mask().contains(QPoint(190, 343)));
     EXPECT_EQ(w.titleLabel()->geometry(), QRect(24, 26, 111, 112));
     EXPECT_EQ(w.titleLabel()->pixmap().toImage().pixel(5, 5), QColor(Qt::darkCyan).rgb());
     EXPECT_EQ(w.textLabel()->geometry(), QRect(115, 125, 180, 110));

@@ -37,7 +37,9 @@ TEST_F(MessageWindowTest, KindsDifferOnlyInTitleBannerAndColour)
         EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(w.isWindow());
         EXPECT_EQ(w.size(), QSize(335, 264));
-        EXPECT_FALSE(w.mask().isEmpty());
+        EXPECT_TRUE(w.mask().contains(QPoint(167, 132))) << "the face is inside the outline";
+        EXPECT_FALSE(w.mask().contains(QPoint(0, 0))) << "the corner is cut away";
+        EXPECT_FALSE(w.mask().contains(QPoint(10, 3))) << "beside the caption tab is cut away";
         EXPECT_EQ(w.titleLabel()->pixmap().cacheKey(), w.picture(5 + kind).cacheKey());
         EXPECT_EQ(w.bannerLabel()->pixmap().cacheKey(), w.picture(8 + kind).cacheKey());
         EXPECT_EQ(w.titleLabel()->geometry(), QRect(106, 5, 114, 32));

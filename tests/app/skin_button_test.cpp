@@ -324,3 +324,23 @@ TEST_F(ShapedButtonTest, BareConstructorHasNoShape)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShapedButtonSkin, TabOutlineFromTheCompiledMask)
+{
+    EnsureSkin();
+    QWidget parent;
+    parent.resize(300, 300);
+    QPixmap n(QStringLiteral(":/Images/RaidST_normal.bmp")), c(QStringLiteral(":/Images/RaidST_click.bmp")),
+        r(QStringLiteral(":/Images/RaidST_rollover.bmp")), m(QStringLiteral(":/Images/TabButton_mask.bmp"));
+    ShapedButton tab(&n, &c, &r, &m, 10, &parent);
+    tab.move(46, 118);
+    parent.show();
+    EXPECT_EQ(tab.size(), QSize(100, 62));
+    EXPECT_EQ(parent.childAt(46 + 50, 118 + 31), &tab);
+    EXPECT_NE(parent.childAt(46, 118), &tab) << "rounded corner is not part of the tab";
+    EXPECT_NE(parent.childAt(46 + 99, 118 + 61), &tab);
+}
+
+}  // namespace

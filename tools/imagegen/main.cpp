@@ -21,7 +21,10 @@ bool WritePicture(const QDir& dir, const imagegen::Picture& pic)
     } else {
         QImage img = pic.image;
         const bool bmp = pic.name.endsWith(QLatin1String(".bmp"));
-        img = img.convertToFormat(bmp ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        if (pic.name.endsWith(QLatin1String("_mask.bmp")))
+            img = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);  // 1-bit, black inside
+        else
+            img = img.convertToFormat(bmp ? QImage::Format_RGB32 : QImage::Format_ARGB32);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!img.save(&buffer, bmp ? "BMP" : "PNG"))
