@@ -21,6 +21,18 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
+// Tables for four bytes a step: entry k of table n is table entry k followed by n zero bytes.
+constexpr std::array<std::array<uint32_t, 256>, 4> MakeSlicingTables()
+{
+    std::array<std::array<uint32_t, 256>, 4> tables{};
+    tables[0] = kCrcTable;
+    for (size_t n = 1; n < 4; ++n)
+        for (size_t i = 0; i < 256; ++i)
+            tables[n][i] = (tables[n - 1][i] << 8) ^ kCrcTable[tables[n - 1][i] >> 24];
+    return tables;
+}
+constexpr std::array<std::array<uint32_t, 256>, 4> kSlicingTables = MakeSlicingTables();
+
 constexpr uint32_t Parity(uint32_t v)
 {
     v ^= v >> 16;
@@ -119,8 +131,18 @@ const std::array<uint32_t, 256>& CrcTable() { return kCrcTable; }
 
 uint32_t WordsCrc(const uint8_t* bytes, uint32_t wordCount, const uint32_t* table)
 {
-    const uint32_t* t = table != nullptr ? table : kCrcTable.data();
     uint32_t r = kCrcSeed;
+    if (table == nullptr) {
+        // A little-endian word is fed from its most significant byte down: the four bytes of one
+        // step are the word's value.
+        const auto& t = kSlicingTables;
+        for (uint32_t w = 0; w < wordCount; ++w) {
+            r ^= LoadLe32(bytes + 4 * w);
+            r = t[3][r >> 24] ^ t[2][(r >> 16) & 0xFFu] ^ t[1][(r >> 8) & 0xFFu] ^ t[0][r & 0xFFu];
+        }
+        return r;
+    }
+    const uint32_t* t = table;
     for (uint32_t w = 0; w < wordCount; ++w) {
         const uint8_t* p = bytes + 4 * w;
         for (int k = 3; k >= 0; --k)

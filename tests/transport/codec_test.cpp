@@ -54,6 +54,8 @@ TEST(Crc, MatchesBitwiseReference)
         std::memcpy(words.data(), data.data(), 512);
         EXPECT_EQ(ComputeSectorCrc(words.data(), 127), ReferenceCrc(data.data(), 127));
         EXPECT_EQ(protocol::WordsCrc(data.data(), 1), ReferenceCrc(data.data(), 1));
+        EXPECT_EQ(protocol::WordsCrc(data.data(), 127), ReferenceCrc(data.data(), 127));
+        EXPECT_EQ(protocol::WordsCrc(data.data(), 127, g_transport.crcTable), ReferenceCrc(data.data(), 127));
     }
     // Table entry i is eight shift-and-XOR steps from i << 24.
     EXPECT_EQ(protocol::CrcTable()[1], 0x04C11DB7u);
