@@ -280,6 +280,18 @@ bool UninstallPackage(const SetupConfig& config)
         ReportConfigError(config);
         return false;
     }
+    // An uninstaller in another installation's folder (a system installation started by a user)
+    // would find nothing of its own to remove: say so rather than report a removal.
+    const QDir moduleDir = QFileInfo(g_setupModulePath).absoluteDir();
+    if (moduleDir.dirName() == S(kUninstallDir)) {
+        const QString owner = QFileInfo(moduleDir.absolutePath()).absolutePath();
+        if (owner != QFileInfo(config.installFolder).absoluteFilePath()) {
+            Fail(QStringLiteral("This uninstaller belongs to the installation in %1. Run it as the user who "
+                                "installed it (root for an installation under /opt).")
+                     .arg(owner));
+            return false;
+        }
+    }
     if (g_isNT6) {
         RunProgram(HarnockPath(config), {QStringLiteral("-k")});
         setupsys::Hooks().sleep(1000);

@@ -130,6 +130,23 @@ TEST_F(Installing, UninstallRemovesWhatWasInstalledAndKeepsSettingsAndLogs)
     EXPECT_FALSE(Store().value(kRun, QStringLiteral("Vexmoor Stavenor")).has_value());
 }
 
+TEST_F(Installing, UninstallerOfASystemInstallationRefusesToRunForAUser)
+{
+    ASSERT_TRUE(Install());
+    g_setupModulePath = installDir() + QStringLiteral("/Uninstall/Setup");
+    uid = 1000;  // a user starts the system installation's uninstaller from the menu
+    SetupConfig c;
+    ASSERT_TRUE(ReadSetupConfig(root + QStringLiteral("/opt/KRC7X/Uninstall/"), &c));
+    EXPECT_FALSE(UninstallPackage(c));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(root + QStringLiteral("/opt/KRC7X")));
+    uid = 0;
+    boxes.clear();
+    EXPECT_TRUE(Uninstall());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
 TEST_F(Installing, EmptyOrMissingIniInstallsWithTheDefaults)
 {
     QFile::remove(medium + QStringLiteral("setup.ini"));
