@@ -71,6 +71,7 @@ private:
 
 // Themes. Each is defined in its own file.
 void RegisterChannelHandlers(HandlerTable& table);  // (1,1) status, (1,2) set id, (1,3) acknowledge
+void RegisterControllerInfoHandlers(HandlerTable& table);  // (2,1), (2,2), (3,2), (2,3), (3,6), rebuilds
 void RegisterAllHandlers(HandlerTable& table);      // every theme
 
 }  // namespace sim

@@ -6,6 +6,7 @@ namespace sim {
 void RegisterAllHandlers(HandlerTable& table)
 {
     RegisterChannelHandlers(table);
+    RegisterControllerInfoHandlers(table);
 }
 
 }  // namespace sim

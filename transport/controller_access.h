@@ -1,0 +1,35 @@
+// The one way every per-controller operation reaches its controller: open the drive recorded for
+// it in the mailbox table (five attempts, 1 s apart), refuse a controller without a mailbox
+// sector, and close the handle on every path.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/drive.h"
+
+inline constexpr int kControllerOpenAttempts = 5;
+inline constexpr uint32_t kControllerOpenPauseMs = 1000;
+
+// True for the controller indices the module keeps (0 to 3).
+[[nodiscard]] bool IsControllerIndex(int controller);
+
+// An open handle on a controller's recorded drive, closed when the object goes.
+class ControllerHandle {
+public:
+    // Opens controller `controller`. Valid() is false for an index outside 0 to 3, a drive that
+    // did not open after five attempts, or a mailbox LBA of 0; nothing is exchanged then.
+    explicit ControllerHandle(int controller);
+    ~ControllerHandle();
+    ControllerHandle(const ControllerHandle&) = delete;
+    ControllerHandle& operator=(const ControllerHandle&) = delete;
+
+    [[nodiscard]] bool Valid() const { return handle_ != nullptr; }
+    [[nodiscard]] platform::Drive* Get() const { return handle_; }
+    [[nodiscard]] uint32_t Lba() const { return lba_; }
+    // Closes the handle now (the destructor does nothing afterwards).
+    void Close();
+
+private:
+    platform::Drive* handle_ = nullptr;
+    uint32_t lba_ = 0;
+};

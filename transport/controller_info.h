@@ -1,0 +1,47 @@
+// Reading a whole controller, one port or one volume slot into the controller records, the
+// rebuild percentage of a volume, and the lists of active ports, volumes and free ports.
+//
+// Every operation that talks to a controller opens it through ControllerHandle (five attempts
+// 1 s apart, no mailbox sector = failure) and refuses indices outside the controller's record.
+#pragma once
+
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+// Answer payload sizes of the reads.
+inline constexpr uint32_t kStatusBlockBytes = 500;
+inline constexpr uint32_t kPortTableBytes = 400;
+inline constexpr uint32_t kPortTableEntryBytes = 80;
+inline constexpr uint32_t kPortDetailBytes = 388;
+inline constexpr uint32_t kVolumeDetailBytes = 420;
+
+// Status block offsets used by the records.
+inline constexpr uint32_t kStatusPasswordOffset = 148;
+inline constexpr uint32_t kStatusSerialOffset = 160;
+inline constexpr uint32_t kStatusEventBytesOffset = 484;
+inline constexpr uint32_t kStatusIdOffset = 494;
+
+// Reads the whole controller; on success writes all of `out`, on failure leaves it untouched.
+[[nodiscard]] bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out);
+// One disk port (0 to 4): the fields that come from the port table and the port detail.
+[[nodiscard]] bool ReadPortInfo(int controller, uint8_t port, DISK_INFO* out);
+// One volume slot (0 to 4), every field.
+[[nodiscard]] bool ReadVolumeInfo(int controller, uint8_t volume, RAID_PORT* out);
+// Rebuild progress in percent; the last value it gave when the volume cannot be read.
+[[nodiscard]] int GetRebuildPercent(int controller, uint8_t volume);
+
+// Ports whose state is 1, 2 or 4, in port order; `outPorts` (five entries) may be null.
+[[nodiscard]] int ListActivePorts(const KRC5X_CONTROLLER_INFO* info, uint8_t* outPorts);
+// Volume slots whose in-use byte is exactly 1, in slot order; `outSlots` may be null.
+[[nodiscard]] int ListVolumes(const KRC5X_CONTROLLER_INFO* info, uint8_t* outSlots);
+// Ports that can take part in a new volume (never a spare, never 1 GB or less free); `out` may
+// be null. `capabilityFlags` is the controller's capability word.
+[[nodiscard]] int ListFreePorts(const KRC5X_CONTROLLER_INFO* info, uint32_t capabilityFlags, FREE_PORT_LIST* out);
+
+// The record parts from raw answers (shared by the reads and the tests).
+void FillDiskFromPortTable(const uint8_t entry[kPortTableEntryBytes], DISK_INFO* disk);
+void FillDiskFromPortDetail(const uint8_t detail[kPortDetailBytes], DISK_INFO* disk);
+void FillVolumeFromDetail(const uint8_t detail[kVolumeDetailBytes], RAID_PORT* volume);
+// Rebuild priority 1 to 5 from the priority word (bit 14 = 1 ... bit 10 = 5), 0 when none.
+[[nodiscard]] uint8_t RebuildPriorityFromWord(uint16_t word);

@@ -1,0 +1,376 @@
+#include "transport/discovery.h"
+
+#include <cstring>
+
+#include "platform/drive.h"
+#include "transport/codec.h"
+#include "transport/commands.h"
+#include "transport/controller_access.h"
+#include "transport/controller_info.h"
+#include "transport/exchange.h"
+#include "transport/mailbox.h"
+#include "transport/module_state.h"
+#include "transport/request.h"
+#include "transport/sector_io.h"
+
+namespace {
+
+// An open drive by number, closed when the object goes.
+class DriveByNumber {
+public:
+    explicit DriveByNumber(int number)
+    {
+        platform::FormatPhysicalDrivePath(number, path_);
+        handle_ = platform::OpenPhysicalDrive(path_);
+    }
+    explicit DriveByNumber(const char path[128])
+    {
+        std::memcpy(path_, path, 128);
+        path_[127] = 0;
+        handle_ = platform::OpenPhysicalDrive(path_);
+    }
+    ~DriveByNumber()
+    {
+        if (handle_ != nullptr)
+            platform::CloseDrive(handle_);
+    }
+    DriveByNumber(const DriveByNumber&) = delete;
+    DriveByNumber& operator=(const DriveByNumber&) = delete;
+    [[nodiscard]] platform::Drive* Get() const { return handle_; }
+    [[nodiscard]] const char* Path() const { return path_; }
+
+private:
+    char path_[128] = {};
+    platform::Drive* handle_ = nullptr;
+};
+
+bool ExchangeStatus(platform::Drive* handle, int64_t offset, uint8_t answer[512])
+{
+    const uint8_t command[2] = {1, 1};
+    return ExchangeCommand(handle, offset, g_transport.commandTag, command, sizeof(command), answer, 512);
+}
+
+bool ExchangeSetId(platform::Drive* handle, int64_t offset, uint16_t id)
+{
+    const uint8_t command[4] = {1, 2, static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8)};
+    uint8_t answer[480];
+    return ExchangeCommand(handle, offset, g_transport.commandTag, command, sizeof(command), answer, sizeof(answer));
+}
+
+bool AcknowledgeAll(platform::Drive* handle, int64_t offset)
+{
+    uint8_t command[12] = {1, 3};
+    std::memset(command + 2, 0xFF, 10);
+    uint8_t answer[512];
+    return ExchangeCommand(handle, offset, g_transport.commandTag, command, sizeof(command), answer, sizeof(answer));
+}
+
+// Ids below 10 mean "none" or are unused: the counter never hands one out and wraps from 0xFFFF
+// back to the first assigned id.
+uint16_t NextControllerId()
+{
+    const uint16_t id = g_transport.nextControllerId;
+    return id < kFirstControllerId ? kFirstControllerId : id;
+}
+
+void AdvanceNextControllerId()
+{
+    const uint16_t id = NextControllerId();
+    g_transport.nextControllerId = id == 0xFFFF ? kFirstControllerId : static_cast<uint16_t>(id + 1);
+}
+
+void RecordController(uint16_t id, uint32_t lba, const char path[128])
+{
+    const uint32_t index = g_transport.controllerCount;
+    MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[index];
+    entry.mailboxLba = lba;
+    entry.position = index;
+    std::memcpy(entry.devicePath, path, sizeof(entry.devicePath));
+    entry.controllerId = id;
+    KRC5X_CONTROLLER_INFO& current = g_transport.currentControllers[index];
+    current.controllerId = id;
+    current.marker = kControllerMarker;
+    std::memcpy(current.devicePath, path, sizeof(current.devicePath));
+    ++g_transport.controllerCount;
+}
+
+void ResetPass()
+{
+    for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+        DriveByNumber drive(d);
+        if (drive.Get() == nullptr)
+            continue;
+        (void)KnockedExchange(drive.Get(), [](platform::Drive* handle, int64_t offset) {
+            uint8_t answer[512];
+            if (!ExchangeStatus(handle, offset, answer))
+                return false;
+            return ExchangeSetId(handle, offset, kResetControllerId);
+        });
+    }
+}
+
+void AssignmentPass(bool firstScan)
+{
+    uint16_t seen[platform::kMaxPhysicalDrives] = {};
+    int seenCount = 0;
+    auto wasSeen = [&](uint16_t id) {
+        for (int i = 0; i < seenCount; ++i) {
+            if (seen[i] == id)
+                return true;
+        }
+        return false;
+    };
+    auto addSeen = [&](uint16_t id) {
+        if (seenCount < platform::kMaxPhysicalDrives)
+            seen[seenCount++] = id;
+    };
+
+    for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+        DriveByNumber drive(d);
+        if (drive.Get() == nullptr)
+            continue;
+        if (firstScan) {
+            DRIVE_ENTRY& known = g_transport.knownDrives[d];
+            if (IdentifyDrive(drive.Get(), known.identity)) {
+                std::memcpy(known.devicePath, drive.Path(), sizeof(known.devicePath));
+                known.present = 1;
+            } else {
+                known.present = 0;
+            }
+        }
+        KnockedExchangeResult knock;
+        (void)KnockedExchange(
+            drive.Get(),
+            [&](platform::Drive* handle, int64_t offset) {
+                uint8_t answer[512];
+                if (!ExchangeStatus(handle, offset, answer))
+                    return false;
+                const uint16_t id = protocol::LoadLe16(answer + kStatusIdOffset);
+                const uint32_t lba = static_cast<uint32_t>(knock.mailboxLba);
+                if (id == 0 || id == kResetControllerId) {
+                    // A fifth controller is not entered, and so not given an id either.
+                    if (g_transport.controllerCount >= static_cast<uint32_t>(kMaxControllers))
+                        return true;
+                    uint16_t newId;
+                    if (g_transport.rememberedControllerIdSet != 0) {
+                        g_transport.rememberedControllerIdSet = 0;
+                        newId = g_transport.rememberedControllerId;
+                    } else {
+                        newId = NextControllerId();
+                    }
+                    if (!ExchangeSetId(handle, offset, newId))
+                        return false;
+                    addSeen(newId);
+                    RecordController(newId, lba, drive.Path());
+                    AdvanceNextControllerId();
+                    return true;
+                }
+                if (id < kFirstControllerId)
+                    return true;
+                if (wasSeen(id)) {
+                    for (uint32_t c = 0; c < g_transport.controllerCount; ++c) {
+                        MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[c];
+                        if (entry.controllerId != id)
+                            continue;
+                        entry.mailboxLba = lba;
+                        std::memcpy(entry.devicePath, drive.Path(), sizeof(entry.devicePath));
+                        std::memcpy(g_transport.currentControllers[c].devicePath, drive.Path(),
+                                    sizeof(entry.devicePath));
+                        break;
+                    }
+                } else if (g_transport.controllerCount < static_cast<uint32_t>(kMaxControllers)) {
+                    RecordController(id, lba, drive.Path());
+                }
+                addSeen(id);
+                return true;
+            },
+            &knock);
+    }
+    g_transport.changedFlag = 0;
+}
+
+}  // namespace
+
+int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
+{
+    BuildCrcTable();
+    const bool firstScan = g_transport.scanCounter == 0;
+    if (firstScan) {
+        g_transport.mailboxTable = MAILBOX_TABLE{};
+        std::memset(g_transport.rebuildPriorityBaseline, 0, sizeof(g_transport.rebuildPriorityBaseline));
+        std::memset(g_transport.standbyBaseline, 0, sizeof(g_transport.standbyBaseline));
+    }
+    if (firstScan || g_transport.changedFlag == 1 || g_transport.forceRescan == 1) {
+        std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
+        g_transport.controllerCount = 0;
+        g_transport.mailboxTable = MAILBOX_TABLE{};
+        ResetPass();
+        AssignmentPass(firstScan);
+    }
+    std::memcpy(g_transport.freshDrives, g_transport.knownDrives, sizeof(g_transport.freshDrives));
+
+    const uint32_t count = g_transport.controllerCount;
+    for (uint32_t c = 0; c < count && c < static_cast<uint32_t>(kMaxControllers); ++c) {
+        KRC5X_CONTROLLER_INFO& current = g_transport.currentControllers[c];
+        KRC5X_CONTROLLER_INFO& stored = g_transport.storedControllers[c];
+        (void)ReadControllerInfo(static_cast<int>(c), &current);
+        const MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[c];
+        bool pending = false;
+        if (firstScan) {
+            std::memset(&stored, 0, sizeof(stored));
+            DriveByNumber drive(entry.devicePath);
+            if (drive.Get() == nullptr)
+                continue;
+            g_transport.mailboxOffset = MailboxByteOffset(entry.mailboxLba);
+            if (!AcknowledgeAll(drive.Get(), g_transport.mailboxOffset))
+                continue;
+        } else {
+            DriveByNumber drive(entry.devicePath);
+            if (drive.Get() == nullptr)
+                continue;
+            uint8_t status[kStatusBlockBytes];
+            if (!ReadControllerStatus(drive.Get(), entry.mailboxLba, g_transport.commandTag, status))
+                continue;
+            pending = (status[kStatusEventBytesOffset] & 0x3F) != 0 || (status[kStatusEventBytesOffset + 4] & 0x1F) != 0;
+        }
+        if (!pending)
+            std::memcpy(&stored, &current, sizeof(stored));
+        stored.controllerId = current.controllerId;
+        std::memcpy(stored.devicePath, current.devicePath, sizeof(stored.devicePath));
+    }
+    if (out != nullptr)
+        std::memcpy(out, g_transport.currentControllers, sizeof(g_transport.currentControllers));
+    ++g_transport.scanCounter;
+    g_transport.forceRescan = 0;
+    return static_cast<int>(count);
+}
+
+bool DetectConfigurationChange()
+{
+    if (g_transport.forceRescan == 1) {
+        g_transport.changedFlag = 1;
+        g_transport.forceRescan = 0;
+        return true;
+    }
+    if (g_transport.scanCounter != 0) {
+        std::memset(g_transport.freshDrives, 0, sizeof(g_transport.freshDrives));
+        for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+            DRIVE_ENTRY& fresh = g_transport.freshDrives[d];
+            DriveByNumber drive(d);
+            if (drive.Get() == nullptr)
+                continue;
+            if (IdentifyDrive(drive.Get(), fresh.identity)) {
+                std::memcpy(fresh.devicePath, drive.Path(), sizeof(fresh.devicePath));
+                fresh.present = 1;
+            } else {
+                std::memset(fresh.identity, 0, sizeof(fresh.identity));
+                fresh.present = 0;
+            }
+        }
+        for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+            const DRIVE_ENTRY& known = g_transport.knownDrives[d];
+            const DRIVE_ENTRY& fresh = g_transport.freshDrives[d];
+            if (known.present != 1 && fresh.present != 1)
+                continue;
+            // The whole identity and path: a disk exchanged for another of the same model (or
+            // with a serial that differs only after a zero byte) is a change too.
+            if (known.present != fresh.present || std::memcmp(known.identity, fresh.identity, 60) != 0
+                || std::memcmp(known.devicePath, fresh.devicePath, 128) != 0) {
+                g_transport.changedFlag = 1;
+                break;
+            }
+        }
+        std::memcpy(g_transport.knownDrives, g_transport.freshDrives, sizeof(g_transport.knownDrives));
+    }
+    ++g_transport.scanCounter;
+    if (g_transport.changedFlag == 1)
+        return true;
+    g_transport.changedFlag = 0;
+    return false;
+}
+
+bool SetForceRescan(uint8_t flag)
+{
+    g_transport.forceRescan = flag;
+    return true;
+}
+
+int ReadControllerBootSectors(int controller, BOOT_SECTOR_ENTRY out[kMaxBootSectorEntries])
+{
+    if (out != nullptr)
+        std::memset(out, 0, sizeof(BOOT_SECTOR_ENTRY) * kMaxBootSectorEntries);
+    if (out == nullptr || !IsControllerIndex(controller))
+        return 0;
+    const KRC5X_CONTROLLER_INFO& info = g_transport.currentControllers[controller];
+    const uint16_t target = info.controllerId;
+
+    struct Found {
+        bool volume;
+        uint8_t index;
+        uint8_t sector[512];
+    };
+    Found found[5];
+    int foundCount = 0;
+    auto add = [&](bool volume, uint8_t index, const uint8_t* sector) {
+        if (foundCount >= 5)
+            return;
+        found[foundCount].volume = volume;
+        found[foundCount].index = index;
+        std::memcpy(found[foundCount].sector, sector, 512);
+        ++foundCount;
+    };
+
+    for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+        DriveByNumber drive(d);
+        if (drive.Get() == nullptr)
+            continue;
+        const int32_t lba = FindMailboxSector(drive.Get());
+        const int64_t offset = MailboxByteOffset(static_cast<uint32_t>(lba));
+        g_transport.mailboxOffset = offset;
+        uint8_t kept[512];
+        if (!ReadRawSector(drive.Get(), offset, kept, sizeof(kept)))
+            continue;
+        uint8_t answer[512];
+        const bool answered = ExchangeStatus(drive.Get(), offset, answer);
+        (void)WriteRawSector(drive.Get(), offset, kept, sizeof(kept));
+        if (!answered || protocol::LoadLe16(answer + kStatusIdOffset) != target)
+            continue;
+        uint8_t boot[512];
+        if (!ReadRawSector(drive.Get(), 0, boot, sizeof(boot)))
+            continue;
+        uint8_t identity[60];
+        if (!IdentifyDrive(drive.Get(), identity))
+            continue;
+        const uint8_t* serial = identity + 40;
+        for (uint8_t v = 0; v < kControllerVolumes; ++v) {
+            if ((info.volumes[v].inUse & 0x01) != 0 && std::memcmp(info.volumes[v].tag, serial, 20) == 0)
+                add(true, v, boot);
+        }
+        for (uint8_t p = 0; p < kControllerPorts; ++p) {
+            if (info.disks[p].portState != kPortStateNone && std::memcmp(info.disks[p].serial, serial, 20) == 0)
+                add(false, p, boot);
+        }
+    }
+
+    int n = 0;
+    for (int i = 0; i < foundCount; ++i) {
+        const Found& f = found[i];
+        if (f.volume) {
+            const RAID_PORT& volume = info.volumes[f.index];
+            for (int j = 0; j < 5 && n < kMaxBootSectorEntries; ++j) {
+                if (volume.members[j].present == 0)
+                    continue;
+                out[n].port = volume.members[j].port;
+                out[n].valid = 1;
+                std::memcpy(out[n].sector, f.sector, 512);
+                ++n;
+            }
+        } else if (n < kMaxBootSectorEntries) {
+            out[n].port = f.index;
+            out[n].valid = 1;
+            std::memcpy(out[n].sector, f.sector, 512);
+            ++n;
+        }
+    }
+    return n;
+}

@@ -1,0 +1,35 @@
+// Controller discovery over the sixteen physical drives and the cheap change detection of the
+// monitoring cycle.
+#pragma once
+
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+// Controller ids: 0 and 1 mean none assigned, 2 to 9 are not used, 10 and above are assigned.
+inline constexpr uint16_t kFirstControllerId = 10;
+inline constexpr uint16_t kResetControllerId = 1;
+
+// Runs a full scan when needed (first call, a detected change, a forced rescan), re-reads every
+// known controller and returns the controller count with the four current records copied to
+// `out` (records beyond the count are zero). `out` may be null.
+int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers]);
+// True when the drives changed since they were last identified (model, serial or path of any
+// drive), or when a rescan was forced; stays true until the next full scan.
+[[nodiscard]] bool DetectConfigurationChange();
+// 1 forces the next enumeration to scan all drives, 0 clears the request.
+bool SetForceRescan(uint8_t flag);
+
+// One boot sector of a drive behind a controller, listed per port.
+struct BOOT_SECTOR_ENTRY {
+    uint8_t port;
+    uint8_t valid;          // 1 for a listed entry
+    uint8_t sector[512];    // LBA 0 of the drive
+};
+static_assert(sizeof(BOOT_SECTOR_ENTRY) == 514);
+inline constexpr int kMaxBootSectorEntries = 10;
+
+// For controller `controller`, LBA 0 of every drive behind it: a drive that is a volume gives
+// one entry per present member, a single disk one entry. Returns the number of entries written
+// (the rest of `out` is zeroed).
+int ReadControllerBootSectors(int controller, BOOT_SECTOR_ENTRY out[kMaxBootSectorEntries]);

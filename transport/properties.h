@@ -1,0 +1,27 @@
+// Controller properties (mode, chip version, capabilities, firmware texts) and the volume
+// settings sent with (3,6).
+#pragma once
+
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+// Setting block sub-codes.
+inline constexpr uint8_t kSettingSub1 = 1;
+inline constexpr uint8_t kSettingSub2 = 2;
+inline constexpr uint8_t kSettingRebuildPriority = 4;
+inline constexpr uint8_t kSettingStandbyTimer = 8;
+
+// The capability word from the status feature word.
+[[nodiscard]] uint32_t CapabilitiesFromFeatureWord(uint32_t featureWord);
+// The properties record of a status block; `lastAnswerByte` is byte 0 of its answer sector.
+void PropertiesFromStatus(const uint8_t status[500], uint32_t lastAnswerByte, CONTROLLER_PROPERTIES* out);
+// The rebuild priority word of a level 1 to 5 (0x4000 ... 0x400); 0 for any other level.
+[[nodiscard]] uint16_t RebuildPriorityWord(uint8_t level);
+
+[[nodiscard]] bool ReadControllerProperties(int controller, CONTROLLER_PROPERTIES* out);
+[[nodiscard]] bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level);
+[[nodiscard]] bool SetStandbyTimer(int controller, uint8_t volume, uint16_t value);
+[[nodiscard]] bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8]);
+// The first field is source bytes 8 to 47, the second source bytes 48 to 71.
+[[nodiscard]] bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source);
