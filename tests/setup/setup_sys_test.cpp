@@ -9,7 +9,10 @@
 #include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +175,18 @@ TEST(LanguageTable, ThreeLetterAbbreviations)
     };
     for (const auto& [locale, want] : cases)
         EXPECT_EQ(setupsys::LanguageAbbreviation(QString::fromLatin1(locale)), QString::fromLatin1(want)) << locale;
+}
+
+TEST(ManagerChannel, RealProcessTableSeesLiveProcessesOnly)
+{
+    setupsys::ResetProcesses();
+    EXPECT_EQ(QFileInfo(setupsys::Processes().executable(getpid())).canonicalFilePath(),
+              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    EXPECT_EQ(setupsys::Processes().executable(0x7ffffff0), QString());
+    qputenv("XDG_RUNTIME_DIR", "/run/user/4321");
+    EXPECT_EQ(setupsys::ManagerRuntimeDir(), QStringLiteral("/run/user/4321/quillon"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(setupsys::ManagerRuntimeDir(), QStringLiteral("/tmp/quillon-%1").arg(geteuid()));
 }
 
 class SystemState : public SetupMachine {};
