@@ -183,10 +183,13 @@ TEST(ManagerChannel, RealProcessTableSeesLiveProcessesOnly)
     EXPECT_EQ(QFileInfo(setupsys::Processes().executable(getpid())).canonicalFilePath(),
               QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     EXPECT_EQ(setupsys::Processes().executable(0x7ffffff0), QString());
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", "/run/user/4321");
     EXPECT_EQ(setupsys::ManagerRuntimeDir(), QStringLiteral("/run/user/4321/quillon"));
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(setupsys::ManagerRuntimeDir(), QStringLiteral("/tmp/quillon-%1").arg(geteuid()));
+    if (!saved.isNull())
+        qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 class SystemState : public SetupMachine {};
