@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace setupnames {
 const char* const kSetupFile = "Setup";
 const char* const kIniFile = "setup.ini";
@@ -165,7 +167,8 @@ void ReportConfigError(const SetupConfig& config)
 bool RunProgram(const QString& program, const QStringList& args)
 {
     QString why;
-    if (!setupsys::IsSafeToRun(program, setupsys::Hooks().effectiveUid(), &why))
+    // The owner test is about who really runs Setup, whatever layout a test chose.
+    if (!setupsys::IsSafeToRun(program, geteuid(), &why))
         return false;
     return setupsys::Hooks().startProcess(program, args);
 }

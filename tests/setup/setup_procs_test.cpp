@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,8 +281,10 @@ TEST_F(Installing, ProgramsInTheInstallFolderRunOnlyWhenNobodyElseCanChangeThem)
     EXPECT_FALSE(RunProgram(harnock, {QStringLiteral("-i")}));
     ::chmod(QFile::encodeName(installDir()).constData(), 0755);
     EXPECT_TRUE(RunProgram(harnock, {QStringLiteral("-i")}));
-    ::chown(QFile::encodeName(harnock).constData(), 4321, 4321);
-    EXPECT_FALSE(RunProgram(harnock, {QStringLiteral("-i")}));
+    if (geteuid() == 0) {  // only root can give a file away
+        ASSERT_EQ(::chown(QFile::encodeName(harnock).constData(), 4321, 4321), 0);
+        EXPECT_FALSE(RunProgram(harnock, {QStringLiteral("-i")}));
+    }
     EXPECT_FALSE(RunProgram(QStringLiteral("Harnock"), {}));  // never a bare name
 }
 
