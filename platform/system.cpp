@@ -224,9 +224,11 @@ bool PrepareRuntimeFolder(std::string& folder, std::string& error)
 
     const uid_t me = ::geteuid();
     if (me == 0) {
-        // The system's lock folder; a system without one is treated like a user's session.
-        folder = "/run/lock";
-        if (CheckFolder(folder, false, error))
+        // A folder of our own under /run rather than the shared /run/lock, where any user could
+        // plant the lock file first and keep the manager from starting. A system without /run
+        // is treated like a user's session.
+        folder = "/run/quillon";
+        if (EnsureFolder(folder, true, error))
             return true;
         error.clear();
     }

@@ -175,7 +175,7 @@ void UseLinuxSystemServices();
 
 // ---------------------------------------------------------------------------------------------
 // Runtime folder: where the single-instance lock and the running-instance socket live.
-// Default: /run/lock for root (when the system has it); otherwise $XDG_RUNTIME_DIR when it is
+// Default: /run/quillon for root (created 0700); otherwise $XDG_RUNTIME_DIR when it is
 // an absolute path to a private folder of ours, else /tmp/quillon-<uid> (created 0700; it must
 // be a real folder owned by us and open to nobody else). SetRuntimeFolder("") restores the
 // default.

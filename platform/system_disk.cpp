@@ -1,11 +1,10 @@
 #include "platform/system_disk.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
-#include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "platform/linux_drive.h"
 
 namespace platform {
 namespace {
@@ -13,42 +12,18 @@ namespace {
 std::mutex g_lock;
 std::function<std::string()> g_resolver;
 
+// The root file system's disk as the drive layer numbers it, so the system disk is always one
+// of the sixteen drives and never a device the drive layer would not open.
 std::string LookUpSystemDisk()
 {
-    struct stat info {};
-    if (::stat("/", &info) != 0)
+    const LinuxDriveRoots roots;
+    const int number = RootFileSystemDiskNumber(roots);
+    if (number < 0)
         return {};
-    const std::string node = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":"
-        + std::to_string(minor(info.st_dev));
-    std::error_code error;
-    std::filesystem::path device = std::filesystem::canonical(node, error);
-    if (error)
+    const std::vector<std::string> disks = ListLinuxDisks(roots.sysfs);
+    if (static_cast<size_t>(number) >= disks.size())
         return {};
-    // A device-mapper device (LVM, encryption) stands on other block devices: follow the first
-    // of them down to a disk. A partition's directory sits inside its disk's directory and has a
-    // "partition" file.
-    for (int depth = 0; depth < 8; ++depth) {
-        if (std::filesystem::exists(device / "partition", error)) {
-            device = device.parent_path();
-            continue;
-        }
-        const std::filesystem::path slaves = device / "slaves";
-        if (!std::filesystem::is_directory(slaves, error) || std::filesystem::is_empty(slaves, error))
-            break;
-        std::filesystem::path first;
-        for (const auto& entry : std::filesystem::directory_iterator(slaves, error)) {
-            if (first.empty() || entry.path().filename() < first.filename())
-                first = entry.path();
-        }
-        device = std::filesystem::canonical(first, error);
-        if (error)
-            return {};
-    }
-    const std::string name = device.filename().string();
-    if (name.empty())
-        return {};
-    const std::string path = "/dev/" + name;
-    return std::filesystem::exists(path, error) ? path : std::string();
+    return roots.dev + "/" + disks[static_cast<size_t>(number)];
 }
 
 }  // namespace
