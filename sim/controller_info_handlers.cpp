@@ -30,6 +30,11 @@ void PutText(uint8_t* field, size_t size, const std::string& text)
     std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
+nlohmann::json Field(const nlohmann::json& extra, const char* key)
+{
+    return extra.is_object() && extra.contains(key) ? extra.at(key) : nlohmann::json();
+}
+
 struct SlotInfo {
     uint8_t kind = 0;
     uint8_t volume = 0;
@@ -96,8 +101,9 @@ void PortTable(CommandContext& ctx)
         e[70] = slots[1].volume;
         e[71] = slots[1].member;
         uint8_t state = slots[0].kind != 0 || slots[1].kind != 0 ? 2 : 1;
-        if (port.extra.is_object() && port.extra.contains("portState") && port.extra["portState"].is_number_unsigned())
-            state = static_cast<uint8_t>(port.extra["portState"].get<unsigned>());
+        const nlohmann::json forced = Field(port.extra, "portState");
+        if (forced.is_number_unsigned())
+            state = static_cast<uint8_t>(forced.get<unsigned>());
         e[72] = state;
         e[73] = port.hostPort;
         e[75] = static_cast<uint8_t>(port.disk.errorBits & 0x3F);
@@ -148,7 +154,8 @@ void VolumeDetail(CommandContext& ctx)
     StoreLe32(out + 64, volume.capacityUnits);
     out[68] = volume.inUse;
     uint16_t flags = 0;
-    if (volume.extra.is_object() && volume.extra.value("volumeFlag0", false))
+    const nlohmann::json flag0 = Field(volume.extra, "volumeFlag0");
+    if (flag0.is_boolean() && flag0.get<bool>())
         flags |= 0x01;
     uint8_t state = volume.state;
     if (state == kBackup) {
@@ -186,10 +193,10 @@ void SmartSector(const Disk& disk, bool thresholds, uint8_t sector[512])
     std::vector<const SmartAttribute*> order;
     for (const SmartAttribute& a : disk.smart)
         order.push_back(&a);
-    if (thresholds && disk.extra.is_object() && disk.extra.contains("thresholdOrder")
-        && disk.extra["thresholdOrder"].is_array()) {
+    const nlohmann::json thresholdOrder = Field(disk.extra, "thresholdOrder");
+    if (thresholds && thresholdOrder.is_array()) {
         std::vector<const SmartAttribute*> listed;
-        for (const auto& id : disk.extra["thresholdOrder"]) {
+        for (const auto& id : thresholdOrder) {
             if (!id.is_number_unsigned())
                 continue;
             for (const SmartAttribute* a : order) {

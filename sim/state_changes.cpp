@@ -161,11 +161,22 @@ uint32_t VolumeCapacity(uint8_t level, size_t members, uint32_t size)
     }
 }
 
+// A field of an extras object, copied out (null when absent).
+nlohmann::json Field(const nlohmann::json& extra, const char* key)
+{
+    return extra.is_object() && extra.contains(key) ? extra.at(key) : nlohmann::json();
+}
+
 int JsonInt(const nlohmann::json& extra, const char* key, int fallback)
 {
-    if (!extra.is_object() || !extra.contains(key) || !extra[key].is_number_integer())
-        return fallback;
-    return extra[key].get<int>();
+    const nlohmann::json v = Field(extra, key);
+    return v.is_number_integer() ? v.get<int>() : fallback;
+}
+
+uint64_t JsonU64(const nlohmann::json& extra, const char* key, uint64_t fallback)
+{
+    const nlohmann::json v = Field(extra, key);
+    return v.is_number_unsigned() ? v.get<uint64_t>() : fallback;
 }
 
 }  // namespace
@@ -658,13 +669,13 @@ void TickControllerInfo(TickContext& ctx)
                 uint32_t total = v.capacityUnits;
                 if (v.level == 1 && v.members.size() == 4)
                     total >>= 1;
-                if (!r.is_object() || r.value("units", uint32_t{0}) != v.rebuiltUnits) {
+                if (!r.is_object() || JsonU64(r, "units", 0) != v.rebuiltUnits) {
                     r = {{"startMs", ctx.nowMs}, {"startUnits", v.rebuiltUnits}, {"units", v.rebuiltUnits}};
                     continue;
                 }
-                const uint64_t elapsed = ctx.nowMs - r.value("startMs", ctx.nowMs);
+                const uint64_t elapsed = ctx.nowMs - JsonU64(r, "startMs", ctx.nowMs);
                 const uint64_t units =
-                    r.value("startUnits", uint32_t{0}) + elapsed * total / static_cast<uint64_t>(rebuildMs);
+                    JsonU64(r, "startUnits", 0) + elapsed * total / static_cast<uint64_t>(rebuildMs);
                 if (total == 0 || units >= total) {
                     StopRebuild(v);
                     v.state = kNormal;
