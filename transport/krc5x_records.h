@@ -208,10 +208,10 @@ static_assert(offsetof(ACTIVE_PORT_LIST, ports) == 1155);
 
 struct VOLUME_LIST {
     RAID_PORT volumes[5];      //   0
-    uint8_t slots[5];          // 755: the volume slot number of each listed volume
+    uint8_t volumeSlots[5];    // 755: the volume slot number of each listed volume (not "slots": a Qt keyword)
 };
 static_assert(sizeof(VOLUME_LIST) == 5 * 151 + 5);
-static_assert(offsetof(VOLUME_LIST, slots) == 755);
+static_assert(offsetof(VOLUME_LIST, volumeSlots) == 755);
 
 // ---- Hardware monitor -----------------------------------------------------------------------
 
