@@ -102,8 +102,8 @@ void PortTable(CommandContext& ctx)
         e[71] = slots[1].member;
         uint8_t state = slots[0].kind != 0 || slots[1].kind != 0 ? 2 : 1;
         const nlohmann::json forced = Field(port.extra, "portState");
-        if (forced.is_number_unsigned())
-            state = static_cast<uint8_t>(forced.get<unsigned>());
+        if (forced.is_number_integer() && forced.get<int64_t>() >= 0 && forced.get<int64_t>() <= 255)
+            state = static_cast<uint8_t>(forced.get<int64_t>());
         e[72] = state;
         e[73] = port.hostPort;
         e[75] = static_cast<uint8_t>(port.disk.errorBits & 0x3F);
@@ -197,10 +197,10 @@ void SmartSector(const Disk& disk, bool thresholds, uint8_t sector[512])
     if (thresholds && thresholdOrder.is_array()) {
         std::vector<const SmartAttribute*> listed;
         for (const auto& id : thresholdOrder) {
-            if (!id.is_number_unsigned())
+            if (!id.is_number_integer())
                 continue;
             for (const SmartAttribute* a : order) {
-                if (a->id == id.get<unsigned>() && std::find(listed.begin(), listed.end(), a) == listed.end())
+                if (a->id == id.get<int64_t>() && std::find(listed.begin(), listed.end(), a) == listed.end())
                     listed.push_back(a);
             }
         }

@@ -176,7 +176,7 @@ int JsonInt(const nlohmann::json& extra, const char* key, int fallback)
 uint64_t JsonU64(const nlohmann::json& extra, const char* key, uint64_t fallback)
 {
     const nlohmann::json v = Field(extra, key);
-    return v.is_number_unsigned() ? v.get<uint64_t>() : fallback;
+    return v.is_number_integer() && v.get<int64_t>() >= 0 ? v.get<uint64_t>() : fallback;
 }
 
 }  // namespace
@@ -700,7 +700,7 @@ void TickControllerInfo(TickContext& ctx)
                 hasSpare = hasSpare || (p.present && p.spareOf == vi);
             if (v.inUse != 0 && v.state == kDegraded && hasSpare && takeoverMs >= 0) {
                 nlohmann::json& due = rt["spare"][key];
-                if (!due.is_number_unsigned()) {
+                if (!due.is_number_integer()) {
                     due = ctx.nowMs + static_cast<uint64_t>(takeoverMs);
                 } else if (ctx.nowMs >= due.get<uint64_t>()) {
                     Scenario& s = ctx.scenario;
