@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+
+#include "sim/file_util.h"
+#include "sim/scenario_json.h"
 
 namespace sim {
 namespace {
@@ -209,6 +213,40 @@ bool ApplyChange(Emulator& emulator, const Change& change, std::string* error)
             scenario = std::move(next);
     });
     return ok;
+}
+
+bool LoadStateFolder(const std::string& folder, Scenario& out, std::string* error)
+{
+    return LoadScenarioFile(folder + "/scenario.json", out, error);
+}
+
+bool ChangeStateFolder(const std::string& folder, const Change& change, std::string* error)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return Fail(error, folder + ": not a folder");
+    const std::string scenarioPath = folder + "/scenario.json";
+    Scenario scenario;
+    if (std::filesystem::exists(scenarioPath, ec)) {
+        if (!LoadScenarioFile(scenarioPath, scenario, error))
+            return false;
+    } else {
+        scenario = DefaultDemoScenario();
+    }
+    if (!change(scenario, error))
+        return false;
+    if (!SaveScenarioFile(scenarioPath, scenario, error))
+        return false;
+    uint64_t generation = 0;
+    std::string text;
+    if (ReadWholeFile(folder + "/generation", text, nullptr)) {
+        try {
+            generation = std::stoull(text);
+        } catch (...) {
+            generation = 0;
+        }
+    }
+    return WriteFileAtomically(folder + "/generation", std::to_string(generation + 1) + "\n", error);
 }
 
 void SyncHostDrives(Scenario& scenario, int controller)

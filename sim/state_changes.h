@@ -43,6 +43,14 @@ using Change = std::function<bool(Scenario&, std::string* error)>;
 // Applies a change to an emulator's scenario (saved to its state folder when one is attached).
 bool ApplyChange(Emulator& emulator, const Change& change, std::string* error = nullptr);
 
+// Applies a change to the state folder of a running emulator (another process): loads its
+// scenario (the demo scenario when the folder holds none yet), changes it, writes it back
+// atomically and raises the generation number, which the emulator picks up before its next
+// drive open.
+bool ChangeStateFolder(const std::string& folder, const Change& change, std::string* error = nullptr);
+// The scenario of a state folder (false with a reason when it holds none or a broken one).
+bool LoadStateFolder(const std::string& folder, Scenario& out, std::string* error = nullptr);
+
 // The disk leaves the port; the port remembers it for a later InsertDisk. A member's volume
 // turns Degraded or Broken (a rebuilding one goes on, stops or breaks).
 bool PullDisk(Scenario& scenario, int controller, int port, std::string* error);
