@@ -1,0 +1,140 @@
+// Discovery over sixteen emulated drives behind four controllers, and one monitoring step
+// (change detection and a status poll of every controller). Virtual time is installed, so the
+// CPU time measured excludes every pause. The sector I/O of one discovery is counted and
+// compared with the least the protocol needs: the knock sequence of every knocked session and
+// one sector write and one read per command.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "sim/emulator.h"
+#include "sim/sim_drive_provider.h"
+#include "transport/transport.h"
+
+namespace {
+
+// Four controllers; each shows a RAID 1 volume over ports 0 and 1 and three free disks: four
+// host drives a controller, sixteen in all.
+sim::Scenario SixteenDrives()
+{
+    sim::Scenario s;
+    for (int c = 0; c < 4; ++c) {
+        sim::Controller controller;
+        controller.product = "KRC5X-R5 RAID Controller";
+        controller.firmwareVersion = "2.3.07";
+        controller.serial = static_cast<uint32_t>(1000 + c);
+        controller.monitor.fitted = true;
+        for (int p = 0; p < 5; ++p) {
+            sim::Port& port = controller.ports[static_cast<size_t>(p)];
+            port.present = true;
+            port.disk.model = "Corvane CV2000-7K2";
+            port.disk.serial = "CV" + std::to_string(c) + "P" + std::to_string(p);
+            port.disk.capacityUnits = 59604;
+        }
+        sim::Volume& v = controller.volumes[0];
+        v.inUse = 1;
+        v.name = "Mirror " + std::to_string(c);
+        v.tag = "TAGMIRROR" + std::to_string(c);
+        v.level = 1;
+        v.capacityUnits = 59604;
+        v.members = {{0, 0, 0, 59604, true}, {1, 0, 0, 59604, true}};
+        s.controllers.push_back(controller);
+        const int first = 4 * c;
+        s.drives[static_cast<size_t>(first)].kind = sim::HostDriveKind::ControllerVolume;
+        s.drives[static_cast<size_t>(first)].controller = c;
+        s.drives[static_cast<size_t>(first)].index = 0;
+        s.drives[static_cast<size_t>(first)].partition = {sim::PartitionKind::Mbr, 2048};
+        for (int p = 2; p < 5; ++p) {
+            sim::HostDrive& d = s.drives[static_cast<size_t>(first + p - 1)];
+            d.kind = sim::HostDriveKind::ControllerDisk;
+            d.controller = c;
+            d.index = p;
+            d.partition = {sim::PartitionKind::Gpt, 34};
+        }
+    }
+    return s;
+}
+
+struct IoCount {
+    uint64_t reads = 0;
+    uint64_t writes = 0;
+    uint64_t knocks = 0;
+    uint64_t requests = 0;
+};
+
+IoCount Count(const sim::Emulator& emulator)
+{
+    IoCount n;
+    for (const sim::IoRecord& r : emulator.IoLog()) {
+        (r.write ? n.writes : n.reads) += 1;
+        n.knocks += r.kind == sim::IoKind::Knock;
+        n.requests += r.kind == sim::IoKind::Request;
+    }
+    return n;
+}
+
+void BM_FullDiscoverySixteenDrives(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    auto emulator = std::make_shared<sim::Emulator>(SixteenDrives());
+    sim::InstallEmulator(emulator);
+
+    // One counted discovery.
+    ResetTransportState();
+    emulator->ClearIoLog();
+    const int found = EnumerateControllers(nullptr);
+    const IoCount n = Count(*emulator);
+    if (found != 4)
+        state.SkipWithError("discovery did not find four controllers");
+    // The least the protocol needs: four knock writes a knocked session, one write and one read
+    // per command (a command that was retried would count once).
+    const uint64_t minimum = n.knocks + 2 * n.requests;
+
+    emulator->SetIoLogEnabled(false);
+    for (auto _ : state) {
+        ResetTransportState();
+        benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+    }
+    state.counters["sector_reads"] = static_cast<double>(n.reads);
+    state.counters["sector_writes"] = static_cast<double>(n.writes);
+    state.counters["knocks"] = static_cast<double>(n.knocks);
+    state.counters["commands"] = static_cast<double>(n.requests);
+    state.counters["protocol_minimum"] = static_cast<double>(minimum);
+    state.counters["ratio_to_minimum"] = static_cast<double>(n.reads + n.writes) / static_cast<double>(minimum);
+    state.counters["slept_ms"] = static_cast<double>(time.time().SleptMs());
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+}
+BENCHMARK(BM_FullDiscoverySixteenDrives)->Unit(benchmark::kMillisecond);
+
+void BM_MonitoringStepFourControllers(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    auto emulator = std::make_shared<sim::Emulator>(SixteenDrives());
+    sim::InstallEmulator(emulator);
+    ResetTransportState();
+    if (EnumerateControllers(nullptr) != 4)
+        state.SkipWithError("discovery did not find four controllers");
+    emulator->ClearIoLog();
+    emulator->SetIoLogEnabled(false);
+    for (auto _ : state) {
+        bool changed = DetectConfigurationChange();
+        for (int c = 0; c < 4; ++c) {
+            uint8_t report[2];
+            HW_MONITOR_INFO monitor;
+            changed |= PollControllerStatus(c, report, &monitor);
+        }
+        benchmark::DoNotOptimize(changed);
+        if (changed)
+            state.SkipWithError("a quiet controller set reported a change");
+    }
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+}
+BENCHMARK(BM_MonitoringStepFourControllers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
