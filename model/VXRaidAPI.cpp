@@ -154,8 +154,9 @@ bool CVXRaidAPI::ControllerSerial(uint8_t controller, uint32_t* serial) const
     if (controller > 3 || serial == nullptr)
         return false;
     QReadLocker lock(&snapshotLock);
-    // ==== Controller snapshot: the serial follows the device path in the controller's
-    // KRC5X_CONTROLLER_INFO of controllerBlocks[controller]; until the snapshot exists no
-    // controller is known.
-    return false;
+    // Only a controller of the last scan has a serial; the blocks beyond the count are zeros.
+    if (controller >= nControllerCount)
+        return false;
+    *serial = controllerBlocks[controller].controllerInfo.serialNumber;
+    return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Smtp.h"
+#include "VXRaidBlock.h"
 #include "VXRaidDefs.h"
 #include "VXRaidTypes.h"
 
@@ -13,8 +14,11 @@
 #include <QReadWriteLock>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <type_traits>
 
 // Guards the controller snapshot (controller count, controller blocks, hardware-monitor table):
 // held for writing by every store into it, for reading by every copy made on a thread that does
@@ -121,6 +125,153 @@ public:
     // it is at most one second old.
     bool HeartbeatFile(bool write);
 
+    // ==== Controller snapshot and device operations ============================================
+    // Device operations reach a controller through the controller module; their caller holds the
+    // device-busy token for the whole call (main() and the main window's constructor excepted,
+    // which run before any other thread), except GetRebuildPercent and IdentifyDisk, which take
+    // the token themselves and must not be called by a thread that holds it.
+
+    // Full scan: refills all four blocks (properties and SMART included); the controller count.
+    int RefreshAllControllers();
+    // Re-reads one controller into its block; false (block unchanged) when it does not answer.
+    bool RefreshController(int ctrl);
+    // Reads the SMART tables of the ports of controller ctrl whose disks belong to volumes into
+    // `area` (zeroed first; a port that fails stays zero); true when at least one port answered.
+    // The model's own block of ctrl chooses the ports (read without the lock: token holder).
+    bool ReadControllerSmart(int ctrl, SMART_ATTRIBUTE area[kControllerPorts][kSmartAttributes]);
+    bool ReadControllerProperties(int ctrl, CONTROLLER_PROPERTIES* out);
+    // Zeroes the four hardware-monitor records, then reads controllers 0 to count-1.
+    void ReadAllHwMonitors(int count);
+    bool ReadAllPortInfo(int ctrl, DISK_INFO out[kControllerPorts]);
+    bool ReadAllVolumeInfo(int ctrl, RAID_PORT out[kControllerVolumes]);
+
+    // Forwarders to the controller module.
+    bool DetectConfigurationChange();
+    bool SetForceRescan(uint8_t flag);
+    void SetCommandSignature(uint32_t signature);
+    bool PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_INFO* monitor);
+    // True when the derivation gave a result other than 0 (events, or -1: not readable).
+    bool DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
+                             KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count);
+    // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros.
+    bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8]);
+    bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level);
+    bool SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value);
+    // Rebuild progress of a volume in percent. Takes the token in 10 ms steps, at most
+    // kRebuildPercentWaitSteps of them: the status line runs on the GUI thread, which must not
+    // stall behind a long scan or configuration. When the token cannot be had or the volume
+    // cannot be read, the last value read for this same volume (0 when none, or when another
+    // volume has taken its slot since).
+    int GetRebuildPercent(int ctrl, uint8_t volume);
+    static constexpr int kRebuildPercentWaitSteps = 20;
+
+    // ---- Selection and monitor helpers.
+    // Normalises controller (0 to 3) and volume (an in-use slot, 127, or the first volume with at
+    // least two members) and stores them as the selection.
+    void SelectControllerVolume(uint8_t* controller, uint8_t* volume);
+    [[nodiscard]] bool IsSelectedVolumeBusy() const;
+    // True on every 10th call.
+    bool TickPollCounter();
+    // The alarms `fresh` has that the stored record of ctrl has not (fault bits: 0x01 voltage,
+    // 0x02 fan, 0x04 temperature, 0x08 << n voltage channel n).
+    bool DiffHwMonitorAlarms(const HW_MONITOR_INFO* fresh, int ctrl, uint8_t* fault) const;
+
+    // Sleeps between the tries for the token inside the model (platform::SleepMs unless set).
+    void SetSleeper(std::function<void(uint32_t ms)> sleeper) { sleeper_ = std::move(sleeper); }
+
+    // ==== Port, volume and RAID-level rules (no device; the records the caller passes) =========
+    // Level codes controller ctrl of the snapshot offers, ascending (room for 7).
+    int GetSupportedRaidLevels(int ctrl, uint8_t levels[7]) const;
+    // Ports that can take a member of a new volume; `out` (30 bytes) zeroed where none is listed.
+    static int GetFreePorts(const CONTROLLER_BLOCK* block, FREE_PORT_LIST* out);
+    static int GetFreePorts(const CONTROLLER_BLOCK* block, uint8_t* list)
+    {
+        return GetFreePorts(block, reinterpret_cast<FREE_PORT_LIST*>(list));
+    }
+    static int GetFreePorts(const CONTROLLER_BLOCK* block, std::nullptr_t = nullptr)
+    {
+        return GetFreePorts(block, static_cast<FREE_PORT_LIST*>(nullptr));
+    }
+    // Ports whose state is 1, 2 or 4, with copies of their DISK_INFO.
+    static int GetActivePorts(const KRC5X_CONTROLLER_INFO* info, ACTIVE_PORT_LIST* out);
+    // `out`: five DISK_INFO places followed by five port bytes (the layout of ACTIVE_PORT_LIST).
+    static int GetActivePorts(const KRC5X_CONTROLLER_INFO* info, void* out)
+    {
+        return GetActivePorts(info, static_cast<ACTIVE_PORT_LIST*>(out));
+    }
+    static int GetActivePorts(const KRC5X_CONTROLLER_INFO* info, std::nullptr_t = nullptr)
+    {
+        return GetActivePorts(info, static_cast<ACTIVE_PORT_LIST*>(nullptr));
+    }
+    // Volume slots whose in-use byte is 1, with copies of their RAID_PORT.
+    static int GetVolumes(const KRC5X_CONTROLLER_INFO* info, VOLUME_LIST* out);
+    static int GetVolumes(const KRC5X_CONTROLLER_INFO* info, std::nullptr_t = nullptr)
+    {
+        return GetVolumes(info, static_cast<VOLUME_LIST*>(nullptr));
+    }
+    // `out`: five RAID_PORT places followed by five slot bytes (the layout of VOLUME_LIST).
+    static int GetVolumes(const CONTROLLER_BLOCK* block, void* out)
+    {
+        return GetVolumes(&block->controllerInfo, static_cast<VOLUME_LIST*>(out));
+    }
+    // Free capacity of a port for a new volume; every output may be null.
+    static uint32_t GetPortUsage(const KRC5X_CONTROLLER_INFO* info, uint8_t port, uint8_t* usedSlots = nullptr,
+                                 uint32_t usedSize[2] = nullptr, uint32_t usedStart[2] = nullptr,
+                                 uint8_t volume[2] = nullptr, uint8_t member[2] = nullptr);
+    // The same with signed size and start outputs.
+    template <typename T, std::enable_if_t<std::is_same_v<T, int>, int> = 0>
+    static uint32_t GetPortUsage(const KRC5X_CONTROLLER_INFO* info, uint8_t port, uint8_t* usedSlots, T* usedSize,
+                                 T* usedStart, uint8_t* volume = nullptr, uint8_t* member = nullptr)
+    {
+        uint32_t size[2] = {};
+        uint32_t start[2] = {};
+        const uint32_t free = GetPortUsage(info, port, usedSlots, size, start, volume, member);
+        for (int i = 0; i < 2; ++i) {
+            if (usedSize != nullptr)
+                usedSize[i] = static_cast<int>(size[i]);
+            if (usedStart != nullptr)
+                usedStart[i] = static_cast<int>(start[i]);
+        }
+        return free;
+    }
+    // Usable capacity of a port's disk (the length of its bar in the disk charts).
+    static uint32_t GetPortFreeSize(const KRC5X_CONTROLLER_INFO* info, uint8_t port, uint32_t* usedSlots = nullptr,
+                                    uint8_t volume[2] = nullptr);
+    template <typename T, std::enable_if_t<std::is_same_v<T, int>, int> = 0>
+    static uint32_t GetPortFreeSize(const KRC5X_CONTROLLER_INFO* info, uint8_t port, T* usedSlots,
+                                    uint8_t volume[2] = nullptr)
+    {
+        uint32_t bits = 0;
+        const uint32_t size = GetPortFreeSize(info, port, &bits, volume);
+        if (usedSlots != nullptr)
+            *usedSlots = static_cast<int>(bits);
+        return size;
+    }
+    // The name the disk maps know GetPortFreeSize by.
+    static uint32_t GetPortCapacityInfo(const KRC5X_CONTROLLER_INFO* info, uint8_t port, int* slotBits = nullptr,
+                                        uint8_t spareVolume[2] = nullptr)
+    {
+        return GetPortFreeSize<int>(info, port, slotBits, spareVolume);
+    }
+    static void GetPortMemberFlags(const KRC5X_CONTROLLER_INFO* info, uint8_t port, uint8_t* flags);
+    // False when two of the considered volumes (all five slots for count 0, else the listed
+    // ones; only volumes with two or more members) have different password fields.
+    static bool GetVolumesPassword(const KRC5X_CONTROLLER_INFO* info, const int* volumes, int count,
+                                   bool* hasPassword, uint8_t password[8]);
+    static bool GetVolumesPassword(const CONTROLLER_BLOCK* block, const int* volumes, int count, bool* hasPassword,
+                                   uint8_t password[8])
+    {
+        return GetVolumesPassword(&block->controllerInfo, volumes, count, hasPassword, password);
+    }
+    template <typename C, std::enable_if_t<std::is_same_v<C, char>, int> = 0>
+    static bool GetVolumesPassword(const CONTROLLER_BLOCK* block, const int* volumes, int count, bool* hasPassword,
+                                   C* password)
+    {
+        return GetVolumesPassword(&block->controllerInfo, volumes, count, hasPassword,
+                                  reinterpret_cast<uint8_t*>(password));
+    }
+    static bool FindPortInState7(const KRC5X_CONTROLLER_INFO* info, uint8_t* port);
+
 private:
     bool bConfiguring;
     bool bDeviceBusy;
@@ -136,21 +287,20 @@ public:
     uint8_t nSelectedController;
     uint8_t nSelectedRaidPort;
 
-    // ==== Controller snapshot =================================================================
-    // To be added here, in this order, once the controller records exist:
-    //   CONTROLLER_BLOCK controllerBlocks[4];   (all bytes 0 after construction)
-    // and, after mailInfo below:
-    //   HW_MONITOR_INFO hwMonitorInfo[4];       (all bytes 0)
-    //   HW_MONITOR_INFO (&hwMonitorTable)[4] = hwMonitorInfo;   (name the pages use)
-    // together with the snapshot operations and the rules over the records.
-    // ==========================================================================================
+    // ==== Controller snapshot: blocks 0 to nControllerCount-1 are valid, the others all zeros.
+    // Written only by the holder of the device-busy token under snapshotLock for writing; copied
+    // on other threads under snapshotLock for reading.
+    CONTROLLER_BLOCK controllerBlocks[kMaxControllers] = {};
 
     QList<EVENT_LOG_ENTRY> newEvents;
     MAIL_INFO mailInfo;
+    // Last hardware-monitor record of each controller (under snapshotLock like the blocks).
+    HW_MONITOR_INFO hwMonitorInfo[kMaxControllers] = {};
 
     // Names under which the pages know the members above.
     int32_t& controllerCount = nControllerCount;
     QList<EVENT_LOG_ENTRY>& newLogEntries = newEvents;
+    HW_MONITOR_INFO (&hwMonitorTable)[kMaxControllers] = hwMonitorInfo;
 
 private:
     // Serial number of a controller of the snapshot, read under snapshotLock.
@@ -161,6 +311,20 @@ private:
     MailResultHandler mailResultHandler_;
     SmtpOptions smtpOptions_;
     bool dataDirNoticeGiven_ = false;
+
+    // Takes the device-busy token in 10 ms steps; maxSteps < 0: until it is had.
+    bool AcquireDeviceBusy(int maxSteps);
+    std::function<void(uint32_t ms)> sleeper_;
+    // What GetRebuildPercent last read per controller and volume slot, with the volume's name
+    // and tag so that a volume created later in the same slot does not inherit it.
+    struct RebuildReading {
+        bool valid = false;
+        int percent = 0;
+        char name[41] = {};
+        char tag[21] = {};
+    };
+    mutable std::mutex rebuildMutex_;
+    RebuildReading lastRebuild_[kMaxControllers][kControllerVolumes];
 };
 
 // The one model object (static storage duration, constructed before main()).

@@ -1,0 +1,362 @@
+// The model's controller snapshot and its device operations: the full scan and the refresh of one
+// controller, SMART, properties and hardware monitor into the snapshot, the forwarders to the
+// controller module, the selection and the monitor helpers.
+//
+// Device reads run before snapshotLock is taken; every store into the snapshot holds it for
+// writing for the store alone. Only the holder of the device-busy token stores, so the token
+// holder reads the snapshot without the lock.
+
+#include "VXRaidAPI.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/clock.h"
+#include "transport/controller_info.h"
+#include "transport/discovery.h"
+#include "transport/hw_monitor.h"
+#include "transport/properties.h"
+#include "transport/request.h"
+#include "transport/smart.h"
+#include "transport/status_poll.h"
+
+namespace {
+
+constexpr uint32_t kTokenStepMs = 10;
+
+bool IsController(int ctrl)
+{
+    return ctrl >= 0 && ctrl < kMaxControllers;
+}
+
+// Rebuild progress of a volume record: the rebuilt amount against the capacity (half of it for a
+// RAID 10 volume, which reads back as level 1 with four members). A rebuilt amount beyond the
+// capacity (a record out of step) reads as 100.
+int RebuildPercentOf(const RAID_PORT& volume)
+{
+    uint32_t base = volume.capacity;
+    if (volume.level == 1 && volume.memberCount == 4)
+        base >>= 1;
+    if (static_cast<int32_t>(base) <= 0)
+        return 0;
+    const uint64_t percent = static_cast<uint64_t>(volume.rebuiltAmount) * 100u / base;
+    return static_cast<int>(std::min<uint64_t>(percent, 100));
+}
+
+}  // namespace
+
+// ---- Token ------------------------------------------------------------------------------------
+
+bool CVXRaidAPI::AcquireDeviceBusy(int maxSteps)
+{
+    for (int step = 0; maxSteps < 0 || step <= maxSteps; ++step) {
+        if (TrySetDeviceBusy())
+            return true;
+        if (maxSteps >= 0 && step == maxSteps)
+            break;
+        if (sleeper_)
+            sleeper_(kTokenStepMs);
+        else
+            platform::SleepMs(kTokenStepMs);
+    }
+    return false;
+}
+
+// ---- Snapshot operations ----------------------------------------------------------------------
+
+int CVXRaidAPI::RefreshAllControllers()
+{
+    KRC5X_CONTROLLER_INFO found[kMaxControllers] = {};
+    const int n = std::clamp(::EnumerateControllers(found), 0, kMaxControllers);
+    {
+        QWriteLocker lock(&snapshotLock);
+        nControllerCount = n;
+        std::memset(static_cast<void*>(controllerBlocks), 0, sizeof(controllerBlocks));
+        for (int i = 0; i < n; ++i)
+            controllerBlocks[i].controllerInfo = found[i];
+    }
+    for (int i = 0; i < n; ++i) {
+        CONTROLLER_PROPERTIES properties{};
+        (void)::ReadControllerProperties(i, &properties);
+        {
+            QWriteLocker lock(&snapshotLock);
+            controllerBlocks[i].properties = properties;
+        }
+        SMART_AREA area{};
+        (void)ReadControllerSmart(i, area);
+        QWriteLocker lock(&snapshotLock);
+        std::memcpy(controllerBlocks[i].smart, area, sizeof(area));
+    }
+    return n;
+}
+
+bool CVXRaidAPI::RefreshController(int ctrl)
+{
+    if (!IsController(ctrl))
+        return false;
+    CONTROLLER_BLOCK scratch{};
+    if (!ReadControllerInfo(ctrl, &scratch.controllerInfo))
+        return false;
+    (void)::ReadControllerProperties(ctrl, &scratch.properties);
+    {
+        QWriteLocker lock(&snapshotLock);
+        controllerBlocks[ctrl] = scratch;
+    }
+    SMART_AREA area{};
+    (void)ReadControllerSmart(ctrl, area);
+    QWriteLocker lock(&snapshotLock);
+    std::memcpy(controllerBlocks[ctrl].smart, area, sizeof(area));
+    return true;
+}
+
+bool CVXRaidAPI::ReadControllerSmart(int ctrl, SMART_ATTRIBUTE area[kControllerPorts][kSmartAttributes])
+{
+    if (area == nullptr)
+        return false;
+    std::memset(static_cast<void*>(area), 0, sizeof(SMART_AREA));
+    if (!IsController(ctrl))
+        return false;
+    const KRC5X_CONTROLLER_INFO& info = controllerBlocks[ctrl].controllerInfo;
+    bool result = false;
+    for (uint8_t p = 0; p < kControllerPorts; ++p) {
+        const DISK_INFO& disk = info.disks[p];
+        if (disk.portState != kPortStateInVolume)
+            continue;
+        // A single disk shown as a volume has no SMART through the controller.
+        if (disk.slotAKind != kSlotKindEmpty && disk.slotAVolume < kControllerVolumes) {
+            const RAID_PORT& v = info.volumes[disk.slotAVolume];
+            if (v.inUse == kVolumeSingleDisk && v.memberCount == 1)
+                continue;
+        }
+        if (ReadPortSmart(ctrl, p, area[p]))
+            result = true;
+        else
+            std::memset(static_cast<void*>(area[p]), 0, sizeof(area[p]));
+    }
+    return result;
+}
+
+bool CVXRaidAPI::ReadControllerProperties(int ctrl, CONTROLLER_PROPERTIES* out)
+{
+    return ::ReadControllerProperties(ctrl, out);
+}
+
+void CVXRaidAPI::ReadAllHwMonitors(int count)
+{
+    {
+        QWriteLocker lock(&snapshotLock);
+        std::memset(static_cast<void*>(hwMonitorInfo), 0, sizeof(hwMonitorInfo));
+    }
+    const int n = std::clamp(count, 0, kMaxControllers);
+    for (int i = 0; i < n; ++i) {
+        HW_MONITOR_INFO record{};
+        if (!ReadHwMonitor(i, &record))
+            continue;
+        QWriteLocker lock(&snapshotLock);
+        hwMonitorInfo[i] = record;
+    }
+}
+
+bool CVXRaidAPI::ReadAllPortInfo(int ctrl, DISK_INFO out[kControllerPorts])
+{
+    if (out == nullptr)
+        return false;
+    for (uint8_t p = 0; p < kControllerPorts; ++p) {
+        if (!ReadPortInfo(ctrl, p, &out[p]))
+            return false;
+    }
+    return true;
+}
+
+bool CVXRaidAPI::ReadAllVolumeInfo(int ctrl, RAID_PORT out[kControllerVolumes])
+{
+    if (out == nullptr)
+        return false;
+    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
+        if (!ReadVolumeInfo(ctrl, v, &out[v]))
+            return false;
+    }
+    return true;
+}
+
+// ---- Forwarders -------------------------------------------------------------------------------
+
+bool CVXRaidAPI::DetectConfigurationChange()
+{
+    return ::DetectConfigurationChange();
+}
+
+bool CVXRaidAPI::SetForceRescan(uint8_t flag)
+{
+    return ::SetForceRescan(flag);
+}
+
+void CVXRaidAPI::SetCommandSignature(uint32_t signature)
+{
+    ::SetCommandSignature(signature);
+}
+
+bool CVXRaidAPI::PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_INFO* monitor)
+{
+    return ::PollControllerStatus(ctrl, report, monitor);
+}
+
+bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
+                                     KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count)
+{
+    return ::DiffControllerState(ctrl, previous, report, events, count) != 0;
+}
+
+bool CVXRaidAPI::WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8])
+{
+    uint8_t block[72] = {};
+    if (value != nullptr)
+        std::memcpy(block, value, 8);
+    return ::WriteRaidSettingSub2(ctrl, volume, block);
+}
+
+bool CVXRaidAPI::SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level)
+{
+    return ::SetRebuildPriority(ctrl, volume, level);
+}
+
+bool CVXRaidAPI::SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value)
+{
+    return ::SetStandbyTimer(ctrl, volume, value);
+}
+
+int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
+{
+    if (!IsController(ctrl) || volume >= kControllerVolumes)
+        return 0;
+
+    // The last value read for this volume, as long as the snapshot still shows the same volume in
+    // the slot.
+    auto lastKnown = [&]() {
+        RebuildReading last;
+        {
+            std::lock_guard<std::mutex> guard(rebuildMutex_);
+            last = lastRebuild_[ctrl][volume];
+        }
+        if (!last.valid)
+            return 0;
+        char name[41];
+        char tag[21];
+        {
+            QReadLocker lock(&snapshotLock);
+            const RAID_PORT& v = controllerBlocks[ctrl].controllerInfo.volumes[volume];
+            std::memcpy(name, v.name, sizeof(name));
+            std::memcpy(tag, v.tag, sizeof(tag));
+        }
+        if (std::memcmp(name, last.name, sizeof(name)) != 0 || std::memcmp(tag, last.tag, sizeof(tag)) != 0)
+            return 0;
+        return last.percent;
+    };
+
+    if (!AcquireDeviceBusy(kRebuildPercentWaitSteps))
+        return lastKnown();
+    RAID_PORT record{};
+    bool read = false;
+    for (int attempt = 0; attempt < 3 && !read; ++attempt)
+        read = ReadVolumeInfo(ctrl, volume, &record);
+    SetDeviceBusy(false);
+    if (!read)
+        return lastKnown();
+
+    RebuildReading reading;
+    reading.valid = true;
+    reading.percent = RebuildPercentOf(record);
+    std::memcpy(reading.name, record.name, sizeof(reading.name));
+    std::memcpy(reading.tag, record.tag, sizeof(reading.tag));
+    std::lock_guard<std::mutex> guard(rebuildMutex_);
+    lastRebuild_[ctrl][volume] = reading;
+    return reading.percent;
+}
+
+// ---- Selection and monitor helpers -----------------------------------------------------------
+
+void CVXRaidAPI::SelectControllerVolume(uint8_t* controller, uint8_t* volume)
+{
+    uint8_t c = controller != nullptr ? *controller : 0;
+    if (c > 3)
+        c = 0;
+    nSelectedController = c;
+    if (controller != nullptr)
+        *controller = c;
+
+    const uint8_t v = volume != nullptr ? *volume : 127;
+    uint8_t inUse[kControllerVolumes];
+    uint8_t members[kControllerVolumes];
+    {
+        QReadLocker lock(&snapshotLock);
+        for (int i = 0; i < kControllerVolumes; ++i) {
+            inUse[i] = controllerBlocks[c].controllerInfo.volumes[i].inUse;
+            members[i] = controllerBlocks[c].controllerInfo.volumes[i].memberCount;
+        }
+    }
+    if (v < kControllerVolumes && inUse[v] == kVolumeInUse) {
+        nSelectedRaidPort = v;
+        return;
+    }
+    if (v == 127) {
+        nSelectedRaidPort = 127;
+        return;
+    }
+    uint8_t chosen = 127;
+    for (uint8_t i = 0; i < kControllerVolumes; ++i) {
+        if (inUse[i] == kVolumeInUse && members[i] >= 2) {
+            chosen = i;
+            break;
+        }
+    }
+    nSelectedRaidPort = chosen;
+    if (volume != nullptr)
+        *volume = chosen;
+}
+
+bool CVXRaidAPI::IsSelectedVolumeBusy() const
+{
+    const uint8_t c = nSelectedController;
+    const uint8_t v = nSelectedRaidPort;
+    if (c >= kMaxControllers || v >= kControllerVolumes)
+        return false;
+    QReadLocker lock(&snapshotLock);
+    const RAID_PORT& volume = controllerBlocks[c].controllerInfo.volumes[v];
+    return (volume.state == kVolumeRebuilding || volume.state == kVolumeBackup) &&
+           volume.rebuildMember != kNoRebuildMember;
+}
+
+bool CVXRaidAPI::TickPollCounter()
+{
+    nPollTick = (nPollTick + 1) % 10;
+    return nPollTick == 0;
+}
+
+bool CVXRaidAPI::DiffHwMonitorAlarms(const HW_MONITOR_INFO* fresh, int ctrl, uint8_t* fault) const
+{
+    if (fresh == nullptr || !IsController(ctrl))
+        return false;
+    if (fresh->alarmBits == 0)
+        return false;
+    const HW_MONITOR_INFO& stored = hwMonitorInfo[ctrl];
+    uint8_t f = 0;
+    if ((fresh->alarmBits & kMonitorVoltageAlarm) != 0) {
+        for (int n = 0; n < 4; ++n) {
+            const uint8_t bit = static_cast<uint8_t>(1u << n);
+            if ((fresh->channelBits & bit) != 0 && (fresh->voltageAbnormal & bit) != 0 &&
+                (stored.voltageAbnormal & bit) == 0)
+                f |= static_cast<uint8_t>(0x01 | (0x08 << n));
+        }
+    }
+    if ((fresh->alarmBits & kMonitorFanAlarm) != 0 && (stored.alarmBits & kMonitorFanAlarm) == 0)
+        f |= 0x02;
+    if ((fresh->alarmBits & kMonitorTemperatureAlarm) != 0 && (stored.alarmBits & kMonitorTemperatureAlarm) == 0)
+        f |= 0x04;
+    if (fault != nullptr)
+        *fault = f;
+    return f != 0;
+}

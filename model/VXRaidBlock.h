@@ -1,0 +1,27 @@
+// The model's per-controller block: what the manager knows of one controller, copied whole by
+// the pages, windows and worker threads into their own snapshots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+#pragma pack(push, 1)
+
+// Plain data, three records back to back; the block of a controller that is not present is all
+// zeros.
+struct CONTROLLER_BLOCK {
+    KRC5X_CONTROLLER_INFO controllerInfo;                          //    0: a scan or a refresh
+    CONTROLLER_PROPERTIES properties;                              // 2053: the same
+    SMART_ATTRIBUTE smart[kControllerPorts][kSmartAttributes];     // 2131: 360 bytes per port
+};
+static_assert(sizeof(CONTROLLER_BLOCK) == 3931);
+static_assert(offsetof(CONTROLLER_BLOCK, properties) == 2053);
+static_assert(offsetof(CONTROLLER_BLOCK, smart) == 2131);
+static_assert(sizeof(CONTROLLER_BLOCK::smart[0]) == 360);
+
+#pragma pack(pop)
+
+// The SMART area of one controller: 30 attributes for each of its five ports.
+using SMART_AREA = SMART_ATTRIBUTE[kControllerPorts][kSmartAttributes];
