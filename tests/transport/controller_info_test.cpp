@@ -71,8 +71,8 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
     const sim::Controller c = Controller(0);
     EXPECT_EQ(+info.controllerId, 10);
     EXPECT_EQ(info.marker, 0xFF);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(info.password[i], c.password[static_cast<size_t>(i)]) << i;  // the inverted status bytes, inverted back
+    // The inverted status bytes, inverted back (compared without printing them).
+    EXPECT_TRUE(std::memcmp(info.password, c.password.data(), 8) == 0);
     EXPECT_STREQ(info.devicePath, "\\\\.\\PhysicalDrive2");
     EXPECT_EQ(+info.serialNumber, 0xC0FFEEu);
 
@@ -129,7 +129,7 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
     EXPECT_EQ(+v0.rebuiltAmount, 450u);
     EXPECT_EQ(v0.rebuildPriority, 2);
     EXPECT_EQ(+v0.standbyTimer, 30);
-    EXPECT_EQ(std::memcmp(v0.password, c.volumes[0].password.data(), 8), 0);
+    EXPECT_TRUE(std::memcmp(v0.password, c.volumes[0].password.data(), 8) == 0);
     EXPECT_EQ(v0.volumeFlag0, 0);
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(v0.members[j].present, 1);
