@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/handlers.h"
+#include "sim/json_fields.h"
 #include "sim/operations.h"
 #include "transport/codec.h"
 
@@ -30,8 +31,7 @@ constexpr uint32_t kBlockOffset = 16;
 
 int Number(const json& object, const char* key, int fallback)
 {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<int>() : fallback;
+    return static_cast<int>(IntField(object, key, fallback));
 }
 
 json& FlashJson(Controller& controller)
@@ -46,17 +46,22 @@ json& FlashJson(Controller& controller)
 bool ConsumeFault(CommandContext& ctx, const char* kind)
 {
     json& flash = FlashJson(ctx.controller);
-    auto faults = flash.find("faults");
-    if (faults == flash.end() || !faults->is_object())
+    if (!flash.contains("faults") || !flash.at("faults").is_object())
         return false;
-    auto counter = faults->find(kind);
-    if (counter == faults->end() || !counter->is_number_integer())
-        return false;
-    const int value = counter->get<int>();
+    json& faults = flash.at("faults");
+    const int64_t value = IntField(faults, kind, 0);
     if (value == 0)
         return false;
+    // "<kind>After": that many commands of the kind still succeed before the fault applies.
+    const std::string afterKey = std::string(kind) + "After";
+    const int64_t after = IntField(faults, afterKey.c_str(), 0);
+    if (after > 0) {
+        faults[afterKey] = after - 1;
+        ctx.MarkChanged();
+        return false;
+    }
     if (value > 0) {
-        *counter = value - 1;
+        faults[kind] = value - 1;
         ctx.MarkChanged();
     }
     return true;
@@ -84,8 +89,11 @@ uint64_t& BusyUntil(CommandContext& ctx, uint8_t select)
     if (!busy.is_array())
         busy = json::array();
     while (busy.size() <= select)
-        busy.push_back(0);
-    return busy[select].get_ref<json::number_unsigned_t&>();
+        busy.push_back(json(json::number_unsigned_t{0}));
+    json& entry = busy[select];
+    if (!entry.is_number_unsigned())
+        entry = json::number_unsigned_t{0};
+    return entry.get_ref<json::number_unsigned_t&>();
 }
 
 void Flash(CommandContext& ctx)
@@ -218,6 +226,11 @@ FlashSettings GetFlashSettings(const Controller& controller)
         settings.faults.read = Number(*faults, "read", 0);
         settings.faults.status = Number(*faults, "status", 0);
         settings.faults.verify = Number(*faults, "verify", 0);
+        settings.faults.eraseAfter = Number(*faults, "eraseAfter", 0);
+        settings.faults.programAfter = Number(*faults, "programAfter", 0);
+        settings.faults.readAfter = Number(*faults, "readAfter", 0);
+        settings.faults.statusAfter = Number(*faults, "statusAfter", 0);
+        settings.faults.verifyAfter = Number(*faults, "verifyAfter", 0);
     }
     return settings;
 }
@@ -231,7 +244,9 @@ void SetFlashSettings(Controller& controller, const FlashSettings& settings)
     flash["programBusyMs"] = settings.programBusyMs;
     flash["faults"] = {{"erase", settings.faults.erase},   {"program", settings.faults.program},
                        {"read", settings.faults.read},     {"status", settings.faults.status},
-                       {"verify", settings.faults.verify}};
+                       {"verify", settings.faults.verify},  {"eraseAfter", settings.faults.eraseAfter},
+                       {"programAfter", settings.faults.programAfter}, {"readAfter", settings.faults.readAfter},
+                       {"statusAfter", settings.faults.statusAfter}, {"verifyAfter", settings.faults.verifyAfter}};
 }
 
 std::vector<uint8_t> FlashEraseLog(const Controller& controller)

@@ -72,6 +72,9 @@ private:
 // Themes. Each is defined in its own file.
 void RegisterChannelHandlers(HandlerTable& table);  // (1,1) status, (1,2) set id, (1,3) acknowledge
 void RegisterControllerInfoHandlers(HandlerTable& table);  // (2,1), (2,2), (3,2), (2,3), (3,6), rebuilds
+void RegisterFlashHandlers(HandlerTable& table);       // (4,1) SPI flash, (1,4) chip registers
+void RegisterSignalHandlers(HandlerTable& table);      // (1,6) buzzer, (2,6) locate LEDs
+void RegisterRaidConfigHandlers(HandlerTable& table);  // (3,4) RAID configuration, (2,4) volume name
 void RegisterAllHandlers(HandlerTable& table);      // every theme
 
 }  // namespace sim

@@ -7,6 +7,9 @@ void RegisterAllHandlers(HandlerTable& table)
 {
     RegisterChannelHandlers(table);
     RegisterControllerInfoHandlers(table);
+    RegisterFlashHandlers(table);
+    RegisterSignalHandlers(table);
+    RegisterRaidConfigHandlers(table);
 }
 
 }  // namespace sim

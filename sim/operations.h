@@ -3,13 +3,15 @@
 // round trip), and the hook through which a device rescan applies a new set of host drives.
 //
 //   "flash":   { "banks", "bankBytes", "eraseBusyMs", "programBusyMs",
-//                "faults": { "erase", "program", "read", "status", "verify" }, "eraseLog": [...] }
+//                "faults": { "erase", "program", "read", "status", "verify", "<kind>After" },
+//                "eraseLog": [...] }
 //   "chipRegisters": { "<decimal address>": value }     register 0xFCD7 is the chip type
 //   "buzzer":  { "sounding", "muteCount" }
 //   "leds":    [six values]          "ledLog": [[six values], ...]
 //   "reconfigure": { "delayMs" }     "pendingDriveSet": { "readyAtMs" }
 //
-// Fault counters: 0 none, N > 0 the next N commands of that kind, -1 every one.
+// Fault counters: 0 none, N > 0 the next N commands of that kind, -1 every one; "<kind>After"
+// lets that many commands of the kind succeed first.
 #pragma once
 
 #include <array>
@@ -29,6 +31,12 @@ struct FlashFaults {
     int read = 0;     // read fails
     int status = 0;   // status-register read fails
     int verify = 0;   // read succeeds but returns one flipped bit
+    // Commands of the kind that still succeed before its fault applies.
+    int eraseAfter = 0;
+    int programAfter = 0;
+    int readAfter = 0;
+    int statusAfter = 0;
+    int verifyAfter = 0;
 };
 
 struct FlashSettings {
@@ -74,7 +82,7 @@ void SetReconfigureDelayMs(Controller& controller, uint32_t delayMs);
 // Brings the host drives of every controller with a configuration awaiting a rescan, and whose
 // delay has passed at `nowMs`, in line with its volumes and free disks: drives of volumes and
 // disks that are gone become absent, new ones take the lowest free drive numbers. True when
-// a drive changed.
+// a pending set was applied.
 bool ApplyPendingDriveSets(Scenario& scenario, uint64_t nowMs);
 // Makes the simulated device rescanner apply the pending drive sets of the emulator installed as
 // the drive backend (InstallEmulator calls it).

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "sim/operations.h"
+
 namespace sim {
 namespace {
 
@@ -42,6 +44,7 @@ std::unique_ptr<platform::Drive> SimDriveProvider::Open(int number, platform::Op
 void InstallEmulator(std::shared_ptr<Emulator> emulator)
 {
     platform::SetDriveProvider(std::make_shared<SimDriveProvider>(std::move(emulator)));
+    InstallRescanHook();
 }
 
 std::shared_ptr<Emulator> EmulatorFromStateFolder(const std::string& folder, std::string* error)

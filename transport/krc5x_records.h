@@ -326,4 +326,67 @@ static_assert(offsetof(KRC5X_EVENTINFO, controller) == 4);
 static_assert(offsetof(KRC5X_EVENTINFO, volumeOrPort) == 5);
 static_assert(offsetof(KRC5X_EVENTINFO, port) == 6);
 
+// ---- RAID configuration requests ------------------------------------------------------------
+//
+// Built by the configuration pages: one RAID_VOLUME per volume to create, or per volume to
+// delete (the same shape, filled from the existing volume); RAID_DELETEINFO follows a delete
+// request disk by disk in the main window and never reaches the controller module.
+
+inline constexpr int kRequestMembers = 5;
+inline constexpr int kRequestVolumes = 5;
+
+struct RAID_VOLUME {
+    uint8_t nRaidLevel;                      //   0: 0 RAID 0 ... 6 RAID 10 (sent as 1)
+    uint8_t nFlag;                           //   1: 1 = special volume
+    uint32_t nSize;                          //   2: capacity, 32 MB units
+    uint16_t nFlagValue;                     //   6: special word, sent for a special volume only
+    char szName[32];                         //   8: volume name, NUL-padded; empty when byte 0 is 0
+    uint8_t nMemberCount;                    //  40: entries used in the member arrays (0 to 5)
+    uint8_t nMemberRole[kRequestMembers];    //  41: 2 = a member sent with member index 15
+    uint8_t nMemberPort[kRequestMembers];    //  46: disk port of each member
+    uint32_t nMemberSize[kRequestMembers];   //  51: extent of each member, 32 MB units
+    uint8_t nMemberSlot[kRequestMembers];    //  71: 0 = slot A of the disk, 1 = slot B
+    uint32_t nMemberStart[kRequestMembers];  //  76: start of each extent, 32 MB units
+    uint8_t szRaidPassword[8];               //  96: zero-padded; never logged
+};
+static_assert(sizeof(RAID_VOLUME) == 104);
+static_assert(offsetof(RAID_VOLUME, nSize) == 2);
+static_assert(offsetof(RAID_VOLUME, nFlagValue) == 6);
+static_assert(offsetof(RAID_VOLUME, szName) == 8);
+static_assert(offsetof(RAID_VOLUME, nMemberCount) == 40);
+static_assert(offsetof(RAID_VOLUME, nMemberRole) == 41);
+static_assert(offsetof(RAID_VOLUME, nMemberPort) == 46);
+static_assert(offsetof(RAID_VOLUME, nMemberSize) == 51);
+static_assert(offsetof(RAID_VOLUME, nMemberSlot) == 71);
+static_assert(offsetof(RAID_VOLUME, nMemberStart) == 76);
+static_assert(offsetof(RAID_VOLUME, szRaidPassword) == 96);
+
+// The disks of one volume of a delete request.
+struct RAID_DELETE_DISKS {
+    char szDiskModel[kRequestMembers][41];   //   0: DISK_INFO model, as stored
+    char szDiskSerial[kRequestMembers][21];  // 205: DISK_INFO serial, as stored
+    uint8_t nDiskPort[kRequestMembers];      // 310
+    uint8_t nDiskSlot[kRequestMembers];      // 315: 0 slot A, 1 slot B
+    uint8_t nDiskRemoved[kRequestMembers];   // 320: set to 1 by the main window when seen removed
+};
+static_assert(sizeof(RAID_DELETE_DISKS) == 325);
+static_assert(offsetof(RAID_DELETE_DISKS, szDiskSerial) == 205);
+static_assert(offsetof(RAID_DELETE_DISKS, nDiskPort) == 310);
+static_assert(offsetof(RAID_DELETE_DISKS, nDiskSlot) == 315);
+static_assert(offsetof(RAID_DELETE_DISKS, nDiskRemoved) == 320);
+
+struct RAID_DELETEINFO {
+    uint8_t nRaidCount;                          //    0: volumes described (the main window's copy)
+    char szRaidName[kRequestVolumes][41];        //    1: RAID_PORT name, as stored
+    char szRaidTag[kRequestVolumes][21];         //  206: RAID_PORT tag, as stored
+    RAID_DELETE_DISKS disks[kRequestVolumes];    //  311
+    uint8_t nRaidMemberCount[kRequestVolumes];   // 1936
+    uint8_t nDiskCount[kRequestVolumes];         // 1941: entries used in each disk list
+};
+static_assert(sizeof(RAID_DELETEINFO) == 1946);
+static_assert(offsetof(RAID_DELETEINFO, szRaidTag) == 206);
+static_assert(offsetof(RAID_DELETEINFO, disks) == 311);
+static_assert(offsetof(RAID_DELETEINFO, nRaidMemberCount) == 1936);
+static_assert(offsetof(RAID_DELETEINFO, nDiskCount) == 1941);
+
 #pragma pack(pop)

@@ -59,4 +59,10 @@ inline constexpr uint8_t kStatusFailed = 0x01;
 inline constexpr uint8_t kStatusBadArgument = 0x02;
 inline constexpr uint8_t kStatusUnknownCommand = 0xFE;
 
+// Firmware image format: the fixed identification fields an image for these controllers carries.
+inline constexpr uint16_t kFirmwareHeaderId = 0x5AA5;      // u16 at image offset 0
+inline constexpr uint8_t kFirmwareHeaderIdByte = 0x5C;     // image offset 3
+inline constexpr uint8_t kFirmwareInterfaceId = 0x1A;      // image offset 7
+inline constexpr uint8_t kFirmwareInterfaceId2 = 0x3B;     // image offset 11
+
 }  // namespace protocol

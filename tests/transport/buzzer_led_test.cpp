@@ -1,0 +1,90 @@
+// Buzzer and locate LEDs through the emulator, and the reboot that is only ever recorded.
+#include <gtest/gtest.h>
+
+#include "operations_fixture.h"
+#include "platform/system.h"
+#include "transport/buzzer_led.h"
+#include "transport/system_utils.h"
+
+namespace {
+
+using transporttest::OperationsTest;
+
+class BuzzerLed : public OperationsTest {
+protected:
+    void SetUp() override
+    {
+        OperationsTest::SetUp();
+        ModifyController([](sim::Controller& c) {
+            sim::SetLeds(c, {0x01, 0x02, 0x00, 0x03, 0x00, 0x05});
+            sim::SetBuzzer(c, {true, 0});
+        });
+    }
+};
+
+TEST_F(BuzzerLed, MuteBuzzer)
+{
+    EXPECT_TRUE(MuteBuzzer(0));
+    EXPECT_FALSE(sim::GetBuzzer(Controller()).sounding);
+    EXPECT_EQ(sim::GetBuzzer(Controller()).muteCount, 1u);
+
+    g_transport.mailboxTable.entries[0].mailboxLba = 0;
+    emulator_->ClearIoLog();
+    EXPECT_FALSE(MuteBuzzer(0));
+    EXPECT_TRUE(emulator_->IoLog().empty());
+    EXPECT_FALSE(MuteBuzzer(4));
+}
+
+// Ports 1 and 3 light up, the rest is left; the restore puts back all six saved values.
+TEST_F(BuzzerLed, LocateOnAndRestore)
+{
+    const uint8_t ports[] = {1, 3};
+    ASSERT_TRUE(IdentifyDiskLed(1, 0, ports, 2));
+    EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x0A, 0x00, 0x0A, 0x00, 0x05}));
+    EXPECT_EQ(g_transport.savedLedStateValid, 1);
+    ASSERT_TRUE(IdentifyDiskLed(0, 0, nullptr, 0));
+    EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x00, 0x03, 0x00, 0x05}));
+    EXPECT_EQ(sim::LedLog(Controller()).size(), 2u);
+    EXPECT_EQ(Requests(2, 6), 3);  // read, set, restore
+}
+
+TEST_F(BuzzerLed, PortsAboveFiveAreIgnored)
+{
+    const uint8_t ports[] = {7, 5, 200, 2};
+    ASSERT_TRUE(IdentifyDiskLed(1, 0, ports, 4));
+    EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x0A, 0x03, 0x00, 0x0A}));
+}
+
+// Without values read by a mode 1 there is nothing to restore: no LED is switched off.
+TEST_F(BuzzerLed, RestoreOnlyAfterTheStateWasRead)
+{
+    EXPECT_FALSE(IdentifyDiskLed(0, 0, nullptr, 0));
+    EXPECT_EQ(Requests(2, 6), 0);
+
+    sim::DriveFaults faults;
+    faults.status = 1;
+    faults.statusClass = 2;
+    faults.statusSub = 6;
+    emulator_->SetFaults(kVolume, faults);
+    const uint8_t ports[] = {0};
+    EXPECT_FALSE(IdentifyDiskLed(1, 0, ports, 1));
+    emulator_->ClearFaults();
+    emulator_->ClearIoLog();
+    EXPECT_FALSE(IdentifyDiskLed(0, 0, nullptr, 0));
+    EXPECT_EQ(Requests(2, 6), 0);
+    EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x00, 0x03, 0x00, 0x05}));
+}
+
+// The reboot offered after a configuration that did not complete: with the recording backend
+// (the default in every test) it is counted and nothing else happens.
+TEST(RebootRequest, RecordedNeverCarriedOut)
+{
+    auto rebooter = std::make_shared<platform::RecordingRebooter>();
+    platform::SetRebooter(rebooter);
+    const platform::RebootResult result = RebootSystem();
+    EXPECT_TRUE(result.requested);
+    EXPECT_EQ(rebooter->RequestCount(), 1u);
+    platform::SetRebooter(nullptr);
+}
+
+}  // namespace

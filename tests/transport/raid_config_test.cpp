@@ -1,0 +1,365 @@
+// RAID configuration: the configuration lists sent for create and delete requests, byte for
+// byte, the name command, the waits and rescans, the refusals, and the usable capacity by level.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "operations_fixture.h"
+#include "platform/system.h"
+#include "transport/codec.h"
+#include "transport/raid_config.h"
+
+namespace {
+
+using transporttest::OperationsTest;
+
+struct E {
+    uint8_t opcode, volume, member, port, kind;
+    uint16_t word;
+    uint32_t start, size;
+};
+struct B {
+    uint8_t level, count, special, port, kind;
+    uint32_t size;
+    const char* password;
+};
+
+std::vector<uint8_t> List(const std::vector<E>& entries, const std::vector<B>& blocks)
+{
+    std::vector<uint8_t> list(480, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint8_t* p = &list[16 * i];
+        p[0] = entries[i].opcode;
+        p[1] = entries[i].volume;
+        p[2] = entries[i].member;
+        p[4] = entries[i].port;
+        p[5] = entries[i].kind;
+        protocol::StoreLe16(p + 6, entries[i].word);
+        protocol::StoreLe32(p + 8, entries[i].start);
+        protocol::StoreLe32(p + 12, entries[i].size);
+    }
+    for (size_t l = 0; l < blocks.size(); ++l) {
+        uint8_t* b = &list[320 + 32 * l];
+        b[0] = 1;
+        b[1] = blocks[l].level;
+        b[2] = blocks[l].count;
+        b[3] = blocks[l].special;
+        b[4] = blocks[l].port;
+        b[5] = blocks[l].kind;
+        protocol::StoreLe32(b + 12, blocks[l].size);
+        std::memcpy(b + 24, blocks[l].password, std::strlen(blocks[l].password));
+    }
+    return list;
+}
+
+RAID_VOLUME Request(uint8_t level, std::vector<uint8_t> ports, uint32_t memberSize, uint32_t size)
+{
+    RAID_VOLUME v = {};
+    v.nRaidLevel = level;
+    v.nSize = size;
+    v.nMemberCount = static_cast<uint8_t>(ports.size());
+    for (size_t k = 0; k < ports.size(); ++k) {
+        v.nMemberPort[k] = ports[k];
+        v.nMemberSize[k] = memberSize;
+        v.nMemberStart[k] = 0;
+    }
+    return v;
+}
+
+// Controller 0 with five disks of 1000 units: a RAID 1 over ports 0 and 1 (drive 1), a RAID 0
+// over ports 2 and 3, port 4 free. The (3,4) lists are captured, not carried out.
+class RaidConfig : public OperationsTest {
+protected:
+    void SetUp() override
+    {
+        OperationsTest::SetUp();
+        ModifyController([](sim::Controller& c) {
+            for (size_t p = 0; p < 5; ++p) {
+                c.ports[p].present = true;
+                c.ports[p].disk.model = "Disk";
+                c.ports[p].disk.serial = "S" + std::to_string(p);
+                c.ports[p].disk.capacityUnits = 1000;
+            }
+            c.volumes[1].inUse = 1;
+            c.volumes[1].name = "Stripe";
+            c.volumes[1].tag = "TAG-STRIPE-000000002";
+            c.volumes[1].level = 0;
+            c.volumes[1].capacityUnits = 2000;
+            c.volumes[1].members = {{2, 0, 0, 1000, true}, {3, 0, 0, 1000, true}};
+        });
+        emulator_->RegisterHandler(3, 4, [this](sim::CommandContext& ctx) {
+            lists_.emplace_back(ctx.request + 16, ctx.request + 496);
+            options_.push_back(ctx.request[12]);
+        });
+    }
+    void Singles()
+    {
+        ModifyController([](sim::Controller& c) {
+            for (uint8_t p = 0; p < 5; ++p) {
+                sim::Volume& v = c.volumes[p];
+                v = sim::Volume{};
+                v.inUse = 0x81;
+                v.name = "Disk";
+                v.capacityUnits = 1000;
+                v.members = {{p, 0, 0, 1000, true}};
+            }
+        });
+    }
+    std::vector<std::vector<uint8_t>> lists_;
+    std::vector<uint8_t> options_;
+};
+
+TEST_F(RaidConfig, ListsByteForByte)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> world;
+        std::vector<RAID_VOLUME> volumes;
+        uint8_t mode;
+        std::vector<E> entries;
+        std::vector<B> blocks;
+        uint8_t option;
+    };
+    auto raid10 = Request(6, {0, 1, 2, 3}, 500, 1000);
+    std::memcpy(raid10.szRaidPassword, "secret12", 8);
+    auto mirror3 = Request(1, {0, 1, 4}, 1000, 1000);
+    auto clone = Request(4, {2, 3}, 1000, 1000);
+    auto spare = Request(5, {0, 1, 2, 4}, 1000, 2000);
+    spare.nMemberCount = 4;
+    spare.nMemberRole[3] = 2;
+    spare.nMemberSize[3] = 0;
+    const std::vector<Case> cases = {
+        {"RAID 10 of four disks is sent as level 1", [] {}, {raid10}, 1,
+         {{0xF4, 0, 0, 0, 0, 0, 0, 500}, {0xF4, 0, 1, 1, 0, 0, 0, 500}, {0xF4, 0, 2, 2, 0, 0, 0, 500},
+          {0xF4, 0, 3, 3, 0, 0, 0, 500}},
+         {{1, 4, 0, 0, 0, 1000, "secret12"}}, 0},
+        {"a role-2 member goes with index 15", [] {}, {spare}, 1,
+         {{0xF4, 0, 0, 0, 0, 0, 0, 1000}, {0xF4, 0, 1, 1, 0, 0, 0, 1000}, {0xF4, 0, 2, 2, 0, 0, 0, 1000},
+          {0x04, 0, 15, 4, 0, 2, 0, 0}},
+         {{5, 4, 0, 0, 0, 2000, ""}}, 0},
+        {"disks shown as volumes stay listed as free disks", [this] { Singles(); }, {Request(0, {0, 1}, 1000, 2000)}, 1,
+         {{0xF4, 0, 0, 0, 0, 0, 0, 1000}, {0xF4, 0, 1, 1, 0, 0, 0, 1000}, {0x90, 0, 0, 2, 0, 0, 0, 0},
+          {0x90, 0, 0, 3, 0, 0, 0, 0}, {0x90, 0, 0, 4, 0, 0, 0, 0}},
+         {{0, 2, 0, 0, 0, 2000, ""}}, 0},
+        {"full delete lists the free disks", [] {},
+         {Request(1, {0, 1}, 1000, 1000), Request(0, {2, 3}, 1000, 2000)}, 2,
+         {{0x98, 0, 0, 0, 0, 0, 0, 1000}, {0x98, 0, 1, 1, 0, 0, 0, 1000}, {0xD8, 1, 0, 2, 0, 0, 0, 1000},
+          {0xD8, 1, 1, 3, 0, 0, 0, 1000}, {0x90, 0, 0, 4, 0, 0, 0, 0}},
+         {}, 0},
+        {"partial delete keeps the others", [] {}, {Request(1, {0, 1}, 1000, 1000)}, 2,
+         {{0x98, 0, 0, 0, 0, 0, 0, 1000}, {0x98, 0, 1, 1, 0, 0, 0, 1000}}, {}, 1},
+        {"RAID 1 of three disks", [] {}, {mirror3}, 2,
+         {{0xD8, 0, 0, 0, 0, 0, 0, 1000}, {0xD8, 0, 1, 1, 0, 0, 0, 1000}, {0xD8, 0, 2, 4, 0, 0, 0, 1000}}, {}, 1},
+        {"CLONE", [] {}, {clone}, 2, {{0x98, 0, 0, 2, 0, 0, 0, 1000}, {0x98, 0, 1, 3, 0, 0, 0, 1000}}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.world();
+        lists_.clear();
+        options_.clear();
+        ASSERT_TRUE(ConfigureRaid(0, static_cast<int>(c.volumes.size()), c.volumes.data(), 0, nullptr, c.mode));
+        ASSERT_EQ(lists_.size(), 1u);
+        EXPECT_EQ(lists_[0], List(c.entries, c.blocks));
+        EXPECT_EQ(options_[0], c.option);
+        EXPECT_EQ(g_transport.rememberedControllerId, 10);
+        EXPECT_EQ(g_transport.rememberedControllerIdSet, 1);
+        SetUp();  // a fresh world for the next case
+    }
+}
+
+TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
+{
+    RAID_VOLUME v = Request(0, {2, 4}, 500, 1000);
+    v.nMemberSlot[0] = 1;
+    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    EXPECT_EQ(Requests(2, 4), 0);
+    std::vector<std::vector<uint8_t>> names;
+    emulator_->RegisterHandler(2, 4, [&names](sim::CommandContext& ctx) {
+        names.emplace_back(ctx.request, ctx.request + 512);
+    });
+    std::strcpy(v.szName, "Backup set");
+    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0][12], 2);  // port and slot of the first member
+    EXPECT_EQ(names[0][13], 1);
+    EXPECT_EQ(std::memcmp(&names[0][16], "Backup set", 11), 0);
+    // A name that cannot be written stops the request before anything is configured.
+    sim::DriveFaults faults;
+    faults.status = 1;
+    faults.statusClass = 2;
+    faults.statusSub = 4;
+    emulator_->SetFaults(kVolume, faults);
+    lists_.clear();
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    EXPECT_TRUE(lists_.empty());
+}
+
+TEST_F(RaidConfig, WaitsAndThreeRescans)
+{
+    auto rescanner = std::make_shared<platform::SimulatedDeviceRescanner>();
+    platform::SetDeviceRescanner(rescanner);
+    RAID_VOLUME v = Request(1, {4, 2}, 500, 500);
+    const uint64_t before = time_.time().SleptMs();
+    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    EXPECT_EQ(rescanner->RescanCount(), 3u);
+    EXPECT_EQ(time_.time().SleptMs() - before, 4000u);
+    platform::SetDeviceRescanner(nullptr);
+}
+
+TEST_F(RaidConfig, Refusals)
+{
+    RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
+    EXPECT_FALSE(ConfigureRaid(4, 1, &v, 0, nullptr, 2));
+    EXPECT_FALSE(ConfigureRaid(-1, 1, &v, 0, nullptr, 2));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 3));
+    RAID_VOLUME wide = v;
+    wide.nMemberCount = 6;
+    EXPECT_FALSE(ConfigureRaid(0, 1, &wide, 0, nullptr, 1));
+    // More than twenty entries: five second-list volumes of five members and one of two.
+    std::vector<RAID_VOLUME> second(5, Request(0, {0, 1, 2, 3, 4}, 100, 500));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 5, second.data(), 1));
+    g_transport.mailboxTable.entries[0].mailboxLba = 0;
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
+    EXPECT_TRUE(lists_.empty());
+}
+
+// A delete needs the controller's record to know whether other volumes stay; a create goes on
+// without it.
+TEST_F(RaidConfig, DeleteRefusedWithoutTheControllerRecord)
+{
+    sim::DriveFaults faults;
+    faults.status = 1;
+    faults.statusClass = 2;
+    faults.statusSub = 1;
+    emulator_->SetFaults(kVolume, faults);
+    RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
+    EXPECT_TRUE(lists_.empty());
+    RAID_VOLUME create = Request(1, {4, 2}, 500, 500);
+    EXPECT_TRUE(ConfigureRaid(0, 1, &create, 0, nullptr, 1));
+    EXPECT_EQ(lists_.size(), 1u);
+}
+
+// Fails the sector write of every (3,4) request on the way to the drive.
+class ConfigWriteFails final : public platform::DriveProvider {
+public:
+    explicit ConfigWriteFails(std::shared_ptr<platform::DriveProvider> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        auto drive = inner_->Open(number, error);
+        return drive ? std::make_unique<Drive>(std::move(drive)) : nullptr;
+    }
+
+private:
+    class Drive final : public platform::Drive {
+    public:
+        explicit Drive(std::unique_ptr<platform::Drive> inner) : inner_(std::move(inner)) {}
+        int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+        {
+            return inner_->ReadAt(offset, buffer, length);
+        }
+        int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+        {
+            if (length == 512) {
+                uint8_t plain[512];
+                protocol::Scramble(static_cast<const uint8_t*>(buffer), plain, 512);
+                if (plain[9] == 3 && plain[10] == 4)
+                    return -1;
+            }
+            return inner_->WriteAt(offset, buffer, length);
+        }
+        bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
+        bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
+        {
+            return inner_->QueryStorageDescriptor(out);
+        }
+
+    private:
+        std::unique_ptr<platform::Drive> inner_;
+    };
+    std::shared_ptr<platform::DriveProvider> inner_;
+};
+
+TEST_F(RaidConfig, FailedListWriteIsReported)
+{
+    auto rescanner = std::make_shared<platform::SimulatedDeviceRescanner>();
+    platform::SetDeviceRescanner(rescanner);
+    platform::SetDriveProvider(std::make_shared<ConfigWriteFails>(platform::CurrentDriveProvider()));
+    RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
+    EXPECT_TRUE(lists_.empty());
+    EXPECT_EQ(rescanner->RescanCount(), 0u);
+    platform::SetDeviceRescanner(nullptr);
+}
+
+TEST_F(RaidConfig, SingleEntry)
+{
+    ASSERT_TRUE(SendSingleConfigEntry(0, 99, 3, 1, 100, 200));
+    ASSERT_EQ(lists_.size(), 1u);
+    EXPECT_EQ(lists_[0], List({{0x92, 1, 15, 3, 0, 0, 100, 200}}, {}));
+    EXPECT_EQ(options_[0], 0);
+}
+
+// The whole road on the emulator: the stripe is deleted and a RAID 1 made on two of the freed
+// disks; after the rescans the host sees the free disks and then the new volume.
+TEST_F(RaidConfig, DeleteAndCreateOnTheEmulator)
+{
+    emulator_ = std::make_shared<sim::Emulator>(emulator_->GetScenario());  // without the capture
+    sim::InstallEmulator(emulator_);
+    emulator_->OpenChannel(kVolume);
+    auto kinds = [this] {
+        std::vector<std::pair<sim::HostDriveKind, int>> out;
+        for (const sim::HostDrive& d : emulator_->GetScenario().drives)
+            if (d.kind == sim::HostDriveKind::ControllerVolume || d.kind == sim::HostDriveKind::ControllerDisk)
+                out.emplace_back(d.kind, d.index);
+        return out;
+    };
+    RAID_VOLUME stripe = Request(0, {2, 3}, 1000, 2000);
+    ASSERT_TRUE(ConfigureRaid(0, 1, &stripe, 0, nullptr, 2));
+    EXPECT_EQ(Controller().volumes[1].inUse, 0);
+    using K = sim::HostDriveKind;
+    EXPECT_EQ(kinds(), (std::vector<std::pair<K, int>>{{K::ControllerVolume, 0}, {K::ControllerDisk, 2},
+                                                       {K::ControllerDisk, 3}, {K::ControllerDisk, 4}}));
+
+    RAID_VOLUME mirror = Request(1, {2, 4}, 600, 600);
+    ASSERT_TRUE(ConfigureRaid(0, 1, &mirror, 0, nullptr, 1));
+    const sim::Volume created = Controller().volumes[1];
+    EXPECT_EQ(created.inUse, 1);
+    EXPECT_EQ(created.capacityUnits, 600u);
+    ASSERT_EQ(created.members.size(), 2u);
+    EXPECT_EQ(created.members[1].port, 4);
+    EXPECT_EQ(kinds(), (std::vector<std::pair<K, int>>{{K::ControllerVolume, 0}, {K::ControllerVolume, 1},
+                                                       {K::ControllerDisk, 3}}));
+    EXPECT_EQ(emulator_->LowSectorWrites(kVolume), 0u);
+}
+
+TEST(VolumeCapacity, ByLevel)
+{
+    struct Case {
+        uint8_t level;
+        std::vector<uint32_t> sizes;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {5, {1000, 1000, 1000}, 2000}, {6, {1000, 1000, 1000, 1000, 1000}, 2000}, {2, {300, 500}, 800},
+        {0, {1000}, 0},                {1, {700}, 0},                            {0, {300, 300, 300}, 900},
+        {1, {700, 700}, 700},          {4, {700, 700}, 700},                     {3, {500, 500}, 0},
+        {6, {500, 500, 500}, 0},       {6, {500, 500, 500, 500}, 1000},          {7, {500, 500}, 0},
+    };
+    for (const Case& c : cases) {
+        RAID_VOLUME v = {};
+        v.nRaidLevel = c.level;
+        v.nMemberCount = static_cast<uint8_t>(c.sizes.size());
+        for (size_t k = 0; k < c.sizes.size(); ++k)
+            v.nMemberSize[k] = c.sizes[k];
+        EXPECT_EQ(VolumeCapacityByLevel(&v), c.expected) << static_cast<int>(c.level) << " x" << c.sizes.size();
+    }
+    RAID_VOLUME wide = {};
+    wide.nMemberCount = 9;
+    wide.nMemberSize[0] = 100;
+    EXPECT_EQ(VolumeCapacityByLevel(&wide), 0u);
+    EXPECT_EQ(VolumeCapacityByLevel(nullptr), 0u);
+}
+
+}  // namespace

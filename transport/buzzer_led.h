@@ -1,0 +1,21 @@
+// The controller's signalling hardware: the alarm buzzer (1,6) and the locate LEDs (2,6).
+#pragma once
+
+#include <cstdint>
+
+// LED block of (2,6): control byte per entry at 0 to 5 (4 = set the entry to its value), value
+// byte per entry at 32 to 37. Entries 0 to 4 are the disk ports.
+inline constexpr int kLedEntries = 6;
+inline constexpr int kLedBlockBytes = 64;
+inline constexpr int kLedValueOffset = 32;
+inline constexpr uint8_t kLedControlSet = 4;
+inline constexpr uint8_t kLedLocate = 0x0A;
+
+// Silences the buzzer of controller `controller`; true when the (1,6) exchange succeeded.
+[[nodiscard]] bool MuteBuzzer(int controller);
+
+// Mode 1 reads and keeps the present LED values, then turns the locate LED on for the `count`
+// ports of `ports` (entries above 5 are ignored). Any other mode puts the kept values back on
+// all six entries; it sends nothing and returns false when no mode 1 read them. True when the
+// last (2,6) exchange succeeded.
+[[nodiscard]] bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int count);

@@ -1,0 +1,54 @@
+// Firmware flashing: checks that an image belongs to the controller, writes the controller's
+// serial number into it, and erases, programs and verifies one or two banks of the controller's
+// SPI flash through (4,1), retrying a failed bank. A second thread may follow the progress.
+#pragma once
+
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+// Result codes of UpdateFirmware.
+inline constexpr int kFirmwareOk = 0;
+inline constexpr int kFirmwareBadHeader = 1;        // header id, or an image too short to be one
+inline constexpr int kFirmwareBadSignature = 2;     // offset 92 is not the command signature word
+inline constexpr int kFirmwareChipVersion = 3;      // chip version differs from the controller's
+inline constexpr int kFirmwareBadFormat = 4;        // offset 14 is not 0
+inline constexpr int kFirmwareNoDrive = 8;          // the drive does not open, or bytes 5 to 7 / 11 wrong
+inline constexpr int kFirmwareNoAnswer = 9;         // no answer even after the knock, no mailbox, no bank
+inline constexpr int kFirmwareEraseFailed = 10;     // erase failed or the flash stayed busy after it
+inline constexpr int kFirmwareReadFailed = 11;      // a read-back failed
+inline constexpr int kFirmwareProgramFailed = 12;   // a page program failed or stayed busy
+inline constexpr int kFirmwareChipType = 13;        // RAID chip type differs
+inline constexpr int kFirmwareVerifyFailed = 14;    // the content read back differs from the image
+inline constexpr int kFirmwareStatusFailed = 16;    // a status read failed while waiting for the flash
+
+// Image fields the update reads or writes.
+inline constexpr int kFirmwareSignatureOffset = 92;
+inline constexpr int kFirmwareProductOffset = 96;
+inline constexpr int kFirmwareProductBytes = 32;
+inline constexpr int kFirmwareSerialOffset = 248;
+// The shortest image that holds every field the update reads and writes.
+inline constexpr int kFirmwareMinImageBytes = kFirmwareSerialOffset + 4;
+
+// Flashing rhythm.
+inline constexpr uint32_t kFlashPieceBytes = 256;
+inline constexpr int kFlashAttempts = 5;
+inline constexpr uint32_t kFlashRetryPauseMs = 2000;
+inline constexpr uint32_t kFlashErasePollMs = 200;
+inline constexpr uint32_t kFlashProgramPauseMs = 100;
+inline constexpr int kFlashBusyPolls = 1001;
+inline constexpr uint8_t kFlashStatusBusy = 0x01;
+
+// Flashes `image` (imageSize bytes, written whole from flash address 0) into controller
+// `controller`: one bank when flashCount is 1, two banks otherwise. Writes the controller's
+// serial number at image offset 248 once the checks have passed. Returns a result code above.
+// An image shorter than kFirmwareMinImageBytes (or none) returns 1 before any device access.
+[[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image);
+
+// The progress of the running (or last) update in percent, 0 to 100; 0 before the first update
+// and at the start of every update. Safe to call from any thread while an update runs.
+[[nodiscard]] int GetFirmwareProgress();
+
+// True when the 32 bytes at image offset 96 equal the firmware product text of `properties`,
+// byte for byte (bytes after a terminating zero included). False for a missing argument.
+[[nodiscard]] bool CompareFirmwareProductName(const CONTROLLER_PROPERTIES* properties, const uint8_t* image);

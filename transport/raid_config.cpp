@@ -1,0 +1,298 @@
+#include "transport/raid_config.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "transport/codec.h"
+#include "transport/commands.h"
+#include "transport/controller_info.h"
+#include "transport/module_state.h"
+#include "transport/operation_access.h"
+#include "transport/sector_io.h"
+
+namespace {
+
+constexpr uint8_t kMemberRoleTwo = 2;
+constexpr uint8_t kRoleTwoIndex = 15;
+constexpr uint8_t kSpecialVolume = 1;
+constexpr uint8_t kLevelRaid1 = 1;
+constexpr uint8_t kLevelClone = 4;
+constexpr uint8_t kLevelRaid10 = 6;
+
+struct ConfigEntry {
+    uint8_t opcode = 0;
+    uint8_t volume = 0;
+    uint8_t member = 0;
+    uint8_t port = 0;
+    uint8_t kind = 0;
+    uint16_t word = 0;
+    uint32_t start = 0;
+    uint32_t size = 0;
+};
+
+// The configuration list being built; an entry past the twentieth is refused and remembered.
+class ConfigList {
+public:
+    void Add(const ConfigEntry& e)
+    {
+        if (count_ == kConfigEntries) {
+            overflow_ = true;
+            return;
+        }
+        uint8_t* p = bytes_ + count_ * kConfigEntryBytes;
+        p[0] = e.opcode;
+        p[1] = e.volume;
+        p[2] = e.member;
+        p[3] = 0;
+        p[4] = e.port;
+        p[5] = e.kind;
+        protocol::StoreLe16(p + 6, e.word);
+        protocol::StoreLe32(p + 8, e.start);
+        protocol::StoreLe32(p + 12, e.size);
+        ++count_;
+    }
+    void AddFreeDisk(uint8_t port)
+    {
+        ConfigEntry e;
+        e.opcode = kConfigFreeDisk;
+        e.port = port;
+        Add(e);
+    }
+    uint8_t* Block(int volume) { return bytes_ + kConfigBlocksOffset + volume * kConfigBlockBytes; }
+    [[nodiscard]] const uint8_t* Bytes() const { return bytes_; }
+    [[nodiscard]] bool Overflow() const { return overflow_; }
+
+private:
+    uint8_t bytes_[kConfigListBytes] = {};
+    int count_ = 0;
+    bool overflow_ = false;
+};
+
+int MemberCount(const RAID_VOLUME& volume) { return std::min<int>(volume.nMemberCount, kRequestMembers); }
+
+ConfigEntry MemberEntry(const RAID_VOLUME& volume, int k, uint8_t opcode, int volumeIndex)
+{
+    ConfigEntry e;
+    e.opcode = opcode;
+    e.volume = static_cast<uint8_t>(volumeIndex);
+    e.member = static_cast<uint8_t>(k);
+    e.port = volume.nMemberPort[k];
+    e.kind = volume.nMemberSlot[k];
+    e.start = volume.nMemberStart[k];
+    e.size = volume.nMemberSize[k];
+    return e;
+}
+
+void BuildDelete(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCount, const RAID_VOLUME* firstList,
+                 uint8_t& option)
+{
+    for (int l = 0; l < firstCount; ++l) {
+        const RAID_VOLUME& volume = firstList[l];
+        uint8_t opcode = kConfigDeleteMember;
+        if (volume.nFlag == kSpecialVolume)
+            opcode = kConfigDeleteSpecial;
+        else if (volume.nRaidLevel == kLevelClone || (volume.nRaidLevel == kLevelRaid1 && volume.nMemberCount == 2))
+            opcode = kConfigDeleteMirror;
+        for (int k = 0; k < MemberCount(volume); ++k)
+            list.Add(MemberEntry(volume, k, opcode, l));
+        list.Block(l)[0] = 0;
+    }
+    int inUse = 0;
+    for (const RAID_PORT& volume : r.volumes)
+        inUse += volume.inUse == kVolumeInUse ? 1 : 0;
+    if (inUse > firstCount) {
+        option = 1;  // other volumes stay
+        return;
+    }
+    for (uint8_t p = 0; p < kControllerPorts; ++p)
+        if (r.disks[p].portState == kPortStateFree)
+            list.AddFreeDisk(p);
+}
+
+// False when the volume name cannot be written.
+bool BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCount, const RAID_VOLUME* firstList,
+                 int secondCount, const RAID_VOLUME* secondList, const ops::ControllerAccess& access)
+{
+    for (int l = 0; l < firstCount; ++l) {
+        const RAID_VOLUME& volume = firstList[l];
+        const bool special = volume.nFlag == kSpecialVolume;
+        const int members = MemberCount(volume);
+        for (int k = 0; k < members; ++k) {
+            ConfigEntry e = MemberEntry(volume, k, kConfigCreateMember, l);
+            if (special) {
+                e.opcode = kConfigCreateSpecial;
+                e.word = 1;
+            } else if (volume.nMemberRole[k] == kMemberRoleTwo) {
+                e.opcode = kConfigCreateRoleTwo;
+                e.word = 2;
+                e.member = kRoleTwoIndex;
+            }
+            list.Add(e);
+        }
+
+        uint8_t* block = list.Block(l);
+        block[0] = 1;
+        block[1] = volume.nRaidLevel == kLevelRaid10 ? kLevelRaid1 : volume.nRaidLevel;
+        block[2] = volume.nMemberCount;
+        block[3] = special ? 1 : 0;
+        block[4] = volume.nMemberPort[0];
+        block[5] = volume.nMemberSlot[0];
+        protocol::StoreLe16(block + 6, special ? 0xA1 : 0);
+        protocol::StoreLe16(block + 10, special ? volume.nFlagValue : 0);
+        protocol::StoreLe32(block + 12, volume.nSize);
+        std::memcpy(block + 24, volume.szRaidPassword, sizeof(volume.szRaidPassword));
+
+        // Disks the controller shows as volumes of their own stay so when listed as free disks.
+        if (r.volumes[0].inUse == kVolumeSingleDisk) {
+            for (uint8_t p = 0; p < kControllerPorts; ++p) {
+                const uint8_t state = r.disks[p].portState;
+                if (state != kPortStateFree && state != kPortStateInVolume)
+                    continue;
+                const bool member = std::find(volume.nMemberPort, volume.nMemberPort + members, p)
+                    != volume.nMemberPort + members;
+                if (!member)
+                    list.AddFreeDisk(p);
+            }
+        }
+
+        if (volume.szName[0] != 0
+            && !WriteVolumeName(access.handle, access.lba, g_transport.commandTag, volume.nMemberPort[0],
+                                volume.nMemberSlot[0], volume.szName))
+            return false;
+    }
+    for (int e = 0; e < secondCount; ++e) {
+        const RAID_VOLUME& volume = secondList[e];
+        uint8_t opcode = kConfigSecondOther;
+        if (volume.nFlag == kSpecialVolume)
+            opcode = kConfigSecondSpecial;
+        else if (volume.nRaidLevel == kLevelRaid1)
+            opcode = kConfigSecondLevelOne;
+        for (int k = 0; k < MemberCount(volume); ++k)
+            list.Add(MemberEntry(volume, k, opcode, firstCount + e));
+    }
+    return true;
+}
+
+int RequestCount(int count, const RAID_VOLUME* list)
+{
+    return list == nullptr ? 0 : std::clamp(count, 0, kRequestVolumes);
+}
+
+}  // namespace
+
+void RescanDevices() { platform::RescanDeviceTree(); }
+
+bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                   const RAID_VOLUME* secondList, uint8_t mode)
+{
+    if (controller < 0 || controller >= kMaxControllers)
+        return false;
+    if (mode != kConfigModeCreate && mode != kConfigModeDelete)
+        return false;
+    firstCount = RequestCount(firstCount, firstList);
+    secondCount = mode == kConfigModeCreate ? RequestCount(secondCount, secondList) : 0;
+    for (int l = 0; l < firstCount; ++l)
+        if (firstList[l].nMemberCount > kRequestMembers)
+            return false;
+    for (int e = 0; e < secondCount; ++e)
+        if (secondList[e].nMemberCount > kRequestMembers)
+            return false;
+
+    ops::ControllerAccess access;
+    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
+        return false;
+    KRC5X_CONTROLLER_INFO r = {};
+    const bool haveRecord = ReadControllerInfo(controller, &r);
+    g_transport.mailboxOffset = MailboxByteOffset(access.lba);
+
+    g_transport.rememberedControllerId = g_transport.currentControllers[controller].controllerId;
+    g_transport.rememberedControllerIdSet = 1;
+
+    ConfigList list;
+    uint8_t option = 0;
+    if (mode == kConfigModeDelete) {
+        // Without the record it is unknown whether other volumes stay, and a list that says none
+        // do would take them with it.
+        if (!haveRecord) {
+            ops::CloseController(access);
+            return false;
+        }
+        BuildDelete(list, r, firstCount, firstList, option);
+    } else if (!BuildCreate(list, r, firstCount, firstList, secondCount, secondList, access)) {
+        ops::CloseController(access);
+        return false;
+    }
+    if (list.Overflow()) {
+        ops::CloseController(access);
+        return false;
+    }
+
+    const bool written = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), option);
+    ops::CloseController(access);
+    if (!written)
+        return false;
+    platform::SleepMs(kConfigSettleMs);
+    RescanDevices();
+    for (int i = 0; i < 2; ++i) {
+        RescanDevices();
+        platform::SleepMs(kConfigRescanPauseMs);
+    }
+    return true;
+}
+
+uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume)
+{
+    if (volume == nullptr)
+        return 0;
+    const uint32_t m = volume->nMemberCount;
+    if (m <= 1 || m > static_cast<uint32_t>(kRequestMembers) || volume->nRaidLevel > kLevelRaid10)
+        return 0;
+    const uint64_t s = volume->nMemberSize[0];
+    uint64_t capacity = 0;
+    switch (volume->nRaidLevel) {
+    case 0:
+        capacity = s * m;
+        break;
+    case 1:
+    case 4:
+        capacity = s;
+        break;
+    case 2:
+        for (uint32_t k = 0; k < m; ++k)
+            capacity += volume->nMemberSize[k];
+        break;
+    case 3:
+    case 5:
+        capacity = m <= 2 ? 0 : s * (m - 1);
+        break;
+    case 6:
+        capacity = m <= 3 ? 0 : s * (m / 2);
+        break;
+    default:
+        break;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(capacity, UINT32_MAX));
+}
+
+bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
+                           uint32_t size)
+{
+    (void)ignored;
+    ops::ControllerAccess access;
+    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
+        return false;
+    ConfigList list;
+    ConfigEntry e;
+    e.opcode = kConfigSingleEntry;
+    e.volume = volume;
+    e.member = kRoleTwoIndex;
+    e.port = port;
+    e.start = start;
+    e.size = size;
+    list.Add(e);
+    const bool ok = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), 0);
+    ops::CloseController(access);
+    return ok;
+}

@@ -1,0 +1,56 @@
+// RAID configuration: creating and deleting volumes with one (3,4) configuration list, the
+// usable capacity of a requested volume, and the device rescan that lets the host see the
+// volumes that came and went.
+#pragma once
+
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+// Configuration list of (3,4): twenty 16-byte entries, then five 32-byte volume blocks.
+inline constexpr int kConfigListBytes = 480;
+inline constexpr int kConfigEntries = 20;
+inline constexpr int kConfigEntryBytes = 16;
+inline constexpr int kConfigBlocksOffset = 320;
+inline constexpr int kConfigBlockBytes = 32;
+
+// Entry opcodes.
+inline constexpr uint8_t kConfigCreateMember = 0xF4;
+inline constexpr uint8_t kConfigCreateRoleTwo = 0x04;
+inline constexpr uint8_t kConfigCreateSpecial = 0xB5;
+inline constexpr uint8_t kConfigSecondSpecial = 0x09;
+inline constexpr uint8_t kConfigSecondLevelOne = 0x08;
+inline constexpr uint8_t kConfigSecondOther = 0x48;
+inline constexpr uint8_t kConfigDeleteMember = 0xD8;
+inline constexpr uint8_t kConfigDeleteMirror = 0x98;
+inline constexpr uint8_t kConfigDeleteSpecial = 0x99;
+inline constexpr uint8_t kConfigFreeDisk = 0x90;
+inline constexpr uint8_t kConfigSingleEntry = 0x92;
+
+inline constexpr uint8_t kConfigModeCreate = 1;
+inline constexpr uint8_t kConfigModeDelete = 2;
+
+// Pauses around the rescans that follow a configuration.
+inline constexpr uint32_t kConfigSettleMs = 2000;
+inline constexpr uint32_t kConfigRescanPauseMs = 1000;
+
+// Mode 1 creates the volumes of `firstList` (and the second-list volumes of `secondList`), mode 2
+// deletes the volumes of `firstList`. Builds the configuration list, names a created volume
+// when its name is set, sends (3,4), then waits 2 s and rescans the devices three times.
+// False, with nothing sent, for a controller above 3, a controller that does not open or has no
+// mailbox sector, a mode other than 1 and 2, a volume name that cannot be written, a delete
+// whose controller record cannot be read (it decides whether other volumes stay), and a request
+// that needs more than twenty entries; false also when the list cannot be written.
+[[nodiscard]] bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                                 const RAID_VOLUME* secondList, uint8_t mode);
+
+// Usable capacity of a requested volume in 32 MB units, by its level, member count and member
+// sizes; 0 for fewer than two (or more than five) members and for an unknown level.
+[[nodiscard]] uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
+
+// Sends a list holding one 0x92 entry (member index 15); `ignored` is not used.
+[[nodiscard]] bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
+                                         uint32_t size);
+
+// Asks the system to look again for the disks behind its host adapters.
+void RescanDevices();
