@@ -153,10 +153,13 @@ public:
     // True when the derivation gave a result other than 0 (events, or -1: not readable).
     bool DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
                              KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count);
+    bool ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                       const RAID_VOLUME* secondList, int mode);
     // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros.
     bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8]);
     bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level);
     bool SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value);
+    bool MuteBuzzer(int ctrl);
     // Rebuild progress of a volume in percent. Takes the token in 10 ms steps, at most
     // kRebuildPercentWaitSteps of them: the status line runs on the GUI thread, which must not
     // stall behind a long scan or configuration. When the token cannot be had or the volume
@@ -164,6 +167,16 @@ public:
     // volume has taken its slot since).
     int GetRebuildPercent(int ctrl, uint8_t volume);
     static constexpr int kRebuildPercentWaitSteps = 20;
+    // Result code of the flashing (0 success). The image is modified (the serial is written in).
+    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image);
+    // The same on a copy of a read-only image.
+    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image);
+    int GetFirmwareProgress(int ctrl = 0);
+    // Locate LEDs: mode 1 lights those of `ports`, 0 restores the saved state. Takes the token
+    // itself in 10 ms steps.
+    bool IdentifyDisk(uint8_t mode, uint8_t ctrl, const uint8_t* ports, int count);
+    // Usable capacity of a volume request by level, 32 MB units.
+    static uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
 
     // ---- Selection and monitor helpers.
     // Normalises controller (0 to 3) and volume (an in-use slot, 127, or the first volume with at
@@ -271,6 +284,8 @@ public:
                                   reinterpret_cast<uint8_t*>(password));
     }
     static bool FindPortInState7(const KRC5X_CONTROLLER_INFO* info, uint8_t* port);
+    // The request of the basic page: one volume of `level` over all free disks.
+    static bool BuildBasicVolume(const CONTROLLER_BLOCK* block, int level, RAID_VOLUME* out);
 
 private:
     bool bConfiguring;

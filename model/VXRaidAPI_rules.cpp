@@ -386,3 +386,80 @@ bool CVXRaidAPI::FindPortInState7(const KRC5X_CONTROLLER_INFO* info, uint8_t* po
     return false;
 }
 
+bool CVXRaidAPI::BuildBasicVolume(const CONTROLLER_BLOCK* block, int level, RAID_VOLUME* out)
+{
+    if (block == nullptr || out == nullptr || level < 0 || level > 6)
+        return false;
+    FREE_PORT_LIST list{};
+    const int n = std::min(GetFreePorts(block, &list), kControllerPorts);
+    if (n < 2)
+        return false;
+
+    std::memset(out, 0, sizeof(*out));
+    const KRC5X_CONTROLLER_INFO& info = block->controllerInfo;
+    int m = 0;
+    uint32_t smallest = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t p = list.ports[i];
+        if (p >= kControllerPorts)
+            continue;
+        const PortUsage u = ComputePortUsage(info, p);
+        const uint32_t s = u.free;
+        if (s <= 32 || u.usedSlots == 3)
+            continue;
+        uint8_t kind = 0;
+        uint32_t start = 0;
+        uint32_t size = 0;
+        if (u.usedSlots == 0) {
+            size = s - 1;
+        } else if (u.usedSlots == 1) {
+            // The member becomes the disk's second segment, one unit short of the room the disk
+            // would have without a held-back unit.
+            kind = 1;
+            start = u.counted[0].size;
+            size = u.counted[0].flag ? s - 1 : s;
+        } else {
+            const uint64_t end = static_cast<uint64_t>(u.counted[1].start) + u.counted[1].size;
+            if (info.disks[p].capacity <= end)
+                continue;
+            size = u.counted[1].start;  // the room in front of slot B
+        }
+        out->nMemberPort[m] = p;
+        out->nMemberSlot[m] = kind;
+        out->nMemberStart[m] = start;
+        out->nMemberSize[m] = size;
+        if (m == 0 || size < smallest)
+            smallest = size;
+        ++m;
+    }
+    out->nMemberCount = static_cast<uint8_t>(m);
+    if (m < 2)
+        return false;
+
+    if ((m % 2) == 1 && (level == 1 || level == 6)) {
+        --m;
+        out->nMemberPort[m] = 0;
+        out->nMemberSlot[m] = 0;
+        out->nMemberStart[m] = 0;
+        out->nMemberSize[m] = 0;
+        out->nMemberCount = static_cast<uint8_t>(m);
+        smallest = out->nMemberSize[0];
+        for (int i = 1; i < m; ++i) {
+            const uint32_t size = out->nMemberSize[i];  // a packed field: by value, not by reference
+            if (size < smallest)
+                smallest = size;
+        }
+        for (int i = 0; i < m; ++i)
+            out->nMemberSize[i] = smallest;
+    } else if (level != 2) {
+        for (int i = 0; i < m; ++i)
+            out->nMemberSize[i] = smallest;
+    }
+    if (level == 1 && m != 2)
+        return false;
+    if (level == 6 && (m < 4 || (m % 2) != 0))
+        return false;
+    out->nRaidLevel = static_cast<uint8_t>(level);
+    out->nSize = VolumeCapacityByLevel(out);
+    return true;
+}

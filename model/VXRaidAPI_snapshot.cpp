@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
 #include "transport/discovery.h"
+#include "transport/firmware.h"
 #include "transport/hw_monitor.h"
 #include "transport/properties.h"
+#include "transport/raid_config.h"
 #include "transport/request.h"
 #include "transport/smart.h"
 #include "transport/status_poll.h"
@@ -211,6 +214,14 @@ bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, 
     return ::DiffControllerState(ctrl, previous, report, events, count) != 0;
 }
 
+bool CVXRaidAPI::ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                               const RAID_VOLUME* secondList, int mode)
+{
+    if (mode < 0 || mode > 0xFF)
+        return false;
+    return ::ConfigureRaid(ctrl, firstCount, firstList, secondCount, secondList, static_cast<uint8_t>(mode));
+}
+
 bool CVXRaidAPI::WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8])
 {
     uint8_t block[72] = {};
@@ -227,6 +238,11 @@ bool CVXRaidAPI::SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level)
 bool CVXRaidAPI::SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value)
 {
     return ::SetStandbyTimer(ctrl, volume, value);
+}
+
+bool CVXRaidAPI::MuteBuzzer(int ctrl)
+{
+    return ::MuteBuzzer(ctrl);
 }
 
 int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
@@ -275,6 +291,41 @@ int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
     std::lock_guard<std::mutex> guard(rebuildMutex_);
     lastRebuild_[ctrl][volume] = reading;
     return reading.percent;
+}
+
+int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image)
+{
+    return ::UpdateFirmware(ctrl, flashNumber, imageSize, image);
+}
+
+int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image)
+{
+    if (image == nullptr || imageSize <= 0)
+        return ::UpdateFirmware(ctrl, flashNumber, imageSize, nullptr);
+    std::vector<uint8_t> copy(image, image + imageSize);
+    return ::UpdateFirmware(ctrl, flashNumber, imageSize, copy.data());
+}
+
+int CVXRaidAPI::GetFirmwareProgress(int /*ctrl*/)
+{
+    return ::GetFirmwareProgress();
+}
+
+bool CVXRaidAPI::IdentifyDisk(uint8_t mode, uint8_t ctrl, const uint8_t* ports, int count)
+{
+    if (!IsController(ctrl))
+        return false;
+    if (mode == 1 && (count < 0 || (count > 0 && ports == nullptr)))
+        return false;
+    (void)AcquireDeviceBusy(-1);
+    const bool ok = IdentifyDiskLed(mode, ctrl, ports, count);
+    SetDeviceBusy(false);
+    return ok;
+}
+
+uint32_t CVXRaidAPI::VolumeCapacityByLevel(const RAID_VOLUME* volume)
+{
+    return volume != nullptr ? ::VolumeCapacityByLevel(volume) : 0;
 }
 
 // ---- Selection and monitor helpers -----------------------------------------------------------

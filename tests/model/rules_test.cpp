@@ -332,6 +332,101 @@ TEST(VolumePasswords, AgreeOrNot)
     }
 }
 
+// ---- Basic volume -----------------------------------------------------------------------------
+
+TEST(BasicVolume, OverAllFreeDisksByLevel)
+{
+    struct Case {
+        int level;
+        std::vector<uint32_t> disks;
+        bool ok;
+        std::vector<uint32_t> sizes;
+        uint32_t capacity;
+    };
+    const Case cases[] = {
+        {5, {1000, 800, 900}, true, {799, 799, 799}, 1598},
+        {1, {1000, 800, 900}, true, {799, 799}, 799},
+        {2, {1000, 800, 900}, true, {999, 799, 899}, 2697},
+        {0, {1000, 800, 900}, true, {799, 799, 799}, 2397},
+        {3, {1000, 800}, true, {799, 799}, 0},  // too few members for the level's capacity
+        {1, {1000, 1000, 1000, 1000}, false, {999, 999, 999, 999}, 0},
+        {6, {1000, 1000, 1000, 1000, 1200}, true, {999, 999, 999, 999}, 1998},
+        {6, {1000, 1000, 1000}, false, {999, 999}, 0},
+        {4, {500, 30, 700}, true, {499, 499}, 499},  // 32 units or less never take part
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", " << c.disks.size() << " disks");
+        Ctrl ctrl;
+        for (size_t p = 0; p < c.disks.size(); ++p)
+            ctrl.FreeDisk(static_cast<int>(p), c.disks[p]);
+        RAID_VOLUME v;
+        std::memset(&v, 0x5A, sizeof(v));
+        EXPECT_EQ(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), c.level, &v), c.ok);
+        ASSERT_EQ(v.nMemberCount, c.sizes.size());
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            EXPECT_EQ(uint32_t{v.nMemberSize[i]}, c.sizes[i]);
+            EXPECT_EQ(v.nMemberSlot[i], 0);
+            EXPECT_EQ(uint32_t{v.nMemberStart[i]}, 0u);
+        }
+        for (size_t i = c.sizes.size(); i < 5; ++i)
+            EXPECT_EQ(uint32_t{v.nMemberSize[i]}, 0u);
+        EXPECT_EQ(v.szRaidPassword[0], 0);
+        EXPECT_EQ(v.nFlag, 0);
+        if (c.ok) {
+            EXPECT_EQ(v.nRaidLevel, c.level);
+            EXPECT_EQ(uint32_t{v.nSize}, c.capacity);
+        }
+    }
+}
+
+TEST(BasicVolume, RefusesWithoutTouchingTheRecord)
+{
+    Ctrl ctrl;
+    ctrl.FreeDisk(0, 1000);
+    RAID_VOLUME v;
+    std::memset(&v, 0x5A, sizeof(v));
+    EXPECT_FALSE(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), 0, &v));  // one free disk
+    ctrl.FreeDisk(1, 1000);
+    EXPECT_FALSE(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), 7, &v));  // no such level
+    EXPECT_FALSE(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), -1, &v));
+    EXPECT_EQ(v.nMemberCount, 0x5A);
+    EXPECT_TRUE(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), 0, &v));
+    EXPECT_EQ(v.nMemberCount, 2);
+}
+
+TEST(BasicVolume, SecondSegmentsWhenDisksMayCarryTwoVolumes)
+{
+    Ctrl ctrl;
+    ctrl.block->properties.capabilities = kCapRaid0Raid1Large | kCapTwoVolumesPerDisk;
+    // Ports 0 and 1 carry a mirror in slot A whose last unit is held back; port 2 a volume in
+    // slot B only, behind 300 free units; port 3 a volume in slot B reaching the disk's end.
+    ctrl.Volume(0, {0, 1}, 400, 0);
+    ctrl.Volume(1, {2, 3}, 300, 1, {1, 1});
+    ctrl.info().volumes[1].members[0].start = 300;
+    ctrl.info().volumes[1].members[1].start = 700;
+    uint8_t usedSlots = 0;
+    uint32_t size[2];
+    uint32_t start[2];
+    ASSERT_EQ(CVXRaidAPI::GetPortUsage(&ctrl.info(), 2, &usedSlots, size, start), 700u);
+    ASSERT_EQ(start[1], 300u);
+
+    RAID_VOLUME v;
+    ASSERT_TRUE(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), 2, &v));
+    ASSERT_EQ(v.nMemberCount, 3);
+    // Ports 0 and 1: second segment from the end of slot A, 599 units (the held-back unit).
+    EXPECT_EQ(v.nMemberPort[0], 0);
+    EXPECT_EQ(v.nMemberSlot[0], 1);
+    EXPECT_EQ(uint32_t{v.nMemberStart[0]}, 400u);
+    EXPECT_EQ(uint32_t{v.nMemberSize[0]}, 599u);
+    EXPECT_EQ(v.nMemberPort[1], 1);
+    // Port 2: the room in front of slot B.
+    EXPECT_EQ(v.nMemberPort[2], 2);
+    EXPECT_EQ(v.nMemberSlot[2], 0);
+    EXPECT_EQ(uint32_t{v.nMemberStart[2]}, 0u);
+    EXPECT_EQ(uint32_t{v.nMemberSize[2]}, 300u);
+    EXPECT_EQ(uint32_t{v.nSize}, 599u + 599u + 300u);
+}
+
 // ---- Selection and monitor helpers ------------------------------------------------------------
 
 class ModelSnapshot : public ::testing::Test {

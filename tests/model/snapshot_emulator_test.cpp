@@ -282,6 +282,63 @@ TEST_F(ModelOnEmulator, SmartAndHardwareMonitor)
     EXPECT_EQ(fault, 0x02);
 }
 
+TEST_F(ModelOnEmulator, CreateAndDeleteAVolumeThroughTheController)
+{
+    ASSERT_EQ(model_->RefreshAllControllers(), 2);
+    const CONTROLLER_BLOCK before = Block(0);
+    RAID_VOLUME create;
+    ASSERT_TRUE(CVXRaidAPI::BuildBasicVolume(&before, 0, &create));
+    ASSERT_EQ(create.nMemberCount, 2);
+    EXPECT_EQ(create.nMemberPort[0], 2);
+    EXPECT_EQ(uint32_t{create.nMemberSize[0]}, 1999u);
+    EXPECT_EQ(uint32_t{create.nSize}, 3998u);
+
+    // As the configuration worker does it.
+    ASSERT_TRUE(model_->TakeDeviceBusy());
+    model_->SetConfiguring(true);
+    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &create, 0, nullptr, 1));
+    model_->SetDeviceBusy(false);
+    EXPECT_TRUE(model_->IsConfiguring());
+
+    // As the monitor does it: the host's disks changed, so a full scan.
+    ASSERT_TRUE(model_->TakeDeviceBusy());
+    EXPECT_TRUE(model_->DetectConfigurationChange());
+    EXPECT_TRUE(model_->SetForceRescan(1));
+    ASSERT_EQ(model_->RefreshAllControllers(), 2);
+    model_->SetDeviceBusy(false);
+    const CONTROLLER_BLOCK created = Block(0);
+    VOLUME_LIST volumes{};
+    ASSERT_EQ(CVXRaidAPI::GetVolumes(&created.controllerInfo, &volumes), 2);
+    const RAID_PORT& stripe = volumes.volumes[1];
+    EXPECT_EQ(stripe.level, 0);
+    EXPECT_EQ(stripe.memberCount, 2);
+    EXPECT_EQ(uint32_t{stripe.capacity}, 3998u);
+    EXPECT_EQ(created.controllerInfo.disks[2].portState, kPortStateInVolume);
+    EXPECT_EQ(CVXRaidAPI::GetFreePorts(&created), 0);
+
+    // Delete it again, described from the snapshot as the advanced page does.
+    RAID_VOLUME remove;
+    std::memset(&remove, 0, sizeof(remove));
+    remove.nRaidLevel = stripe.level;
+    remove.nMemberCount = stripe.memberCount;
+    for (int k = 0; k < stripe.memberCount; ++k) {
+        remove.nMemberPort[k] = stripe.members[k].port;
+        remove.nMemberSlot[k] = stripe.members[k].memberKind;
+        remove.nMemberStart[k] = stripe.members[k].start;
+        remove.nMemberSize[k] = stripe.members[k].size;
+    }
+    ASSERT_TRUE(model_->TakeDeviceBusy());
+    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &remove, 0, nullptr, 2));
+    EXPECT_TRUE(model_->DetectConfigurationChange());
+    EXPECT_TRUE(model_->SetForceRescan(1));
+    ASSERT_EQ(model_->RefreshAllControllers(), 2);
+    model_->SetDeviceBusy(false);
+    const CONTROLLER_BLOCK after = Block(0);
+    EXPECT_EQ(CVXRaidAPI::GetVolumes(&after.controllerInfo), 1);
+    EXPECT_EQ(after.controllerInfo.disks[3].portState, kPortStateFree);
+    EXPECT_EQ(CVXRaidAPI::GetFreePorts(&after), 2);
+}
+
 TEST_F(ModelOnEmulator, RebuildPercentFallsBackToTheSameVolumeOnly)
 {
     emulator_->ModifyScenario([](sim::Scenario& s) {
@@ -315,6 +372,18 @@ TEST_F(ModelOnEmulator, RebuildPercentFallsBackToTheSameVolumeOnly)
 
     EXPECT_EQ(model_->GetRebuildPercent(4, 0), 0);
     EXPECT_EQ(model_->GetRebuildPercent(0, 5), 0);
+}
+
+TEST_F(ModelOnEmulator, LocateLedTakesAndReleasesTheToken)
+{
+    ASSERT_EQ(model_->RefreshAllControllers(), 2);
+    const uint8_t ports[] = {2};
+    EXPECT_TRUE(model_->IdentifyDisk(1, 0, ports, 1));
+    EXPECT_FALSE(model_->IsDeviceBusy());
+    EXPECT_TRUE(model_->IdentifyDisk(0, 0, nullptr, 0));
+    EXPECT_FALSE(model_->IsDeviceBusy());
+    EXPECT_FALSE(model_->IdentifyDisk(1, 7, ports, 1));
+    EXPECT_FALSE(model_->IdentifyDisk(1, 0, nullptr, 1));
 }
 
 }  // namespace
