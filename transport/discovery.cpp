@@ -189,6 +189,19 @@ void AssignmentPass(bool firstScan)
     g_transport.changedFlag = 0;
 }
 
+// Two 20-byte serial texts, the padding (trailing spaces or zeros) left out.
+bool SameSerial(const char* a, const char* b)
+{
+    auto length = [](const char* text) {
+        size_t n = strnlen(text, 20);
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+        return n;
+    };
+    const size_t n = length(a);
+    return n > 0 && n == length(b) && std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace
 
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
@@ -341,13 +354,15 @@ int ReadControllerBootSectors(int controller, BOOT_SECTOR_ENTRY out[kMaxBootSect
         uint8_t identity[60];
         if (!IdentifyDrive(drive.Get(), identity))
             continue;
-        const uint8_t* serial = identity + 40;
+        // IDENTIFY keeps the serial in ATA byte order; the records hold it as text.
+        char serial[21];
+        SwapAtaString(reinterpret_cast<const char*>(identity + 40), serial, 21);
         for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-            if ((info.volumes[v].inUse & 0x01) != 0 && std::memcmp(info.volumes[v].tag, serial, 20) == 0)
+            if ((info.volumes[v].inUse & 0x01) != 0 && SameSerial(info.volumes[v].tag, serial))
                 add(true, v, boot);
         }
         for (uint8_t p = 0; p < kControllerPorts; ++p) {
-            if (info.disks[p].portState != kPortStateNone && std::memcmp(info.disks[p].serial, serial, 20) == 0)
+            if (info.disks[p].portState != kPortStateNone && SameSerial(info.disks[p].serial, serial))
                 add(false, p, boot);
         }
     }

@@ -302,3 +302,34 @@ TEST_F(Discovery, ForcedRescanIsReportedOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Discovery, BootSectorsOfTheDrivesBehindAController)
+{
+    sim::Scenario s = OneControllerTwoDrives();
+    s.controllers.push_back(MakeController(2, 1));
+    ShowDisk(s, 5, 1, 0);
+    Start(s);
+    ASSERT_EQ(Enumerate(), 2);
+    BOOT_SECTOR_ENTRY entries[kMaxBootSectorEntries];
+    std::memset(entries, 0xEE, sizeof(entries));
+    // Controller 0: its RAID 1 volume (drive 1, members on ports 0 and 1) and its free disk
+    // (drive 2, port 2).
+    ASSERT_EQ(ReadControllerBootSectors(0, entries), 3);
+    EXPECT_EQ(entries[0].port, 0);
+    EXPECT_EQ(entries[1].port, 1);
+    EXPECT_EQ(entries[2].port, 2);
+    const auto volumeBoot = emulator_->PeekSector(1, 0);
+    const auto diskBoot = emulator_->PeekSector(2, 0);
+    EXPECT_EQ(std::memcmp(entries[0].sector, volumeBoot.data(), 512), 0);
+    EXPECT_EQ(std::memcmp(entries[2].sector, diskBoot.data(), 512), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(entries[i].valid, 1);
+    EXPECT_EQ(entries[3].valid, 0);
+    EXPECT_EQ(ReadControllerBootSectors(1, entries), 1);
+    EXPECT_EQ(ReadControllerBootSectors(4, entries), 0);
+    EXPECT_EQ(ReadControllerBootSectors(-1, entries), 0);
+}
+
+}  // namespace
