@@ -1,0 +1,88 @@
+#include "QuillonStartup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstring>
+
+#include "VXRaidAPI.h"
+#include "VXRaidMgrDlg.h"
+#include "transport/protocol_constants.h"
+#include "transport/system_utils.h"
+
+namespace startup {
+
+QString TranslationLanguage(const QString& localeName)
+{
+    if (localeName == QLatin1String("zh_TW") || localeName == QLatin1String("zh_CN"))
+        return localeName;
+    return localeName.left(2);
+}
+
+QString TranslationFile(const QString& localeName)
+{
+    const QString file = QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(TranslationLanguage(localeName));
+    if (QFile::exists(file))
+        return file;
+    return QStringLiteral(":/translations/VXRaidMgr_en.qm");
+}
+
+bool StartsHidden(const QStringList& arguments)
+{
+    return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("min"), Qt::CaseInsensitive) == 0;
+}
+
+bool PlatformChosen(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+            std::strncmp(argv[i], "-platform=", 10) == 0)
+            return true;
+    }
+    return false;
+}
+
+int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName)
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    api.SetAppDir(QCoreApplication::applicationDirPath());
+
+    // One copy at a time: a second one ends at once, silently.
+    if (!AcquireSingleInstance(kInstanceName)) {
+        if (LastSingleInstanceStatus() == platform::InstanceLockStatus::HeldByOther)
+            return 1;
+        // The lock could not be made at all (no usable runtime folder): run unguarded rather
+        // than not at all, and say so.
+        std::fprintf(stderr, "Quillon: the single-instance lock is not available: %s\n",
+                     LastSingleInstanceError().c_str());
+    }
+
+    api.SetCommandSignature(protocol::kCommandSignature);
+    const int found = api.RefreshAllControllers();
+    api.SetControllerPresent(found > 0);
+
+    QTranslator translator;
+    const QString locale = localeName.isEmpty() ? QLocale::system().name() : localeName;
+    (void)translator.load(TranslationFile(locale));
+    QCoreApplication::installTranslator(&translator);
+
+    api.SetStartVisible(true);
+    if (StartsHidden(arguments))
+        api.SetStartVisible(false);
+
+    int result = 0;
+    {
+        VXRaidMgrDlg window(nullptr);
+        window.setVisible(api.IsStartVisible());
+        result = app.exec();
+    }
+    QCoreApplication::removeTranslator(&translator);
+    return result;
+}
+
+}  // namespace startup

@@ -1,0 +1,31 @@
+// The manager's start-up: the choices main() makes (translation, start hidden, display platform)
+// and the run from the program folder to the end of the event loop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+namespace startup {
+
+inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
+
+// The language part of a locale name: "zh_TW" and "zh_CN" whole, any other name cut to its first
+// two characters (en_US gives en, zh_HK gives zh).
+[[nodiscard]] QString TranslationLanguage(const QString& localeName);
+// The translation resource for a locale: ":/translations/VXRaidMgr_<language>.qm" when the
+// resources hold it, else the English one.
+[[nodiscard]] QString TranslationFile(const QString& localeName);
+// True when the first argument after the program name is "min" in any case.
+[[nodiscard]] bool StartsHidden(const QStringList& arguments);
+// True when the user chose a Qt display platform (QT_QPA_PLATFORM or a -platform argument).
+[[nodiscard]] bool PlatformChosen(int argc, char** argv);
+
+// Steps from handing the program folder to the model to the end of the event loop: the single
+// instance, the first controller scan, the translation, the main window and the event loop.
+// Returns 1 when another instance runs (without touching any controller), else the event loop's
+// result. localeName empty: the system locale.
+int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName = QString());
+
+}  // namespace startup

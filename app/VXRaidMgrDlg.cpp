@@ -1,0 +1,854 @@
+#include "VXRaidMgrDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBitmap>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPalette>
+#include <QReadLocker>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+
+#include "AboutWindow.h"
+#include "ConfigurationAdvPage.h"
+#include "ConfigurationPage.h"
+#include "EmailPage.h"
+#include "EventLogPage.h"
+#include "FirmwarePage.h"
+#include "ProgressMessage.h"
+#include "RaidDiskPage.h"
+#include "ShapedButton.h"
+#include "SkinButton.h"
+#include "Smtp.h"
+#include "VXRaidDefs.h"
+#include "platform/clock.h"
+#include "transport/system_utils.h"
+
+namespace {
+
+ShellEnvironment& EnvironmentStorage()
+{
+    static ShellEnvironment environment;
+    return environment;
+}
+
+// The product name: the window title other programs look for, never translated.
+const QString kProductName = QStringLiteral("Stavenor");
+// The maker's line of the about box.
+const QString kMakerName = QStringLiteral("Tessaly");
+
+// Skin indices of the first picture of each trio.
+enum SkinIndex {
+    kSkinBackground = 0,
+    kSkinMask = 1,
+    kSkinSubpage = 2,
+    kSkinAbout = 3,
+    kSkinMini = 6,
+    kSkinClose = 9,
+    kSkinMute = 12,
+    kSkinRaidST = 15,
+    kSkinAdvRaidST = 18,
+    kSkinEvent = 21,
+    kSkinMail = 24,
+    kSkinConfig = 27,
+    kSkinAdvConfig = 30,
+    kSkinButtonBackup = 33,
+    kSkinFirmware = 36,
+    kSkinSysInfo = 39,
+    kSkinMisc = 42,
+    kSkinBasic = 45,
+    kSkinAdvanced = 48,
+    kSkinTabMask = 51,
+};
+
+// Tab ids in the order of m_tabs.
+constexpr int kTabIds[6] = {10, 11, 12, 51, 52, 53};
+
+std::atomic<bool> g_muteStop{false};
+
+}  // namespace
+
+void VXRaidMgrDlg::SetEnvironment(ShellEnvironment environment)
+{
+    EnvironmentStorage() = std::move(environment);
+}
+
+const ShellEnvironment& VXRaidMgrDlg::Environment()
+{
+    return EnvironmentStorage();
+}
+
+VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint),
+      m_controllerBlocks(new CONTROLLER_BLOCK[kMaxControllers]),
+      m_previousBlocks(new CONTROLLER_BLOCK[kMaxControllers]),
+      m_pending(new PENDING_RAID_CONFIG),
+      m_monitorThread(nullptr),
+      m_validateThread(nullptr)
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    const ShellEnvironment& env = Environment();
+    if (env.monitorSleeper)
+        m_monitorThread.SetSliceSleeper(env.monitorSleeper);
+    if (env.taskbarPresent)
+        m_monitorThread.SetTaskbarProbe(env.taskbarPresent);
+
+    // The window's copy of the controllers.
+    std::memset(static_cast<void*>(m_controllerBlocks.get()), 0, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
+    std::memset(static_cast<void*>(m_previousBlocks.get()), 0, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
+    if (api.IsControllerPresent()) {
+        QReadLocker lock(&snapshotLock);
+        std::memcpy(static_cast<void*>(m_controllerBlocks.get()), api.controllerBlocks,
+                    sizeof(CONTROLLER_BLOCK) * kMaxControllers);
+        m_controllerCount = std::clamp(static_cast<int>(api.nControllerCount), 0, kMaxControllers);
+    }
+    std::memset(static_cast<void*>(m_pending.get()), 0, sizeof(PENDING_RAID_CONFIG));
+
+    // The selection the pages start from.
+    uint8_t controller = 0;
+    uint8_t volume = 255;
+    api.SelectControllerVolume(&controller, &volume);
+
+    api.ReadAllHwMonitors(m_controllerCount);
+
+    LoadSkinImages();
+    for (int i = 0; i < kSkinPictureCount; ++i)
+        m_skinPixmaps[i] = new QPixmap(m_skinPaths[i]);
+
+    // Shape and face.
+    QPixmap* background = m_skinPixmaps[kSkinBackground];
+    setMask(QBitmap::fromPixmap(*m_skinPixmaps[kSkinMask]));
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, QBrush(*background));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(background->size());
+    setWindowTitle(kProductName);
+    const QString appDir = api.GetAppDir();
+    setWindowIcon(QIcon(appDir + QStringLiteral("/Raidlogo.png")));
+    const int W = background->width();
+    const int H = background->height();
+
+    // Branding.
+    m_titleLabel = new QLabel(this);
+    const QPixmap title(appDir + QStringLiteral("/RaidAPTitle.bmp"));
+    m_titleLabel->setPixmap(title);
+    m_titleLabel->setGeometry(266, 32, title.width(), title.height());
+    m_titleLabel->show();
+    m_companyLabel = new QLabel(this);
+    const QPixmap company(appDir + QStringLiteral("/Company.bmp"));
+    m_companyLabel->setPixmap(company);
+    m_companyLabel->setGeometry(W - 32, 79, company.width(), company.height());
+    m_companyLabel->show();
+
+    // Window buttons.
+    auto makeButton = [this](int trio, const QString& tip, int x, int y) {
+        auto* button = new SkinButton(this);
+        button->setPixmaps(m_skinPixmaps[trio], m_skinPixmaps[trio + 1], m_skinPixmaps[trio + 2]);
+        button->setToolTip(tip);
+        button->setGeometry(x, y, m_skinPixmaps[trio]->width(), m_skinPixmaps[trio]->height());
+        return button;
+    };
+    m_miniButton = makeButton(kSkinMini, tr("Minimize window"), 197, 11);
+    connect(m_miniButton, &SkinButton::clicked, this, &QWidget::showMinimized);  // 1
+    m_miniButton->show();
+    m_closeButton = makeButton(kSkinClose, tr("Close window"), W - 179, 11);
+    m_closeButton->show();
+    m_aboutButton = makeButton(kSkinAbout, QStringLiteral("%1 %2 ...").arg(tr("About"), kProductName), W - 70, 64);
+    connect(m_aboutButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotShowAboutDlg);  // 2
+    m_aboutButton->show();
+    m_muteButton = makeButton(kSkinMute, tr("Turn off the buzzer"), W - m_skinPixmaps[kSkinMute]->width() - 75, 64);
+    connect(m_muteButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotSetMute);  // 3
+    UpdateBuzzerButton(controller);
+
+    // Status line and animations.
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Bold, false));
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setTextFormat(Qt::RichText);
+    m_statusLabel->setGeometry(W / 2 - 70, H - 67, 155, 50);
+    m_centerMovie = new QMovie(this);
+    m_leftMovie = new QMovie(this);
+    m_rightMovie = new QMovie(this);
+    for (QMovie* movie : {m_centerMovie, m_leftMovie, m_rightMovie})
+        movie->setCacheMode(QMovie::CacheAll);
+    m_centerLabel = new QLabel(this);
+    m_centerLabel->setGeometry(W / 2 - 75, H - 63, 164, 48);
+    m_leftLabel = new QLabel(this);
+    m_leftLabel->setGeometry(105, H - 71, 208, 43);
+    m_rightLabel = new QLabel(this);
+    m_rightLabel->setGeometry(W - 303, H - 71, 208, 43);
+
+    if (api.IsControllerPresent() && api.IsSelectedVolumeBusy()) {
+        m_centerLabel->hide();
+        SetStatusAnimation(false, true);
+        UpdateRebuildStatusLine(true);
+        m_rebuildDisplay = true;
+    } else {
+        UpdateRebuildStatusLine(false);
+        m_leftLabel->hide();
+        m_rightLabel->hide();
+        SetStatusAnimation(true, true);
+        m_rebuildDisplay = false;
+    }
+
+    // Page tabs.
+    const int tabTrios[6] = {kSkinRaidST, kSkinEvent, kSkinConfig, kSkinMail, kSkinAdvConfig, kSkinFirmware};
+    const int tabTops[6] = {118, 184, 250, 118, 184, 250};
+    const int tabTips[6] = {8, 9, 10, 12, 13, 14};
+    using PageSlot = void (VXRaidMgrDlg::*)();
+    const PageSlot pageSlots[6] = {&VXRaidMgrDlg::slotShowRaidDiskPage,   &VXRaidMgrDlg::slotShowEventLogPage,
+                                   &VXRaidMgrDlg::slotShowConfigRaidPage, &VXRaidMgrDlg::slotShowEmailPage,
+                                   &VXRaidMgrDlg::slotShowConfigRaidAdvPage, &VXRaidMgrDlg::slotShowFirmwarePage};
+    for (int t = 0; t < 6; ++t) {
+        const int trio = tabTrios[t];
+        auto* tab = new ShapedButton(m_skinPixmaps[trio], m_skinPixmaps[trio + 1], m_skinPixmaps[trio + 2],
+                                     m_skinPixmaps[kSkinTabMask], kTabIds[t], this);
+        tab->setGeometry(46, tabTops[t], m_skinPixmaps[trio]->width(), m_skinPixmaps[trio]->height());
+        tab->setToolTip(VXRaidTr(g_szCommonText[tabTips[t]]));
+        connect(tab, &ShapedButton::clicked, this, pageSlots[t]);                           // 4, 6, ... 14
+        connect(tab, &ShapedButton::buttonPressed, this, &VXRaidMgrDlg::slotCheckButtonPressed);  // 5, 7, ... 15
+        m_tabs[t] = tab;
+    }
+
+    // Basic page stack.
+    QPixmap* subpage = m_skinPixmaps[kSkinSubpage];
+    m_basicStack = new QStackedWidget(this);
+    m_raidDiskPage = new RaidDiskPage(subpage, controller, volume, nullptr);
+    m_eventLogPage = new EventLogPage(subpage, nullptr);
+    m_configPage = new ConfigurationPage(subpage, controller, nullptr);
+    m_raidDiskPage->setObjectName(QStringLiteral("RaidDiskPage"));
+    m_eventLogPage->setObjectName(QStringLiteral("EventLogPage"));
+    m_configPage->setObjectName(QStringLiteral("ConfigurationPage"));
+    m_basicStack->addWidget(m_raidDiskPage);
+    m_basicStack->addWidget(m_eventLogPage);
+    m_basicStack->addWidget(m_configPage);
+    connect(m_raidDiskPage, &RaidDiskPage::SelectedTreeItemChanged, this, &VXRaidMgrDlg::slotUpdateSelectedInfo);  // 16
+    connect(m_raidDiskPage, &RaidDiskPage::SelectedTreeItemChanged, m_configPage,
+            &ConfigurationPage::slotUpdateSelectedInfo);                                                       // 17
+    connect(this, &VXRaidMgrDlg::CurrentControllerUnplugged, m_raidDiskPage, &RaidDiskPage::slotUpdateSelectedInfo);  // 18
+    connect(this, &VXRaidMgrDlg::CurrentControllerUnplugged, m_configPage, &ConfigurationPage::slotUpdateSelectedInfo);  // 19
+    connect(this, &VXRaidMgrDlg::InfoChanged, m_raidDiskPage, &RaidDiskPage::slotRefreshGUIData);    // 20
+    connect(this, &VXRaidMgrDlg::InfoChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);    // 21
+    connect(this, &VXRaidMgrDlg::InfoChanged, m_configPage, &ConfigurationPage::slotRefreshGUIData); // 22
+    connect(this, &VXRaidMgrDlg::EventLogChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);  // 23
+    connect(this, &VXRaidMgrDlg::RebuildDataChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateRebuildProgress);  // 24
+    connect(this, &VXRaidMgrDlg::AdvInfoWndStateChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateAdvInfoWndState);  // 25
+    m_basicStack->setGeometry(147, 94, subpage->width(), subpage->height());
+    m_basicStack->setCurrentIndex(0);
+
+    // Advanced page stack.
+    m_advancedStack = new QStackedWidget(this);
+    m_emailPage = new EmailPage(subpage, nullptr);
+    m_configAdvPage = new ConfigurationAdvPage(subpage, controller, nullptr);
+    m_firmwarePage = new FirmwarePage(subpage, controller, nullptr);
+    m_emailPage->setObjectName(QStringLiteral("EmailPage"));
+    m_configAdvPage->setObjectName(QStringLiteral("ConfigurationAdvPage"));
+    m_firmwarePage->setObjectName(QStringLiteral("FirmwarePage"));
+    m_advancedStack->addWidget(m_emailPage);
+    m_advancedStack->addWidget(m_configAdvPage);
+    m_advancedStack->addWidget(m_firmwarePage);
+    connect(m_raidDiskPage, &RaidDiskPage::SelectedTreeItemChanged, m_configAdvPage,
+            &ConfigurationAdvPage::slotUpdateSelectedInfo);                                                   // 26
+    connect(m_raidDiskPage, &RaidDiskPage::SelectedTreeItemChanged, m_firmwarePage,
+            &FirmwarePage::slotUpdateSelectedInfo);                                                           // 27
+    connect(m_firmwarePage, &FirmwarePage::FirmwareUpdateSignal, this, &VXRaidMgrDlg::slotFirmwareUpdateGUIChanged);  // 28
+    connect(this, &VXRaidMgrDlg::CurrentControllerUnplugged, m_configAdvPage,
+            &ConfigurationAdvPage::slotUpdateSelectedInfo);                                                   // 29
+    connect(this, &VXRaidMgrDlg::CurrentControllerUnplugged, m_firmwarePage, &FirmwarePage::slotUpdateSelectedInfo);  // 30
+    connect(this, &VXRaidMgrDlg::SystemInfoDataChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateSystemInfo);  // 31
+    connect(this, &VXRaidMgrDlg::InfoChanged, m_configAdvPage, &ConfigurationAdvPage::slotRefreshGUIData);     // 32
+    connect(this, &VXRaidMgrDlg::InfoChanged, m_firmwarePage, &FirmwarePage::slotRefreshGUIData);              // 33
+    m_advancedStack->setGeometry(147, 94, subpage->width(), subpage->height());
+    m_advancedStack->setCurrentIndex(0);
+
+    // Mode buttons.
+    m_pressedBasicTab = -1;
+    m_pressedAdvancedTab = -1;
+    m_pressedModeButton = -1;
+    m_advancedStackBaseId = 51;
+    m_basicModeButton = new SkinButton(m_skinPixmaps[kSkinBasic], m_skinPixmaps[kSkinBasic + 1],
+                                       m_skinPixmaps[kSkinBasic + 2], QString(), 100, true, this);
+    m_basicModeButton->setGeometry(0, 115, m_skinPixmaps[kSkinBasic]->width(), m_skinPixmaps[kSkinBasic]->height());
+    m_basicModeButton->show();
+    m_basicModeButton->setToolTip(tr("Basic mode"));
+    m_advancedModeButton = new SkinButton(m_skinPixmaps[kSkinAdvanced], m_skinPixmaps[kSkinAdvanced + 1],
+                                          m_skinPixmaps[kSkinAdvanced + 2], QString(), 101, true, this);
+    m_advancedModeButton->setGeometry(0, 290, m_skinPixmaps[kSkinAdvanced]->width(),
+                                      m_skinPixmaps[kSkinAdvanced]->height());
+    m_advancedModeButton->show();
+    m_advancedModeButton->setToolTip(tr("Advanced mode"));
+    connect(m_basicModeButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotShowBasicModePages);        // 34
+    connect(m_advancedModeButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotShowAdvancedModePages);  // 35
+    connect(m_basicModeButton, &SkinButton::buttonPressed, this, &VXRaidMgrDlg::slotButtonPressed);       // 36
+    connect(m_advancedModeButton, &SkinButton::buttonPressed, this, &VXRaidMgrDlg::slotButtonPressed);    // 37
+
+    // Progress dialog of a RAID configuration.
+    m_progressMessage = new ProgressMessage(kProductName, this);
+    connect(m_configPage, &ConfigurationPage::showProgressMessage, this, &VXRaidMgrDlg::slotShowProgressMessage);  // 38
+    connect(m_configAdvPage, &ConfigurationAdvPage::showProgressMessage, this,
+            &VXRaidMgrDlg::slotShowProgressMessage);                                                          // 39
+    connect(this, &VXRaidMgrDlg::closeProgressMessage, m_progressMessage, &ProgressMessage::slotCloseProgressMessage);  // 40
+    connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, this,
+            &VXRaidMgrDlg::slotUpdateProgressWindowState);                                                   // 41
+
+    slotShowBasicModePages();
+
+    // The tray (42).
+    const bool trayAvailable = env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (api.IsStartVisible()) {
+        if (trayAvailable) {
+            CreateTrayIcon();
+            m_trayIconCreated = true;
+            m_trayIcon->show();
+            ConnectCloseButtonToHide();
+        } else {
+            ConnectCloseButtonToQuit();
+        }
+    } else {
+        connect(&m_monitorThread, &StateMonitorThread::createSystemTrayIcon, this,
+                &VXRaidMgrDlg::slotCreateSystemTrayIcon);
+        // Without a tray the hidden window must not stay out of reach.
+        m_trayWaitTimer = new QTimer(this);
+        m_trayWaitTimer->setSingleShot(true);
+        connect(m_trayWaitTimer, &QTimer::timeout, this, &VXRaidMgrDlg::slotTrayWaitExpired);
+        m_trayWaitTimer->start(std::max(0, env.trayWaitMs));
+    }
+
+    // Mail that could not be sent is told to the user.
+    api.SetMailResultHandler([this](bool sent, const QString& detail) {
+        if (!sent)
+            ShowMailFailure(detail);
+    });
+
+    // The monitor thread, last.
+    connect(&m_monitorThread, &StateMonitorThread::controllerStateChanged, this,
+            &VXRaidMgrDlg::slotUpdateControllerState);                                                       // 43
+    connect(&m_monitorThread, &StateMonitorThread::RebuildProgressChanged, this,
+            &VXRaidMgrDlg::slotUpdateRebuildingProgress);                                                    // 44
+    connect(&m_monitorThread, &StateMonitorThread::SystemInfoChanged, m_raidDiskPage,
+            &RaidDiskPage::slotUpdateSystemInfo);                                                            // 45
+    connect(&m_monitorThread, &StateMonitorThread::SystemInfoFault, this, &VXRaidMgrDlg::slotShowSystemInfoFault);  // 46
+    connect(&m_monitorThread, &StateMonitorThread::SmartInfoChanged, m_raidDiskPage,
+            &RaidDiskPage::slotUpdateSmartInfo);                                                             // 47
+    if (env.startMonitor)
+        m_monitorThread.start();
+}
+
+VXRaidMgrDlg::~VXRaidMgrDlg()
+{
+    // The monitor ends first (it gives the device back if it holds it); only then may another
+    // instance start, and only then are the pages and pictures it reports to destroyed.
+    m_monitorThread.StopAndWait();
+    g_VXRaidAPI.SetMailResultHandler(nullptr);
+    g_muteStop = true;
+    if (m_muteWorker != nullptr) {
+        m_muteWorker->wait();
+        delete m_muteWorker;
+        m_muteWorker = nullptr;
+    }
+    g_muteStop = false;
+    ReleaseSingleInstance();
+    // The children hold pointers to the pictures: they go first.
+    delete m_basicStack;
+    delete m_advancedStack;
+    const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
+    for (QPixmap*& picture : m_skinPixmaps) {
+        delete picture;
+        picture = nullptr;
+    }
+}
+
+void VXRaidMgrDlg::LoadSkinImages()
+{
+    m_skinPaths[kSkinBackground] = QStringLiteral(":/Images/RaidGUI.bmp");
+    m_skinPaths[kSkinMask] = QStringLiteral(":/Images/RaidGUI_mask.bmp");
+    m_skinPaths[kSkinSubpage] = QStringLiteral(":/Images/subpage_bg.bmp");
+    const char* trios[16] = {"about",   "mini",         "close",    "mute",    "RaidST", "AdvRaidST",
+                             "Event",   "Mail",         "Config",   "AdvConfig", "ButtonBackup",
+                             "Firmware", "SysInfo",     "Misc",     "Basic",   "Advanced"};
+    for (int t = 0; t < 16; ++t) {
+        const QString base = QStringLiteral(":/Images/") + QLatin1String(trios[t]);
+        m_skinPaths[3 + 3 * t] = base + QStringLiteral("_normal.bmp");
+        m_skinPaths[4 + 3 * t] = base + QStringLiteral("_click.bmp");
+        m_skinPaths[5 + 3 * t] = base + QStringLiteral("_rollover.bmp");
+    }
+    m_skinPaths[kSkinTabMask] = QStringLiteral(":/Images/TabButton_mask.bmp");
+}
+
+ShapedButton* VXRaidMgrDlg::tabButton(int id) const
+{
+    for (int t = 0; t < 6; ++t)
+        if (kTabIds[t] == id)
+            return m_tabs[t];
+    return nullptr;
+}
+
+// ---- Tray and window handling ----------------------------------------------------------------
+
+void VXRaidMgrDlg::CreateTrayIcon()
+{
+    m_aboutAction = new QAction(QIcon(QStringLiteral(":/Images/tray_about.png")),
+                                QStringLiteral("%1 %2").arg(tr("&About"), kProductName), this);
+    connect(m_aboutAction, &QAction::triggered, this, &VXRaidMgrDlg::slotShowAboutDlg);
+    m_openAction = new QAction(QIcon(QStringLiteral(":/Images/tray_show.png")), tr("&Open window"), this);
+    connect(m_openAction, &QAction::triggered, this, &VXRaidMgrDlg::slotTrayIconShowWnd);
+    m_closeAction = new QAction(QIcon(QStringLiteral(":/Images/tray_close.png")), tr("&Close window"), this);
+    connect(m_closeAction, &QAction::triggered, this, &VXRaidMgrDlg::slotTrayIconHideWnd);
+    m_quitAction = new QAction(QIcon(QStringLiteral(":/Images/Exit.png")), tr("&Quit"), this);
+    connect(m_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->addAction(m_aboutAction);
+    m_trayMenu->addAction(m_openAction);
+    m_trayMenu->addAction(m_closeAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_quitAction);
+
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    m_trayIcon->setIcon(QIcon(g_VXRaidAPI.GetAppDir() + QStringLiteral("/Raidlogo.png")));
+    m_trayIcon->setToolTip(kProductName);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &VXRaidMgrDlg::slotHandleTrayEvent);
+}
+
+void VXRaidMgrDlg::ConnectCloseButtonToQuit()
+{
+    m_closeButton->disconnect(SIGNAL(clicked()));
+    connect(m_closeButton, &SkinButton::clicked, qApp, &QCoreApplication::quit);
+    m_closeQuits = true;
+    m_closeConnected = true;
+}
+
+void VXRaidMgrDlg::ConnectCloseButtonToHide()
+{
+    m_closeButton->disconnect(SIGNAL(clicked()));
+    connect(m_closeButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotTrayIconHideWnd);
+    m_closeQuits = false;
+    m_closeConnected = true;
+}
+
+void VXRaidMgrDlg::slotCreateSystemTrayIcon()
+{
+    if (g_VXRaidAPI.IsStartVisible() || m_trayIconCreated)
+        return;
+    const ShellEnvironment& env = Environment();
+    const bool trayAvailable = env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable) {
+        if (m_trayWaitTimer != nullptr)
+            m_trayWaitTimer->stop();
+        m_trayIconCreated = true;
+        CreateTrayIcon();
+        m_trayIcon->show();
+        setVisible(isVisible());
+        ConnectCloseButtonToHide();
+    } else {
+        ConnectCloseButtonToQuit();
+    }
+}
+
+void VXRaidMgrDlg::slotTrayWaitExpired()
+{
+    if (m_trayIconCreated)
+        return;
+    if (!m_closeConnected || !m_closeQuits)
+        ConnectCloseButtonToQuit();
+    if (!isVisible())
+        setVisible(true);
+}
+
+void VXRaidMgrDlg::setVisible(bool visible)
+{
+    if (m_trayIconCreated && m_trayMenu != nullptr) {
+        const ShellEnvironment& env = Environment();
+        const bool trayAvailable =
+            env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+        if (trayAvailable) {
+            m_closeAction->setEnabled(visible);
+            m_openAction->setEnabled(!visible);
+            m_trayMenu->setDefaultAction(visible ? m_closeAction : m_openAction);
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void VXRaidMgrDlg::slotTrayIconHideWnd()
+{
+    setVisible(false);
+    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && m_aboutWindow->isVisible())
+        m_aboutWindow->hide();
+    emit AdvInfoWndStateChanged(2);
+}
+
+void VXRaidMgrDlg::slotTrayIconShowWnd()
+{
+    if (isMinimized())
+        showMaximized();
+    else
+        setVisible(true);
+    activateWindow();
+    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
+        m_aboutWindow->show();
+    emit AdvInfoWndStateChanged(1);
+}
+
+void VXRaidMgrDlg::slotHandleTrayEvent(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (isVisible())
+        slotTrayIconHideWnd();
+    else
+        slotTrayIconShowWnd();
+}
+
+void VXRaidMgrDlg::mousePressEvent(QMouseEvent* event)
+{
+    m_dragging = true;
+    m_dragPressPoint = event->globalPosition().toPoint();
+    m_dragWindowOrigin = m_dragPressPoint - event->position().toPoint();
+}
+
+void VXRaidMgrDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(m_dragWindowOrigin + (event->globalPosition().toPoint() - m_dragPressPoint));
+}
+
+void VXRaidMgrDlg::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
+}
+
+// ---- Modes, tabs and page selection ------------------------------------------------------------
+
+void VXRaidMgrDlg::slotShowBasicModePages()
+{
+    m_currentMode = kBasicMode;
+    for (int t = 3; t < 6; ++t)
+        m_tabs[t]->hide();
+    m_advancedStack->hide();
+    if (m_pressedBasicTab == -1) {
+        if (m_pressedModeButton == -1) {
+            m_pressedModeButton = 100;
+            m_basicModeButton->setPressed(true);
+        }
+        slotShowRaidDiskPage();
+        m_pressedBasicTab = 10;
+        m_tabs[0]->setPressed(true);
+    }
+    for (int t = 0; t < 3; ++t)
+        m_tabs[t]->show();
+    m_basicStack->show();
+}
+
+void VXRaidMgrDlg::slotShowAdvancedModePages()
+{
+    m_currentMode = kAdvancedMode;
+    emit AdvInfoWndStateChanged(3);
+    for (int t = 0; t < 3; ++t)
+        m_tabs[t]->hide();
+    m_basicStack->hide();
+    if (m_pressedAdvancedTab == -1) {
+        if (m_pressedModeButton == -1) {
+            m_pressedModeButton = 101;
+            m_advancedModeButton->setPressed(true);
+        }
+        slotShowEmailPage();
+        m_pressedAdvancedTab = 51;
+        m_tabs[3]->setPressed(true);
+    }
+    for (int t = 3; t < 6; ++t)
+        m_tabs[t]->show();
+    m_advancedStack->show();
+}
+
+namespace {
+void DropTabFocus(ShapedButton* tab)
+{
+    if (tab != nullptr && tab->hasFocus())
+        tab->clearFocus();
+}
+}  // namespace
+
+void VXRaidMgrDlg::slotShowRaidDiskPage()
+{
+    m_basicStack->setCurrentIndex(0);
+    DropTabFocus(m_tabs[0]);
+}
+
+void VXRaidMgrDlg::slotShowEventLogPage()
+{
+    emit AdvInfoWndStateChanged(3);
+    m_basicStack->setCurrentIndex(1);
+    DropTabFocus(m_tabs[1]);
+}
+
+void VXRaidMgrDlg::slotShowConfigRaidPage()
+{
+    emit AdvInfoWndStateChanged(3);
+    m_basicStack->setCurrentIndex(2);
+    DropTabFocus(m_tabs[2]);
+}
+
+void VXRaidMgrDlg::slotShowEmailPage()
+{
+    m_advancedStack->setCurrentIndex(51 - m_advancedStackBaseId);
+    DropTabFocus(m_tabs[3]);
+}
+
+void VXRaidMgrDlg::slotShowConfigRaidAdvPage()
+{
+    m_advancedStack->setCurrentIndex(52 - m_advancedStackBaseId);
+    DropTabFocus(m_tabs[4]);
+}
+
+void VXRaidMgrDlg::slotShowFirmwarePage()
+{
+    m_advancedStack->setCurrentIndex(53 - m_advancedStackBaseId);
+    DropTabFocus(m_tabs[5]);
+}
+
+void VXRaidMgrDlg::slotCheckButtonPressed(int nPressedTabButtonID)
+{
+    int& pressed = m_currentMode == kBasicMode ? m_pressedBasicTab : m_pressedAdvancedTab;
+    const int first = m_currentMode == kBasicMode ? 0 : 3;
+    if (nPressedTabButtonID == pressed)
+        return;
+    const int previous = pressed;
+    pressed = nPressedTabButtonID;
+    for (int t = first; t < first + 3; ++t) {
+        if (kTabIds[t] == previous) {
+            m_tabs[t]->setPressed(false);
+            break;
+        }
+    }
+}
+
+void VXRaidMgrDlg::slotButtonPressed(int nPressedButtonID)
+{
+    if (nPressedButtonID == m_pressedModeButton)
+        return;
+    const int previous = m_pressedModeButton;
+    m_pressedModeButton = nPressedButtonID;
+    if (previous == 100)
+        m_basicModeButton->setPressed(false);
+    else if (previous == 101)
+        m_advancedModeButton->setPressed(false);
+}
+
+void VXRaidMgrDlg::slotFirmwareUpdateGUIChanged(bool bFirmwareUpdate)
+{
+    const bool enabled = !bFirmwareUpdate;
+    if (m_currentMode == kBasicMode) {
+        m_advancedModeButton->setEnabled(enabled);
+        for (int t = 0; t < 3; ++t)
+            m_tabs[t]->setEnabled(enabled);
+    } else {
+        m_basicModeButton->setEnabled(enabled);
+        m_tabs[3]->setEnabled(enabled);
+        m_tabs[4]->setEnabled(enabled);
+    }
+}
+
+void VXRaidMgrDlg::UpdateBuzzerButton(uint8_t controller)
+{
+    const bool hasBuzzer = m_controllerCount > 0 && controller < kMaxControllers &&
+                           (m_controllerBlocks[controller].properties.capabilities & kCapBuzzer) != 0;
+    m_muteButton->setVisible(hasBuzzer);
+}
+
+void VXRaidMgrDlg::slotUpdateSelectedInfo(QByteArray listCurrentItem)
+{
+    // A key is six bytes; anything shorter is not a selection.
+    if (listCurrentItem.size() < 6)
+        return;
+    uint8_t controller = static_cast<uint8_t>(listCurrentItem.at(1));
+    uint8_t volume = static_cast<uint8_t>(listCurrentItem.at(2));
+    g_VXRaidAPI.SelectControllerVolume(&controller, &volume);
+    UpdateBuzzerButton(controller);
+    const int kind = static_cast<uint8_t>(listCurrentItem.at(0));
+    if ((kind == 2 || kind == 3 || kind == 6) && g_VXRaidAPI.IsSelectedVolumeBusy()) {
+        ShowRebuildingIndication();
+    } else if (m_rebuildDisplay) {
+        ShowIdleIndication();
+    }
+}
+
+// ---- Status line, animations, about box and buzzer --------------------------------------------
+
+void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
+{
+    const QString appDir = g_VXRaidAPI.GetAppDir();
+    if (bCenter) {
+        if (bStart) {
+            m_centerMovie->stop();
+            m_centerLabel->setMovie(m_centerMovie);
+            m_centerMovie->setFileName(appDir + QStringLiteral("/center.gif"));
+            m_centerMovie->start();
+            m_centerLabel->show();
+        } else {
+            m_centerMovie->stop();
+            m_centerLabel->hide();
+        }
+        return;
+    }
+    if (bStart) {
+        m_leftMovie->stop();
+        m_rightMovie->stop();
+        m_leftLabel->setMovie(m_leftMovie);
+        m_rightLabel->setMovie(m_rightMovie);
+        m_leftMovie->setFileName(appDir + QStringLiteral("/speed_left.gif"));
+        m_rightMovie->setFileName(appDir + QStringLiteral("/speed_right.gif"));
+        m_leftMovie->start();
+        m_rightMovie->start();
+        m_leftLabel->show();
+        m_rightLabel->show();
+    } else {
+        m_leftMovie->stop();
+        m_rightMovie->stop();
+        m_leftLabel->hide();
+        m_rightLabel->hide();
+    }
+}
+
+void VXRaidMgrDlg::UpdateRebuildStatusLine(bool bShow)
+{
+    if (!bShow) {
+        m_statusLabel->clear();
+        m_statusLabel->hide();
+        return;
+    }
+    const uint8_t c = g_VXRaidAPI.nSelectedController;
+    const uint8_t v = g_VXRaidAPI.nSelectedRaidPort;
+    if (c >= kMaxControllers || v >= kControllerVolumes) {
+        m_statusLabel->clear();
+        m_statusLabel->hide();
+        return;
+    }
+    const RAID_PORT& volume = m_controllerBlocks[c].controllerInfo.volumes[v];
+    const int percent = g_VXRaidAPI.GetRebuildPercent(c, v);
+    QString text = QStringLiteral("<font color=blue>");
+    // Codes outside the name tables come only from the controller: they are shown as numbers.
+    if (volume.state < TableRows(g_szRaidStateName))
+        text += VXRaidTr(g_szRaidStateName[volume.state]).toHtmlEscaped();
+    else
+        text += QString::number(volume.state);
+    text += QLatin1Char(' ');
+    if (volume.level != 1 || volume.memberCount < 4) {
+        if (volume.level < TableRows(g_szRaidLevelName))
+            text += VXRaidTr(g_szRaidLevelName[volume.level]).toHtmlEscaped();
+        else
+            text += QString::number(volume.level);
+    } else {
+        text += VXRaidTr(g_szRaidLevelName[6]).toHtmlEscaped();
+    }
+    text += QStringLiteral("<br>");
+    text += QStringLiteral("%1%2, P%3")
+                .arg(VXRaidTr(g_szCommonText[1]).toHtmlEscaped())
+                .arg(c + 1)
+                .arg(volume.hostPort);
+    text += QStringLiteral("<br>");
+    const QString disk = volume.rebuildMember < 5 ? QString::number(volume.members[volume.rebuildMember].port + 1)
+                                                  : QStringLiteral("-");
+    text += QStringLiteral("%1%2 (%3%)").arg(VXRaidTr(g_szCommonText[0]).toHtmlEscaped(), disk).arg(percent);
+    text += QStringLiteral("</font>");
+    m_statusLabel->setText(text);
+    m_statusLabel->show();
+}
+
+void VXRaidMgrDlg::slotShowAboutDlg()
+{
+    if (m_aboutWindow != nullptr) {
+        m_aboutWindow->setOpen(true);
+        if (m_aboutWindow->isVisible())
+            m_aboutWindow->raise();
+        else
+            m_aboutWindow->show();
+        return;
+    }
+    const QString text = QStringLiteral("<font color=blue>%1<br>%2 %3<br>%4<br>%5</font>")
+                             .arg(kProductName.toHtmlEscaped(), VXRaidTr(g_szCommonText[6]).toHtmlEscaped(),
+                                  QCoreApplication::applicationVersion().toHtmlEscaped(),
+                                  VXRaidTr(g_szCommonText[7]).toHtmlEscaped(), kMakerName.toHtmlEscaped());
+    m_aboutWindow = new AboutWindow(text, this, true);
+    m_aboutWindow->move(BoxPosition());
+    m_aboutWindow->show();
+}
+
+QPoint VXRaidMgrDlg::BoxPosition() const
+{
+    const QPixmap* background = m_skinPixmaps[kSkinBackground];
+    const int W = background->width();
+    const int H = background->height();
+    const QPoint origin = pos();
+    const int x = origin.x() < 0 ? 0 : origin.x() + (W - kBoxWidth) / 2;
+    const int y = origin.y() < 0 ? 0 : origin.y() + (H - kBoxHeight) / 2;
+    return {x, y};
+}
+
+void VXRaidMgrDlg::slotSetMute()
+{
+    // The commands wait for the device on a short worker, so the window never waits for the
+    // monitor's polling.
+    if (m_muteWorker != nullptr) {
+        if (m_muteWorker->isRunning())
+            return;
+        delete m_muteWorker;
+        m_muteWorker = nullptr;
+    }
+    const int count = m_controllerCount;
+    if (count <= 0)
+        return;
+    m_muteWorker = QThread::create([count] {
+        CVXRaidAPI& api = g_VXRaidAPI;
+        while (!api.TrySetDeviceBusy()) {
+            if (g_muteStop)
+                return;
+            platform::SleepMs(10);
+        }
+        for (int i = 0; i < count && !g_muteStop; ++i)
+            api.MuteBuzzer(i);
+        api.SetDeviceBusy(false);
+    });
+    m_muteWorker->start();
+}
+
+void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
+{
+    const QString text = Smtp::FailureText(detail);
+    const ShellEnvironment& env = Environment();
+    if (env.mailFailure) {
+        env.mailFailure(text);
+        return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(m_mailFailureBox.data())) {
+        box->setText(text);
+        box->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Smtp", "EMail Notification"), text,
+                                QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_mailFailureBox = box;
+    box->open();
+}
+
+bool VXRaidMgrDlg::WaitForMute(unsigned long milliseconds)
+{
+    return m_muteWorker == nullptr || m_muteWorker->wait(QDeadlineTimer(static_cast<qint64>(milliseconds)));
+}

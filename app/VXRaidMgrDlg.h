@@ -1,0 +1,249 @@
+// The manager's main window: a frameless window cut to the outline of its skin, with the window
+// buttons, the two mode buttons and six page tabs, both page stacks, the status line and its
+// animations, the tray icon, the progress dialog of a RAID configuration and the state monitor
+// thread. Its constructor builds and wires the whole running program.
+//
+// Source files: VXRaidMgrDlg.cpp (construction, skin, modes and tabs, tray, status line, about box
+// and buzzer), VXRaidMgrDlg_state.cpp (what the monitor reports, the pending configuration) and
+// VXRaidMgrDlg_events.cpp (event presentation).
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "StateMonitorThread.h"
+#include "VXRaidAPI.h"
+#include "ValidateAPThread.h"
+#include "transport/krc5x_records.h"
+
+class AboutWindow;
+class ConfigurationAdvPage;
+class ConfigurationPage;
+class EmailPage;
+class EventLogPage;
+class FirmwarePage;
+class MessageWindow;
+class ProgressMessage;
+class QAction;
+class QLabel;
+class QMenu;
+class QMouseEvent;
+class QMovie;
+class QStackedWidget;
+class QThread;
+class QTimer;
+class RaidDiskPage;
+class ShapedButton;
+class SkinButton;
+
+// The RAID configuration that a configuration page sent and whose outcome is awaited.
+struct PENDING_RAID_CONFIG {
+    uint8_t state;               // 0 none, 1 create, 2 delete
+    RAID_VOLUME createVolume;    // the create request
+    RAID_DELETEINFO deleteInfo;  // the delete request, with the removal marks seen so far
+};
+
+// What the main window asks of the world outside the program; tests replace it before they build
+// a window (VXRaidMgrDlg::SetEnvironment).
+struct ShellEnvironment {
+    // Whether a system tray can take the icon. Default: QSystemTrayIcon::isSystemTrayAvailable.
+    std::function<bool()> trayAvailable;
+    // The monitor thread's taskbar test and slice sleeper (defaults: StateMonitorThread's).
+    StateMonitorThread::TaskbarProbe taskbarPresent;
+    StateMonitorThread::SliceSleeper monitorSleeper;
+    // Started hidden, the window shows itself when no tray has turned up after this wait.
+    int trayWaitMs = 20000;
+    // Whether the constructor starts the monitor thread (tests drive its cycles themselves).
+    bool startMonitor = true;
+    // Tells the user that an event mail failed (text: Smtp::FailureText). Default: a warning box
+    // over the main window that does not block the window; one box at a time.
+    std::function<void(const QString& text)> mailFailure;
+};
+
+class VXRaidMgrDlg : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSkinPictureCount = 52;
+    static constexpr int kBasicMode = 45;
+    static constexpr int kAdvancedMode = 48;
+    static constexpr int kBoxWidth = 381;    // pop-ups, the about box and the progress dialog are
+    static constexpr int kBoxHeight = 343;   // centred as a box of this size
+
+    explicit VXRaidMgrDlg(QWidget* parent);
+    ~VXRaidMgrDlg() override;
+
+    static void SetEnvironment(ShellEnvironment environment);
+    static const ShellEnvironment& Environment();
+
+    void LoadSkinImages();
+    void CreateTrayIcon();
+    void setVisible(bool visible) override;
+
+    void SetStatusAnimation(bool bCenter, bool bStart);
+    void UpdateRebuildStatusLine(bool bShow);
+    void ShowControllerEvent(int code, unsigned char controller, unsigned char volumeOrPort, unsigned char disk);
+
+    // For tests and tools: the parts of the window.
+    [[nodiscard]] StateMonitorThread& monitor() { return m_monitorThread; }
+    [[nodiscard]] SkinButton* minimizeButton() const { return m_miniButton; }
+    [[nodiscard]] SkinButton* closeButton() const { return m_closeButton; }
+    [[nodiscard]] SkinButton* aboutButton() const { return m_aboutButton; }
+    [[nodiscard]] SkinButton* buzzerButton() const { return m_muteButton; }
+    [[nodiscard]] SkinButton* basicModeButton() const { return m_basicModeButton; }
+    [[nodiscard]] SkinButton* advancedModeButton() const { return m_advancedModeButton; }
+    // Tab by id (10, 11, 12, 51, 52, 53), nullptr for another id.
+    [[nodiscard]] ShapedButton* tabButton(int id) const;
+    [[nodiscard]] QStackedWidget* basicStack() const { return m_basicStack; }
+    [[nodiscard]] QStackedWidget* advancedStack() const { return m_advancedStack; }
+    [[nodiscard]] RaidDiskPage* raidDiskPage() const { return m_raidDiskPage; }
+    [[nodiscard]] EventLogPage* eventLogPage() const { return m_eventLogPage; }
+    [[nodiscard]] ConfigurationPage* configurationPage() const { return m_configPage; }
+    [[nodiscard]] EmailPage* emailPage() const { return m_emailPage; }
+    [[nodiscard]] ConfigurationAdvPage* configurationAdvPage() const { return m_configAdvPage; }
+    [[nodiscard]] FirmwarePage* firmwarePage() const { return m_firmwarePage; }
+    [[nodiscard]] ProgressMessage* progressMessage() const { return m_progressMessage; }
+    [[nodiscard]] AboutWindow* aboutWindow() const { return m_aboutWindow; }
+    [[nodiscard]] QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    [[nodiscard]] QMenu* trayMenu() const { return m_trayMenu; }
+    [[nodiscard]] QAction* openAction() const { return m_openAction; }
+    [[nodiscard]] QAction* closeAction() const { return m_closeAction; }
+    [[nodiscard]] QAction* aboutAction() const { return m_aboutAction; }
+    [[nodiscard]] QAction* quitAction() const { return m_quitAction; }
+    [[nodiscard]] QLabel* statusLabel() const { return m_statusLabel; }
+    [[nodiscard]] QLabel* centerLabel() const { return m_centerLabel; }
+    [[nodiscard]] QLabel* leftLabel() const { return m_leftLabel; }
+    [[nodiscard]] QLabel* rightLabel() const { return m_rightLabel; }
+    [[nodiscard]] QPixmap* skinPicture(int index) const { return m_skinPixmaps[index]; }
+    [[nodiscard]] QString skinPicturePath(int index) const { return m_skinPaths[index]; }
+    [[nodiscard]] int currentMode() const { return m_currentMode; }
+    [[nodiscard]] int pressedBasicTab() const { return m_pressedBasicTab; }
+    [[nodiscard]] int pressedAdvancedTab() const { return m_pressedAdvancedTab; }
+    [[nodiscard]] int pressedModeButton() const { return m_pressedModeButton; }
+    [[nodiscard]] bool rebuildDisplay() const { return m_rebuildDisplay; }
+    [[nodiscard]] bool trayIconCreated() const { return m_trayIconCreated; }
+    [[nodiscard]] int controllerCount() const { return m_controllerCount; }
+    [[nodiscard]] const PENDING_RAID_CONFIG& pendingConfig() const { return *m_pending; }
+    [[nodiscard]] const CONTROLLER_BLOCK& snapshotBlock(int i) const { return m_controllerBlocks[i]; }
+    // The close button ends the program (no tray) instead of hiding the window.
+    [[nodiscard]] bool closeButtonQuits() const { return m_closeQuits; }
+    // The buzzer-off commands of the last press have been sent (or none is running).
+    bool WaitForMute(unsigned long milliseconds);
+
+signals:
+    void InfoChanged();
+    void RebuildDataChanged(unsigned char nController, unsigned char nRaidPort, RAID_PORT* raidPortInfo);
+    void CurrentControllerUnplugged(QByteArray currentItem);
+    void SystemInfoDataChanged();
+    void EventLogChanged();
+    void closeProgressMessage(bool);
+    void AdvInfoWndStateChanged(int nShowState);
+    void RaidMiscSettingChanged();
+
+public slots:
+    void slotShowAboutDlg();
+    void slotTrayIconShowWnd();
+    void slotTrayIconHideWnd();
+    void slotShowBasicModePages();
+    void slotShowAdvancedModePages();
+    void slotShowRaidDiskPage();
+    void slotShowEventLogPage();
+    void slotShowConfigRaidPage();
+    void slotShowEmailPage();
+    void slotShowConfigRaidAdvPage();
+    void slotShowFirmwarePage();
+    void slotSetMute();
+    void slotCheckButtonPressed(int nPressedTabButtonID);
+    void slotButtonPressed(int nPressedButtonID);
+    void slotUpdateSelectedInfo(QByteArray listCurrentItem);
+    void slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* event, int nCount);
+    void slotUpdateRebuildingProgress(unsigned char nController, unsigned char nRaidPort);
+    void slotHandleTrayEvent(QSystemTrayIcon::ActivationReason reason);
+    void slotFirmwareUpdateGUIChanged(bool bFirmwareUpdate);
+    void slotShowSystemInfoFault(unsigned char nController, unsigned char nSystemInfoFault);
+    void slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
+    void slotUpdateProgressWindowState();
+    void slotCreateSystemTrayIcon();
+    // Started hidden and still no tray: show the window and let its close button end the program.
+    void slotTrayWaitExpired();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void ShowRebuildingIndication();
+    void ShowIdleIndication();
+    void UpdateBuzzerButton(uint8_t controller);
+    QPoint BoxPosition() const;
+    void ShowMailFailure(const QString& detail);
+    void ConnectCloseButtonToQuit();
+    void ConnectCloseButtonToHide();
+    bool MatchPendingCreate(const KRC5X_EVENTINFO& ev, uint8_t volume, bool matched[5], bool* success) const;
+    void MarkPendingDelete(const KRC5X_EVENTINFO& ev);
+
+    SkinButton* m_miniButton = nullptr;
+    SkinButton* m_closeButton = nullptr;
+    SkinButton* m_aboutButton = nullptr;
+    SkinButton* m_muteButton = nullptr;
+    SkinButton* m_basicModeButton = nullptr;
+    SkinButton* m_advancedModeButton = nullptr;
+    ShapedButton* m_tabs[6] = {};
+    QStackedWidget* m_basicStack = nullptr;
+    QStackedWidget* m_advancedStack = nullptr;
+    RaidDiskPage* m_raidDiskPage = nullptr;
+    EventLogPage* m_eventLogPage = nullptr;
+    ConfigurationPage* m_configPage = nullptr;
+    EmailPage* m_emailPage = nullptr;
+    ConfigurationAdvPage* m_configAdvPage = nullptr;
+    FirmwarePage* m_firmwarePage = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_companyLabel = nullptr;
+    QMovie* m_centerMovie = nullptr;
+    QMovie* m_leftMovie = nullptr;
+    QMovie* m_rightMovie = nullptr;
+    QLabel* m_centerLabel = nullptr;
+    QLabel* m_leftLabel = nullptr;
+    QLabel* m_rightLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    std::array<QPixmap*, kSkinPictureCount> m_skinPixmaps{};
+    std::array<QString, kSkinPictureCount> m_skinPaths;
+    int m_currentMode = kBasicMode;
+    int m_pressedBasicTab = -1;
+    int m_pressedAdvancedTab = -1;
+    int m_pressedModeButton = -1;
+    bool m_rebuildDisplay = false;
+    int m_controllerCount = 0;
+    std::unique_ptr<CONTROLLER_BLOCK[]> m_controllerBlocks;
+    std::unique_ptr<CONTROLLER_BLOCK[]> m_previousBlocks;
+    QPoint m_dragPressPoint;
+    QPoint m_dragWindowOrigin;
+    QAction* m_openAction = nullptr;
+    QAction* m_closeAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    AboutWindow* m_aboutWindow = nullptr;
+    std::unique_ptr<PENDING_RAID_CONFIG> m_pending;
+    ProgressMessage* m_progressMessage = nullptr;
+    StateMonitorThread m_monitorThread;
+    ValidateAPThread m_validateThread;
+    bool m_dragging = false;
+    bool m_trayIconCreated = false;
+    int m_advancedStackBaseId = 51;
+
+    bool m_closeQuits = false;
+    bool m_closeConnected = false;
+    QTimer* m_trayWaitTimer = nullptr;
+    QThread* m_muteWorker = nullptr;
+    QPointer<QWidget> m_mailFailureBox;
+};

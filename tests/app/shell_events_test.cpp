@@ -1,0 +1,253 @@
+// Event presentation over the code table: type, snapshot, arguments and the mail switches, with
+// a real SMTP server receiving the mail.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "MessageWindow.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class ShellEvents : public ShellTest {
+protected:
+    static QString Trimmed(const char* bytes, uint8_t length)
+    {
+        QString out;
+        CVXRaidAPI::BytesToTrimmedString(bytes, out, length);
+        return out;
+    }
+};
+
+TEST_F(ShellEvents, CodeTable)
+{
+    StartEmulator();
+    {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerBlocks[0].controllerInfo.disks[1].errorBits = 0x2021;
+    }
+    VXRaidMgrDlg window(nullptr);
+    {
+        // After the window has read the monitors: the readings the alarms are told with.
+        QWriteLocker lock(&snapshotLock);
+        HW_MONITOR_INFO& m = g_VXRaidAPI.hwMonitorInfo[1];
+        m.valid = 1;
+        m.channelBits = 0x0E;
+        m.millivolts[1] = 3312;
+        m.millivolts[2] = 4950;
+        m.millivolts[3] = 13100;
+        m.fanRpm = 0;
+        m.temperature = 71;
+    }
+    // A report makes the previous snapshot a copy of the current one (code 15 shows nothing).
+    {
+        CONTROLLER_EVENT_SET quiet = MakeRecord(window.snapshotBlock(0).controllerInfo,
+                                                {Ev(kEventRebuildPriorityChanged, 0, 0, 0)});
+        window.slotUpdateControllerState(true, reinterpret_cast<KRC5X_EVENTINFO*>(&quiet), 1);
+    }
+    const KRC5X_CONTROLLER_INFO& c0 = window.snapshotBlock(0).controllerInfo;
+    const QString volume0 = QStringLiteral("%1 (%2)").arg(Trimmed(c0.volumes[0].name, 41), Trimmed(c0.volumes[0].tag, 21));
+    const QString disk1 = QStringLiteral("%1 (%2)").arg(Trimmed(c0.disks[1].model, 41), Trimmed(c0.disks[1].serial, 21));
+    const QString diskK1 = QStringLiteral("DISK (%1, %2)").arg(Trimmed(c0.disks[1].model, 41), Trimmed(c0.disks[1].serial, 21));
+    const QString serial0 = QString::number(c0.serialNumber);
+    const QString serial1 = QString::number(window.snapshotBlock(1).controllerInfo.serialNumber);
+
+    struct Row {
+        int code;
+        uint8_t controller, volumeOrPort, port;
+        bool presented;
+        uint8_t type;
+        QString module, arg1, arg2, arg3;
+        uint8_t diskIndex;
+    };
+    const QString null = QStringLiteral("NULL");
+    const Row rows[] = {
+        {3, 0, 0, 1, true, 0, volume0, volume0, disk1, serial0, 1},
+        {4, 0, 0, 0, true, 0, volume0, volume0, null, serial0, 0},
+        {5, 0, 0, 1, true, 0, volume0, volume0, disk1, serial0, 1},
+        {6, 0, 0, 1, true, 2, volume0, volume0, disk1, serial0, 1},
+        {9, 0, 0, 1, true, 1, volume0, volume0, disk1, serial0, 1},
+        {13, 0, 0, 1, false, 0, {}, {}, {}, {}, 0},
+        {14, 0, 0, 1, true, 0, volume0, volume0, disk1, serial0, 1},
+        {17, 0, 0, 1, true, 0, diskK1, null, disk1, serial0, 1},
+        {18, 0, 0, 1, true, 1, diskK1, null, disk1, serial0, 1},
+        {19, 0, 0, 1, true, 2, diskK1, QStringLiteral("8225"), disk1, serial0, 1},
+        {19, 0, 0, 2, false, 0, {}, {}, {}, {}, 0},  // a disk without error bits
+        {20, 0, 1, 1, false, 0, {}, {}, {}, {}, 0},
+        {21, 0, 0, 0, true, 0, volume0, volume0, null, serial0, 0},
+        {22, 0, 255, 0, true, 1, QStringLiteral("Unknown RAID"), QStringLiteral("Unknown RAID"), null, serial0, 0},
+        {23, 0, 0, 0, false, 0, {}, {}, {}, {}, 0},
+        {25, 1, 0xE1, 0, true, 1, QStringLiteral("2"), QStringLiteral("4.950V [+5V] ,13.100V [+12V]"), null, serial1, 0},
+        {26, 1, 0, 0, true, 1, QStringLiteral("2"), QStringLiteral("0 RPM"), null, serial1, 0},
+        {27, 1, 0, 0, true, 1, QStringLiteral("2"), QStringLiteral("71 Celsius"), null, serial1, 0},
+        {99, 0, 0, 0, false, 0, {}, {}, {}, {}, 0},
+        {17, 0, 0, 9, false, 0, {}, {}, {}, {}, 0},  // no such port
+        {17, 5, 0, 1, false, 0, {}, {}, {}, {}, 0},  // no such controller
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        g_VXRaidAPI.newEvents.clear();
+        const int popups = window.findChildren<MessageWindow*>().size();
+        window.ShowControllerEvent(row.code, row.controller, row.volumeOrPort, row.port);
+        if (!row.presented) {
+            EXPECT_TRUE(g_VXRaidAPI.newEvents.isEmpty());
+            EXPECT_EQ(window.findChildren<MessageWindow*>().size(), popups);
+            continue;
+        }
+        ASSERT_EQ(g_VXRaidAPI.newEvents.size(), 1);
+        const EVENT_LOG_ENTRY& e = g_VXRaidAPI.newEvents[0];
+        EXPECT_EQ(e.code, row.code);
+        EXPECT_EQ(e.type, row.type);
+        EXPECT_EQ(e.module, row.module);
+        EXPECT_EQ(e.arg1, row.arg1);
+        EXPECT_EQ(e.arg2, row.arg2);
+        EXPECT_EQ(e.arg3, row.arg3);
+        EXPECT_EQ(e.diskIndex, row.diskIndex);
+        EXPECT_EQ(e.controllerIndex, row.controller);
+        const QList<MessageWindow*> windows = window.findChildren<MessageWindow*>();
+        ASSERT_EQ(windows.size(), popups + 1);
+        EXPECT_EQ(windows.last()->kind(), row.type);
+        EXPECT_FALSE(windows.last()->hidesOnClose());
+    }
+}
+
+TEST_F(ShellEvents, HiddenWindowComesUpAndClosedPopUpsGo)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.move(-40, 30);
+    window.setVisible(false);
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    EXPECT_TRUE(window.isVisible());
+    QList<MessageWindow*> popups = window.findChildren<MessageWindow*>();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups[0]->pos(), QPoint(0, window.pos().y() + (575 - 343) / 2));
+    // A storm of events does not pile up windows once they are closed.
+    for (int i = 0; i < 50; ++i)
+        window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    for (MessageWindow* popup : window.findChildren<MessageWindow*>())
+        popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.findChildren<MessageWindow*>().isEmpty());
+}
+
+// aiosmtpd on a free port.
+class SmtpServer {
+public:
+    ~SmtpServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool Start(QString* why)
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+            *why = QStringLiteral("no python3");
+            return false;
+        }
+        out_ = dir_.filePath(QStringLiteral("mail.json"));
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(SHELL_TEST_SMTP_SERVER), QStringLiteral("--out"), out_});
+        if (!process_.waitForReadyRead(15000)) {
+            *why = process_.state() == QProcess::NotRunning && process_.exitCode() == 77
+                       ? QStringLiteral("python3-aiosmtpd is not installed")
+                       : QStringLiteral("the test SMTP server did not start");
+            return false;
+        }
+        const QByteArray line = process_.readLine().trimmed();
+        port_ = static_cast<quint16>(line.mid(5).toUInt());
+        return line.startsWith("PORT ") && port_ != 0;
+    }
+    // Waits (serving the event loop) for the server to have taken a mail.
+    QJsonObject WaitForMail(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs && !QFile::exists(out_))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QFile file(out_);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    bool MailArrived() const { return QFile::exists(out_); }
+    quint16 port() const { return port_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString out_;
+    quint16 port_ = 0;
+};
+
+TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
+{
+    SmtpServer server;
+    QString why;
+    if (!server.Start(&why))
+        GTEST_SKIP() << why.toStdString();
+    StartEmulator();
+    MAIL_INFO mail;
+    mail.serverName = QStringLiteral("127.0.0.1");
+    mail.serverPort = server.port();
+    mail.sender = QStringLiteral("raid@test");
+    mail.recipients = QStringLiteral("admin@test");
+    g_VXRaidAPI.SetMailSettings(mail);
+    VXRaidMgrDlg window(nullptr);
+
+    // Switch 11 ("A new RAID is created") off: nothing leaves.
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    // Switch 7 ("Disk unplugged") on: the unplug of a member is mailed.
+    mail.eventEnabled[7] = 1;
+    g_VXRaidAPI.SetMailSettings(mail);
+    window.ShowControllerEvent(kEventMemberOutBroken, 0, 0, 1);
+    const QJsonObject received = server.WaitForMail(20000);
+    ASSERT_FALSE(received.isEmpty());
+    const QByteArray data = QByteArray::fromBase64(received.value(QStringLiteral("data")).toString().toLatin1());
+    QString text;
+    QString english;
+    CVXRaidAPI::FormatEventText(g_VXRaidAPI.newEvents.last(), text, english);
+    EXPECT_TRUE(data.contains("Error:"));
+    EXPECT_TRUE(QString::fromUtf8(data).contains(english.left(20)));
+    EXPECT_EQ(received.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
+}
+
+TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
+{
+    QStringList told;
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.mailFailure = [&told](const QString& text) { told << text; };
+    VXRaidMgrDlg::SetEnvironment(env);
+    StartEmulator();
+    // A port nobody listens on.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    MAIL_INFO mail;
+    mail.serverName = QStringLiteral("127.0.0.1");
+    mail.serverPort = port;
+    mail.sender = QStringLiteral("raid@test");
+    mail.recipients = QStringLiteral("admin@test");
+    mail.eventEnabled[11] = 1;
+    g_VXRaidAPI.SetMailSettings(mail);
+    VXRaidMgrDlg window(nullptr);
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (told.isEmpty() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_FALSE(told[0].isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Start-up: the translation chosen by locale, "min", the display platform, and the second copy
+// that ends at once without a word to any controller.
+#include <QApplication>
+#include <QTimer>
+
+#include "QuillonStartup.h"
+#include "shell_fixture.h"
+
+namespace {
+
+TEST(ShellStartup, TranslationFollowsTheLocaleTable)
+{
+    InitQuillonResources();
+    struct Row {
+        const char* locale;
+        const char* language;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"zh_TW", "zh_TW", ":/translations/VXRaidMgr_zh_TW.qm"},
+        {"zh_CN", "zh_CN", ":/translations/VXRaidMgr_zh_CN.qm"},
+        {"zh_SG", "zh", ":/translations/VXRaidMgr_en.qm"},
+        {"zh_HK", "zh", ":/translations/VXRaidMgr_en.qm"},
+        {"ja_JP", "ja", ":/translations/VXRaidMgr_ja.qm"},
+        {"fr_FR", "fr", ":/translations/VXRaidMgr_en.qm"},
+        {"de_DE", "de", ":/translations/VXRaidMgr_en.qm"},
+        {"en_US", "en", ":/translations/VXRaidMgr_en.qm"},
+        {"zh_tw", "zh", ":/translations/VXRaidMgr_en.qm"},  // the two whole names are case-sensitive
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        EXPECT_EQ(startup::TranslationLanguage(QLatin1String(row.locale)), QLatin1String(row.language));
+        EXPECT_EQ(startup::TranslationFile(QLatin1String(row.locale)), QLatin1String(row.file));
+    }
+}
+
+TEST(ShellStartup, OnlyTheFirstArgumentMinStartsHidden)
+{
+    struct Row {
+        QStringList arguments;
+        bool hidden;
+    };
+    const Row rows[] = {
+        {{"Quillon"}, false},
+        {{"Quillon", "min"}, true},
+        {{"Quillon", "MIN"}, true},
+        {{"Quillon", "mIn", "x"}, true},
+        {{"Quillon", "x", "min"}, false},
+        {{"Quillon", "minimal"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(startup::StartsHidden(row.arguments), row.hidden);
+    }
+}
+
+TEST(ShellStartup, PlatformIsChosenByEnvironmentOrArgument)
+{
+    const QByteArray saved = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("QT_QPA_PLATFORM");
+    char program[] = "Quillon";
+    char platformFlag[] = "-platform";
+    char offscreen[] = "offscreen";
+    char min[] = "min";
+    char* bare[] = {program, min};
+    char* chosen[] = {program, platformFlag, offscreen};
+    EXPECT_FALSE(startup::PlatformChosen(2, bare));
+    EXPECT_TRUE(startup::PlatformChosen(3, chosen));
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    EXPECT_TRUE(startup::PlatformChosen(2, bare));
+    qputenv("QT_QPA_PLATFORM", saved);
+}
+
+class ShellSecondInstance : public ShellTest {};
+
+TEST_F(ShellSecondInstance, ReturnsOneWithoutTouchingAController)
+{
+    StartEmulator();
+    // The "first copy" holds the lock.
+    ASSERT_TRUE(AcquireSingleInstance(startup::kInstanceName));
+    emulator_->SetIoLogEnabled(true);
+    emulator_->ClearIoLog();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}), 1);
+    EXPECT_TRUE(emulator_->IoLog().empty());
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                             [](QWidget* w) { return w->isVisible(); }));
+    ReleaseSingleInstance();
+}
+
+TEST_F(ShellSecondInstance, ARunEndsWithTheEventLoopsResult)
+{
+    StartEmulator();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "min" : "visible");
+        bool windowVisible = !hidden;
+        bool sawWindow = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dlg = qobject_cast<VXRaidMgrDlg*>(w)) {
+                    sawWindow = true;
+                    windowVisible = dlg->isVisible();
+                }
+            }
+            QCoreApplication::exit(7);
+        });
+        const QStringList arguments = hidden ? QStringList{"Quillon", "Min"} : QStringList{"Quillon"};
+        EXPECT_EQ(startup::RunManager(*app, arguments, QStringLiteral("ja_JP")), 7);
+        EXPECT_TRUE(sawWindow);
+        EXPECT_EQ(windowVisible, !hidden);
+        EXPECT_EQ(g_VXRaidAPI.IsStartVisible(), !hidden);
+        EXPECT_TRUE(g_VXRaidAPI.IsControllerPresent());
+        // The lock went with the window: another run may take it.
+        ASSERT_TRUE(AcquireSingleInstance(startup::kInstanceName));
+        ReleaseSingleInstance();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The main window: skin and layout, the buzzer button, the wiring order the pages rely on, the
+// modes and tabs, the tray decision, the about box, the status line and the buzzer-off commands.
+#include <QAction>
+#include <QBitmap>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <algorithm>
+
+#include "AboutWindow.h"
+#include "FirmwarePage.h"
+#include "RaidDiskPage.h"
+#include "ShapedButton.h"
+#include "SkinButton.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class ShellWindow : public ShellTest {};
+
+TEST_F(ShellWindow, TakesItsSizeAndOutlineFromTheSkin)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    EXPECT_EQ(window.size(), window.skinPicture(0)->size());
+    EXPECT_EQ(window.size(), QSize(796, 575));
+    EXPECT_FALSE(window.mask().isEmpty());
+    EXPECT_LT(window.mask().boundingRect().width() * window.mask().boundingRect().height() + 1,
+              window.width() * window.height() + 2);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Stavenor"));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // Every picture of the table is there, the four trios that no button uses among them.
+    for (int i = 0; i < VXRaidMgrDlg::kSkinPictureCount; ++i) {
+        SCOPED_TRACE(window.skinPicturePath(i).toStdString());
+        EXPECT_FALSE(window.skinPicture(i)->isNull());
+    }
+    EXPECT_EQ(window.skinPicturePath(18), QStringLiteral(":/Images/AdvRaidST_normal.bmp"));
+    EXPECT_EQ(window.skinPicturePath(44), QStringLiteral(":/Images/Misc_rollover.bmp"));
+    EXPECT_EQ(window.basicStack()->geometry(), QRect(QPoint(147, 94), window.skinPicture(2)->size()));
+    EXPECT_EQ(window.closeButton()->geometry().topLeft(), QPoint(796 - 179, 11));
+    EXPECT_EQ(window.tabButton(53)->geometry().topLeft(), QPoint(46, 250));
+}
+
+TEST_F(ShellWindow, BuzzerButtonFollowsTheSelectedControllersCapability)
+{
+    StartEmulator();
+    struct Row {
+        const char* name;
+        bool present;
+        uint32_t caps0;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"no controller", false, kCapBuzzer, false},
+        {"controller without buzzer", true, kCapRaid0Raid1Large, false},
+        {"controller with buzzer", true, kCapRaid0Raid1Large | kCapBuzzer, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.controllerBlocks[0].properties.capabilities = row.caps0;
+            g_VXRaidAPI.controllerBlocks[1].properties.capabilities = kCapRaid0Raid1Large;
+        }
+        g_VXRaidAPI.SetControllerPresent(row.present);
+        VXRaidMgrDlg window(nullptr);
+        EXPECT_EQ(!window.buzzerButton()->isHidden(), row.shown);
+        if (row.present) {
+            // Selecting the second controller (no buzzer) hides it; a controller byte above 3
+            // selects controller 0 again.
+            window.slotUpdateSelectedInfo(QByteArray::fromHex("0101007f7f7f"));
+            EXPECT_TRUE(window.buzzerButton()->isHidden());
+            window.slotUpdateSelectedInfo(QByteArray::fromHex("01097f7f7f7f"));
+            EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
+            EXPECT_EQ(!window.buzzerButton()->isHidden(), row.shown);
+            // A key shorter than six bytes is no selection.
+            window.slotUpdateSelectedInfo(QByteArray::fromHex("0101"));
+            EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
+        }
+    }
+}
+
+// Qt names no receiver of a pointer-to-member connection, so the order itself is the
+// constructor's; here every page is reached exactly once and nothing more.
+class ReceiverCount : public QObject {
+public:
+    static int Of(const QObject* sender, const char* signal)
+    {
+        return static_cast<const ReceiverCount*>(sender)->receivers(signal);
+    }
+};
+
+TEST_F(ShellWindow, EveryPageHearsTheWindowOnce)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    EXPECT_EQ(ReceiverCount::Of(&window, SIGNAL(InfoChanged())), 5);
+    EXPECT_EQ(ReceiverCount::Of(&window, SIGNAL(CurrentControllerUnplugged(QByteArray))), 4);
+    EXPECT_EQ(ReceiverCount::Of(&window, SIGNAL(EventLogChanged())), 1);
+    EXPECT_EQ(ReceiverCount::Of(&window, SIGNAL(RaidMiscSettingChanged())), 0);
+    EXPECT_EQ(ReceiverCount::Of(window.raidDiskPage(), SIGNAL(SelectedTreeItemChanged(QByteArray))), 4);
+    EXPECT_EQ(ReceiverCount::Of(&window.monitor(), SIGNAL(controllerStateChanged(bool,KRC5X_EVENTINFO*,int))), 1);
+    EXPECT_EQ(ReceiverCount::Of(&window.monitor(), SIGNAL(createSystemTrayIcon())), 0);
+}
+
+TEST_F(ShellWindow, ModesAndTabsRoundTrip)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.show();
+    QSignalSpy advInfo(&window, &VXRaidMgrDlg::AdvInfoWndStateChanged);
+    EXPECT_EQ(window.currentMode(), VXRaidMgrDlg::kBasicMode);
+    EXPECT_EQ(window.pressedBasicTab(), 10);
+    EXPECT_EQ(window.pressedModeButton(), 100);
+    EXPECT_TRUE(window.tabButton(10)->isPressed());
+    EXPECT_TRUE(window.basicModeButton()->isPressed());
+
+    QTest::mouseClick(window.tabButton(11), Qt::LeftButton);
+    EXPECT_EQ(window.basicStack()->currentIndex(), 1);
+    EXPECT_EQ(window.pressedBasicTab(), 11);
+    EXPECT_FALSE(window.tabButton(10)->isPressed());
+    ASSERT_EQ(advInfo.count(), 1);
+    EXPECT_EQ(advInfo.takeFirst().at(0).toInt(), 3);
+
+    QTest::mouseClick(window.advancedModeButton(), Qt::LeftButton);
+    EXPECT_EQ(window.currentMode(), VXRaidMgrDlg::kAdvancedMode);
+    EXPECT_TRUE(window.advancedStack()->isVisible());
+    EXPECT_FALSE(window.basicStack()->isVisible());
+    EXPECT_EQ(window.advancedStack()->currentIndex(), 0);
+    EXPECT_EQ(window.pressedAdvancedTab(), 51);
+    EXPECT_TRUE(window.tabButton(51)->isPressed());
+    EXPECT_FALSE(window.basicModeButton()->isPressed());
+    EXPECT_TRUE(window.tabButton(51)->isVisible());
+    EXPECT_FALSE(window.tabButton(10)->isVisible());
+
+    QTest::mouseClick(window.tabButton(53), Qt::LeftButton);
+    EXPECT_EQ(window.advancedStack()->currentIndex(), 2);
+    EXPECT_FALSE(window.tabButton(51)->isPressed());
+    // The latched tab again: nothing is released, its page stays.
+    QTest::mouseClick(window.tabButton(53), Qt::LeftButton);
+    EXPECT_TRUE(window.tabButton(53)->isPressed());
+    EXPECT_EQ(window.advancedStack()->currentIndex(), 2);
+
+    // Firmware update: the way out of the firmware page is closed, its own tab stays usable.
+    emit window.firmwarePage()->FirmwareUpdateSignal(true);
+    EXPECT_FALSE(window.basicModeButton()->isEnabled());
+    EXPECT_FALSE(window.tabButton(51)->isEnabled());
+    EXPECT_FALSE(window.tabButton(52)->isEnabled());
+    EXPECT_TRUE(window.tabButton(53)->isEnabled());
+    EXPECT_TRUE(window.advancedModeButton()->isEnabled());
+    emit window.firmwarePage()->FirmwareUpdateSignal(false);
+    EXPECT_TRUE(window.basicModeButton()->isEnabled());
+    EXPECT_TRUE(window.tabButton(51)->isEnabled());
+
+    QTest::mouseClick(window.basicModeButton(), Qt::LeftButton);
+    EXPECT_EQ(window.currentMode(), VXRaidMgrDlg::kBasicMode);
+    EXPECT_EQ(window.basicStack()->currentIndex(), 1);
+    EXPECT_TRUE(window.tabButton(11)->isPressed());
+    EXPECT_FALSE(window.advancedModeButton()->isPressed());
+    QTest::mouseClick(window.advancedModeButton(), Qt::LeftButton);
+    EXPECT_EQ(window.advancedStack()->currentIndex(), 2);
+    EXPECT_TRUE(window.tabButton(53)->isPressed());
+}
+
+TEST_F(ShellWindow, TrayDecisionTable)
+{
+    StartEmulator();
+    struct Row {
+        const char* name;
+        bool startVisible;
+        bool tray;
+        bool iconAtOnce;
+        bool closeQuitsAtOnce;
+    };
+    const Row rows[] = {
+        {"visible with tray", true, true, true, false},
+        {"visible without tray", true, false, false, true},
+        {"hidden with tray", false, true, false, false},
+        {"hidden without tray", false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_VXRaidAPI.SetStartVisible(row.startVisible);
+        trayAvailable_ = row.tray;
+        VXRaidMgrDlg window(nullptr);
+        window.setVisible(row.startVisible);
+        EXPECT_EQ(window.trayIconCreated(), row.iconAtOnce);
+        EXPECT_EQ(window.closeButtonQuits(), row.closeQuitsAtOnce);
+        if (row.iconAtOnce) {
+            EXPECT_TRUE(window.closeAction()->isEnabled());
+            EXPECT_FALSE(window.openAction()->isEnabled());
+            EXPECT_EQ(window.trayMenu()->defaultAction(), window.closeAction());
+            QList<QAction*> menu = window.trayMenu()->actions();
+            ASSERT_EQ(menu.size(), 5);
+            EXPECT_EQ(menu[0], window.aboutAction());
+            EXPECT_EQ(menu[1], window.openAction());
+            EXPECT_EQ(menu[2], window.closeAction());
+            EXPECT_TRUE(menu[3]->isSeparator());
+            EXPECT_EQ(menu[4], window.quitAction());
+            // The close button hides into the tray; a double click brings the window back.
+            QTest::mouseClick(window.closeButton(), Qt::LeftButton);
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_TRUE(window.openAction()->isEnabled());
+            window.slotHandleTrayEvent(QSystemTrayIcon::Trigger);
+            EXPECT_FALSE(window.isVisible());
+            window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick);
+            EXPECT_TRUE(window.isVisible());
+        }
+        // The monitor's request: only a window started hidden acts on it, once.
+        window.slotCreateSystemTrayIcon();
+        QSystemTrayIcon* icon = window.trayIcon();
+        if (!row.startVisible && row.tray) {
+            ASSERT_NE(icon, nullptr);
+            EXPECT_TRUE(window.trayIconCreated());
+            EXPECT_TRUE(window.openAction()->isEnabled());
+            EXPECT_EQ(window.trayMenu()->defaultAction(), window.openAction());
+            EXPECT_FALSE(window.closeButtonQuits());
+        }
+        if (!row.startVisible && !row.tray) {
+            EXPECT_EQ(icon, nullptr);
+            EXPECT_TRUE(window.closeButtonQuits());
+        }
+        window.slotCreateSystemTrayIcon();
+        EXPECT_EQ(window.trayIcon(), icon);
+    }
+}
+
+TEST_F(ShellWindow, StartedHiddenWithoutAnyTrayTheWindowComesUp)
+{
+    StartEmulator();
+    g_VXRaidAPI.SetStartVisible(false);
+    trayAvailable_ = false;
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.trayWaitMs = 0;
+    VXRaidMgrDlg::SetEnvironment(env);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(false);
+    EXPECT_FALSE(window.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.closeButtonQuits());
+    EXPECT_EQ(window.trayIcon(), nullptr);
+}
+
+TEST_F(ShellWindow, AboutBoxIsBuiltOnceAndCentred)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.move(100, 50);
+    window.show();
+    window.slotShowAboutDlg();
+    AboutWindow* about = window.aboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->pos(), window.pos() + QPoint((796 - 381) / 2, (575 - 343) / 2));
+    EXPECT_TRUE(about->text().contains(QStringLiteral("Stavenor")));
+    // Hiding into the tray takes the open about box along; showing brings it back.
+    window.slotTrayIconHideWnd();
+    EXPECT_FALSE(about->isVisible());
+    window.slotTrayIconShowWnd();
+    EXPECT_TRUE(about->isVisible());
+    about->hide();
+    window.slotShowAboutDlg();
+    EXPECT_EQ(window.aboutWindow(), about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(window.findChildren<AboutWindow*>().size(), 1);
+}
+
+TEST_F(ShellWindow, DraggingTheSurfaceMovesTheWindowButNotOverAButton)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.move(200, 100);
+    window.show();
+    const QPoint start = window.pos();
+    QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 40), window.mapToGlobal(QPointF(50, 40)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+}
+
+TEST_F(ShellWindow, BuzzerOffWaitsForTheDeviceOffTheWindowsThread)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    ASSERT_EQ(window.controllerCount(), 2);
+    emulator_->SetIoLogEnabled(true);
+    emulator_->ClearIoLog();
+    // Another thread holds the device: the press returns at once and nothing is sent yet.
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    window.slotSetMute();
+    EXPECT_FALSE(window.WaitForMute(0));
+    g_VXRaidAPI.SetDeviceBusy(false);
+    ASSERT_TRUE(window.WaitForMute(10000));
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    std::vector<int> drives;
+    for (const sim::IoRecord& io : emulator_->IoLog())
+        if (io.kind == sim::IoKind::Request && io.commandClass == 1 && io.commandSub == 6)
+            drives.push_back(io.drive);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_NE(drives[0], drives[1]);
+}
+
+}  // namespace
