@@ -1,12 +1,14 @@
 // The controller module: everything the layers above call.
 #pragma once
 
+#include "transport/buzzer_led.h"
 #include "transport/codec.h"
 #include "transport/commands.h"
 #include "transport/controller_access.h"
 #include "transport/controller_info.h"
 #include "transport/discovery.h"
 #include "transport/exchange.h"
+#include "transport/firmware.h"
 #include "transport/hw_monitor.h"
 #include "transport/krc5x_records.h"
 #include "transport/mailbox.h"
@@ -14,6 +16,7 @@
 #include "transport/port_relations.h"
 #include "transport/properties.h"
 #include "transport/protocol_constants.h"
+#include "transport/raid_config.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
 #include "transport/smart.h"
