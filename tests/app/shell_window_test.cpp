@@ -16,6 +16,7 @@
 #include "ShapedButton.h"
 #include "SkinButton.h"
 #include "shell_fixture.h"
+#include "sim/state_changes.h"
 
 namespace {
 
@@ -304,6 +305,70 @@ TEST_F(ShellWindow, BuzzerOffWaitsForTheDeviceOffTheWindowsThread)
             drives.push_back(io.drive);
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_NE(drives[0], drives[1]);
+}
+
+TEST_F(ShellWindow, StatusLineNamesTheBusyVolume)
+{
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    std::string error;
+    ASSERT_TRUE(sim::DegradeVolume(scenario, 1, 0, 1, &error)) << error;
+    ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
+    StartEmulator(scenario);
+    VXRaidMgrDlg window(nullptr);
+    EXPECT_FALSE(window.rebuildDisplay());  // controller 1's RAID 5 is selected and calm
+    EXPECT_FALSE(window.centerLabel()->isHidden());
+
+    // The rebuilding RAID 1 of the second controller.
+    window.slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
+    ASSERT_TRUE(window.rebuildDisplay());
+    EXPECT_TRUE(window.centerLabel()->isHidden());
+    EXPECT_FALSE(window.leftLabel()->isHidden());
+    EXPECT_FALSE(window.rightLabel()->isHidden());
+    const RAID_PORT& volume = window.snapshotBlock(1).controllerInfo.volumes[0];
+    ASSERT_EQ(volume.state, kVolumeRebuilding);
+    ASSERT_LT(volume.rebuildMember, 5);
+    const QString text = window.statusLabel()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<font color=blue>Rebuilding RAID 1<br>Controller2, P%1<br>Disk%2 (")
+                                    .arg(volume.hostPort)
+                                    .arg(volume.members[volume.rebuildMember].port + 1)))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("%)</font>"))) << text.toStdString();
+
+    // Level and state names by the volume record.
+    struct Row {
+        uint8_t level, members, state;
+        const char* first;
+    };
+    const Row rows[] = {
+        {1, 4, kVolumeRebuilding, "Rebuilding RAID 10<br>"},
+        {1, 3, kVolumeBackup, "Backup RAID 1<br>"},
+        {5, 4, kVolumeRebuilding, "Rebuilding RAID 5<br>"},
+        {9, 2, 7, "7 9<br>"},  // codes outside the name tables come only from the controller
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.first);
+        {
+            QWriteLocker lock(&snapshotLock);
+            RAID_PORT& v = g_VXRaidAPI.controllerBlocks[1].controllerInfo.volumes[0];
+            v.level = row.level;
+            v.memberCount = row.members;
+            v.state = row.state;
+        }
+        CONTROLLER_EVENT_SET quiet = MakeRecord(window.snapshotBlock(1).controllerInfo,
+                                                {Ev(kEventStandbyTimerChanged, 1, 0, 0)});
+        window.slotUpdateControllerState(true, reinterpret_cast<KRC5X_EVENTINFO*>(&quiet), 1);
+        window.UpdateRebuildStatusLine(true);
+        EXPECT_TRUE(window.statusLabel()->text().startsWith(QStringLiteral("<font color=blue>") +
+                                                             QLatin1String(row.first)))
+            << window.statusLabel()->text().toStdString();
+    }
+
+    // A controller item puts the calm animation back.
+    window.slotUpdateSelectedInfo(QByteArray::fromHex("01017f7f7f7f"));
+    EXPECT_FALSE(window.rebuildDisplay());
+    EXPECT_TRUE(window.statusLabel()->isHidden());
+    EXPECT_FALSE(window.centerLabel()->isHidden());
+    EXPECT_TRUE(window.leftLabel()->isHidden());
 }
 
 }  // namespace
