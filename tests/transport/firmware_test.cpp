@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "operations_fixture.h"
@@ -187,6 +189,29 @@ TEST_F(Firmware, ProgressOfAThousandByteImage)
     ASSERT_EQ(ProbedUpdate(image, seen), kFirmwareOk);
     // One sleep after each programmed piece, before its share is counted.
     EXPECT_EQ(seen, (std::vector<int>{0, 12, 25, 38}));
+    EXPECT_EQ(GetFirmwareProgress(), 100);
+}
+
+// The progress poller reads the value on its own thread while the update runs.
+TEST_F(Firmware, ProgressReadFromAnotherThread)
+{
+    std::vector<uint8_t> image = Image(8 * 1024);
+    std::atomic<bool> done{false};
+    int result = -1;
+    std::thread worker([&] {
+        result = Update(image, 2);
+        done = true;
+    });
+    int last = 0;
+    bool rising = true;
+    while (!done) {
+        const int now = GetFirmwareProgress();
+        rising = rising && now >= last && now <= 100;
+        last = now;
+    }
+    worker.join();
+    EXPECT_TRUE(rising);
+    EXPECT_EQ(result, kFirmwareOk);
     EXPECT_EQ(GetFirmwareProgress(), 100);
 }
 
