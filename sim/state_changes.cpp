@@ -46,6 +46,23 @@ Volume* FindVolume(Controller& c, int volume, std::string* error)
     return &v;
 }
 
+// The controller and the volume in one of its slots; null (with the reason) when either is not there.
+Volume* FindVolumeOf(Scenario& scenario, int controller, int volume, Controller** c, std::string* error)
+{
+    *c = FindController(scenario, controller, error);
+    return *c == nullptr ? nullptr : FindVolume(**c, volume, error);
+}
+
+// The first member that is not present, or -1.
+int FirstMissingMember(const Volume& volume)
+{
+    for (size_t j = 0; j < volume.members.size(); ++j) {
+        if (!volume.members[j].present)
+            return static_cast<int>(j);
+    }
+    return -1;
+}
+
 int MissingMembers(const Volume& volume)
 {
     return static_cast<int>(
@@ -59,6 +76,18 @@ void StartRebuildOnto(Volume& volume, int member)
     volume.state = volume.level == 4 ? kBackup : kRebuilding;
     volume.rebuildMember = static_cast<uint8_t>(member);
     volume.rebuiltUnits = 0;
+}
+
+// The missing member moves to the start of slot A of the disk on port and is rebuilt there.
+void RebuildOntoPort(Controller& c, Volume& volume, int member, int port)
+{
+    VolumeMember& m = volume.members[static_cast<size_t>(member)];
+    m.port = static_cast<uint8_t>(port);
+    m.slot = 0;
+    m.start = 0;
+    m.present = true;
+    StartRebuildOnto(volume, member);
+    RaiseEventBits(c, kMembershipByte, static_cast<uint8_t>(1u << port));
 }
 
 void StopRebuild(Volume& volume)
@@ -387,10 +416,8 @@ bool MoveDisk(Scenario& scenario, int controller, int from, int to, std::string*
 
 bool DegradeVolume(Scenario& scenario, int controller, int volume, int member, std::string* error)
 {
-    Controller* c = FindController(scenario, controller, error);
-    if (c == nullptr)
-        return false;
-    Volume* v = FindVolume(*c, volume, error);
+    Controller* c = nullptr;
+    Volume* v = FindVolumeOf(scenario, controller, volume, &c, error);
     if (v == nullptr)
         return false;
     if (member < 0) {
@@ -407,19 +434,13 @@ bool DegradeVolume(Scenario& scenario, int controller, int volume, int member, s
 
 bool StartRebuild(Scenario& scenario, int controller, int volume, std::string* error)
 {
-    Controller* c = FindController(scenario, controller, error);
-    if (c == nullptr)
-        return false;
-    Volume* v = FindVolume(*c, volume, error);
+    Controller* c = nullptr;
+    Volume* v = FindVolumeOf(scenario, controller, volume, &c, error);
     if (v == nullptr)
         return false;
     if (v->state != kDegraded)
         return Fail(error, "volume " + std::to_string(volume) + " is not Degraded");
-    int missing = -1;
-    for (size_t j = 0; j < v->members.size() && missing < 0; ++j) {
-        if (!v->members[j].present)
-            missing = static_cast<int>(j);
-    }
+    const int missing = FirstMissingMember(*v);
     if (missing < 0)
         return Fail(error, "volume " + std::to_string(volume) + " misses no member");
     VolumeMember& m = v->members[static_cast<size_t>(missing)];
@@ -440,12 +461,7 @@ bool StartRebuild(Scenario& scenario, int controller, int volume, std::string* e
             continue;
         if (c->ports[static_cast<size_t>(p)].disk.capacityUnits < m.size)
             continue;
-        m.port = static_cast<uint8_t>(p);
-        m.slot = 0;
-        m.start = 0;
-        m.present = true;
-        StartRebuildOnto(*v, missing);
-        RaiseEventBits(*c, kMembershipByte, static_cast<uint8_t>(1u << p));
+        RebuildOntoPort(*c, *v, missing, p);
         SyncHostDrives(scenario, controller);
         return true;
     }
@@ -454,10 +470,8 @@ bool StartRebuild(Scenario& scenario, int controller, int volume, std::string* e
 
 bool FinishRebuild(Scenario& scenario, int controller, int volume, std::string* error)
 {
-    Controller* c = FindController(scenario, controller, error);
-    if (c == nullptr)
-        return false;
-    Volume* v = FindVolume(*c, volume, error);
+    Controller* c = nullptr;
+    Volume* v = FindVolumeOf(scenario, controller, volume, &c, error);
     if (v == nullptr)
         return false;
     if (!Rebuilding(*v))
@@ -470,10 +484,8 @@ bool FinishRebuild(Scenario& scenario, int controller, int volume, std::string* 
 
 bool TakeOverSpare(Scenario& scenario, int controller, int volume, std::string* error)
 {
-    Controller* c = FindController(scenario, controller, error);
-    if (c == nullptr)
-        return false;
-    Volume* v = FindVolume(*c, volume, error);
+    Controller* c = nullptr;
+    Volume* v = FindVolumeOf(scenario, controller, volume, &c, error);
     if (v == nullptr)
         return false;
     int spare = -1;
@@ -483,21 +495,11 @@ bool TakeOverSpare(Scenario& scenario, int controller, int volume, std::string* 
     }
     if (spare < 0)
         return Fail(error, "volume " + std::to_string(volume) + " has no spare");
-    int missing = -1;
-    for (size_t j = 0; j < v->members.size() && missing < 0; ++j) {
-        if (!v->members[j].present)
-            missing = static_cast<int>(j);
-    }
+    const int missing = FirstMissingMember(*v);
     if (v->state != kDegraded || missing < 0)
         return Fail(error, "volume " + std::to_string(volume) + " is not Degraded");
-    VolumeMember& m = v->members[static_cast<size_t>(missing)];
-    m.port = static_cast<uint8_t>(spare);
-    m.slot = 0;
-    m.start = 0;
-    m.present = true;
     c->ports[static_cast<size_t>(spare)].spareOf = -1;
-    StartRebuildOnto(*v, missing);
-    RaiseEventBits(*c, kMembershipByte, static_cast<uint8_t>(1u << spare));
+    RebuildOntoPort(*c, *v, missing, spare);
     return true;
 }
 
@@ -589,10 +591,8 @@ bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& spec, in
 
 bool DeleteVolume(Scenario& scenario, int controller, int volume, std::string* error)
 {
-    Controller* c = FindController(scenario, controller, error);
-    if (c == nullptr)
-        return false;
-    Volume* v = FindVolume(*c, volume, error);
+    Controller* c = nullptr;
+    Volume* v = FindVolumeOf(scenario, controller, volume, &c, error);
     if (v == nullptr)
         return false;
     uint8_t bits = 0;
@@ -612,10 +612,8 @@ bool DeleteVolume(Scenario& scenario, int controller, int volume, std::string* e
 
 bool SetVolumeSettings(Scenario& scenario, int controller, int volume, int priority, int standby, std::string* error)
 {
-    Controller* c = FindController(scenario, controller, error);
-    if (c == nullptr)
-        return false;
-    Volume* v = FindVolume(*c, volume, error);
+    Controller* c = nullptr;
+    Volume* v = FindVolumeOf(scenario, controller, volume, &c, error);
     if (v == nullptr)
         return false;
     if (priority < 0 || priority > 5 || standby < 0 || standby > 0xFFFF)
