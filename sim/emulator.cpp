@@ -79,6 +79,31 @@ bool Consume(int& counter)
     return true;
 }
 
+// True when an access of length bytes at offset is refused: outside a drive of size bytes, or a queued
+// fault for this offset (a fault that applies is counted down even when the access is out of range too).
+bool AccessRefused(int64_t faultOffset, int& failures, int64_t offset, uint32_t length, uint64_t size)
+{
+    const bool faultHere = faultOffset < 0 || faultOffset == offset;
+    return (faultHere && Consume(failures)) || offset < 0 || static_cast<uint64_t>(offset) + length > size;
+}
+
+// Calls piece(lba, within, done, count) for each part of [offset, offset + length) that lies in one sector:
+// count bytes at byte within of sector lba, done bytes of the access before it.
+template <typename Piece>
+void ForEachSectorPiece(int64_t offset, uint32_t length, Piece piece)
+{
+    uint64_t position = static_cast<uint64_t>(offset);
+    uint32_t done = 0;
+    while (done < length) {
+        const uint64_t lba = position / 512;
+        const uint32_t within = static_cast<uint32_t>(position % 512);
+        const uint32_t count = std::min<uint32_t>(512 - within, length - done);
+        piece(lba, within, done, count);
+        done += count;
+        position += count;
+    }
+}
+
 constexpr const char* kScenarioFile = "scenario.json";
 constexpr const char* kGenerationFile = "generation";
 
@@ -473,8 +498,7 @@ int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
     DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
     IoRecord rec{drive, false, offset, length, false, IoKind::DataRead, 0, 0, 0, 0};
     const uint64_t size = HostDriveSectors(impl_->scenario, drive) * 512;
-    const bool faultHere = runtime.faults.faultOffset < 0 || runtime.faults.faultOffset == offset;
-    if ((faultHere && Consume(runtime.faults.failReads)) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
+    if (AccessRefused(runtime.faults.faultOffset, runtime.faults.failReads, offset, length, size)) {
         impl_->Log(rec);
         return -1;
     }
@@ -491,17 +515,10 @@ int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
         }
     } else {
         uint8_t sector[512];
-        uint64_t position = static_cast<uint64_t>(offset);
-        uint32_t done = 0;
-        while (done < length) {
-            const uint64_t lba = position / 512;
-            const uint32_t within = static_cast<uint32_t>(position % 512);
-            const uint32_t count = std::min<uint32_t>(512 - within, length - done);
+        ForEachSectorPiece(offset, length, [&](uint64_t lba, uint32_t within, uint32_t done, uint32_t count) {
             runtime.store.Read(lba, sector);
             std::memcpy(out + done, sector + within, count);
-            done += count;
-            position += count;
-        }
+        });
     }
     rec.ok = true;
     impl_->Log(rec);
@@ -517,8 +534,7 @@ int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t 
     DriveRuntime& runtime = impl_->drives[static_cast<size_t>(drive)];
     IoRecord rec{drive, true, offset, length, false, IoKind::DataWrite, 0, 0, 0, 0};
     const uint64_t size = HostDriveSectors(impl_->scenario, drive) * 512;
-    const bool faultHere = runtime.faults.faultOffset < 0 || runtime.faults.faultOffset == offset;
-    if ((faultHere && Consume(runtime.faults.failWrites)) || offset < 0 || static_cast<uint64_t>(offset) + length > size) {
+    if (AccessRefused(runtime.faults.faultOffset, runtime.faults.failWrites, offset, length, size)) {
         impl_->Log(rec);
         return -1;
     }
@@ -527,12 +543,7 @@ int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t 
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (!impl_->Intercept(drive, offset, in, length, rec)) {
         uint8_t sector[512];
-        uint64_t position = static_cast<uint64_t>(offset);
-        uint32_t done = 0;
-        while (done < length) {
-            const uint64_t lba = position / 512;
-            const uint32_t within = static_cast<uint32_t>(position % 512);
-            const uint32_t count = std::min<uint32_t>(512 - within, length - done);
+        ForEachSectorPiece(offset, length, [&](uint64_t lba, uint32_t within, uint32_t done, uint32_t count) {
             runtime.store.Read(lba, sector);
             std::memcpy(sector + within, in + done, count);
             runtime.store.Write(lba, sector);
@@ -540,9 +551,7 @@ int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t 
                 runtime.mailboxLba = -1;
             if (runtime.mailboxLba >= 0 && lba == static_cast<uint64_t>(runtime.mailboxLba))
                 runtime.channel.answerPending = false;
-            done += count;
-            position += count;
-        }
+        });
         runtime.storeDirty = true;
     }
     rec.ok = true;
