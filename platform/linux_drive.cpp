@@ -423,20 +423,8 @@ bool LinuxDrive::AtaIdentify(uint8_t data[512])
     cdb[2] = 0x0E;     // T_DIR=1 (from device), BYT_BLOK=1 (blocks), T_LENGTH=2 (sector count)
     cdb[6] = 1;        // sector count
     cdb[14] = 0xEC;    // IDENTIFY DEVICE
-    uint8_t sense[64] = {};
-    sg_io_hdr_t hdr{};
-    hdr.interface_id = 'S';
-    hdr.cmd_len = sizeof(cdb);
-    hdr.cmdp = cdb;
-    hdr.mx_sb_len = sizeof(sense);
-    hdr.sbp = sense;
-    hdr.dxfer_direction = SG_DXFER_FROM_DEV;
-    hdr.dxfer_len = kSectorSize;
-    hdr.dxferp = bounce;
-    hdr.timeout = kScsiTimeoutMs;
-    if (ops_.ioctl(fd_, SG_IO, &hdr) != 0)
-        return false;
-    if (!ScsiRequestSucceeded(hdr, sense) || hdr.resid != 0)
+    int resid = 0;
+    if (!ScsiDataIn(cdb, sizeof(cdb), bounce, kSectorSize, resid) || resid != 0)
         return false;
     // Word 255: signature 0xA5 in its low byte, then a checksum over all 512 bytes.
     if (bounce[510] == 0xA5) {
@@ -457,10 +445,22 @@ bool LinuxDrive::ScsiInquiry(bool vitalPage, uint8_t page, uint8_t* data, uint32
         return false;
     uint8_t cdb[6] = {0x12, static_cast<uint8_t>(vitalPage ? 1 : 0), vitalPage ? page : uint8_t{0},
                       static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF), 0};
+    std::memset(data, 0, length);
+    int resid = 0;
+    if (!ScsiDataIn(cdb, sizeof(cdb), data, length, resid))
+        return false;
+    if (resid < 0 || static_cast<uint32_t>(resid) > length)
+        return false;
+    received = length - static_cast<uint32_t>(resid);
+    return true;
+}
+
+bool LinuxDrive::ScsiDataIn(uint8_t* cdb, uint8_t cdbLength, void* data, uint32_t length, int& resid)
+{
     uint8_t sense[64] = {};
     sg_io_hdr_t hdr{};
     hdr.interface_id = 'S';
-    hdr.cmd_len = sizeof(cdb);
+    hdr.cmd_len = cdbLength;
     hdr.cmdp = cdb;
     hdr.mx_sb_len = sizeof(sense);
     hdr.sbp = sense;
@@ -468,12 +468,9 @@ bool LinuxDrive::ScsiInquiry(bool vitalPage, uint8_t page, uint8_t* data, uint32
     hdr.dxfer_len = length;
     hdr.dxferp = data;
     hdr.timeout = kScsiTimeoutMs;
-    std::memset(data, 0, length);
     if (ops_.ioctl(fd_, SG_IO, &hdr) != 0 || !ScsiRequestSucceeded(hdr, sense))
         return false;
-    if (hdr.resid < 0 || static_cast<uint32_t>(hdr.resid) > length)
-        return false;
-    received = length - static_cast<uint32_t>(hdr.resid);
+    resid = hdr.resid;
     return true;
 }
 

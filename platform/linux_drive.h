@@ -95,6 +95,9 @@ private:
     [[nodiscard]] uint8_t* Bounce(uint32_t length);
     [[nodiscard]] bool ScsiInquiry(bool vitalPage, uint8_t page, uint8_t* data, uint32_t length,
                                    uint32_t& received);
+    // A SCSI command reading up to length bytes from the device into data through SG_IO: true when the
+    // request went through and the device reported no error; resid, the bytes left untransferred.
+    [[nodiscard]] bool ScsiDataIn(uint8_t* cdb, uint8_t cdbLength, void* data, uint32_t length, int& resid);
 
     const FileOps& ops_;
     int fd_;
