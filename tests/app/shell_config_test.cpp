@@ -35,6 +35,11 @@ protected:
 TEST_F(ShellConfig, CreateThenDeleteThroughTheEmulator)
 {
     sim::Scenario scenario = sim::DefaultDemoScenario();
+    // A system disk on drive 0, so the drives the configuration adds come after the first
+    // controller's and the controllers keep their order.
+    scenario.drives[0].kind = sim::HostDriveKind::PlainDisk;
+    scenario.drives[0].sectors = 976773168;
+    scenario.drives[0].partition = {sim::PartitionKind::Mbr, 2048};
     std::string error;
     ASSERT_TRUE(sim::DeleteVolume(scenario, 1, 0, &error)) << error;
     sim::SyncHostDrives(scenario, 1);

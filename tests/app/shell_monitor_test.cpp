@@ -101,6 +101,10 @@ TEST_F(ShellMonitor, LosingEveryControllerRetriesThreeTimesOrSixWhileConfiguring
             for (sim::HostDrive& drive : s.drives)
                 if (drive.controller >= 0)
                     drive = sim::HostDrive();
+            // A system disk without controller is left, whose partition table every scan reads.
+            s.drives[0].kind = sim::HostDriveKind::PlainDisk;
+            s.drives[0].sectors = 976773168;
+            s.drives[0].partition = {sim::PartitionKind::Mbr, 2048};
         });
         emulator_->SetIoLogEnabled(true);
         emulator_->ClearIoLog();

@@ -26,14 +26,19 @@ DriveHandle Open(int number)
     return DriveHandle(platform::OpenPhysicalDrive(path));
 }
 
-// The demo world: drive 0 plain, 1 the RAID 5 volume (GPT at 34, mailbox 33), 2 the RAID 1
+// The demo world with a plain disk added as drive 0: 1 the RAID 5 volume (GPT at 34, mailbox 33), 2 the RAID 1
 // volume (MBR at 63, mailbox 62), 3 a free disk (blank, mailbox 39).
 class EmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetTransportState();
-        emulator_ = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        sim::HostDrive& plain = scenario.drives[0];
+        plain.kind = sim::HostDriveKind::PlainDisk;
+        plain.sectors = 976773168;
+        plain.partition = {sim::PartitionKind::Mbr, 2048};
+        emulator_ = std::make_shared<sim::Emulator>(scenario);
         sim::InstallEmulator(emulator_);
     }
     void TearDown() override

@@ -10,7 +10,14 @@ using nlohmann::json;
 
 TEST(ScenarioJson, DemoScenarioRoundTrips)
 {
-    const sim::Scenario demo = sim::DefaultDemoScenario();
+    sim::Scenario demo = sim::DefaultDemoScenario();
+    EXPECT_EQ(demo.drives[0].kind, sim::HostDriveKind::Absent);  // the demo has no plain disk
+    sim::HostDrive& system = demo.drives[0];                       // this round trip does
+    system.kind = sim::HostDriveKind::PlainDisk;
+    system.sectors = 976773168;
+    system.model = "Corvane CV500-SYS";
+    system.serial = "CVS500000000000001";
+    system.partition = {sim::PartitionKind::Mbr, 2048};
     const json first = sim::ScenarioToJson(demo);
     sim::Scenario back;
     std::string error;
@@ -23,6 +30,8 @@ TEST(ScenarioJson, DemoScenarioRoundTrips)
     EXPECT_EQ(back.controllers[0].ports[0].disk.smart.size(), 7u);
     EXPECT_TRUE(back.controllers[0].monitor.fitted);
     EXPECT_EQ(back.drives[0].kind, sim::HostDriveKind::PlainDisk);
+    EXPECT_EQ(back.drives[0].sectors, 976773168u);
+    EXPECT_EQ(back.drives[0].serial, "CVS500000000000001");
     EXPECT_EQ(back.drives[1].partition.kind, sim::PartitionKind::Gpt);
     EXPECT_EQ(back.drives[3].kind, sim::HostDriveKind::ControllerDisk);
     EXPECT_EQ(back.drives[4].kind, sim::HostDriveKind::Absent);

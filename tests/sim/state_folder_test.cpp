@@ -41,14 +41,14 @@ TEST(StateFolder, ChangesSurviveARestart)
         emulator->ModifyScenario([](sim::Scenario& s) { s.controllers[1].volumes[0].name = "Kept"; });
         uint8_t data[512];
         std::memset(data, 0x3C, sizeof(data));
-        ASSERT_EQ(emulator->Write(0, 100 * 512, data, 512), 512);
+        ASSERT_EQ(emulator->Write(1, 100 * 512, data, 512), 512);
     }
     auto again = sim::EmulatorFromStateFolder(folder.path(), nullptr);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetScenario().controllers[1].volumes[0].name, "Kept");
-    EXPECT_EQ(again->PeekSector(0, 100)[0], 0x3C);
+    EXPECT_EQ(again->PeekSector(1, 100)[0], 0x3C);
     // Sectors 0 to 2 come from the layout, not from the files.
-    EXPECT_EQ(again->PeekSector(0, 0)[510], 0x55);
+    EXPECT_EQ(again->PeekSector(1, 0)[510], 0x55);
 }
 
 TEST(StateFolder, AnotherProcessChangesTheState)
@@ -162,7 +162,7 @@ TEST(StateFolder, InstallFromEnvironment)
     ::unsetenv(sim::kSimStateEnvironmentVariable);
     ASSERT_TRUE(emulator);
     char path[128];
-    platform::FormatPhysicalDrivePath(0, path);
+    platform::FormatPhysicalDrivePath(1, path);
     platform::Drive* drive = platform::OpenPhysicalDrive(path);
     EXPECT_NE(drive, nullptr);
     platform::CloseDrive(drive);
