@@ -648,10 +648,11 @@ QImage CompanyStrip(const QImage& face)
 
 QVector<GifFrame> CenterAnimation(const QImage& face)
 {
-    // Five disk lamps; a light sweeps back and forth across them.
+    // Five disk lamps; a light sweeps back and forth across them, one lamp a frame, at a calm
+    // 6 frames a second (the animation runs whenever the window shows: every frame costs idle time).
     const QImage bg = Crop(face, QRect(kMainW / 2 - 75, kMainH - 63, 164, 48));
     QVector<GifFrame> frames;
-    const int steps = 16;
+    const int steps = 10;
     for (int f = 0; f < steps; ++f) {
         QImage img = bg;
         QPainter p(&img);
@@ -675,18 +676,18 @@ QVector<GifFrame> CenterAnimation(const QImage& face)
             p.drawEllipse(QPointF(x + 6, 29), 1.6, 1.6);
         }
         p.end();
-        frames.append(GifFrame{img, 8});
+        frames.append(GifFrame{img, 16});
     }
     return frames;
 }
 
 QVector<GifFrame> SpeedAnimation(const QImage& face, bool left)
 {
-    // Chevrons streaming towards the status line in the middle.
+    // Chevrons streaming towards the status line in the middle, one chevron spacing in 1.2 s.
     const QRect where = left ? QRect(105, kMainH - 71, 208, 43) : QRect(kMainW - 303, kMainH - 71, 208, 43);
     const QImage bg = Crop(face, where);
     QVector<GifFrame> frames;
-    const int steps = 10, spacing = 24;
+    const int steps = 8, spacing = 24;
     for (int f = 0; f < steps; ++f) {
         QImage img = bg;
         QPainter p(&img);
@@ -715,7 +716,7 @@ QVector<GifFrame> SpeedAnimation(const QImage& face, bool left)
             p.drawPath(chev);
         }
         p.end();
-        frames.append(GifFrame{img, 6});
+        frames.append(GifFrame{img, 15});
     }
     return frames;
 }
