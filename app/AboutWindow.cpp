@@ -4,15 +4,12 @@
 #include "SkinPictures.h"
 #include "VXRaidAPI.h"
 
-#include <QBitmap>
-#include <QCloseEvent>
 #include <QLabel>
-#include <QMouseEvent>
 
-AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {}
+AboutWindow::AboutWindow(QWidget* parent) : SkinnedWindow(parent) {}
 
 AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hideOnClose(hideOnClose)
+    : SkinnedWindow(parent, hideOnClose)
 {
     if (!text.isEmpty())
         m_text = text;
@@ -20,14 +17,9 @@ AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
     setImagePaths();
     for (int i = 0; i < kPictureCount; ++i)
         m_pixmaps[i] = skin::SharedPicture(m_imagePaths[i]);
-    if (!m_pixmaps[1].isNull())
-        setMask(QBitmap::fromPixmap(m_pixmaps[1]));
-    QPalette pal = palette();
-    pal.setBrush(QPalette::All, backgroundRole(), QBrush(m_pixmaps[0]));
-    setPalette(pal);
+    applySkin(m_pixmaps[0], m_pixmaps[1]);
     const int w = m_pixmaps[0].width();
     const int h = m_pixmaps[0].height();
-    resize(w, h);
 
     m_titleLabel = new QLabel(this);
     m_titleLabel->setPixmap(QPixmap(VXRaidAPI().GetAppDir() + QStringLiteral("/aboutTitle.bmp")));
@@ -61,33 +53,4 @@ void AboutWindow::setImagePaths()
     };
     for (int i = 0; i < kPictureCount; ++i)
         m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
-}
-
-void AboutWindow::mousePressEvent(QMouseEvent* event)
-{
-    m_dragging = true;
-    m_pressPos = event->globalPosition().toPoint();
-    m_windowOrigin = m_pressPos - event->position().toPoint();
-}
-
-void AboutWindow::mouseReleaseEvent(QMouseEvent*)
-{
-    m_dragging = false;
-}
-
-void AboutWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging)
-        move(m_windowOrigin + (event->globalPosition().toPoint() - m_pressPos));
-}
-
-void AboutWindow::closeEvent(QCloseEvent* event)
-{
-    m_open = false;
-    if (m_hideOnClose) {
-        hide();
-        event->ignore();
-    } else {
-        event->accept();
-    }
 }

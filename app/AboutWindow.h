@@ -2,17 +2,15 @@
 // folder, the about text and a round OK button.
 #pragma once
 
-#include <QPixmap>
-#include <QPoint>
-#include <QString>
-#include <QWidget>
+#include "SkinnedWindow.h"
 
-class QCloseEvent;
+#include <QPixmap>
+#include <QString>
+
 class QLabel;
-class QMouseEvent;
 class SkinButton;
 
-class AboutWindow : public QWidget {
+class AboutWindow : public SkinnedWindow {
     Q_OBJECT
 public:
     static constexpr int kPictureCount = 6;
@@ -26,8 +24,6 @@ public:
     ~AboutWindow() override;
 
     void setImagePaths();
-    void setOpen(bool open) { m_open = open; }
-    [[nodiscard]] bool isOpen() const { return m_open; }
 
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
@@ -36,12 +32,6 @@ public:
     [[nodiscard]] const QPixmap& picture(int index) const { return m_pixmaps[index]; }
     [[nodiscard]] QString imagePath(int index) const { return m_imagePaths[index]; }
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     QString m_text;
     QLabel* m_titleLabel = nullptr;
@@ -49,9 +39,4 @@ private:
     SkinButton* m_okButton = nullptr;
     QPixmap m_pixmaps[kPictureCount];
     QString m_imagePaths[kPictureCount];
-    QPoint m_pressPos;
-    QPoint m_windowOrigin;
-    bool m_hideOnClose = false;
-    bool m_open = true;
-    bool m_dragging = false;
 };

@@ -4,11 +4,8 @@
 #include "SkinPictures.h"
 #include "VXRaidDefs.h"
 
-#include <QBitmap>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTextEdit>
 
 namespace {
@@ -33,10 +30,10 @@ QColor MessageWindow::KindColor(int kind)
     }
 }
 
-MessageWindow::MessageWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {}
+MessageWindow::MessageWindow(QWidget* parent) : SkinnedWindow(parent) {}
 
 MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, bool hideOnClose)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_kind(kind), m_hideOnClose(hideOnClose)
+    : SkinnedWindow(parent, hideOnClose), m_kind(kind)
 {
     if (!text.isEmpty())
         m_text = text;
@@ -47,14 +44,9 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
     for (int i = 0; i < kPictureCount; ++i)
         m_pixmaps[i] = skin::SharedPicture(m_imagePaths[i]);
 
-    if (!m_pixmaps[1].isNull())
-        setMask(QBitmap::fromPixmap(m_pixmaps[1]));
-    QPalette pal = palette();
-    pal.setBrush(QPalette::All, backgroundRole(), QBrush(m_pixmaps[0]));
-    setPalette(pal);
+    applySkin(m_pixmaps[0], m_pixmaps[1]);
     const int w = m_pixmaps[0].width();
     const int h = m_pixmaps[0].height();
-    resize(w, h);
 
     const int shown = ClampKind(kind);
     m_titleLabel = new QLabel(this);
@@ -101,33 +93,4 @@ void MessageWindow::setImagePaths()
     };
     for (int i = 0; i < kPictureCount; ++i)
         m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
-}
-
-void MessageWindow::mousePressEvent(QMouseEvent* event)
-{
-    m_dragging = true;
-    m_pressPos = event->globalPosition().toPoint();
-    m_windowOrigin = m_pressPos - event->position().toPoint();
-}
-
-void MessageWindow::mouseReleaseEvent(QMouseEvent*)
-{
-    m_dragging = false;
-}
-
-void MessageWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging)
-        move(m_windowOrigin + (event->globalPosition().toPoint() - m_pressPos));
-}
-
-void MessageWindow::closeEvent(QCloseEvent* event)
-{
-    m_open = false;
-    if (m_hideOnClose) {
-        hide();
-        event->ignore();
-    } else {
-        event->accept();
-    }
 }

@@ -2,18 +2,16 @@
 // picture, a title and banner picture by kind, the message in the kind's colour and an OK button.
 #pragma once
 
-#include <QPixmap>
-#include <QPoint>
-#include <QString>
-#include <QWidget>
+#include "SkinnedWindow.h"
 
-class QCloseEvent;
+#include <QPixmap>
+#include <QString>
+
 class QLabel;
-class QMouseEvent;
 class QTextEdit;
 class SkinButton;
 
-class MessageWindow : public QWidget {
+class MessageWindow : public SkinnedWindow {
     Q_OBJECT
 public:
     enum Kind { Information = 0, Warning = 1, Error = 2 };
@@ -29,12 +27,9 @@ public:
     ~MessageWindow() override;
 
     void setImagePaths();
-    void setOpen(bool open) { m_open = open; }
-    [[nodiscard]] bool isOpen() const { return m_open; }
 
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] int kind() const { return m_kind; }
-    [[nodiscard]] bool hidesOnClose() const { return m_hideOnClose; }
     [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
     [[nodiscard]] QLabel* bannerLabel() const { return m_bannerLabel; }
     [[nodiscard]] QTextEdit* textBox() const { return m_textBox; }
@@ -45,12 +40,6 @@ public:
     // Text colour of a kind: blue information, orange warning, red error.
     static QColor KindColor(int kind);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     QString m_text;
     int m_kind = Information;
@@ -60,9 +49,4 @@ private:
     SkinButton* m_okButton = nullptr;
     QPixmap m_pixmaps[kPictureCount];
     QString m_imagePaths[kPictureCount];
-    QPoint m_pressPos;
-    QPoint m_windowOrigin;
-    bool m_hideOnClose = false;
-    bool m_open = true;
-    bool m_dragging = false;
 };

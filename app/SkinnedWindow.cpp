@@ -1,0 +1,52 @@
+#include "SkinnedWindow.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+
+SkinnedWindow::SkinnedWindow(QWidget* parent, bool hideOnClose)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hideOnClose(hideOnClose)
+{
+}
+
+SkinnedWindow::~SkinnedWindow() = default;
+
+void SkinnedWindow::applySkin(const QPixmap& face, const QPixmap& mask)
+{
+    if (!mask.isNull())
+        setMask(QBitmap::fromPixmap(mask));
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
+    setPalette(pal);
+    resize(face.width(), face.height());
+}
+
+void SkinnedWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_dragging = true;
+    m_pressPos = event->globalPosition().toPoint();
+    m_windowOrigin = m_pressPos - event->position().toPoint();
+}
+
+void SkinnedWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
+}
+
+void SkinnedWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(m_windowOrigin + (event->globalPosition().toPoint() - m_pressPos));
+}
+
+void SkinnedWindow::closeEvent(QCloseEvent* event)
+{
+    m_open = false;
+    if (m_hideOnClose) {
+        hide();
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
