@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "ManagerPresence.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "transport/protocol_constants.h"
@@ -61,6 +63,14 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         std::fprintf(stderr, "Quillon: the single-instance lock is not available: %s\n",
                      LastSingleInstanceError().c_str());
     }
+
+    // What the installer looks for: our pid, and SIGTERM as an orderly end (after a running flash).
+    ManagerPresence presence;
+    std::string presenceError;
+    if (!presence.PublishPid(presenceError))
+        std::fprintf(stderr, "Quillon: the process id file is not available: %s\n", presenceError.c_str());
+    if (!presence.InstallTerminationHandler(presenceError))
+        std::fprintf(stderr, "Quillon: SIGTERM is not handled: %s\n", presenceError.c_str());
 
     api.SetCommandSignature(protocol::kCommandSignature);
     const int found = api.RefreshAllControllers();

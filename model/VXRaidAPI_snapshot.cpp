@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/manager_presence.h"
 #include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
 #include "transport/discovery.h"
@@ -295,15 +296,20 @@ int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
 
 int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image)
 {
+    // "flashing" in the runtime folder keeps the installer away for the whole flash; once the
+    // program is ending no new flash starts (the controller is not reached: no answer).
+    const platform::FlashScope flashing;
+    if (!flashing.Entered())
+        return kFirmwareNoAnswer;
     return ::UpdateFirmware(ctrl, flashNumber, imageSize, image);
 }
 
 int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image)
 {
     if (image == nullptr || imageSize <= 0)
-        return ::UpdateFirmware(ctrl, flashNumber, imageSize, nullptr);
+        return UpdateFirmware(ctrl, flashNumber, imageSize, static_cast<uint8_t*>(nullptr));
     std::vector<uint8_t> copy(image, image + imageSize);
-    return ::UpdateFirmware(ctrl, flashNumber, imageSize, copy.data());
+    return UpdateFirmware(ctrl, flashNumber, imageSize, copy.data());
 }
 
 int CVXRaidAPI::GetFirmwareProgress(int /*ctrl*/)

@@ -6,5 +6,6 @@ pkg_check_modules(QUILLON_XCB REQUIRED IMPORTED_TARGET GLOBAL xcb)
 target_sources(krc_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_linux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/manager_presence.cpp
 )
 target_link_libraries(krc_platform PRIVATE PkgConfig::QUILLON_SDBUS PkgConfig::QUILLON_XCB)

@@ -244,6 +244,11 @@ bool PrepareRuntimeFolder(std::string& folder, std::string& error)
     return EnsureFolder(folder, true, error);
 }
 
+bool EnsurePrivateFolder(const std::string& folder, std::string& error)
+{
+    return EnsureFolder(folder, true, error);
+}
+
 std::string SanitizeInstanceName(const std::string& name)
 {
     std::string out;

@@ -184,6 +184,10 @@ void SetRuntimeFolder(std::string folder);
 // The folder to use, created when missing (one level, mode 0700); false and a reason when it
 // cannot be created or is not safe to use.
 [[nodiscard]] bool PrepareRuntimeFolder(std::string& folder, std::string& error);
+// The same checks for a folder of our own elsewhere: created when missing (one level, mode
+// 0700); false and a reason unless it is a real folder (no link) owned by us and open to nobody
+// else.
+[[nodiscard]] bool EnsurePrivateFolder(const std::string& folder, std::string& error);
 
 // A name made safe as a file name: characters other than letters, digits, '-', '_' and '.'
 // become '_', a leading '.' becomes '_', at most 100 characters. Empty stays empty.

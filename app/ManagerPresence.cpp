@@ -1,0 +1,131 @@
+#include "ManagerPresence.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "VXRaidAPI.h"
+
+namespace {
+
+// The socket pair of the installed handler: [0] read on the GUI thread, [1] written by the handler.
+int g_signalSockets[2] = {-1, -1};
+volatile sig_atomic_t g_writeSocket = -1;
+struct sigaction g_previousAction {};
+
+void OnTerminationSignal(int)
+{
+    const int savedErrno = errno;
+    const int fd = g_writeSocket;
+    if (fd >= 0) {
+        const char byte = 1;
+        // A full socket already holds a byte that wakes the reader.
+        (void)!::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+ManagerPresence::ManagerPresence(std::function<void()> quit, std::function<bool()> flashing, QObject* parent)
+    : QObject(parent), m_quit(std::move(quit)), m_flashing(std::move(flashing))
+{
+    if (!m_quit)
+        m_quit = [] { QCoreApplication::quit(); };
+    if (!m_flashing)
+        m_flashing = [] { return g_VXRaidAPI.IsFirmwareUpdating() || platform::FlashInProgress(); };
+    m_retry.setInterval(250);
+    connect(&m_retry, &QTimer::timeout, this, &ManagerPresence::RetryPendingQuit);
+}
+
+ManagerPresence::~ManagerPresence()
+{
+    if (m_handlerInstalled) {
+        ::sigaction(SIGTERM, &g_previousAction, nullptr);
+        g_writeSocket = -1;
+        delete m_notifier;
+        m_notifier = nullptr;
+        ::close(g_signalSockets[0]);
+        ::close(g_signalSockets[1]);
+        g_signalSockets[0] = g_signalSockets[1] = -1;
+    }
+    m_pidFile.Remove();
+}
+
+bool ManagerPresence::PublishPid(std::string& error)
+{
+    return m_pidFile.Write(error);
+}
+
+bool ManagerPresence::InstallTerminationHandler(std::string& error)
+{
+    if (m_handlerInstalled)
+        return true;
+    if (g_signalSockets[0] >= 0) {
+        error = "another termination handler is installed";
+        return false;
+    }
+    int sockets[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) != 0) {
+        error = std::string("cannot create the signal socket pair: ") + std::strerror(errno);
+        return false;
+    }
+    g_signalSockets[0] = sockets[0];
+    g_signalSockets[1] = sockets[1];
+    g_writeSocket = sockets[1];
+
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGTERM, &action, &g_previousAction) != 0) {
+        error = std::string("cannot install the SIGTERM handler: ") + std::strerror(errno);
+        g_writeSocket = -1;
+        ::close(sockets[0]);
+        ::close(sockets[1]);
+        g_signalSockets[0] = g_signalSockets[1] = -1;
+        return false;
+    }
+    m_notifier = new QSocketNotifier(sockets[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &ManagerPresence::OnSignalByte);
+    m_handlerInstalled = true;
+    return true;
+}
+
+void ManagerPresence::OnSignalByte()
+{
+    char buffer[64];
+    while (::read(g_signalSockets[0], buffer, sizeof(buffer)) > 0) {
+    }
+    RequestQuit();
+}
+
+void ManagerPresence::RequestQuit()
+{
+    m_quitPending = true;
+    // Whatever happens now, no new flash starts.
+    platform::RefuseNewFlashes(true);
+    RetryPendingQuit();
+}
+
+void ManagerPresence::RetryPendingQuit()
+{
+    if (!m_quitPending)
+        return;
+    if (m_flashing()) {
+        if (!m_retry.isActive())
+            m_retry.start();
+        return;
+    }
+    m_retry.stop();
+    m_quitPending = false;
+    m_quit();
+}

@@ -1,0 +1,54 @@
+// The manager's side of what the installer relies on while it runs: "manager.pid" in the
+// manager's runtime folder for the program's lifetime, and an orderly end on SIGTERM. The
+// signal handler only writes a byte into a socket pair; the GUI thread reads it and quits the
+// event loop (the main window then shuts down as usual: monitor stopped and waited for, single
+// instance released). While firmware is being written the quit waits for the flash to end, and
+// no new flash starts.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "platform/manager_presence.h"
+
+class QSocketNotifier;
+
+class ManagerPresence : public QObject {
+    Q_OBJECT
+public:
+    // quit: what ends the program (QCoreApplication::quit unless a test gives its own);
+    // flashing: whether a flash runs (the model's firmware flag or an open flash).
+    explicit ManagerPresence(std::function<void()> quit = {}, std::function<bool()> flashing = {},
+                             QObject* parent = nullptr);
+    ~ManagerPresence() override;
+    ManagerPresence(const ManagerPresence&) = delete;
+    ManagerPresence& operator=(const ManagerPresence&) = delete;
+
+    // Writes "manager.pid" (removed again in the destructor). False and a reason when it cannot.
+    bool PublishPid(std::string& error);
+    // Routes SIGTERM to this object (one object at a time); the destructor puts the previous
+    // handling back. False when the socket pair or the handler cannot be set up.
+    bool InstallTerminationHandler(std::string& error);
+
+    // A termination request, as SIGTERM makes: quits now, or once the running flash has ended.
+    void RequestQuit();
+    [[nodiscard]] bool QuitPending() const { return m_quitPending; }
+    // How often a deferred quit looks again whether the flash has ended.
+    void SetRetryIntervalMs(int ms) { m_retry.setInterval(ms); }
+    // Looks again at once (the retry timer does this).
+    void RetryPendingQuit();
+
+private:
+    void OnSignalByte();
+
+    std::function<void()> m_quit;
+    std::function<bool()> m_flashing;
+    platform::ManagerPidFile m_pidFile;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_retry;
+    bool m_handlerInstalled = false;
+    bool m_quitPending = false;
+};
