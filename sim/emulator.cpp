@@ -59,7 +59,7 @@ struct DriveRuntime {
     DriveFaults faults;
     uint64_t lowSectorWrites = 0;
     int32_t mailboxLba = -1;      // -1: not computed yet
-    bool storeDirty = false;
+    bool storeDirty = false;      // the store differs from its sector file
     // What the store was last laid out for: a change of any of these lays it out again.
     bool laidOut = false;
     HostDriveKind laidOutKind = HostDriveKind::Absent;
@@ -106,6 +106,8 @@ void ForEachSectorPiece(int64_t offset, uint32_t length, Piece piece)
 
 constexpr const char* kScenarioFile = "scenario.json";
 constexpr const char* kGenerationFile = "generation";
+// Sector writes are saved at most this often (the scenario at every change).
+constexpr uint64_t kStoreFlushIntervalMs = 1000;
 
 std::string DriveFileName(int drive)
 {
@@ -130,7 +132,10 @@ struct Emulator::Impl {
     uint64_t generation = 0;
     FolderStamp stamp;            // the folder as last loaded or written by us
     uint64_t reloads = 0;
-    bool dirty = false;
+    bool dirty = false;           // the scenario may differ from the saved one
+    std::string savedScenario;    // scenario.json as we last wrote or loaded it
+    bool storesFlushed = false;   // sector files written at least once, last at storesFlushedMs
+    uint64_t storesFlushedMs = 0;
 
     FolderStamp CurrentStamp() const
     {
@@ -342,19 +347,17 @@ struct Emulator::Impl {
         return true;
     }
 
-    bool SaveLocked(std::string* error)
+    // Writes the sector files of the stores that changed since they were written, and removes
+    // those of absent drives. `wrote` is set when a file changed.
+    bool FlushStoresLocked(bool& wrote, std::string* error)
     {
-        if (folder.empty()) {
-            if (error != nullptr)
-                *error = "no state folder attached";
-            return false;
-        }
         for (int d = 0; d < kHostDriveSlots; ++d) {
             DriveRuntime& drive = drives[static_cast<size_t>(d)];
             const std::string path = folder + "/" + DriveFileName(d);
             if (scenario.drives[static_cast<size_t>(d)].kind == HostDriveKind::Absent) {
                 std::error_code ignored;
-                std::filesystem::remove(path, ignored);
+                wrote = std::filesystem::remove(path, ignored) || wrote;
+                drive.storeDirty = false;
                 continue;
             }
             if (!drive.storeDirty)
@@ -362,27 +365,74 @@ struct Emulator::Impl {
             if (!drive.store.Save(path, error))
                 return false;
             drive.storeDirty = false;
+            wrote = true;
         }
-        if (!SaveScenarioFile(folder + "/" + kScenarioFile, scenario, error))
-            return false;
+        storesFlushed = true;
+        storesFlushedMs = platform::MonotonicMs();
+        return true;
+    }
+
+    // Writes scenario.json when its text differs from what the file holds as far as we know.
+    bool WriteScenarioLocked(bool& wrote, std::string* error)
+    {
+        std::string text = ScenarioFileText(scenario);
+        if (text != savedScenario) {
+            if (!WriteFileAtomically(folder + "/" + kScenarioFile, text, error))
+                return false;
+            savedScenario = std::move(text);
+            wrote = true;
+        }
+        dirty = false;
+        return true;
+    }
+
+    // After files were replaced: a generation above every one seen, so other processes notice.
+    bool RaiseGenerationLocked(std::string* error)
+    {
         const uint64_t next = std::max(generation, ReadGeneration()) + 1;
         if (!WriteFileAtomically(folder + "/" + kGenerationFile, std::to_string(next) + "\n", error))
             return false;
         generation = next;
         stamp = CurrentStamp();
-        dirty = false;
         return true;
     }
 
+    bool AnyStoreDirty() const
+    {
+        for (const DriveRuntime& drive : drives)
+            if (drive.storeDirty)
+                return true;
+        return false;
+    }
+
+    // Everything now: the changed sector files, the scenario and the generation.
+    bool SaveLocked(std::string* error)
+    {
+        if (folder.empty()) {
+            if (error != nullptr)
+                *error = "no state folder attached";
+            return false;
+        }
+        bool wrote = false;
+        const bool ok = FlushStoresLocked(wrote, error) && WriteScenarioLocked(wrote, error);
+        const bool raised = !wrote || RaiseGenerationLocked(ok ? error : nullptr);
+        return ok && raised;
+    }
+
+    // After every change and host I/O: the scenario when its text changed; the sector stores at
+    // most once a second (the next I/O after that, an explicit save or the end writes the rest).
     void SaveIfDirty()
     {
         if (folder.empty())
             return;
-        bool storeDirty = false;
-        for (const DriveRuntime& drive : drives)
-            storeDirty = storeDirty || drive.storeDirty;
-        if (dirty || storeDirty)
-            (void)SaveLocked(nullptr);
+        bool wrote = false;
+        if (dirty)
+            (void)WriteScenarioLocked(wrote, nullptr);
+        if (AnyStoreDirty()
+            && (!storesFlushed || platform::MonotonicMs() - storesFlushedMs >= kStoreFlushIntervalMs))
+            (void)FlushStoresLocked(wrote, nullptr);
+        if (wrote)
+            (void)RaiseGenerationLocked(nullptr);
     }
 
     uint64_t ReadGeneration() const
@@ -414,6 +464,7 @@ struct Emulator::Impl {
             drives[static_cast<size_t>(d)].storeDirty = false;
         }
         Apply(std::move(loaded));
+        savedScenario = ScenarioFileText(scenario);
         generation = ReadGeneration();
         stamp = CurrentStamp();
         dirty = false;
@@ -427,10 +478,16 @@ struct Emulator::Impl {
         const FolderStamp now = CurrentStamp();
         if (now.size < 0 || now == stamp)
             return;
-        if (LoadLocked(nullptr))
+        // Sector writes not saved yet go to their files first, so the reload keeps them.
+        bool wrote = false;
+        if (AnyStoreDirty())
+            (void)FlushStoresLocked(wrote, nullptr);
+        if (LoadLocked(nullptr)) {
             ++reloads;
-        else
-            stamp = now;  // a broken file is not retried until it changes again
+        } else {
+            stamp = now;            // a broken file is not retried until it changes again
+            savedScenario.clear();  // and is replaced by the next save
+        }
     }
 };
 
@@ -444,7 +501,13 @@ Emulator::Emulator(Scenario scenario) : Emulator()
     impl_->Apply(std::move(scenario));
 }
 
-Emulator::~Emulator() = default;
+Emulator::~Emulator()
+{
+    // Sector writes still waiting for their once-a-second save.
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (!impl_->folder.empty() && (impl_->dirty || impl_->AnyStoreDirty()))
+        (void)impl_->SaveLocked(nullptr);
+}
 
 void Emulator::SetScenario(Scenario scenario)
 {
@@ -522,6 +585,7 @@ int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
     }
     rec.ok = true;
     impl_->Log(rec);
+    impl_->SaveIfDirty();  // sector writes that waited for their second, a ticker's change
     return length;
 }
 
@@ -545,14 +609,17 @@ int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t 
         uint8_t sector[512];
         ForEachSectorPiece(offset, length, [&](uint64_t lba, uint32_t within, uint32_t done, uint32_t count) {
             runtime.store.Read(lba, sector);
-            std::memcpy(sector + within, in + done, count);
-            runtime.store.Write(lba, sector);
+            // Rewriting what a sector holds (the restore of a saved mailbox sector) changes nothing.
+            if (std::memcmp(sector + within, in + done, count) != 0) {
+                std::memcpy(sector + within, in + done, count);
+                runtime.store.Write(lba, sector);
+                runtime.storeDirty = true;
+            }
             if (lba <= 2)
                 runtime.mailboxLba = -1;
             if (runtime.mailboxLba >= 0 && lba == static_cast<uint64_t>(runtime.mailboxLba))
                 runtime.channel.answerPending = false;
         });
-        runtime.storeDirty = true;
     }
     rec.ok = true;
     impl_->Log(rec);

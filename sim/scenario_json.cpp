@@ -515,9 +515,14 @@ bool LoadScenarioFile(const std::string& path, Scenario& out, std::string* error
     return true;
 }
 
+std::string ScenarioFileText(const Scenario& scenario)
+{
+    return ScenarioToJson(scenario).dump(2) + "\n";
+}
+
 bool SaveScenarioFile(const std::string& path, const Scenario& scenario, std::string* error)
 {
-    return WriteFileAtomically(path, ScenarioToJson(scenario).dump(2) + "\n", error);
+    return WriteFileAtomically(path, ScenarioFileText(scenario), error);
 }
 
 }  // namespace sim

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/clock.h"
 #include "sim/file_util.h"
 #include "sim/scenario_json.h"
+#include "sim/sector_store.h"
 #include "sim/sim_drive_provider.h"
 #include "tests/support/file_drive.h"
 #include "transport/transport.h"
@@ -49,6 +52,57 @@ TEST(StateFolder, ChangesSurviveARestart)
     EXPECT_EQ(again->PeekSector(1, 100)[0], 0x3C);
     // Sectors 0 to 2 come from the layout, not from the files.
     EXPECT_EQ(again->PeekSector(1, 0)[510], 0x55);
+}
+
+TEST(StateFolder, OnlyChangesAreSavedAndSectorsAtMostOnceASecond)
+{
+    platform::ScopedVirtualTime time;
+    testsupport::TempFolder folder;
+    const std::string sectors = folder.File("drive-01.sectors");
+    auto storedByte = [&](uint64_t lba) {
+        sim::SectorStore store;
+        EXPECT_TRUE(store.Load(sectors, nullptr));
+        uint8_t data[512];
+        store.Read(lba, data);
+        return data[0];
+    };
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    const std::filesystem::file_time_type scenarioWritten =
+        std::filesystem::last_write_time(folder.File("scenario.json"));
+    const std::string generation = ReadText(folder.File("generation"));
+
+    // A change that leaves the scenario as it was, and a sector written with what it holds.
+    emulator->ModifyScenario([](sim::Scenario&) {});
+    const std::array<uint8_t, 512> mbr = emulator->PeekSector(1, 1);
+    ASSERT_EQ(emulator->Write(1, 512, mbr.data(), 512), 512);
+    EXPECT_EQ(ReadText(folder.File("generation")), generation);
+    EXPECT_EQ(std::filesystem::last_write_time(folder.File("scenario.json")), scenarioWritten);
+
+    // Sector writes within a second of the last save wait for the next I/O after it.
+    uint8_t data[512];
+    std::memset(data, 0x11, sizeof(data));
+    ASSERT_EQ(emulator->Write(1, 100 * 512, data, 512), 512);
+    EXPECT_EQ(storedByte(100), 0);
+    time.time().Advance(999);
+    uint8_t read[512];
+    ASSERT_EQ(emulator->Read(1, 100 * 512, read, 512), 512);
+    EXPECT_EQ(storedByte(100), 0);
+    time.time().Advance(1);
+    ASSERT_EQ(emulator->Read(1, 100 * 512, read, 512), 512);
+    EXPECT_EQ(storedByte(100), 0x11);
+    EXPECT_NE(ReadText(folder.File("generation")), generation);  // other processes see it
+
+    // A later write goes out with an explicit save, and the last one when the emulator ends.
+    std::memset(data, 0x22, sizeof(data));
+    ASSERT_EQ(emulator->Write(1, 101 * 512, data, 512), 512);
+    EXPECT_EQ(storedByte(101), 0);
+    ASSERT_TRUE(emulator->SaveState(nullptr));
+    EXPECT_EQ(storedByte(101), 0x22);
+    std::memset(data, 0x33, sizeof(data));
+    ASSERT_EQ(emulator->Write(1, 102 * 512, data, 512), 512);
+    emulator.reset();
+    EXPECT_EQ(storedByte(102), 0x33);
 }
 
 TEST(StateFolder, AnotherProcessChangesTheState)
