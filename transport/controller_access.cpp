@@ -5,10 +5,10 @@
 
 bool IsControllerIndex(int controller) { return controller >= 0 && controller < kMaxControllers; }
 
-ControllerHandle::ControllerHandle(int controller)
+ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint32_t& lba)
 {
     if (!IsControllerIndex(controller))
-        return;
+        return ControllerOpen::NoController;
     const MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[controller];
     char path[sizeof(entry.devicePath) + 1] = {};
     for (size_t i = 0; i < sizeof(entry.devicePath); ++i)
@@ -20,13 +20,19 @@ ControllerHandle::ControllerHandle(int controller)
             platform::SleepMs(kControllerOpenPauseMs);
     }
     if (handle == nullptr)
-        return;
+        return ControllerOpen::DoesNotOpen;
     if (entry.mailboxLba == 0) {
         platform::CloseDrive(handle);
-        return;
+        return ControllerOpen::NoMailbox;
     }
-    handle_ = handle;
-    lba_ = entry.mailboxLba;
+    drive = handle;
+    lba = entry.mailboxLba;
+    return ControllerOpen::Opened;
+}
+
+ControllerHandle::ControllerHandle(int controller)
+    : result_(OpenControllerDrive(controller, handle_, lba_))
+{
 }
 
 ControllerHandle::~ControllerHandle() { Close(); }

@@ -13,6 +13,17 @@ inline constexpr uint32_t kControllerOpenPauseMs = 1000;
 // True for the controller indices the module keeps (0 to 3).
 [[nodiscard]] bool IsControllerIndex(int controller);
 
+enum class ControllerOpen {
+    Opened,
+    NoController,  // controller index outside 0 to 3
+    DoesNotOpen,   // five failed opens
+    NoMailbox,     // mailbox LBA 0 (the handle is closed again)
+};
+
+// Opens the drive recorded for controller `controller` in the mailbox table. Only on Opened are
+// drive (which the caller closes) and lba (its mailbox sector) set.
+[[nodiscard]] ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint32_t& lba);
+
 // An open handle on a controller's recorded drive, closed when the object goes.
 class ControllerHandle {
 public:
@@ -24,6 +35,8 @@ public:
     ControllerHandle& operator=(const ControllerHandle&) = delete;
 
     [[nodiscard]] bool Valid() const { return handle_ != nullptr; }
+    // What the open gave: Opened, or why the handle never became valid.
+    [[nodiscard]] ControllerOpen Result() const { return result_; }
     [[nodiscard]] platform::Drive* Get() const { return handle_; }
     [[nodiscard]] uint32_t Lba() const { return lba_; }
     // Closes the handle now (the destructor does nothing afterwards).
@@ -32,4 +45,5 @@ public:
 private:
     platform::Drive* handle_ = nullptr;
     uint32_t lba_ = 0;
+    ControllerOpen result_ = ControllerOpen::NoController;
 };

@@ -6,18 +6,14 @@
 #include <cstdint>
 
 #include "platform/drive.h"
+#include "transport/controller_access.h"
 
 namespace ops {
 
-inline constexpr int kOpenAttempts = 5;
-inline constexpr uint32_t kOpenRetryPauseMs = 1000;
+inline constexpr int kOpenAttempts = kControllerOpenAttempts;
+inline constexpr uint32_t kOpenRetryPauseMs = kControllerOpenPauseMs;
 
-enum class AccessResult {
-    Opened,
-    NoController,  // controller index outside 0 to 3
-    DoesNotOpen,   // five failed opens
-    NoMailbox,     // mailbox LBA 0 (the handle is closed again)
-};
+using AccessResult = ControllerOpen;
 
 struct ControllerAccess {
     platform::Drive* handle = nullptr;

@@ -8,6 +8,7 @@
 
 #include "discovery_fixture.h"
 #include "transport/codec.h"
+#include "transport/controller_access.h"
 
 namespace {
 
@@ -244,6 +245,33 @@ TEST_F(ControllerInfo, UnopenableControllerTakesFiveSecondsAndLeavesTheRecord)
     const uint64_t later = time_.time().MonotonicMs();
     EXPECT_FALSE(ReadControllerInfo(0, &info));
     EXPECT_EQ(time_.time().MonotonicMs(), later);
+}
+
+// The handle tells why it did not open: an index outside 0 to 3, a drive that does not open, or no mailbox sector.
+TEST_F(ControllerInfo, HandleTellsWhyItDidNotOpen)
+{
+    {
+        ControllerHandle handle(0);
+        EXPECT_TRUE(handle.Valid());
+        EXPECT_EQ(handle.Result(), ControllerOpen::Opened);
+        const uint32_t recorded = g_transport.mailboxTable.entries[0].mailboxLba;  // a packed field: copied
+        EXPECT_EQ(handle.Lba(), recorded);
+    }
+    EXPECT_EQ(ControllerHandle(4).Result(), ControllerOpen::NoController);
+    EXPECT_EQ(ControllerHandle(-1).Result(), ControllerOpen::NoController);
+    sim::DriveFaults faults;
+    faults.doesNotOpen = true;
+    emulator_->SetFaults(2, faults);
+    {
+        ControllerHandle handle(0);
+        EXPECT_FALSE(handle.Valid());
+        EXPECT_EQ(handle.Result(), ControllerOpen::DoesNotOpen);
+    }
+    emulator_->ClearFaults();
+    g_transport.mailboxTable.entries[0].mailboxLba = 0;
+    ControllerHandle handle(0);
+    EXPECT_FALSE(handle.Valid());
+    EXPECT_EQ(handle.Result(), ControllerOpen::NoMailbox);
 }
 
 TEST_F(ControllerInfo, RebuildPercentAndItsFallback)
