@@ -367,9 +367,15 @@ struct Emulator::Impl {
             drive.storeDirty = false;
             wrote = true;
         }
+        return true;
+    }
+
+    // The clock is read here, not in the flush: the end of the program may come after the
+    // time source is gone.
+    void NoteStoresFlushed()
+    {
         storesFlushed = true;
         storesFlushedMs = platform::MonotonicMs();
-        return true;
     }
 
     // Writes scenario.json when its text differs from what the file holds as far as we know.
@@ -429,8 +435,10 @@ struct Emulator::Impl {
         if (dirty)
             (void)WriteScenarioLocked(wrote, nullptr);
         if (AnyStoreDirty()
-            && (!storesFlushed || platform::MonotonicMs() - storesFlushedMs >= kStoreFlushIntervalMs))
+            && (!storesFlushed || platform::MonotonicMs() - storesFlushedMs >= kStoreFlushIntervalMs)) {
             (void)FlushStoresLocked(wrote, nullptr);
+            NoteStoresFlushed();
+        }
         if (wrote)
             (void)RaiseGenerationLocked(nullptr);
     }
@@ -503,7 +511,7 @@ Emulator::Emulator(Scenario scenario) : Emulator()
 
 Emulator::~Emulator()
 {
-    // Sector writes still waiting for their once-a-second save.
+    // Sector writes still waiting for their once-a-second save (no clock reading here).
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
     if (!impl_->folder.empty() && (impl_->dirty || impl_->AnyStoreDirty()))
         (void)impl_->SaveLocked(nullptr);
@@ -792,13 +800,17 @@ bool Emulator::AttachStateFolder(const std::string& folder, std::string* error)
         impl_->folder.clear();
         return false;
     }
+    impl_->NoteStoresFlushed();
     return true;
 }
 
 bool Emulator::SaveState(std::string* error)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
-    return impl_->SaveLocked(error);
+    const bool saved = impl_->SaveLocked(error);
+    if (saved)
+        impl_->NoteStoresFlushed();
+    return saved;
 }
 
 bool Emulator::ReloadIfChanged()
