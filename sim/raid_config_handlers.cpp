@@ -48,16 +48,8 @@ enum Opcode : uint8_t {
     kSingleEntry = 0x92,
 };
 
-struct Entry {
-    uint8_t opcode = 0;
-    uint8_t volume = 0;
-    uint8_t member = 0;
-    uint8_t port = 0;
-    uint8_t slot = 0;
-    uint16_t word = 0;
-    uint32_t start = 0;
-    uint32_t size = 0;
-};
+using Entry = protocol::ConfigListEntry;
+static_assert(protocol::kConfigListEntryBytes == kEntryBytes);
 
 bool IsCreate(uint8_t op) { return op == kCreateMember || op == kCreateRoleTwo || op == kCreateSpecial; }
 bool IsDelete(uint8_t op) { return op == kDeleteMember || op == kDeleteMirror || op == kDeleteSpecial; }
@@ -339,8 +331,7 @@ void Configure(CommandContext& ctx)
         const uint8_t* p = list + i * kEntryBytes;
         if (p[0] == 0)
             break;
-        Entry e{p[0], p[1], p[2], p[4], p[5], protocol::LoadLe16(p + 6), protocol::LoadLe32(p + 8),
-                protocol::LoadLe32(p + 12)};
+        const Entry e = protocol::LoadConfigListEntry(p);
         if (IsCreate(e.opcode)) {
             creates = true;
         } else if (IsDelete(e.opcode)) {

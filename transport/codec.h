@@ -30,6 +30,39 @@ inline void StoreLe32(uint8_t* p, uint32_t v)
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// ---- Configuration list entries ------------------------------------------------------------
+
+// One 16-byte entry of a RAID configuration list: opcode, volume, member, a reserved byte, port,
+// the member's slot on its disk, a 16-bit word, then the member's start and size.
+struct ConfigListEntry {
+    uint8_t opcode = 0;
+    uint8_t volume = 0;
+    uint8_t member = 0;
+    uint8_t port = 0;
+    uint8_t slot = 0;
+    uint16_t word = 0;
+    uint32_t start = 0;
+    uint32_t size = 0;
+};
+inline constexpr int kConfigListEntryBytes = 16;
+
+inline void StoreConfigListEntry(uint8_t* p, const ConfigListEntry& e)
+{
+    p[0] = e.opcode;
+    p[1] = e.volume;
+    p[2] = e.member;
+    p[3] = 0;
+    p[4] = e.port;
+    p[5] = e.slot;
+    StoreLe16(p + 6, e.word);
+    StoreLe32(p + 8, e.start);
+    StoreLe32(p + 12, e.size);
+}
+[[nodiscard]] inline ConfigListEntry LoadConfigListEntry(const uint8_t* p)
+{
+    return ConfigListEntry{p[0], p[1], p[2], p[4], p[5], LoadLe16(p + 6), LoadLe32(p + 8), LoadLe32(p + 12)};
+}
+
 // ---- CRC-32 (MSB first, seeded, no final XOR), fed as little-endian words -------------------
 
 // The 256-entry table of the generator polynomial (built at compile time).

@@ -21,16 +21,8 @@ constexpr uint8_t kLevelRaid1 = 1;
 constexpr uint8_t kLevelClone = 4;
 constexpr uint8_t kLevelRaid10 = 6;
 
-struct ConfigEntry {
-    uint8_t opcode = 0;
-    uint8_t volume = 0;
-    uint8_t member = 0;
-    uint8_t port = 0;
-    uint8_t kind = 0;
-    uint16_t word = 0;
-    uint32_t start = 0;
-    uint32_t size = 0;
-};
+using ConfigEntry = protocol::ConfigListEntry;
+static_assert(protocol::kConfigListEntryBytes == kConfigEntryBytes);
 
 // The configuration list being built; an entry past the twentieth is refused and remembered.
 class ConfigList {
@@ -41,16 +33,7 @@ public:
             overflow_ = true;
             return;
         }
-        uint8_t* p = bytes_ + count_ * kConfigEntryBytes;
-        p[0] = e.opcode;
-        p[1] = e.volume;
-        p[2] = e.member;
-        p[3] = 0;
-        p[4] = e.port;
-        p[5] = e.kind;
-        protocol::StoreLe16(p + 6, e.word);
-        protocol::StoreLe32(p + 8, e.start);
-        protocol::StoreLe32(p + 12, e.size);
+        protocol::StoreConfigListEntry(bytes_ + count_ * kConfigEntryBytes, e);
         ++count_;
     }
     void AddFreeDisk(uint8_t port)
@@ -79,7 +62,7 @@ ConfigEntry MemberEntry(const RAID_VOLUME& volume, int k, uint8_t opcode, int vo
     e.volume = static_cast<uint8_t>(volumeIndex);
     e.member = static_cast<uint8_t>(k);
     e.port = volume.nMemberPort[k];
-    e.kind = volume.nMemberSlot[k];
+    e.slot = volume.nMemberSlot[k];
     e.start = volume.nMemberStart[k];
     e.size = volume.nMemberSize[k];
     return e;

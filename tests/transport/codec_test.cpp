@@ -333,4 +333,25 @@ TEST(KnockSector, ChecksumSumsEveryOtherWord)
     EXPECT_EQ(KnockSectorChecksum(words, 8), 1u);
 }
 
+// A configuration list entry: byte 3 is always written as 0 and skipped on reading; fields little-endian.
+TEST(ConfigListEntry, StoresAndLoadsTheSixteenBytes)
+{
+    const protocol::ConfigListEntry e{0xD5, 1, 2, 3, 1, 0xA1B2, 0x01020304u, 0xF0E0D0C0u};
+    uint8_t bytes[16];
+    std::memset(bytes, 0xEE, sizeof(bytes));
+    protocol::StoreConfigListEntry(bytes, e);
+    const uint8_t expected[16] = {0xD5, 1, 2, 0, 3, 1, 0xB2, 0xA1, 0x04, 0x03, 0x02, 0x01, 0xC0, 0xD0, 0xE0, 0xF0};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof(bytes)), 0);
+    bytes[3] = 0x77;
+    const protocol::ConfigListEntry back = protocol::LoadConfigListEntry(bytes);
+    EXPECT_EQ(back.opcode, e.opcode);
+    EXPECT_EQ(back.volume, e.volume);
+    EXPECT_EQ(back.member, e.member);
+    EXPECT_EQ(back.port, e.port);
+    EXPECT_EQ(back.slot, e.slot);
+    EXPECT_EQ(back.word, e.word);
+    EXPECT_EQ(back.start, e.start);
+    EXPECT_EQ(back.size, e.size);
+}
+
 }  // namespace
