@@ -292,25 +292,8 @@ QImage TrayWindowIcon(int size, bool show)
     p.setPen(Qt::NoPen);
     p.setBrush(VGradient(QRectF(2, 4, 28, 7), pal::kSlateLight, pal::kSlateDark));
     p.drawRoundedRect(QRectF(2.6, 4.6, 26.8, 6.5), 2.5, 2.5);
-    QPainterPath arrow;
-    if (show) {
-        arrow.moveTo(16, 12.5);
-        arrow.lineTo(23, 19.5);
-        arrow.lineTo(19, 19.5);
-        arrow.lineTo(19, 25);
-        arrow.lineTo(13, 25);
-        arrow.lineTo(13, 19.5);
-        arrow.lineTo(9, 19.5);
-    } else {
-        arrow.moveTo(16, 26);
-        arrow.lineTo(23, 19);
-        arrow.lineTo(19, 19);
-        arrow.lineTo(19, 13.5);
-        arrow.lineTo(13, 13.5);
-        arrow.lineTo(13, 19);
-        arrow.lineTo(9, 19);
-    }
-    arrow.closeSubpath();
+    const QPainterPath arrow = show ? BlockArrow(QPointF(16, 12.5), 19.5, 7, 3, 25)
+                                    : BlockArrow(QPointF(16, 26), 19, 7, 3, 13.5);
     p.setPen(QPen(pal::kSteel.darker(150), 0.8));
     p.setBrush(show ? pal::kOk : pal::kSteel);
     p.drawPath(arrow);

@@ -27,6 +27,20 @@ QFont PixelFont(int pixelSize, bool bold)
     return f;
 }
 
+QPainterPath BlockArrow(QPointF tip, double wingY, double halfWing, double halfShaft, double baseY)
+{
+    QPainterPath arrow;
+    arrow.moveTo(tip);
+    arrow.lineTo(tip.x() + halfWing, wingY);
+    arrow.lineTo(tip.x() + halfShaft, wingY);
+    arrow.lineTo(tip.x() + halfShaft, baseY);
+    arrow.lineTo(tip.x() - halfShaft, baseY);
+    arrow.lineTo(tip.x() - halfShaft, wingY);
+    arrow.lineTo(tip.x() - halfWing, wingY);
+    arrow.closeSubpath();
+    return arrow;
+}
+
 QPainterPath WindowOutline(QSizeF size, double bodyTop, double tabLeft, double tabRight, double radius)
 {
     QPainterPath body;

@@ -37,6 +37,10 @@ QFont PixelFont(int pixelSize, bool bold = true);
 // the common outline of every skinned window.
 QPainterPath WindowOutline(QSizeF size, double bodyTop, double tabLeft, double tabRight, double radius);
 
+// A block arrow standing on its shaft: point at tip, wings halfWing to either side at wingY,
+// a shaft halfShaft to either side from the wings to baseY (above or below the tip).
+QPainterPath BlockArrow(QPointF tip, double wingY, double halfWing, double halfShaft, double baseY);
+
 QLinearGradient VGradient(QRectF r, QColor top, QColor bottom);
 void FillRoundRect(QPainter& p, QRectF r, double radius, const QBrush& brush, QColor pen = Qt::transparent,
                    double penWidth = 1.0);

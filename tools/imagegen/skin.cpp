@@ -240,15 +240,7 @@ void TabGlyphBackup(QPainter& p)
 {
     QImage disk = DiskIcon(24, Badge::None);
     p.drawImage(QPointF(1, 8), disk);
-    QPainterPath arrow;
-    arrow.moveTo(21, 2);
-    arrow.lineTo(30, 10);
-    arrow.lineTo(25.5, 10);
-    arrow.lineTo(25.5, 17);
-    arrow.lineTo(16.5, 17);
-    arrow.lineTo(16.5, 10);
-    arrow.lineTo(12, 10);
-    arrow.closeSubpath();
+    const QPainterPath arrow = BlockArrow(QPointF(21, 2), 10, 9, 4.5, 17);
     p.setPen(QPen(pal::kOk.darker(160), 0.8));
     p.setBrush(VGradient(QRectF(0, 2, 1, 15), pal::kOk.lighter(140), pal::kOk));
     p.drawPath(arrow);
