@@ -147,6 +147,8 @@ int CheckImageAgainstStatus(const uint8_t* image, const uint8_t status[500])
 
 int GetFirmwareProgress() { return g_firmwareProgress.load(); }
 
+void ResetFirmwareProgress() { g_firmwareProgress.store(0); }
+
 bool CompareFirmwareProductName(const CONTROLLER_PROPERTIES* properties, const uint8_t* image)
 {
     if (properties == nullptr || image == nullptr)

@@ -48,6 +48,8 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 // The progress of the running (or last) update in percent, 0 to 100; 0 before the first update
 // and at the start of every update. Safe to call from any thread while an update runs.
 [[nodiscard]] int GetFirmwareProgress();
+// Puts the progress back to 0; part of the module reset (ResetTransportState).
+void ResetFirmwareProgress();
 
 // True when the 32 bytes at image offset 96 equal the firmware product text of `properties`,
 // byte for byte (bytes after a terminating zero included). False for a missing argument.
