@@ -68,7 +68,7 @@ SystemLayout CurrentLayout()
         l.menuDir = root + QStringLiteral("/usr/local/share/applications");
         l.autostartDir = root + QStringLiteral("/etc/xdg/autostart");
         l.registryFile = root + QStringLiteral("/var/lib/quillon-setup/registry.json");
-        l.lockDir = root + QStringLiteral("/run/lock");
+        l.lockDir = root + QStringLiteral("/run/quillon-setup");
     } else {
         l.installBase = dataHome;
         l.menuDir = dataHome + QStringLiteral("/applications");

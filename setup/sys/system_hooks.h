@@ -44,7 +44,7 @@ void ResetHooks();
 // The folders Setup writes to.
 //   system install (effective uid 0): <root>/opt/<folder>, menu <root>/usr/local/share/applications,
 //     autostart <root>/etc/xdg/autostart, registry stand-in <root>/var/lib/quillon-setup,
-//     lock <root>/run/lock;
+//     lock <root>/run/quillon-setup (a folder of its own: any user may write to /run/lock);
 //   per-user install: $XDG_DATA_HOME/<folder>, menu $XDG_DATA_HOME/applications, autostart
 //     $XDG_CONFIG_HOME/autostart, registry stand-in $XDG_DATA_HOME/quillon-setup, lock
 //     $XDG_RUNTIME_DIR (else /tmp/quillon-setup-<uid>).

@@ -156,7 +156,7 @@ TEST_F(StartUp, NoLanguageTableEndsWithoutAWizard)
 TEST_F(StartUp, SecondSetupEndsAtOnce)
 {
     setupsys::InstanceLock other;
-    ASSERT_EQ(other.acquire(root + QStringLiteral("/run/lock"), QStringLiteral("KRC5X_INSTALL")),
+    ASSERT_EQ(other.acquire(root + QStringLiteral("/run/quillon-setup"), QStringLiteral("KRC5X_INSTALL")),
               setupsys::InstanceLock::Result::Acquired);
     CSetupApp app;
     EXPECT_EQ(app.InitInstance(Options({QStringLiteral("s")})), CSetupApp::kExitAlreadyRunning);
