@@ -516,15 +516,15 @@ bool SetDiskErrors(Scenario& scenario, int controller, int port, uint16_t errorB
     return true;
 }
 
-bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& spec, int* slot, std::string* error)
+bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& wanted, int* slot, std::string* error)
 {
     Controller* c = FindController(scenario, controller, error);
     if (c == nullptr)
         return false;
-    if (spec.ports.empty() || spec.ports.size() > 5)
+    if (wanted.ports.empty() || wanted.ports.size() > 5)
         return Fail(error, "a volume takes one to five disks");
-    if (spec.level > 5)
-        return Fail(error, "no RAID level " + std::to_string(spec.level));
+    if (wanted.level > 5)
+        return Fail(error, "no RAID level " + std::to_string(wanted.level));
     int v = -1;
     for (int i = 0; i < kVolumeSlots && v < 0; ++i) {
         if (c->volumes[static_cast<size_t>(i)].inUse == 0)
@@ -535,7 +535,7 @@ bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& spec, in
     Volume volume;
     uint32_t size = 0xFFFFFFFFu;
     std::vector<uint8_t> usedPorts;
-    for (int port : spec.ports) {
+    for (int port : wanted.ports) {
         if (!ValidPort(port, error))
             return false;
         if (std::find(usedPorts.begin(), usedPorts.end(), port) != usedPorts.end())
@@ -557,8 +557,8 @@ bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& spec, in
         size = std::min(size, free);
         volume.members.push_back(member);
     }
-    if (spec.memberUnits != 0)
-        size = std::min(size, spec.memberUnits);
+    if (wanted.memberUnits != 0)
+        size = std::min(size, wanted.memberUnits);
     if (size == 0 || size == 0xFFFFFFFFu)
         return Fail(error, "no room left on the disks");
     for (VolumeMember& m : volume.members)
@@ -566,17 +566,17 @@ bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& spec, in
     const int counter = JsonInt(c->extra, "volumeCounter", 0) + 1;
     c->extra["volumeCounter"] = counter;
     volume.inUse = volume.members.size() == 1 ? 0x81 : 1;
-    volume.name = spec.name.empty() ? "Volume " + std::to_string(v + 1) : spec.name.substr(0, 40);
-    if (spec.tag.empty()) {
+    volume.name = wanted.name.empty() ? "Volume " + std::to_string(v + 1) : wanted.name.substr(0, 40);
+    if (wanted.tag.empty()) {
         char tag[24];
         std::snprintf(tag, sizeof(tag), "SIM%08X%02d%05d", c->serial, controller, counter % 100000);
         volume.tag = tag;
     } else {
-        volume.tag = spec.tag.substr(0, 20);
+        volume.tag = wanted.tag.substr(0, 20);
     }
-    volume.level = spec.level;
+    volume.level = wanted.level;
     volume.state = kNormal;
-    volume.capacityUnits = VolumeCapacity(spec.level, volume.members.size(), size);
+    volume.capacityUnits = VolumeCapacity(wanted.level, volume.members.size(), size);
     volume.hostPort = static_cast<uint8_t>(v);
     c->volumes[static_cast<size_t>(v)] = volume;
     uint8_t bits = 0;

@@ -79,7 +79,7 @@ struct VolumeSpec {
 };
 // Creates a volume in the first empty slot (`slot` receives it); each member takes slot A of its
 // disk, or slot B when A is in use.
-bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& spec, int* slot, std::string* error);
+bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& wanted, int* slot, std::string* error);
 bool DeleteVolume(Scenario& scenario, int controller, int volume, std::string* error);
 // Rebuild priority (0 to 5) and stand-by timer of a volume, as (3,6) sets them.
 bool SetVolumeSettings(Scenario& scenario, int controller, int volume, int priority, int standby, std::string* error);

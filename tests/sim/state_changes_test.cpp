@@ -61,10 +61,10 @@ TEST(StateChanges, EachChangeRaisesItsEventBits)
         {"errors", [](sim::Scenario& s, std::string* e) { return sim::SetDiskErrors(s, 0, 2, 0x21, e); }, 2, 0x04},
         {"settings", [](sim::Scenario& s, std::string* e) { return sim::SetVolumeSettings(s, 0, 0, 2, 5, e); }, 0, 0x20},
         {"create", [](sim::Scenario& s, std::string* e) {
-             sim::VolumeSpec spec;
-             spec.level = 0;
-             spec.ports = {4};
-             return sim::CreateVolume(s, 0, spec, nullptr, e);
+             sim::VolumeSpec wanted;
+             wanted.level = 0;
+             wanted.ports = {4};
+             return sim::CreateVolume(s, 0, wanted, nullptr, e);
          }, 4, 0x10},
         {"delete", [](sim::Scenario& s, std::string* e) { return sim::DeleteVolume(s, 0, 0, e); }, 4, 0x07},
     };
@@ -115,9 +115,9 @@ TEST(StateChanges, RefusalsLeaveTheScenario)
         [](sim::Scenario& s, std::string* e) { return sim::DeleteVolume(s, 0, 3, e); },
         [](sim::Scenario& s, std::string* e) { return sim::SetVolumeSettings(s, 0, 0, 6, 0, e); },
         [](sim::Scenario& s, std::string* e) {
-            sim::VolumeSpec spec;
-            spec.ports = {3, 4};  // port 3 is a spare
-            return sim::CreateVolume(s, 0, spec, nullptr, e);
+            sim::VolumeSpec wanted;
+            wanted.ports = {3, 4};  // port 3 is a spare
+            return sim::CreateVolume(s, 0, wanted, nullptr, e);
         },
     };
     auto emulator = std::make_shared<sim::Emulator>(World());

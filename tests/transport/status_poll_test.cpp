@@ -222,10 +222,10 @@ const DerivationCase kDerivations[] = {
      [] { return Mirror(); },
      {},
      [](sim::Scenario& s, std::string* e) {
-         sim::VolumeSpec spec;
-         spec.level = 0;
-         spec.ports = {2, 3};
-         return sim::CreateVolume(s, 0, spec, nullptr, e);
+         sim::VolumeSpec wanted;
+         wanted.level = 0;
+         wanted.ports = {2, 3};
+         return sim::CreateVolume(s, 0, wanted, nullptr, e);
      },
      {{21, 1, 2}, {21, 1, 3}}},
     {"SecondVolumeJoinsTheDisks",
@@ -234,10 +234,10 @@ const DerivationCase kDerivations[] = {
      [](sim::Scenario& s, std::string* e) {
          s.controllers[0].volumes[0].members[0].size = 400;
          s.controllers[0].volumes[0].members[1].size = 400;
-         sim::VolumeSpec spec;
-         spec.level = 0;
-         spec.ports = {0, 1};
-         return sim::CreateVolume(s, 0, spec, nullptr, e);
+         sim::VolumeSpec wanted;
+         wanted.level = 0;
+         wanted.ports = {0, 1};
+         return sim::CreateVolume(s, 0, wanted, nullptr, e);
      },
      {{20, 2, 0}, {20, 2, 1}}},
     {"VolumeDeleted",

@@ -123,17 +123,17 @@ int main(int argc, char** argv)
             return sim::SetDiskErrors(s, c, a, static_cast<uint16_t>(b), e);
         };
     } else if (command == "create" && number(1, 0, 3, &c) && number(2, 0, 5, &a) && args.size() == 4) {
-        sim::VolumeSpec spec;
-        spec.level = static_cast<uint8_t>(a);
+        sim::VolumeSpec wanted;
+        wanted.level = static_cast<uint8_t>(a);
         std::stringstream list(args[3]);
         std::string item;
         while (std::getline(list, item, ',')) {
             int port = 0;
             if (!ParseInt(item, 0, 4, &port))
                 return Usage("ports must be 0 to 4, separated by commas");
-            spec.ports.push_back(port);
+            wanted.ports.push_back(port);
         }
-        change = [=](sim::Scenario& s, std::string* e) { return sim::CreateVolume(s, c, spec, nullptr, e); };
+        change = [=](sim::Scenario& s, std::string* e) { return sim::CreateVolume(s, c, wanted, nullptr, e); };
     } else if (command == "delete" && number(1, 0, 3, &c) && number(2, 0, 4, &a)) {
         change = [=](sim::Scenario& s, std::string* e) { return sim::DeleteVolume(s, c, a, e); };
     } else if (command == "settings" && number(1, 0, 3, &c) && number(2, 0, 4, &a) && number(3, 0, 5, &b)
