@@ -4,6 +4,8 @@
 #include <QEnterEvent>
 #include <QIcon>
 
+#include "SkinPictures.h"
+
 ShapedButton::ShapedButton(QPixmap* normal, QPixmap* click, QPixmap* rollover, QPixmap* mask, int id, QWidget* parent)
     : QPushButton(parent), m_normal(normal), m_click(click), m_rollover(rollover), m_mask(mask), m_id(id)
 {
@@ -31,6 +33,7 @@ ShapedButton::~ShapedButton() = default;
 
 void ShapedButton::showPicture(QPixmap* picture)
 {
+    skin::EnsurePicture(picture);
     m_current = picture;
     setIcon(picture ? QIcon(*picture) : QIcon());
 }

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include "SkinPictures.h"
+
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent)
 {
     init();
@@ -69,6 +71,7 @@ void SkinButton::drawButton(QPainter* painter)
 {
     if (!m_current)
         return;
+    skin::EnsurePicture(m_current);
     painter->drawPixmap(0, 0, *m_current);
     if (!m_text.isEmpty())
         painter->drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter, m_text);

@@ -14,4 +14,16 @@ QPixmap SharedPicture(const QString& path);
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();
 
+// A picture its owner holds by pointer but that is not needed before it is first shown: target
+// stays null until EnsurePicture(target) fills it in place from SharedPicture(path), so every
+// pointer to it stays valid. The owner calls ForgetPicture(target) before it deletes the picture.
+// GUI thread only.
+void DeferPicture(QPixmap* target, const QString& path);
+
+// Decodes target now if it was deferred and not yet loaded; nothing otherwise (null allowed).
+void EnsurePicture(QPixmap* target);
+
+// Drops a deferred target that is about to be deleted.
+void ForgetPicture(QPixmap* target);
+
 }  // namespace skin

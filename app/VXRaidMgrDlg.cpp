@@ -29,6 +29,7 @@
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
 #include "SkinButton.h"
+#include "SkinPictures.h"
 #include "Smtp.h"
 #include "VXRaidDefs.h"
 #include "platform/clock.h"
@@ -70,6 +71,18 @@ enum SkinIndex {
     kSkinAdvanced = 48,
     kSkinTabMask = 51,
 };
+
+// Whether the picture at a skin index is decoded with the window: the single pictures and the
+// normal look of each trio a button uses.
+bool IsFirstPaintPicture(int index)
+{
+    if (index < kSkinAbout || index == kSkinTabMask)
+        return true;
+    const int trio = kSkinAbout + (index - kSkinAbout) / 3 * 3;
+    if (index != trio)
+        return false;
+    return trio != kSkinAdvRaidST && trio != kSkinButtonBackup && trio != kSkinSysInfo && trio != kSkinMisc;
+}
 
 // Tab ids in the order of m_tabs.
 constexpr int kTabIds[6] = {10, 11, 12, 51, 52, 53};
@@ -122,8 +135,16 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     api.ReadAllHwMonitors(m_controllerCount);
 
     LoadSkinImages();
-    for (int i = 0; i < kSkinPictureCount; ++i)
-        m_skinPixmaps[i] = new QPixmap(m_skinPaths[i]);
+    // The first paint needs the face, the outline, the page background, the tab outline and the
+    // normal look of the buttons shown (their size places them). Click and rollover looks and the
+    // trios no button uses are decoded at their first use.
+    for (int i = 0; i < kSkinPictureCount; ++i) {
+        m_skinPixmaps[i] = new QPixmap();
+        if (IsFirstPaintPicture(i))
+            *m_skinPixmaps[i] = skin::SharedPicture(m_skinPaths[i]);
+        else
+            skin::DeferPicture(m_skinPixmaps[i], m_skinPaths[i]);
+    }
 
     // Shape and face.
     QPixmap* background = m_skinPixmaps[kSkinBackground];
@@ -367,6 +388,7 @@ VXRaidMgrDlg::~VXRaidMgrDlg()
     for (QWidget* child : children)
         delete child;
     for (QPixmap*& picture : m_skinPixmaps) {
+        skin::ForgetPicture(picture);
         delete picture;
         picture = nullptr;
     }
@@ -387,6 +409,13 @@ void VXRaidMgrDlg::LoadSkinImages()
         m_skinPaths[5 + 3 * t] = base + QStringLiteral("_rollover.bmp");
     }
     m_skinPaths[kSkinTabMask] = QStringLiteral(":/Images/TabButton_mask.bmp");
+}
+
+QPixmap* VXRaidMgrDlg::skinPicture(int index) const
+{
+    QPixmap* picture = m_skinPixmaps[index];
+    skin::EnsurePicture(picture);
+    return picture;
 }
 
 ShapedButton* VXRaidMgrDlg::tabButton(int id) const

@@ -121,7 +121,8 @@ public:
     [[nodiscard]] QLabel* centerLabel() const { return m_centerLabel; }
     [[nodiscard]] QLabel* leftLabel() const { return m_leftLabel; }
     [[nodiscard]] QLabel* rightLabel() const { return m_rightLabel; }
-    [[nodiscard]] QPixmap* skinPicture(int index) const { return m_skinPixmaps[index]; }
+    // The picture at index, decoded now if it had been left for its first use.
+    [[nodiscard]] QPixmap* skinPicture(int index) const;
     [[nodiscard]] QString skinPicturePath(int index) const { return m_skinPaths[index]; }
     [[nodiscard]] int currentMode() const { return m_currentMode; }
     [[nodiscard]] int pressedBasicTab() const { return m_pressedBasicTab; }

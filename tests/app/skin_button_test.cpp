@@ -1,6 +1,7 @@
 // State tables of the skinned buttons and the outline of the shaped button.
 #include "ShapedButton.h"
 #include "SkinButton.h"
+#include "SkinPictures.h"
 #include "skin_test_util.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,45 @@ TEST(ShapedButtonSkin, TabOutlineFromTheCompiledMask)
     EXPECT_EQ(parent.childAt(46 + 50, 118 + 31), &tab);
     EXPECT_NE(parent.childAt(46, 118), &tab) << "rounded corner is not part of the tab";
     EXPECT_NE(parent.childAt(46 + 99, 118 + 61), &tab);
+}
+
+// Pictures left for their first use: the button keeps pointing at the same picture, which is
+// decoded in place when a button first shows it.
+TEST_F(SkinButtonTest, DeferredPicturesAreDecodedInPlaceWhenFirstShown)
+{
+    const QString clickPath = QStringLiteral(":/Images/button_click.bmp");
+    const QString rolloverPath = QStringLiteral(":/Images/button_rollover.bmp");
+    QPixmap lateClick;
+    QPixmap lateRollover;
+    skin::DeferPicture(&lateClick, clickPath);
+    skin::DeferPicture(&lateRollover, rolloverPath);
+    SkinButton b(&normal, &lateClick, &lateRollover, QString(), 7, false, parent.get());
+    b.resize(59, 20);
+    parent->show();
+    EXPECT_TRUE(lateRollover.isNull()) << "nothing decoded before the first use";
+
+    SendEnter(&b);
+    EXPECT_EQ(b.currentPixmap(), &lateRollover);
+    b.grab();
+    EXPECT_EQ(lateRollover.size(), QSize(59, 20));
+    EXPECT_EQ(lateRollover.cacheKey(), skin::SharedPicture(rolloverPath).cacheKey());
+    EXPECT_TRUE(lateClick.isNull()) << "only the picture shown is decoded";
+
+    QPixmap m = Solid(Qt::black, QSize(59, 20));
+    ShapedButton tab(&normal, &lateClick, &lateRollover, &m, 10, parent.get());
+    tab.setPressed(true);
+    EXPECT_EQ(tab.currentPixmap(), &lateClick);
+    EXPECT_EQ(lateClick.size(), QSize(59, 20)) << "a tab decodes the picture it puts on its icon";
+
+    // A picture forgotten before its first use stays untouched; null and unknown ones are no-ops.
+    QPixmap dropped;
+    skin::DeferPicture(&dropped, clickPath);
+    skin::ForgetPicture(&dropped);
+    skin::EnsurePicture(&dropped);
+    EXPECT_TRUE(dropped.isNull());
+    skin::EnsurePicture(nullptr);
+    skin::EnsurePicture(&normal);
+    EXPECT_EQ(normal.size(), QSize(40, 20));
 }
 
 }  // namespace
