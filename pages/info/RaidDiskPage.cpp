@@ -1,26 +1,14 @@
 #include "RaidDiskPage.h"
 
 #include <QLabel>
-#include <QPalette>
 
+#include "PageFrame.h"
 #include "VXRaidDefs.h"
 
 RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsigned char nVolume, QWidget* parent)
     : QWidget(parent), m_background(background)
 {
-    if (m_background != nullptr && !m_background->isNull()) {
-        setFixedSize(m_background->size());
-        QPalette pal = palette();
-        pal.setBrush(QPalette::Window, QBrush(*m_background));
-        setPalette(pal);
-        setAutoFillBackground(true);
-    }
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::RichText);
-    m_title->setText(QStringLiteral("<h3><font face=Verdana color=%1>%2</font></h3>")
-                         .arg(QStringLiteral("#1c3f78"), VXRaidTr(g_szCommonText[8]).toHtmlEscaped()));
-    m_title->move(20, 8);
-    m_title->adjustSize();
+    m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[8]));
 
     const char kind = nVolume < 5 ? 2 : 1;
     m_selectedKey = QByteArray(6, char(127));
