@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -294,9 +295,20 @@ int main(int argc, char** argv)
         want.push_back(std::string("sd") + static_cast<char>('a' + i));
     Check(disks == want, "disks listed:" + names);
 
+    // The kernel names the disks in the order their ports finish probing, which need not be the
+    // order they were attached in: pair each disk with its expected identity by the model sysfs
+    // reports (its first 16 characters differ between the rig's disks).
     platform::LinuxDriveProvider provider(platform::LinuxDriveRoots(), &kRigOps);
-    for (size_t i = 0; i < disks.size() && i < expected.size(); ++i)
-        CheckDisk(provider, static_cast<int>(i), disks[i], expected[i].first, expected[i].second);
+    for (size_t i = 0; i < disks.size(); ++i) {
+        const std::string rawModel = ReadLine("/sys/block/" + disks[i] + "/device/model");
+        const std::string sysfsModel = platform::CleanDriveText(rawModel.data(), rawModel.size());
+        const auto match = std::find_if(expected.begin(), expected.end(), [&](const auto& entry) {
+            return platform::CleanDriveText(entry.first.data(), std::min<size_t>(entry.first.size(), 16)) == sysfsModel;
+        });
+        Check(match != expected.end(), disks[i] + ": sysfs model \"" + sysfsModel + "\" is one of the rig's disks");
+        if (match != expected.end())
+            CheckDisk(provider, static_cast<int>(i), disks[i], match->first, match->second);
+    }
     platform::OpenError error = platform::OpenError::None;
     Check(provider.Open(static_cast<int>(disks.size()), error) == nullptr && error == platform::OpenError::NoSuchDrive,
           "the number after the last disk has no drive");
