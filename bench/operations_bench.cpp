@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/firmware_image.h"
 #include "platform/clock.h"
 #include "sim/emulator.h"
 #include "sim/operations.h"
@@ -23,21 +24,7 @@ constexpr size_t kImageBytes = 64 * 1024;
 
 std::vector<uint8_t> Image(const sim::Controller& controller)
 {
-    std::vector<uint8_t> image(kImageBytes);
-    for (size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<uint8_t>(i * 13 + 1);
-    protocol::StoreLe16(&image[0], protocol::kFirmwareHeaderId);
-    image[2] = controller.chipVersion;
-    image[3] = protocol::kFirmwareHeaderIdByte;
-    image[4] = static_cast<uint8_t>(12 + (controller.featureWord & 3));
-    image[5] = 0;
-    image[6] = 0;
-    image[7] = protocol::kFirmwareInterfaceId;
-    image[11] = protocol::kFirmwareInterfaceId2;
-    image[14] = 0;
-    image[15] = 0;
-    protocol::StoreLe32(&image[92], protocol::kCommandSignature);
-    return image;
+    return testsupport::FirmwareImage(kImageBytes, controller.chipVersion, controller.featureWord);
 }
 
 void BM_FlashImage64KiB(benchmark::State& state)

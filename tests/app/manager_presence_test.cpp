@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/firmware_image.h"
 #include "ManagerPresence.h"
 #include "platform/manager_presence.h"
 #include "shell_fixture.h"
@@ -43,24 +44,7 @@ protected:
     [[nodiscard]] QString PidPath() const { return folder_ + QStringLiteral("/manager.pid"); }
     [[nodiscard]] QString MarkerPath() const { return folder_ + QStringLiteral("/flashing"); }
 
-    // A valid image for the emulated controller (chip version 0x21, feature word 0).
-    static std::vector<uint8_t> Image(size_t size)
-    {
-        std::vector<uint8_t> image(size);
-        for (size_t i = 0; i < size; ++i)
-            image[i] = static_cast<uint8_t>(i * 7 + 3);
-        protocol::StoreLe16(&image[0], protocol::kFirmwareHeaderId);
-        image[2] = 0x21;
-        image[3] = protocol::kFirmwareHeaderIdByte;
-        image[4] = 12;
-        image[5] = 0;
-        image[6] = 0;
-        image[7] = protocol::kFirmwareInterfaceId;
-        image[11] = protocol::kFirmwareInterfaceId2;
-        protocol::StoreLe16(&image[14], 0);
-        protocol::StoreLe32(&image[92], protocol::kCommandSignature);
-        return image;
-    }
+    static std::vector<uint8_t> Image(size_t size) { return testsupport::FirmwareImage(size); }
 
     static void ProcessEvents()
     {

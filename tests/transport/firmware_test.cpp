@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/firmware_image.h"
 #include "operations_fixture.h"
 #include "transport/codec.h"
 #include "transport/firmware.h"
@@ -48,24 +49,7 @@ protected:
     {
         ModifyController([chip](sim::Controller& c) { sim::SetChipRegister(c, sim::kChipTypeRegisterAddress, chip); });
     }
-    // A valid image for the emulated controller (chip version 0x21, feature word 0).
-    static std::vector<uint8_t> Image(size_t size)
-    {
-        std::vector<uint8_t> image(size);
-        for (size_t i = 0; i < size; ++i)
-            image[i] = static_cast<uint8_t>(i * 7 + 3);
-        protocol::StoreLe16(&image[0], protocol::kFirmwareHeaderId);
-        image[2] = 0x21;
-        image[3] = protocol::kFirmwareHeaderIdByte;
-        image[4] = 12;
-        image[5] = 0;
-        image[6] = 0;
-        image[7] = protocol::kFirmwareInterfaceId;
-        image[11] = protocol::kFirmwareInterfaceId2;
-        protocol::StoreLe16(&image[14], 0);
-        protocol::StoreLe32(&image[92], protocol::kCommandSignature);
-        return image;
-    }
+    static std::vector<uint8_t> Image(size_t size) { return testsupport::FirmwareImage(size); }
     int Update(std::vector<uint8_t>& image, uint8_t banks = 1)
     {
         return UpdateFirmware(0, banks, static_cast<int>(image.size()), image.data());
