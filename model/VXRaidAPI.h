@@ -167,6 +167,10 @@ public:
     // volume has taken its slot since).
     int GetRebuildPercent(int ctrl, uint8_t volume);
     static constexpr int kRebuildPercentWaitSteps = 20;
+    // Rebuild progress of a volume record as the snapshot holds it, without any device access:
+    // the rebuilt amount against the capacity (half of it for a RAID 10 volume, which reads back
+    // as level 1 with four members), 0 for a capacity of 0, at most 100. What the GUI thread shows.
+    static int RebuildPercentOfRecord(const RAID_PORT& volume);
     // Result code of the flashing (0 success). The image is modified (the serial is written in).
     int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image);
     // The same on a copy of a read-only image.

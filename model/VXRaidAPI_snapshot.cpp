@@ -37,10 +37,9 @@ bool IsController(int ctrl)
     return ctrl >= 0 && ctrl < kMaxControllers;
 }
 
-// Rebuild progress of a volume record: the rebuilt amount against the capacity (half of it for a
-// RAID 10 volume, which reads back as level 1 with four members). A rebuilt amount beyond the
-// capacity (a record out of step) reads as 100.
-int RebuildPercentOf(const RAID_PORT& volume)
+}  // namespace
+
+int CVXRaidAPI::RebuildPercentOfRecord(const RAID_PORT& volume)
 {
     uint32_t base = volume.capacity;
     if (volume.level == 1 && volume.memberCount == 4)
@@ -50,8 +49,6 @@ int RebuildPercentOf(const RAID_PORT& volume)
     const uint64_t percent = static_cast<uint64_t>(volume.rebuiltAmount) * 100u / base;
     return static_cast<int>(std::min<uint64_t>(percent, 100));
 }
-
-}  // namespace
 
 // ---- Token ------------------------------------------------------------------------------------
 
@@ -286,7 +283,7 @@ int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
 
     RebuildReading reading;
     reading.valid = true;
-    reading.percent = RebuildPercentOf(record);
+    reading.percent = RebuildPercentOfRecord(record);
     std::memcpy(reading.name, record.name, sizeof(reading.name));
     std::memcpy(reading.tag, record.tag, sizeof(reading.tag));
     std::lock_guard<std::mutex> guard(rebuildMutex_);

@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QWidget>
 
-QLabel* SetUpPageFrame(QWidget* page, const QPixmap* background, const QString& title)
+QLabel* SetUpPageFrame(QWidget* page, const QPixmap* background, const QString& title, int titleWidth)
 {
     if (background != nullptr && !background->isNull()) {
         page->setFixedSize(background->size());
@@ -17,8 +17,7 @@ QLabel* SetUpPageFrame(QWidget* page, const QPixmap* background, const QString& 
     auto* label = new QLabel(page);
     label->setTextFormat(Qt::RichText);
     label->setText(QStringLiteral("<h3><font face=Verdana color=%1>%2</font></h3>")
-                       .arg(QStringLiteral("#1c3f78"), title.toHtmlEscaped()));
-    label->move(20, 8);
-    label->adjustSize();
+                       .arg(QStringLiteral("blue"), title.toHtmlEscaped()));
+    label->setGeometry(35, 8, titleWidth, 24);
     return label;
 }

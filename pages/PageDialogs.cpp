@@ -1,0 +1,62 @@
+#include "PageDialogs.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+PageDialogs::~PageDialogs() = default;
+
+namespace {
+
+class ScreenDialogs final : public PageDialogs {
+public:
+    Button ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, Buttons buttons,
+               Button defaultButton) override
+    {
+        QMessageBox box(icon, title, text, buttons, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(defaultButton);
+        return static_cast<Button>(box.exec());
+    }
+
+    void open(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, Buttons buttons,
+              Button defaultButton, Done done) override
+    {
+        auto* box = new QMessageBox(icon, title, text, buttons, parent);
+        box->setTextFormat(Qt::PlainText);
+        box->setDefaultButton(defaultButton);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
+            if (done) {
+                QAbstractButton* clicked = box->clickedButton();
+                done(clicked != nullptr ? box->standardButton(clicked) : QMessageBox::NoButton);
+            }
+        });
+        box->open();
+    }
+
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        // The pages ask for confirmation of an overwrite themselves.
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    }
+};
+
+ScreenDialogs g_screenDialogs;
+PageDialogs* g_dialogs = nullptr;
+
+}  // namespace
+
+PageDialogs& PageDialogsSeam()
+{
+    return g_dialogs != nullptr ? *g_dialogs : g_screenDialogs;
+}
+
+void SetPageDialogs(PageDialogs* dialogs)
+{
+    g_dialogs = dialogs;
+}
