@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 
+#include "FileWrite.h"
 #include "MailSettingsFile.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
@@ -315,12 +315,7 @@ bool EmailPage::writeMailFile(const QString& path, bool quiet)
     bool ok = error == mailfile::ComposeError::None;
     if (ok) {
         // The old file stays until the new one is whole; only the user may read it.
-        QSaveFile file(path);
-        ok = file.open(QIODevice::WriteOnly) &&
-             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-             file.write(bytes) == bytes.size() && file.commit();
-        if (!ok)
-            file.cancelWriting();
+        ok = ReplaceFileContents(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     bytes.fill('\0');
     if (!ok && !quiet) {

@@ -3,13 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+
+#include <cmath>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include "FileWrite.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
@@ -248,7 +250,10 @@ int EventLogPage::rowHeightForLines(int lines)
         option.font = m_table->font();
         option.fontMetrics = QFontMetrics(option.font);
         option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
-        option.text = n <= 1 ? QStringLiteral("X") : QStringLiteral("X\n").repeated(n - 1) + QLatin1Char('X');
+        // The delegate shows a line feed as a line separator.
+        option.text = QStringLiteral("X");
+        for (int i = 1; i < n; ++i)
+            option.text += QChar(QChar::LineSeparator) + QStringLiteral("X");
         option.displayAlignment = Qt::AlignCenter;
         const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
         m_lineHeights.append(std::max(hint.height() + (m_table->showGrid() ? 1 : 0),
@@ -262,16 +267,17 @@ void EventLogPage::fitColumns(int firstNewRow)
     // Measuring every cell through the delegate would re-measure the whole table for each new
     // event: the cells are plain text in the table's font, so their widths are the text widths
     // plus the item margins, and their heights follow from their numbers of lines.
-    const QFontMetrics fm(m_table->font());
+    const QFontMetricsF fm(m_table->font());
+    const auto textWidth = [&fm](const QString& text) { return static_cast<int>(std::ceil(fm.horizontalAdvance(text))); };
     if (m_cellMargin < 0) {
         QStyleOptionViewItem option;
         option.initFrom(m_table->viewport());
         option.font = m_table->font();
-        option.fontMetrics = fm;
+        option.fontMetrics = QFontMetrics(option.font);
         option.features = QStyleOptionViewItem::HasDisplay;
         option.text = QStringLiteral("X");
         const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
-        m_cellMargin = hint.width() - fm.horizontalAdvance(option.text) + (m_table->showGrid() ? 1 : 0);
+        m_cellMargin = hint.width() - textWidth(option.text) + (m_table->showGrid() ? 1 : 0);
     }
     QHeaderView* vertical = m_table->verticalHeader();
     for (int r = firstNewRow; r < m_table->rowCount(); ++r) {
@@ -286,7 +292,7 @@ void EventLogPage::fitColumns(int firstNewRow)
             for (qsizetype from = 0;;) {
                 const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
                 const QStringView part = QStringView(text).mid(from, nl < 0 ? -1 : nl - from);
-                widest = std::max(widest, fm.horizontalAdvance(part.toString()));
+                widest = std::max(widest, textWidth(part.toString()));
                 ++count;
                 if (nl < 0)
                     break;
@@ -350,11 +356,8 @@ void EventLogPage::slotSaveToFile()
     const QByteArray bytes = log.readAll();
     const bool readOk = log.error() == QFileDevice::NoError;
     log.close();
-    QSaveFile out(target);
-    if (!readOk || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        out.cancelWriting();
+    if (!readOk || !ReplaceFileContents(target, bytes))
         fail();
-    }
 }
 
 void EventLogPage::slotClearEvent()
