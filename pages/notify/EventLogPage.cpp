@@ -268,7 +268,28 @@ void EventLogPage::fitColumns(int firstNewRow)
     // event: the cells are plain text in the table's font, so their widths are the text widths
     // plus the item margins, and their heights follow from their numbers of lines.
     const QFontMetricsF fm(m_table->font());
-    const auto textWidth = [&fm](const QString& text) { return static_cast<int>(std::ceil(fm.horizontalAdvance(text))); };
+    const auto measure = [&fm](const QString& text) { return static_cast<int>(std::ceil(fm.horizontalAdvance(text))); };
+    if (m_widthCache.isEmpty()) {
+        // Digits of one width (the usual case) make texts that differ only in their digits, such
+        // as dates and row numbers, equally wide: they share one measurement.
+        const qreal zero = fm.horizontalAdvance(QLatin1Char('0'));
+        m_uniformDigits = true;
+        for (char d = '1'; d <= '9'; ++d)
+            m_uniformDigits = m_uniformDigits && fm.horizontalAdvance(QLatin1Char(d)) == zero;
+    }
+    // Texts repeat a lot in a log (modules, type names, the sentences of the messages): each is
+    // shaped once.
+    const auto textWidth = [&](const QString& text) {
+        QString key = text;
+        if (m_uniformDigits)
+            for (QChar& c : key)
+                if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+                    c = QLatin1Char('0');
+        auto it = m_widthCache.constFind(key);
+        if (it == m_widthCache.constEnd())
+            it = m_widthCache.insert(key, measure(key));
+        return it.value();
+    };
     if (m_cellMargin < 0) {
         QStyleOptionViewItem option;
         option.initFrom(m_table->viewport());
@@ -277,7 +298,7 @@ void EventLogPage::fitColumns(int firstNewRow)
         option.features = QStyleOptionViewItem::HasDisplay;
         option.text = QStringLiteral("X");
         const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
-        m_cellMargin = hint.width() - textWidth(option.text) + (m_table->showGrid() ? 1 : 0);
+        m_cellMargin = hint.width() - measure(option.text) + (m_table->showGrid() ? 1 : 0);
     }
     QHeaderView* vertical = m_table->verticalHeader();
     for (int r = firstNewRow; r < m_table->rowCount(); ++r) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -74,5 +75,7 @@ private:
     // Widest cell of each column so far, as the view's resize-to-contents measures it.
     int m_cellWidth[5] = {};
     int m_cellMargin = -1;
+    QHash<QString, int> m_widthCache;  // text width by text (digits as '0' when they are of one width)
+    bool m_uniformDigits = false;
     QList<int> m_lineHeights;  // row height by number of text lines, measured once each
 };
