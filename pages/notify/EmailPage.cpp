@@ -371,7 +371,8 @@ void EmailPage::slotSaveProfile()
         return;
     if (!name.endsWith(QLatin1String(".cfg"), Qt::CaseSensitive))
         name += QLatin1String(".cfg");
-    writeMailFile(name);
+    if (ConfirmReplace(this, Title(), name))
+        writeMailFile(name);
 }
 
 void EmailPage::slotLoadProfile()

@@ -361,14 +361,14 @@ void EventLogPage::slotSaveToFile()
     }
     const QString target = dialogs.saveFileName(this, tr("Save the event logs to a file"), g_VXRaidAPI.GetDataDir(),
                                                 QStringLiteral("%1 (*.log *.txt)").arg(tr("Log file")));
-    if (target.isEmpty())
+    if (target.isEmpty() || !ConfirmReplace(this, Title(), target))
         return;
     const auto fail = [&] {
         dialogs.open(this, QMessageBox::Critical, Title(), tr("Fail to save the event logs!"), QMessageBox::Ok,
                      QMessageBox::Ok, {});
     };
-    // The dialog has had the user confirm an existing name. The copy goes to a temporary file
-    // beside it and replaces the chosen file only once it is whole.
+    // The user has confirmed an existing name. The copy goes to a temporary file beside it and
+    // replaces the chosen file only once it is whole.
     QFile log(g_VXRaidAPI.EventLogPath());
     if (!log.exists() || !log.open(QIODevice::ReadOnly)) {
         fail();

@@ -1,6 +1,11 @@
 #include "FileWrite.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include "PageDialogs.h"
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions)
 {
@@ -20,4 +25,13 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, std::opti
         return false;
     }
     return file.commit();
+}
+
+bool ConfirmReplace(QWidget* parent, const QString& title, const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString text = QCoreApplication::translate("PageDialogs", "%1 already exists.\nDo you want to replace it?")
+                             .arg(QDir::toNativeSeparators(path));
+    return PageDialogsSeam().question(parent, title, text) == QMessageBox::Yes;
 }

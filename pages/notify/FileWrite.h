@@ -13,3 +13,9 @@
 // when given, are set on the new file before it takes the old one's place.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+class QWidget;
+
+// Asks (Yes/No, default No) before a file the user chose is replaced; true when `path` does not
+// exist yet or the user answered Yes.
+bool ConfirmReplace(QWidget* parent, const QString& title, const QString& path);

@@ -281,6 +281,19 @@ TEST_F(EmailPageTest, ProfilesGetTheirExtensionAndCancelBringsBackTheSavedFile)
     EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("named.cfg"))));
     EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("upper.CFG.cfg"))));
     EXPECT_TRUE(dialogs_.boxes.empty());
+    // A profile that exists is replaced only on Yes (asked about the name with its extension).
+    const QByteArray before = ReadBytes(dir_.filePath(QStringLiteral("plain.cfg")));
+    page.serverField()->setText(QStringLiteral("changed.test"));
+    dialogs_.saveFiles << dir_.filePath(QStringLiteral("plain"));
+    page.slotSaveProfile();
+    EXPECT_EQ(ReadBytes(dir_.filePath(QStringLiteral("plain.cfg"))), before);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("plain.cfg already exists")));
+    dialogs_.saveFiles << dir_.filePath(QStringLiteral("plain"));
+    dialogs_.answers = {QMessageBox::Yes};
+    page.slotSaveProfile();
+    EXPECT_TRUE(ReadBytes(dir_.filePath(QStringLiteral("plain.cfg"))).startsWith("SMTPServerName=changed.test\r\n"));
+    dialogs_.boxes.clear();
     // Cancelled dialogs change nothing.
     page.slotSaveProfile();
     page.slotLoadProfile();

@@ -168,11 +168,19 @@ TEST_F(EventLogPageTest, ExportReplacesAConfirmedFileWholeAndFailsWithoutALog)
     const QString target = dir_.filePath(QStringLiteral("export.log"));
     ASSERT_TRUE(WriteBytes(target, "older content that is longer than the log itself, by far\n"));
 
-    // The dialog asked before the existing name was chosen: the copy replaces it.
+    // An existing file is replaced only when the user says so (No is the default).
+    const QByteArray older = ReadBytes(target);
     dialogs_.saveFiles << target;
     page.slotSaveToFile();
+    EXPECT_EQ(ReadBytes(target), older);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("already exists")));
+    dialogs_.saveFiles << target;
+    dialogs_.answers = {QMessageBox::Yes};
+    page.slotSaveToFile();
     EXPECT_EQ(ReadBytes(target), log);
-    EXPECT_TRUE(dialogs_.boxes.empty());
+    dialogs_.boxes.clear();
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file stays";
 
     // Cancelled: nothing.
@@ -185,12 +193,13 @@ TEST_F(EventLogPageTest, ExportReplacesAConfirmedFileWholeAndFailsWithoutALog)
     {
         ScopedFileSizeLimit full(1024);
         dialogs_.saveFiles << target;
+        dialogs_.answers = {QMessageBox::Yes};
         page.slotSaveToFile();
     }
     EXPECT_EQ(ReadBytes(target), QByteArray("old"));
-    ASSERT_EQ(dialogs_.boxes.size(), 1u);
-    EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("Fail to save the event logs!"));
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(dialogs_.boxes[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs_.boxes[1].text, QStringLiteral("Fail to save the event logs!"));
 
     // The log deleted outside the program: the same failure, and no file is written.
     QFile::remove(g_VXRaidAPI.EventLogPath());
