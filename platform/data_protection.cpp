@@ -1,5 +1,7 @@
 #include "platform/data_protection.h"
 
+#include "platform/fd_io.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -31,35 +33,6 @@ struct Key {
     ~Key() { OPENSSL_cleanse(bytes, sizeof bytes); }
 };
 
-bool ReadAll(int fd, uint8_t* out, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    uint8_t extra = 0;
-    return ::read(fd, &extra, 1) == 0;  // exactly kKey bytes
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reads the key: a regular file of the user's, readable by nobody else, of exactly kKey bytes.
 bool LoadKey(const std::string& path, Key* key)
 {
@@ -68,7 +41,9 @@ bool LoadKey(const std::string& path, Key* key)
         return false;
     struct stat st = {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & 077) == 0 && ReadAll(fd, key->bytes, kKey);
+              (st.st_mode & 077) == 0 && ReadFully(fd, key->bytes, kKey);
+    uint8_t extra = 0;
+    ok = ok && ::read(fd, &extra, 1) == 0;  // exactly kKey bytes
     ::close(fd);
     return ok;
 }
@@ -98,7 +73,7 @@ bool GetKey(bool create, Key* key)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.bytes, kKey) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteFully(fd, fresh.bytes, kKey) && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
     const bool raced = written && !linked && errno == EEXIST;  // another program made it first

@@ -148,6 +148,8 @@ void ButtonBackupPage::slotUpdateSelectedInfo(QByteArray currentItem)
 
 void ButtonBackupPage::slotBrowse()
 {
+    if (m_pathEdit == nullptr)
+        return;  // the bare widget
     // Programs here carry no extension of their own: any file may be chosen.
     const QString name = PageDialogsSeam().openFileName(this, tr("Select backup program file"), QDir::homePath(),
                                                         QStringLiteral("%1 (*)").arg(tr("execution file")));
@@ -159,6 +161,8 @@ void ButtonBackupPage::slotBrowse()
 
 void ButtonBackupPage::slotApplyBackupSetting()
 {
+    if (m_pathEdit == nullptr)
+        return;  // the bare widget
     PageDialogs& dialogs = PageDialogsSeam();
     const QString path = m_pathEdit->text();
     if (path.isEmpty()) {

@@ -224,16 +224,22 @@ void EmailPage::setAllChecks(Qt::CheckState state)
 
 void EmailPage::slotSelectAll()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     setAllChecks(Qt::Checked);
 }
 
 void EmailPage::slotClearAll()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     setAllChecks(Qt::Unchecked);
 }
 
 void EmailPage::slotApplyMailSetting()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     if (!requiredFieldsFilled())
         return;
     const MAIL_INFO settings = settingsFromPage(true);
@@ -249,6 +255,8 @@ void EmailPage::slotApplyMailSetting()
 
 void EmailPage::slotSendMailTest()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     if (!requiredFieldsFilled())
         return;
     const MAIL_INFO settings = settingsFromPage(false);
@@ -289,6 +297,8 @@ void EmailPage::loadMailInfo(bool pushToApi)
 
 void EmailPage::slotCancelMailSetting()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     if (QFileInfo::exists(g_VXRaidAPI.MailInfoPath())) {
         loadMailInfo(false);
         return;
@@ -363,6 +373,8 @@ bool EmailPage::readMailFile(const QString& path)
 
 void EmailPage::slotSaveProfile()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     if (!requiredFieldsFilled())
         return;
     QString name = PageDialogsSeam().saveFileName(this, tr("Save the mail settings to the profile"),
@@ -377,6 +389,8 @@ void EmailPage::slotSaveProfile()
 
 void EmailPage::slotLoadProfile()
 {
+    if (m_eventList == nullptr)
+        return;  // the bare widget
     const QString name = PageDialogsSeam().openFileName(this, tr("Load the mail settings from the profile"),
                                                         g_VXRaidAPI.GetDataDir(),
                                                         QStringLiteral("%1 (*.cfg)").arg(tr("Profile")));

@@ -349,11 +349,15 @@ void EventLogPage::fitColumns(int firstNewRow)
 
 void EventLogPage::slotRefreshGUIData()
 {
+    if (m_table == nullptr)
+        return;  // the bare widget
     appendNewEvents();
 }
 
 void EventLogPage::slotSaveToFile()
 {
+    if (m_table == nullptr)
+        return;  // the bare widget
     PageDialogs& dialogs = PageDialogsSeam();
     if (m_table->rowCount() == 0) {
         dialogs.warning(this, Title(), tr("No event logs!"));
@@ -383,6 +387,8 @@ void EventLogPage::slotSaveToFile()
 
 void EventLogPage::slotClearEvent()
 {
+    if (m_table == nullptr)
+        return;  // the bare widget
     PageDialogs& dialogs = PageDialogsSeam();
     const auto answer = dialogs.ask(this, QMessageBox::Information, Title(),
                                     tr("Pressing <Clear> button will result in all previous event logs being "

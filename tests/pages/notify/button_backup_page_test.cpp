@@ -143,3 +143,38 @@ TEST_F(ButtonBackupPageTest, BrowseFillsOnlyThePathAndAFailedWriteIsTold)
 }
 
 }  // namespace
+
+#include "EmailPage.h"
+#include "EventLogPage.h"
+
+namespace {
+
+TEST_F(ButtonBackupPageTest, TheBareWidgetsBuildNothingAndTheirSlotsDoNothing)
+{
+    g_VXRaidAPI.SetControllerPresent(true);
+    ButtonBackupPage backup(nullptr);
+    EmailPage email(nullptr);
+    EventLogPage log(nullptr);
+    EXPECT_TRUE(backup.children().isEmpty());
+    EXPECT_TRUE(email.children().isEmpty());
+    EXPECT_TRUE(log.children().isEmpty());
+    backup.slotRefreshGUIData();
+    backup.slotBrowse();
+    backup.slotApplyBackupSetting();
+    backup.slotCancelBackupSetting();
+    backup.slotUpdateSelectedInfo(QByteArray("\x01\x01", 2));
+    email.slotApplyMailSetting();
+    email.slotSendMailTest();
+    email.slotCancelMailSetting();
+    email.slotSaveProfile();
+    email.slotLoadProfile();
+    email.slotSelectAll();
+    email.slotClearAll();
+    log.slotRefreshGUIData();
+    log.slotSaveToFile();
+    log.slotClearEvent();
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.fileDialogs, 0);
+}
+
+}  // namespace
