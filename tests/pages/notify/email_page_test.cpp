@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "EmailPage.h"
 #include "MailSettingsFile.h"
@@ -253,6 +254,15 @@ TEST_F(EmailPageTest, AFailedWriteKeepsTheOldFileAndApplySaysTheSettingsHoldUnti
     EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to write the profile!")));
     EXPECT_TRUE(dialogs_.last()->text.contains(QStringLiteral("until the program ends")));
     EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QStringLiteral("smtp.other.test"));
+
+    // A read-only folder (root writes anyway, so only for other users) keeps the old bytes too.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dataPath()).constData(), 0555), 0);
+        page.slotApplyMailSetting();
+        ::chmod(QFile::encodeName(dataPath()).constData(), 0755);
+        EXPECT_EQ(ReadBytes(mailFile()), old);
+        EXPECT_TRUE(dialogs_.last()->text.contains(QStringLiteral("until the program ends")));
+    }
 
     // A line break in a value never reaches a file.
     page.senderField()->setText(QStringLiteral("raid@test\r\nMailRecipients=evil@test"));
