@@ -75,7 +75,8 @@ private:
 };
 
 // The demo's controllers and drives (drive 1 GPT, mailbox 33; drive 2 MBR at 63, mailbox 62;
-// drive 3 blank, mailbox 39) with plain disks on drives 0 (MBR at 2048) and 4 (GPT).
+// drive 3 blank, mailbox 39) with plain disks on drives 0 (MBR at 2048) and 4 (GPT), and a
+// second free disk on controller 1.
 sim::Scenario World()
 {
     sim::Scenario s = sim::DefaultDemoScenario();
@@ -97,7 +98,12 @@ sim::Scenario World()
     flash.eraseBusyMs = 0;
     flash.programBusyMs = 0;
     sim::SetFlashSettings(s.controllers[0], flash);
-    // The host keeps its drives after a configuration: only the firmware's side changes here.
+    // A second free disk on controller 1 for a new volume; the host keeps its drives after the
+    // configuration (only the firmware's side changes here).
+    sim::Port& extra = s.controllers[1].ports[3];
+    extra = s.controllers[1].ports[2];
+    extra.hostPort = 3;
+    extra.disk.serial += "X";
     sim::SetReconfigureDelayMs(s.controllers[1], 3600u * 1000u);
     return s;
 }
@@ -172,18 +178,19 @@ bool Flash(sim::Emulator&)
     return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()) == kFirmwareOk;
 }
 
-RAID_VOLUME MirrorOfController1(const sim::Emulator& e)
+// A RAID 0 over the free disks on ports 2 and 3 of controller 1, with a password: its
+// configuration list carries the password field.
+RAID_VOLUME StripeOnController1()
 {
-    const sim::Volume& mirror = e.GetScenario().controllers[1].volumes[0];
     RAID_VOLUME v = {};
-    v.nRaidLevel = mirror.level;
-    v.nSize = mirror.capacityUnits;
-    v.nMemberCount = static_cast<uint8_t>(mirror.members.size());
-    for (size_t k = 0; k < mirror.members.size() && k < 5; ++k) {
-        v.nMemberPort[k] = mirror.members[k].port;
-        v.nMemberStart[k] = mirror.members[k].start;
-        v.nMemberSize[k] = mirror.members[k].size;
+    v.nRaidLevel = 0;
+    v.nSize = 2000;
+    v.nMemberCount = 2;
+    for (int k = 0; k < 2; ++k) {
+        v.nMemberPort[k] = static_cast<uint8_t>(2 + k);
+        v.nMemberSize[k] = 1000;
     }
+    std::memcpy(v.szRaidPassword, "Pw#12345", 8);
     return v;
 }
 
@@ -240,9 +247,9 @@ std::vector<Flow> Flows()
          }},
         {"Configuration", ScanAndPoll,
          [](sim::Emulator& e) {
-             const RAID_VOLUME mirror = MirrorOfController1(e);
-             // True when the list was written; what the firmware made of it is not looked at.
-             return ConfigureRaid(1, 1, &mirror, 0, nullptr, kConfigModeDelete);
+             const RAID_VOLUME stripe = StripeOnController1();
+             return ConfigureRaid(1, 1, &stripe, 0, nullptr, kConfigModeCreate)
+                 && e.GetScenario().controllers[1].volumes[1].inUse == 1;
          }},
         {"FirmwareUpdate", ScanAndPoll, Flash},
         {"FirmwareUpdateRecovery", ScanAndPoll,
