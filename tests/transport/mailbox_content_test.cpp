@@ -77,23 +77,22 @@ private:
 // The demo's controllers and drives (drive 1 GPT, mailbox 33; drive 2 MBR at 63, mailbox 62;
 // drive 3 blank, mailbox 39) with plain disks on drives 0 (MBR at 2048) and 4 (GPT), and a
 // second free disk on controller 1.
+sim::HostDrive PlainDisk(const char* model, const char* serial, sim::PartitionLayout layout)
+{
+    sim::HostDrive d;
+    d.kind = sim::HostDriveKind::PlainDisk;
+    d.sectors = 2097152;
+    d.model = model;
+    d.serial = serial;
+    d.partition = layout;
+    return d;
+}
+
 sim::Scenario World()
 {
     sim::Scenario s = sim::DefaultDemoScenario();
-    sim::HostDrive& system = s.drives[0];
-    system = sim::HostDrive{};
-    system.kind = sim::HostDriveKind::PlainDisk;
-    system.sectors = 2097152;
-    system.model = "Plain System Disk";
-    system.serial = "PSD0001";
-    system.partition = {sim::PartitionKind::Mbr, 2048};
-    sim::HostDrive& data = s.drives[4];
-    data = sim::HostDrive{};
-    data.kind = sim::HostDriveKind::PlainDisk;
-    data.sectors = 2097152;
-    data.model = "Plain Data Disk";
-    data.serial = "PDD0001";
-    data.partition = {sim::PartitionKind::Gpt, 34};
+    s.drives[0] = PlainDisk("Plain System Disk", "PSD0001", {sim::PartitionKind::Mbr, 2048});
+    s.drives[4] = PlainDisk("Plain Data Disk", "PDD0001", {sim::PartitionKind::Gpt, 34});
     sim::FlashSettings flash;
     flash.eraseBusyMs = 0;
     flash.programBusyMs = 0;
