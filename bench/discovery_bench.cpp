@@ -62,6 +62,8 @@ struct IoCount {
     uint64_t writes = 0;
     uint64_t knocks = 0;
     uint64_t requests = 0;
+    uint64_t keptReads = 0;  // data reads of a mailbox sector (the keeping of its content)
+    uint64_t restores = 0;   // data writes (the write-back of the kept content)
 };
 
 IoCount Count(const sim::Emulator& emulator)
@@ -71,6 +73,8 @@ IoCount Count(const sim::Emulator& emulator)
         (r.write ? n.writes : n.reads) += 1;
         n.knocks += r.kind == sim::IoKind::Knock;
         n.requests += r.kind == sim::IoKind::Request;
+        n.keptReads += r.kind == sim::IoKind::DataRead && r.offset > 2 * 512;
+        n.restores += r.kind == sim::IoKind::DataWrite;
     }
     return n;
 }
@@ -91,6 +95,9 @@ void BM_FullDiscoverySixteenDrives(benchmark::State& state)
     // The least the protocol needs: four knock writes a knocked session, one write and one read
     // per command (a command that was retried would count once).
     const uint64_t minimum = n.knocks + 2 * n.requests;
+    // Besides, every operation on a drive keeps the mailbox sector: one read before its first
+    // request and one write-back when it ends.
+    const uint64_t keeping = n.keptReads + n.restores;
 
     emulator->SetIoLogEnabled(false);
     for (auto _ : state) {
@@ -102,6 +109,7 @@ void BM_FullDiscoverySixteenDrives(benchmark::State& state)
     state.counters["knocks"] = static_cast<double>(n.knocks);
     state.counters["commands"] = static_cast<double>(n.requests);
     state.counters["protocol_minimum"] = static_cast<double>(minimum);
+    state.counters["mailbox_keeping"] = static_cast<double>(keeping);
     state.counters["ratio_to_minimum"] = static_cast<double>(n.reads + n.writes) / static_cast<double>(minimum);
     state.counters["slept_ms"] = static_cast<double>(time.time().SleptMs());
     platform::SetDriveProvider(nullptr);
@@ -118,6 +126,20 @@ void BM_MonitoringStepFourControllers(benchmark::State& state)
     if (EnumerateControllers(nullptr) != 4)
         state.SkipWithError("discovery did not find four controllers");
     emulator->ClearIoLog();
+    auto step = [] {
+        bool changed = DetectConfigurationChange();
+        for (int c = 0; c < 4; ++c) {
+            uint8_t report[2];
+            HW_MONITOR_INFO monitor;
+            changed |= PollControllerStatus(c, report, &monitor);
+        }
+        return changed;
+    };
+    (void)step();
+    const IoCount n = Count(*emulator);
+    state.counters["sector_reads"] = static_cast<double>(n.reads);
+    state.counters["sector_writes"] = static_cast<double>(n.writes);
+    state.counters["commands"] = static_cast<double>(n.requests);
     emulator->SetIoLogEnabled(false);
     for (auto _ : state) {
         bool changed = DetectConfigurationChange();

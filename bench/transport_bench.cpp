@@ -1,5 +1,6 @@
 // The cost of the mailbox channel's own work: one request-answer exchange through the emulator
-// in-process, and building, protecting and scrambling one request sector.
+// in-process (with its sector transfers: an exchange on its own brackets itself with a read and
+// a write-back of the mailbox sector), and building, protecting and scrambling one request sector.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -24,6 +25,21 @@ void BM_ExchangeStatusThroughEmulator(benchmark::State& state)
     const int64_t offset = MailboxByteOffset(static_cast<uint32_t>(FindMailboxSector(drive)));
     const uint8_t command[2] = {1, 1};
     uint8_t answer[512];
+    // Sector transfers (one pread or pwrite each on the Linux backend) of one exchange on its own
+    // (it keeps and writes back the mailbox sector) and of one inside an operation's keeper.
+    auto transfers = [&emulator] { return static_cast<double>(emulator->IoLog().size()); };
+    emulator->SetIoLogEnabled(true);
+    emulator->ClearIoLog();
+    (void)ExchangeCommand(drive, offset, g_transport.commandTag, command, 2, answer, sizeof(answer));
+    state.counters["io_lone_exchange"] = transfers();
+    {
+        MailboxKeeper keeper(drive);
+        (void)keeper.Keep(offset);
+        emulator->ClearIoLog();
+        (void)ExchangeCommand(drive, offset, g_transport.commandTag, command, 2, answer, sizeof(answer));
+        state.counters["io_exchange_in_operation"] = transfers();
+    }
+    emulator->SetIoLogEnabled(false);
     for (auto _ : state) {
         const bool ok = ExchangeCommand(drive, offset, g_transport.commandTag, command, 2, answer, sizeof(answer));
         benchmark::DoNotOptimize(ok);

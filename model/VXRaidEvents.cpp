@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -257,10 +258,17 @@ void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
     newEvents.append(entry);
     // One append of the whole line, in the system's 8-bit encoding (UTF-8 here; the reader below
     // decodes the same). A file that cannot be opened loses the line; the entry is in newEvents.
-    const QByteArray line = EventLogLine(entry).toUtf8() + '\n';
-    const int fd = ::open(QFile::encodeName(EventLogPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    QByteArray line = EventLogLine(entry).toUtf8() + '\n';
+    const int fd = ::open(QFile::encodeName(EventLogPath()).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
+    // A line the file system takes only in part (a full disk) is cut off again, so the file
+    // keeps whole lines; should a part stay all the same, the next event starts a line of its own.
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    char last = '\n';
+    if (sized && before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n')
+        line.prepend('\n');
     qsizetype done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
@@ -269,6 +277,10 @@ void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
         if (n <= 0)
             break;
         done += n;
+    }
+    if (done > 0 && done < line.size() && sized) {
+        while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+        }
     }
     ::close(fd);
 }

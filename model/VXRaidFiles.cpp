@@ -1,9 +1,10 @@
 // The small settings files: one-button backup entries and the heartbeat stamp.
 #include "VXRaidAPI.h"
 
+#include "platform/qt/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -15,6 +16,16 @@ QString ValueOf(const QString& line)
 {
     const int eq = static_cast<int>(line.indexOf(QLatin1Char('=')));
     return (eq < 0 ? line : line.mid(eq + 1)).trimmed();
+}
+
+// A program path or its arguments as written: the text after the first '=', blanks kept.
+QString WrittenValueOf(const QString& line)
+{
+    const int eq = static_cast<int>(line.indexOf(QLatin1Char('=')));
+    QString value = eq < 0 ? line : line.mid(eq + 1);
+    if (value.endsWith(QLatin1Char('\r')))
+        value.chop(1);
+    return value;
 }
 
 uint32_t SerialOf(const QString& line)
@@ -69,26 +80,28 @@ bool CVXRaidAPI::BackupInfoFileFor(const QString& dir, uint32_t serial, bool wri
         QStringList lines;
         if (!ReadLines(path, &lines))
             return false;
+        // Each entry from its own lines only: a serial line always starts the next entry, so an
+        // entry without its argument line never takes another controller's values.
         bool inEntry = false;
         bool matching = false;
         for (const QString& line : std::as_const(lines)) {
-            if (!inEntry) {
-                if (IsKey(line, "ControllerSN")) {
-                    inEntry = true;
-                    matching = SerialOf(line) == serial;
-                    if (matching) {
-                        info->programPath.clear();
-                        info->programArguments.clear();
-                    }
+            if (IsKey(line, "ControllerSN")) {
+                inEntry = true;
+                matching = SerialOf(line) == serial;
+                if (matching) {
+                    info->programPath.clear();
+                    info->programArguments.clear();
                 }
                 continue;
             }
+            if (!inEntry)
+                continue;
             if (IsKey(line, "BackupAPPath")) {
                 if (matching)
-                    info->programPath = ValueOf(line);
+                    info->programPath = WrittenValueOf(line);
             } else if (IsKey(line, "BackupAPArg")) {
                 if (matching)
-                    info->programArguments = ValueOf(line);
+                    info->programArguments = WrittenValueOf(line);
                 inEntry = false;
             }
         }
@@ -110,6 +123,9 @@ bool CVXRaidAPI::BackupInfoFileFor(const QString& dir, uint32_t serial, bool wri
         bool mine = false;    // ... and it is the controller's, already taken
         for (const QString& line : std::as_const(lines)) {
             if (IsKey(line, "ControllerSN")) {
+                // An entry that lacked its argument line is kept with what it had.
+                if (open)
+                    entries.append(current);
                 current = BackupEntry();
                 current.serial = SerialOf(line);
                 if (current.serial == serial) {
@@ -129,37 +145,29 @@ bool CVXRaidAPI::BackupInfoFileFor(const QString& dir, uint32_t serial, bool wri
             if (!open || mine)
                 continue;
             if (IsKey(line, "BackupAPPath")) {
-                current.path = ValueOf(line);
+                current.path = WrittenValueOf(line);
             } else if (IsKey(line, "BackupAPArg")) {
-                current.arguments = ValueOf(line);
+                current.arguments = WrittenValueOf(line);
                 entries.append(current);
                 open = false;
             }
         }
+        if (open)
+            entries.append(current);
     }
     if (!found)
         entries.append(BackupEntry{serial, info->programPath, info->programArguments});
 
     // Written to a temporary file and renamed over the old one: a failed write keeps the
     // previous content.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    {
-        QTextStream out(&file);
-        for (const BackupEntry& e : std::as_const(entries)) {
-            out << "ControllerSN=" << e.serial << '\n'
-                << "BackupAPPath=" << e.path << '\n'
-                << "BackupAPArg=" << e.arguments << '\n'
-                << '\n';
-        }
-        out.flush();
-        if (out.status() != QTextStream::Ok) {
-            file.cancelWriting();
-            return false;
-        }
+    QByteArray content;
+    for (const BackupEntry& e : std::as_const(entries)) {
+        content += "ControllerSN=" + QByteArray::number(e.serial) + '\n';
+        content += "BackupAPPath=" + e.path.toUtf8() + '\n';
+        content += "BackupAPArg=" + e.arguments.toUtf8() + '\n';
+        content += '\n';
     }
-    if (!file.commit())
+    if (!platform::SaveFileWhole(path, content))
         return false;
     // A copy left behind by an older version of the program must not come back later.
     const QString stale = dir + QLatin1String("/BackupInfo.bak");
@@ -187,15 +195,9 @@ bool CVXRaidAPI::HeartbeatFile(bool write)
         // Date and time from one reading of the clock, so that a write across midnight cannot
         // pair one day's date with the next day's time.
         const QDateTime now = Now();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            return false;
-        {
-            QTextStream out(&file);
-            out << "CurrentDate=" << now.date().toString(dateForm) << '\n'
-                << "CurrentTime=" << now.time().toString(timeForm) << '\n';
-        }
-        return file.commit();
+        const QString content = QLatin1String("CurrentDate=") + now.date().toString(dateForm) + QLatin1Char('\n')
+            + QLatin1String("CurrentTime=") + now.time().toString(timeForm) + QLatin1Char('\n');
+        return platform::SaveFileWhole(path, content.toUtf8());
     }
 
     if (!QFile::exists(path))

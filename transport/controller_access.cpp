@@ -33,12 +33,15 @@ ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint
 ControllerHandle::ControllerHandle(int controller)
     : result_(OpenControllerDrive(controller, handle_, lba_))
 {
+    if (handle_ != nullptr)
+        keeper_.emplace(handle_);
 }
 
 ControllerHandle::~ControllerHandle() { Close(); }
 
 void ControllerHandle::Close()
 {
+    keeper_.reset();
     if (handle_ != nullptr)
         platform::CloseDrive(handle_);
     handle_ = nullptr;

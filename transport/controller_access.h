@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/drive.h"
+#include "transport/exchange.h"
 
 inline constexpr int kControllerOpenAttempts = 5;
 inline constexpr uint32_t kControllerOpenPauseMs = 1000;
@@ -24,7 +26,9 @@ enum class ControllerOpen {
 // drive (which the caller closes) and lba (its mailbox sector) set.
 [[nodiscard]] ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint32_t& lba);
 
-// An open handle on a controller's recorded drive, closed when the object goes.
+// An open handle on a controller's recorded drive, closed when the object goes. Its exchanges
+// share one mailbox keeper: the sector's content is read before the first request and written
+// back when the handle closes.
 class ControllerHandle {
 public:
     // Opens controller `controller`. Valid() is false for an index outside 0 to 3, a drive that
@@ -39,11 +43,13 @@ public:
     [[nodiscard]] ControllerOpen Result() const { return result_; }
     [[nodiscard]] platform::Drive* Get() const { return handle_; }
     [[nodiscard]] uint32_t Lba() const { return lba_; }
-    // Closes the handle now (the destructor does nothing afterwards).
+    // Writes the kept mailbox sector back and closes the handle now (the destructor does nothing
+    // afterwards).
     void Close();
 
 private:
     platform::Drive* handle_ = nullptr;
+    std::optional<MailboxKeeper> keeper_;
     uint32_t lba_ = 0;
     ControllerOpen result_ = ControllerOpen::NoController;
 };

@@ -340,12 +340,9 @@ int ReadControllerBootSectors(int controller, BOOT_SECTOR_ENTRY out[kMaxBootSect
         const int32_t lba = FindMailboxSector(drive.Get());
         const int64_t offset = MailboxByteOffset(static_cast<uint32_t>(lba));
         g_transport.mailboxOffset = offset;
-        uint8_t kept[512];
-        if (!ReadRawSector(drive.Get(), offset, kept, sizeof(kept)))
-            continue;
+        // The exchange keeps the sector's content and writes it back (no knocks).
         uint8_t answer[512];
         const bool answered = ExchangeStatus(drive.Get(), offset, answer);
-        (void)WriteRawSector(drive.Get(), offset, kept, sizeof(kept));
         if (!answered || protocol::LoadLe16(answer + kStatusIdOffset) != target)
             continue;
         uint8_t boot[512];
@@ -373,7 +370,8 @@ int ReadControllerBootSectors(int controller, BOOT_SECTOR_ENTRY out[kMaxBootSect
         if (f.volume) {
             const RAID_PORT& volume = info.volumes[f.index];
             for (int j = 0; j < 5 && n < kMaxBootSectorEntries; ++j) {
-                if (volume.members[j].present == 0)
+                // The port as the controller sent it: only a port the record has is listed.
+                if (volume.members[j].present == 0 || volume.members[j].port >= kControllerPorts)
                     continue;
                 out[n].port = volume.members[j].port;
                 out[n].valid = 1;

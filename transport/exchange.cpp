@@ -1,6 +1,7 @@
 #include "transport/exchange.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/clock.h"
 #include "transport/codec.h"
@@ -52,12 +53,87 @@ uint32_t AdvanceCommandTag()
     return previous;
 }
 
+MailboxKeeper::MailboxKeeper(platform::Drive* handle)
+    : handle_(handle), next_(g_transport.mailboxKeepers)
+{
+    g_transport.mailboxKeepers = this;
+}
+
+MailboxKeeper::~MailboxKeeper()
+{
+    (void)Restore();
+    for (MailboxKeeper** link = &g_transport.mailboxKeepers; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    }
+}
+
+MailboxKeeper* MailboxKeeper::For(platform::Drive* handle)
+{
+    for (MailboxKeeper* keeper = g_transport.mailboxKeepers; keeper != nullptr; keeper = keeper->next_) {
+        if (keeper->handle_ == handle)
+            return keeper;
+    }
+    return nullptr;
+}
+
+bool MailboxKeeper::Kept(int64_t offset) const
+{
+    for (int i = 0; i < count_; ++i) {
+        if (kept_[i].offset == offset)
+            return true;
+    }
+    return false;
+}
+
+bool MailboxKeeper::Keep(int64_t offset)
+{
+    if (Kept(offset))
+        return true;
+    if (count_ >= kMaxSectors)
+        return false;
+    KeptSector& sector = kept_[count_];
+    if (!ReadRawSector(handle_, offset, sector.content, sizeof(sector.content)))
+        return false;
+    sector.offset = offset;
+    ++count_;
+    return true;
+}
+
+bool MailboxKeeper::Restore(bool* retried)
+{
+    bool all = true;
+    bool again = false;
+    // The last kept first: a sector found anew by a recovery was reached after the first one.
+    while (count_ > 0) {
+        const KeptSector& sector = kept_[--count_];
+        if (WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content)))
+            continue;
+        again = true;
+        all = WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content)) && all;
+    }
+    if (retried != nullptr)
+        *retried = again;
+    return all;
+}
+
 bool ExchangeCommand(platform::Drive* handle, int64_t byteOffset, uint32_t tag, const uint8_t* command,
                      uint32_t length, void* answer, uint32_t answerSize)
 {
     if (handle == nullptr || command == nullptr || length < 2)
         return false;
     (void)AdvanceCommandTag();
+    MailboxKeeper* keeper = MailboxKeeper::For(handle);
+    std::optional<MailboxKeeper> own;
+    if (keeper == nullptr)
+        keeper = &own.emplace(handle);
+    if (!keeper->Keep(byteOffset)) {
+        if (answer != nullptr && answerSize > 0)
+            std::memset(answer, 0, answerSize);
+        return false;
+    }
     const bool writeOnly = command[0] == 3 && command[1] == 4;
     for (int attempt = 0; attempt < kExchangeTries; ++attempt) {
         if (!WriteRequestSector(handle, byteOffset, tag, command, length))
@@ -77,35 +153,6 @@ void SendKnockSequence(platform::Drive* handle, int64_t byteOffset)
         WriteKnockSector(handle, byteOffset, mode);
 }
 
-namespace {
-
-// Writes the kept mailbox sector back when the knocked exchange ends, whichever way it ends.
-class MailboxRestorer {
-public:
-    MailboxRestorer(platform::Drive* handle, int64_t offset, const uint8_t* saved, KnockedExchangeResult& result)
-        : handle_(handle), offset_(offset), saved_(saved), result_(result)
-    {
-    }
-    ~MailboxRestorer()
-    {
-        result_.restored = WriteRawSector(handle_, offset_, saved_, 512);
-        if (!result_.restored) {
-            result_.restoreRetried = true;
-            result_.restored = WriteRawSector(handle_, offset_, saved_, 512);
-        }
-    }
-    MailboxRestorer(const MailboxRestorer&) = delete;
-    MailboxRestorer& operator=(const MailboxRestorer&) = delete;
-
-private:
-    platform::Drive* handle_;
-    int64_t offset_;
-    const uint8_t* saved_;
-    KnockedExchangeResult& result_;
-};
-
-}  // namespace
-
 bool KnockedExchange(platform::Drive* handle, const KnockedExchanges& exchanges, KnockedExchangeResult* result)
 {
     KnockedExchangeResult local;
@@ -117,16 +164,19 @@ bool KnockedExchange(platform::Drive* handle, const KnockedExchanges& exchanges,
     const int64_t offset = MailboxByteOffset(static_cast<uint32_t>(r.mailboxLba));
     g_transport.mailboxOffset = offset;
 
-    uint8_t saved[512];
-    if (!ReadRawSector(handle, offset, saved, sizeof(saved)))
+    MailboxKeeper* keeper = MailboxKeeper::For(handle);
+    std::optional<MailboxKeeper> own;
+    if (keeper == nullptr)
+        keeper = &own.emplace(handle);
+    if (!keeper->Keep(offset))
         return false;
     r.sectorSaved = true;
 
-    bool ok = false;
-    {
-        MailboxRestorer restorer(handle, offset, saved, r);
-        SendKnockSequence(handle, offset);
-        ok = exchanges ? exchanges(handle, offset) : true;
-    }
+    SendKnockSequence(handle, offset);
+    const bool ok = exchanges ? exchanges(handle, offset) : true;
+    if (own.has_value())
+        r.restored = own->Restore(&r.restoreRetried);
+    else
+        r.restoreDeferred = true;
     return ok;
 }

@@ -20,8 +20,54 @@ void WriteKnockSector(platform::Drive* handle, int64_t byteOffset, uint8_t mode)
 // Advances the module's command tag (wraps from 0x7FFFFFFF to 1) and returns the value it had.
 uint32_t AdvanceCommandTag();
 
+// Keeps the disk's own content of the mailbox sector across the exchanges of one operation on
+// one open drive. The controller leaves its answer in the sector (and a drive whose channel is
+// closed stores a request there as data), so every exchange is bracketed: the first exchange (or
+// knocked exchange) at an offset reads the sector while no answer is pending and keeps it, before
+// any request of the operation reaches the drive; when the keeper ends, every kept sector is
+// written back (a failed write is tried once more), which also ends the pending answer. Later
+// exchanges and knocked recoveries of the same operation keep the content read first.
+//
+// A keeper is registered with the module while it lives: ExchangeCommand and KnockedExchange use
+// the keeper open for their handle, or bracket themselves when there is none. Keepers live on
+// the stack or inside an open controller handle; they are neither copied nor moved.
+class MailboxKeeper {
+public:
+    explicit MailboxKeeper(platform::Drive* handle);
+    ~MailboxKeeper();
+    MailboxKeeper(const MailboxKeeper&) = delete;
+    MailboxKeeper& operator=(const MailboxKeeper&) = delete;
+
+    // The innermost keeper open for `handle`, or nullptr.
+    [[nodiscard]] static MailboxKeeper* For(platform::Drive* handle);
+
+    // Reads and keeps the sector at `offset` unless it is kept already. False when it cannot be
+    // read (nothing may then be written there) or the keeper holds no more sectors.
+    [[nodiscard]] bool Keep(int64_t offset);
+    [[nodiscard]] bool Kept(int64_t offset) const;
+
+    // Writes every kept sector back and forgets it; true when every write succeeded (after its
+    // one retry). `retried` (optional) tells whether a write had to be repeated.
+    bool Restore(bool* retried = nullptr);
+
+    // Sectors kept at most: the recorded mailbox and one found anew by a knocked recovery.
+    static constexpr int kMaxSectors = 2;
+
+private:
+    struct KeptSector {
+        int64_t offset = 0;
+        uint8_t content[512] = {};
+    };
+    platform::Drive* handle_;
+    MailboxKeeper* next_;
+    KeptSector kept_[kMaxSectors];
+    int count_ = 0;
+};
+
 // One exchange: up to three tries of write and read-back, 200 ms apart; (3,4) is written once
-// and never read. A null handle or command returns false and leaves the tag unchanged.
+// and never read. A null handle or command returns false and leaves the tag unchanged. Without a
+// keeper open for the handle the exchange brackets itself (one read before, one write after);
+// when the sector cannot be kept, nothing is written and the exchange fails.
 [[nodiscard]] bool ExchangeCommand(platform::Drive* handle, int64_t byteOffset, uint32_t tag, const uint8_t* command,
                                    uint32_t length, void* answer, uint32_t answerSize);
 
@@ -31,9 +77,10 @@ void SendKnockSequence(platform::Drive* handle, int64_t byteOffset);
 // What a knocked exchange did besides the caller's exchanges.
 struct KnockedExchangeResult {
     int32_t mailboxLba = 0;     // the mailbox sector found on the drive
-    bool sectorSaved = false;   // the mailbox sector was read and kept
+    bool sectorSaved = false;   // the mailbox sector was read and kept (or was kept already)
     bool restored = false;      // the kept sector was written back (after one retry at most)
     bool restoreRetried = false;
+    bool restoreDeferred = false;  // an operation's keeper kept the sector and writes it back
 };
 
 // The exchanges of a knocked exchange: called with the handle and the mailbox byte offset;
@@ -42,8 +89,9 @@ using KnockedExchanges = std::function<bool(platform::Drive* handle, int64_t byt
 
 // Finds the mailbox sector (sets the module's mailbox offset), keeps its content, sends the knock
 // sequence, runs `exchanges`, and writes the kept sector back on every path, retrying a failed
-// restore once. Nothing is written when the sector cannot be read. The result is true when the
-// sector was kept and `exchanges` returned true; `result` (optional) tells the rest. The caller
-// opens and closes the handle.
+// restore once. Nothing is written when the sector cannot be read. Inside an operation whose
+// keeper already kept the sector, that content is used and the keeper writes it back. The
+// result is true when the sector was kept and `exchanges` returned true; `result` (optional)
+// tells the rest. The caller opens and closes the handle.
 [[nodiscard]] bool KnockedExchange(platform::Drive* handle, const KnockedExchanges& exchanges,
                                    KnockedExchangeResult* result = nullptr);

@@ -9,6 +9,8 @@
 #include "transport/krc5x_records.h"
 #include "transport/protocol_constants.h"
 
+class MailboxKeeper;
+
 struct TRANSPORT_STATE {
     // Exchange and request sectors.
     uint32_t commandTag = 1;                                 // 1 to 0x7FFFFFFF, then 1 again
@@ -18,6 +20,7 @@ struct TRANSPORT_STATE {
     bool crcTableBuilt = false;
     uint32_t lastAnswerByte = 0;                             // byte 0 of the last answer checked
     int64_t mailboxOffset = 0;                               // byte offset of the mailbox in use
+    MailboxKeeper* mailboxKeepers = nullptr;                 // the keepers of open operations (exchange.h)
 
     // Discovery.
     uint16_t nextControllerId = 10;

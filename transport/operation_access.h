@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/drive.h"
 #include "transport/controller_access.h"
@@ -18,9 +19,12 @@ using AccessResult = ControllerOpen;
 struct ControllerAccess {
     platform::Drive* handle = nullptr;
     uint32_t lba = 0;
+    // The operation's exchanges share it: the mailbox sector is written back when it closes.
+    std::unique_ptr<MailboxKeeper> keeper;
 };
 
 // Opens controller `controller` and sets the module's mailbox offset to its mailbox sector.
+// CloseController writes the kept mailbox sector back, then closes the handle.
 [[nodiscard]] AccessResult OpenController(int controller, ControllerAccess& access);
 void CloseController(ControllerAccess& access);
 

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
+
+#include "platform/qt/SaveFile.h"
 
 namespace setupsys {
 
@@ -29,13 +30,10 @@ bool RegistryStore::save(const QJsonObject& keys) const
 {
     if (!QDir().mkpath(QFileInfo(file_).absolutePath()))
         return false;
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QJsonObject root;
     root.insert(QStringLiteral("keys"), keys);
-    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return f.commit();
+    // A store the file system cannot take whole is not written: the old one stays.
+    return platform::SaveFileWhole(file_, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 QString RegistryStore::findName(const QJsonObject& obj, const QString& name)

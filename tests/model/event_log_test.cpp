@@ -1,9 +1,11 @@
 // The event log file: the line byte for byte, separators inside fields, reading it back.
 #include "VXRaidAPI.h"
 #include "model_test_util.h"
+#include "tests/support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,42 @@ TEST_F(EventLog, AnUnwritableLogStillReachesTheNewEvents)
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("VXRaidEvent.log")));  // cannot be opened as a file
     model_.WriteEventLog(Created());
     EXPECT_EQ(model_.newEvents.size(), 3);
+}
+
+// A line that a full file system takes only in part is cut off again: every whole event stays
+// readable, and the first event after space came back is a line of its own.
+TEST(EventLogOnAFullDisk, AShortAppendIsCutBack)
+{
+    testsupport::FullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no full file system for this test: " << disk.Why();
+    CVXRaidAPI model;
+    model.SetAppDir(disk.Path());
+    const qsizetype length = CVXRaidAPI::EventLogLine(Created()).toUtf8().size() + 1;
+    // Whole lines up to where the next one would cross into a page the disk cannot give.
+    const auto size = [&model] { return QFileInfo(model.EventLogPath()).size(); };
+    int written = 0;
+    do {
+        model.WriteEventLog(Created());
+        ++written;
+    } while (size() % 4096 + length <= 4096 || size() % 4096 == 0);
+    const QByteArray before = ReadAll(model.EventLogPath());
+    ASSERT_TRUE(disk.Fill());
+
+    model.WriteEventLog(Created());
+    EXPECT_EQ(ReadAll(model.EventLogPath()), before);
+
+    disk.Free();
+    EVENT_LOG_ENTRY later = Created();
+    later.code = 22;
+    model.WriteEventLog(later);
+    QList<EVENT_LOG_ENTRY> back;
+    int skipped = -1;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model.EventLogPath(), &back, &skipped));
+    EXPECT_EQ(skipped, 0);
+    ASSERT_EQ(back.size(), written + 1);
+    EXPECT_EQ(back.last().code, 22);
+    EXPECT_EQ(model.newEvents.size(), written + 2);
 }
 
 }  // namespace

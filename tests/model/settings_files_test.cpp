@@ -1,6 +1,7 @@
 // The one-button backup file and the heartbeat file.
 #include "VXRaidAPI.h"
 #include "model_test_util.h"
+#include "tests/support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +104,7 @@ TEST_F(BackupFile, ReadingRulesOfHandWrittenFiles)
     EXPECT_TRUE(Read(9).programPath.isEmpty());
 }
 
-TEST_F(BackupFile, WritingUpdatesEveryEntryOfTheControllerAndDropsAnUnfinishedLastEntry)
+TEST_F(BackupFile, WritingUpdatesEveryEntryOfTheControllerAndKeepsAnUnfinishedEntry)
 {
     WriteAll(File(), "ControllerSN=1\nBackupAPPath=/one\nBackupAPArg=1\n\n"
                      "ControllerSN=2\nBackupAPPath=/two\nBackupAPArg=2\n\n"
@@ -112,7 +113,33 @@ TEST_F(BackupFile, WritingUpdatesEveryEntryOfTheControllerAndDropsAnUnfinishedLa
     ASSERT_TRUE(Write(1, "/new", "n"));
     EXPECT_EQ(ReadAll(File()), QByteArray("ControllerSN=1\nBackupAPPath=/new\nBackupAPArg=n\n\n"
                                           "ControllerSN=2\nBackupAPPath=/two\nBackupAPArg=2\n\n"
-                                          "ControllerSN=1\nBackupAPPath=/new\nBackupAPArg=n\n\n"));
+                                          "ControllerSN=1\nBackupAPPath=/new\nBackupAPArg=n\n\n"
+                                          "ControllerSN=3\nBackupAPPath=/three\nBackupAPArg=\n\n"));
+}
+
+// An entry is read from its own lines only, and its values come back as they were written:
+// writing one controller's entry changes nothing another controller reads.
+TEST_F(BackupFile, EachEntryFromItsOwnLinesWithItsValuesAsWritten)
+{
+    WriteAll(File(), "ControllerSN=1\nBackupAPPath=/one\n"  // no argument line
+                     "ControllerSN=2\nBackupAPPath=/two\nBackupAPArg=2\n\n");
+    const auto readBoth = [this] {
+        const BACKUP_INFO one = Read(1);
+        const BACKUP_INFO two = Read(2);
+        EXPECT_EQ(one.programPath, QStringLiteral("/one"));
+        EXPECT_EQ(one.programArguments, QString());
+        EXPECT_EQ(two.programPath, QStringLiteral("/two"));
+        EXPECT_EQ(two.programArguments, QStringLiteral("2"));
+    };
+    readBoth();
+    ASSERT_TRUE(Write(3, "/three", "3"));
+    readBoth();
+
+    ASSERT_TRUE(Write(4, "/opt/tool with blank ", "  -x  "));
+    const BACKUP_INFO four = Read(4);
+    EXPECT_EQ(four.programPath, QStringLiteral("/opt/tool with blank "));
+    EXPECT_EQ(four.programArguments, QStringLiteral("  -x  "));
+    readBoth();
 }
 
 TEST_F(BackupFile, AFailedWriteKeepsThePreviousFileAndAStaleCopyNeverComesBack)
@@ -239,6 +266,40 @@ TEST_F(Heartbeat, FreshnessOfTheStamp)
     EXPECT_FALSE(model_.HeartbeatFile(false));
     QFile::remove(model_.HeartbeatPath());
     EXPECT_FALSE(model_.HeartbeatFile(false));
+}
+
+// On a file system that is really full, neither settings file claims a write it did not make:
+// the write reports failure, the old file stays whole and no temporary file is left behind.
+TEST(SettingsFilesOnAFullDisk, KeepTheOldFileAndReportTheFailure)
+{
+    testsupport::FullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no full file system for this test: " << disk.Why();
+    CVXRaidAPI model;
+    model.SetAppDir(disk.Path());
+    model.SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    ASSERT_TRUE(model.HeartbeatFile(true));
+    BACKUP_INFO info;
+    info.programPath = QStringLiteral("/usr/bin/backup");
+    info.programArguments = QStringLiteral("-a");
+    ASSERT_TRUE(CVXRaidAPI::BackupInfoFileFor(disk.Path(), 7, true, &info));
+    const QString backup = disk.Path() + QStringLiteral("/BackupInfo.vx");
+    const QByteArray heartbeatBefore = ReadAll(model.HeartbeatPath());
+    const QByteArray backupBefore = ReadAll(backup);
+
+    ASSERT_TRUE(disk.Fill());
+    model.SetClock([] { return QDateTime(QDate(2026, 3, 5), QTime(8, 9, 10)); });
+    EXPECT_FALSE(model.HeartbeatFile(true));
+    info.programPath = QStringLiteral("/usr/bin/other");
+    EXPECT_FALSE(CVXRaidAPI::BackupInfoFileFor(disk.Path(), 8, true, &info));
+    EXPECT_EQ(ReadAll(model.HeartbeatPath()), heartbeatBefore);
+    EXPECT_EQ(ReadAll(backup), backupBefore);
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files).size(), 2);  // the filler is hidden
+
+    disk.Free();
+    EXPECT_TRUE(model.HeartbeatFile(true));
+    EXPECT_TRUE(CVXRaidAPI::BackupInfoFileFor(disk.Path(), 8, true, &info));
+    EXPECT_EQ(ReadAll(model.HeartbeatPath()), QByteArray("CurrentDate=05.03.2026\nCurrentTime=08:09:10\n"));
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include "setup/sys/instance_lock.h"
 #include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
+#include "tests/support/full_disk.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -39,6 +42,36 @@ TEST(IniFile, ReadsLikeAProfileFile)
     const IniFile longValue = IniFile::fromText(QStringLiteral("[s]\nk=") + QString(400, QLatin1Char('x')));
     EXPECT_EQ(longValue.readString("s", "k", "").size(), IniFile::kMaxValueLength);
     EXPECT_EQ(IniFile(QStringLiteral("/nonexistent/setup.ini")).readString("s", "k", "d"), QStringLiteral("d"));
+}
+
+// On a file system that is really full the store refuses the change and keeps the old file:
+// the uninstall entry written before is still there.
+TEST(RegistryStore, AFullDiskKeepsTheOldStoreAndReportsTheFailure)
+{
+    testsupport::FullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no full file system for this test: " << disk.Why();
+    const QString file = disk.Path() + QStringLiteral("/registry.json");
+    setupsys::RegistryStore store(file);
+    ASSERT_TRUE(store.createKey("HKLM\\Uninstall\\App"));
+    ASSERT_TRUE(store.setString("HKLM\\Uninstall\\App", "UninstallString", "/opt/App/Uninstall/Setup delpkg"));
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray content = before.readAll();
+    before.close();
+
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_FALSE(store.setString("HKLM\\Uninstall\\App", "DisplayName", "App"));
+    EXPECT_FALSE(store.createKey("HKLM\\Run"));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), content);
+    EXPECT_EQ(setupsys::RegistryStore(file).value("HKLM\\Uninstall\\App", "UninstallString")->text,
+              QStringLiteral("/opt/App/Uninstall/Setup delpkg"));
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files).size(), 1);  // no temporary file left
+
+    disk.Free();
+    EXPECT_TRUE(store.setString("HKLM\\Uninstall\\App", "DisplayName", "App"));
 }
 
 TEST(RegistryStore, KeepsKeysAndValuesAcrossInstancesCaseInsensitively)

@@ -147,6 +147,8 @@ TEST_F(Commands, RaidConfigurationOption)
     uint8_t list[480] = {0x90};
     for (uint8_t option : {1, 2}) {
         SCOPED_TRACE(int(option));
+        MailboxKeeper keeper(drive_.get());  // the operation's keeper holds the sector already
+        ASSERT_TRUE(keeper.Keep(kMailboxOffset));
         emulator_->ClearIoLog();
         EXPECT_TRUE(SendRaidConfig(drive_.get(), kMailbox, Tag(), list, option));
         EXPECT_EQ(Last()[12], option == 1 ? 1 : 0);

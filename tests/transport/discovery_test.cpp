@@ -330,6 +330,16 @@ TEST_F(Discovery, BootSectorsOfTheDrivesBehindAController)
     EXPECT_EQ(ReadControllerBootSectors(1, entries), 1);
     EXPECT_EQ(ReadControllerBootSectors(4, entries), 0);
     EXPECT_EQ(ReadControllerBootSectors(-1, entries), 0);
+
+    // A member port the record cannot have (as a controller might send it) is not listed.
+    for (uint8_t port : {uint8_t{5}, uint8_t{255}}) {
+        SCOPED_TRACE(int(port));
+        g_transport.currentControllers[0].volumes[0].members[1].port = port;
+        ASSERT_EQ(ReadControllerBootSectors(0, entries), 2);
+        EXPECT_EQ(entries[0].port, 0);
+        EXPECT_EQ(entries[1].port, 2);
+        EXPECT_EQ(entries[2].valid, 0);
+    }
 }
 
 }  // namespace

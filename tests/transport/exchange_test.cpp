@@ -1,6 +1,7 @@
 // Exchanges and knocked exchanges against the emulator.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "emulator_fixture.h"
@@ -73,6 +74,10 @@ TEST_F(Exchange, TriesWritesReadsAndPauses)
     };
     for (const ExchangeCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Inside an operation whose keeper holds the mailbox sector already, an exchange costs
+        // exactly what the protocol needs.
+        MailboxKeeper keeper(drive_.get());
+        ASSERT_TRUE(keeper.Keep(kMailboxOffset));
         emulator_->SetFaults(kVolume, c.faults);
         emulator_->ClearIoLog();
         const uint64_t sleepsBefore = time_.time().SleepCount();
@@ -91,6 +96,52 @@ TEST_F(Exchange, TriesWritesReadsAndPauses)
         } else if (c.reads > 0) {
             EXPECT_TRUE(std::all_of(answer, answer + 512, [](uint8_t b) { return b == 0; }));
         }
+        emulator_->ClearFaults();
+    }
+}
+
+// Without an operation's keeper an exchange brackets itself: one read of the sector before the
+// request and one write of it afterwards, so neither the answer nor a request stored as data
+// (channel closed) is left in the sector; a sector that cannot be read is not written at all.
+TEST_F(Exchange, LoneExchangeKeepsTheSectorContent)
+{
+    std::array<uint8_t, 512> pattern{};
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(0x5A ^ (i * 7));
+    emulator_->PokeSector(kVolume, kMailbox, pattern.data());
+    sim::DriveFaults unreadable;
+    unreadable.failReads = 1;
+    unreadable.faultOffset = kMailboxOffset;
+    struct LoneCase {
+        const char* name;
+        bool channelOpen;
+        sim::DriveFaults faults;
+        bool ok;
+        int writes;
+        int reads;
+    };
+    const LoneCase cases[] = {
+        {"answered", true, {}, true, 2, 2},
+        {"channel closed", false, {}, false, 4, 4},
+        {"sector unreadable", true, unreadable, false, 0, 1},
+    };
+    for (const LoneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.channelOpen)
+            emulator_->OpenChannel(kVolume);
+        else
+            emulator_->LoseChannel(kVolume);
+        emulator_->SetFaults(kVolume, c.faults);
+        emulator_->ClearIoLog();
+        uint8_t answer[512];
+        EXPECT_EQ(Status(answer), c.ok);
+        EXPECT_EQ(CountIo(kVolume).writes, c.writes);
+        EXPECT_EQ(CountIo(kVolume).reads, c.reads);
+        emulator_->ClearFaults();
+        uint8_t seen[512];
+        ASSERT_TRUE(ReadRawSector(drive_.get(), kMailboxOffset, seen, sizeof(seen)));
+        EXPECT_EQ(std::memcmp(seen, pattern.data(), 512), 0);
+        EXPECT_EQ(emulator_->PeekSector(kVolume, kMailbox), pattern);
     }
 }
 
@@ -98,6 +149,8 @@ TEST_F(Exchange, RaidConfigurationIsWrittenOnceAndNeverRead)
 {
     uint8_t command[482] = {3, 4};
     uint8_t answer[512];
+    MailboxKeeper keeper(drive_.get());
+    ASSERT_TRUE(keeper.Keep(kMailboxOffset));
     emulator_->ClearIoLog();
     EXPECT_TRUE(ExchangeCommand(drive_.get(), kMailboxOffset, g_transport.commandTag, command, sizeof(command), answer,
                                 sizeof(answer)));

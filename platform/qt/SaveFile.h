@@ -1,0 +1,28 @@
+// Replacing a small file whole, for the Qt layers (the manager's settings files, Setup's registry
+// store). Header only: the platform library itself stays free of Qt.
+//
+// QSaveFile buffers what it is given; a write that a full file system refuses may only show at
+// the flush, and the commit must not rename a short temporary file over the old one. Every
+// write and the flush are checked before the commit; on any failure the temporary file is
+// dropped, the old file stays as it was, and false is returned.
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+namespace platform {
+
+[[nodiscard]] inline bool SaveFileWhole(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace platform
