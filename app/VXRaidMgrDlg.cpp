@@ -323,6 +323,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(this, &VXRaidMgrDlg::closeProgressMessage, m_progressMessage, &ProgressMessage::slotCloseProgressMessage);  // 40
     connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, this,
             &VXRaidMgrDlg::slotUpdateProgressWindowState);                                                   // 41
+    connect(m_configPage, &ConfigurationPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
 
     slotShowBasicModePages();
 
