@@ -324,6 +324,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, this,
             &VXRaidMgrDlg::slotUpdateProgressWindowState);                                                   // 41
     connect(m_configPage, &ConfigurationPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
+    connect(m_configAdvPage, &ConfigurationAdvPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
 
     slotShowBasicModePages();
 

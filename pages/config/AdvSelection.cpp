@@ -281,27 +281,4 @@ CreateCheck CheckCreate(const RAID_VOLUME& volume)
     return CreateCheck::Ok;
 }
 
-RAID_VOLUME CreateCopy(const RAID_VOLUME& volume, const QString* password)
-{
-    RAID_VOLUME copy = volume;
-    if (copy.nRaidLevel == kLevelRaid10)
-        copy.nRaidLevel = kLevelRaid1;
-    std::memset(copy.szRaidPassword, 0, sizeof(copy.szRaidPassword));
-    if (password != nullptr) {
-        const QByteArray bytes = password->toLatin1();
-        std::memcpy(copy.szRaidPassword, bytes.constData(), std::min<size_t>(bytes.size(), 8));
-    }
-    return copy;
-}
-
-bool PasswordEquals(const QString& typed, const uint8_t field[8])
-{
-    if (typed.size() > 8)
-        return false;
-    uint8_t bytes[8] = {};
-    const QByteArray latin = typed.toLatin1();
-    std::memcpy(bytes, latin.constData(), std::min<size_t>(latin.size(), 8));
-    return std::memcmp(bytes, field, 8) == 0;
-}
-
 }  // namespace advsel

@@ -96,11 +96,4 @@ bool CreateComplete(int checkedLevel, const RAID_VOLUME& volume);
 enum class CreateCheck { Ok, Empty, Raid1TooManyDisks, Raid10DiskCount, ZeroSize };
 CreateCheck CheckCreate(const RAID_VOLUME& volume);
 
-// The request record that leaves the page: RAID 10 goes out as level 1, the password (at most 8
-// characters of the allowed set, already checked) as its bytes.
-RAID_VOLUME CreateCopy(const RAID_VOLUME& volume, const QString* password);
-
-// A typed password against an 8-byte password field: the characters followed by zero bytes.
-bool PasswordEquals(const QString& typed, const uint8_t field[8]);
-
 }  // namespace advsel

@@ -240,22 +240,6 @@ TEST(AdvSelection, ApplyRules)
     EXPECT_EQ(advsel::CheckCreate(v), advsel::CreateCheck::ZeroSize);
     v.nSize = 200;
 
-    // RAID 10 goes out as level 1; the page's own record keeps 6; the password as its bytes.
-    const QString password = QStringLiteral("abc");
-    const RAID_VOLUME copy = advsel::CreateCopy(v, &password);
-    EXPECT_EQ(copy.nRaidLevel, 1);
-    EXPECT_EQ(v.nRaidLevel, 6);
-    const uint8_t expected[8] = {'a', 'b', 'c', 0, 0, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(copy.szRaidPassword, expected, 8), 0);
-    const QString eight = QStringLiteral("12345678");
-    EXPECT_EQ(std::memcmp(advsel::CreateCopy(v, &eight).szRaidPassword, "12345678", 8), 0);
-    const uint8_t zeros[8] = {};
-    EXPECT_EQ(std::memcmp(advsel::CreateCopy(v, nullptr).szRaidPassword, zeros, 8), 0);
-
-    EXPECT_TRUE(advsel::PasswordEquals(QStringLiteral("abc"), expected));
-    EXPECT_FALSE(advsel::PasswordEquals(QStringLiteral("abcd"), expected));
-    EXPECT_FALSE(advsel::PasswordEquals(QStringLiteral("123456789"), reinterpret_cast<const uint8_t*>("12345678")));
-
     EXPECT_TRUE(advsel::CreateComplete(6, v));
     EXPECT_FALSE(advsel::CreateComplete(5, v));
     v.nMemberCount = 3;
