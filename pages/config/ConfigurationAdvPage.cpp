@@ -741,6 +741,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
     };
 
     int row = 0;
+    QTableWidgetItem* lastMarked = nullptr;
     for (int s = 0; s < kSlots; ++s) {
         const RAID_PORT& v = ci.volumes[s];
         if (v.inUse != kVolumeInUse)
@@ -766,7 +767,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
                 disks << QStringLiteral("D%1").arg(v.members[j].port + 1);
         cell(row, 4, disks.join(QStringLiteral(", ")), colour, Qt::ItemIsEnabled);
         if (marked)
-            raidTable->scrollToItem(number);
+            lastMarked = number;
         ++row;
     }
 
@@ -785,6 +786,9 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
             return;
         }
         fitTableWidths();
+        // The last ticked volume is brought into view once the widths are final.
+        if (lastMarked != nullptr)
+            raidTable->scrollToItem(lastMarked);
         return;
     }
 

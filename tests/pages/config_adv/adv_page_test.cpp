@@ -394,3 +394,75 @@ TEST_F(AdvPageTest, ApplyRefusesWhatCannotBeSent)
     EXPECT_TRUE(LastBox().text.startsWith(QStringLiteral("Please enter the password for this newly")));
     EXPECT_EQ(shownCount, 0);
 }
+
+TEST_F(AdvPageTest, RefreshAndControllerChangeStartTheSelectionOver)
+{
+    const CONTROLLER_BLOCK block = FreeDisks({1000, 1000, 1000, 1000});
+    ConfigurationAdvPage& p = Build(&block);
+    ChooseLevel(5);
+    Tick(0);
+    Tick(1);
+    Tick(2);
+    ASSERT_EQ(p.newVolume().nMemberCount, 3);
+
+    // The key of the controller already shown changes nothing, not even a half-built volume.
+    p.slotUpdateSelectedInfo(QByteArray("\x02\x00\x7f\x7f\x7f\x7f", 6));
+    EXPECT_EQ(p.newVolume().nMemberCount, 3);
+    // A key naming no controller slot is ignored.
+    p.slotUpdateSelectedInfo(QByteArray("\x02\x09", 2));
+    EXPECT_EQ(p.controllerIndex(), 0);
+
+    // New data with a configuration pending: the flag is cleared, RAID 5 stays chosen (three free
+    // disks are left) and the selection starts empty.
+    g_VXRaidAPI.SetConfiguring(true);
+    CONTROLLER_BLOCK taken = FreeDisks({1000, 1000, 1000, 1000, 1000});
+    Volume(taken.controllerInfo, 0, 1, "Taken");
+    Member(taken.controllerInfo, 0, 0, 3, 0, 0, 999);
+    Member(taken.controllerInfo, 0, 1, 4, 0, 0, 999);
+    Install(&taken, 1);
+    p.slotRefreshGUIData();
+    EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    EXPECT_TRUE(p.levelRadio(5)->isChecked());
+    EXPECT_EQ(p.newVolume().nMemberCount, 0);
+    EXPECT_EQ(p.newVolume().nRaidLevel, 5);
+    EXPECT_FALSE(p.apply()->isEnabled());
+    ExpectNoChartAboveTheMap();
+
+    // With only two free disks left RAID 5 cannot stay: no level, the existing view.
+    const CONTROLLER_BLOCK two = FreeDisks({1000, 1000});
+    Install(&two, 1);
+    p.slotRefreshGUIData();
+    EXPECT_EQ(p.levelRadio(5)->isChecked(), false);
+    EXPECT_FALSE(p.passwordBox()->isEnabled());
+
+    // Another controller: its label, nothing checked, the mode kept.
+    p.deleteRadio()->setChecked(true);
+    p.slotUpdateSelectedInfo(QByteArray("\x01\x01\x7f\x7f\x7f\x7f", 6));
+    EXPECT_EQ(p.controllerIndex(), 1);
+    EXPECT_EQ(p.controllerText()->text(), QStringLiteral("Controller 2"));
+    EXPECT_TRUE(p.deleteRadio()->isChecked());
+}
+
+TEST_F(AdvPageTest, DeleteOfAVolumeWithNoDiskLeftIsNotSent)
+{
+    CONTROLLER_BLOCK block = FreeDisks({1000, 1000, 1000});
+    KRC5X_CONTROLLER_INFO& info = block.controllerInfo;
+    Volume(info, 2, 0, "Orphan").capacity = 1000;
+    Member(info, 2, 0, 0, 0, 0, 500);
+    Member(info, 2, 1, 1, 0, 0, 500);
+    info.disks[0].portState = kPortStateActive;  // its disks are no longer members
+    info.disks[1].portState = kPortStateActive;
+    ConfigurationAdvPage& p = Build(&block);
+    int shownCount = 0;
+    QObject::connect(&p, &ConfigurationAdvPage::showProgressMessage,
+                     [&](RAID_VOLUME*, int, RAID_DELETEINFO*) { ++shownCount; });
+    p.deleteRadio()->setChecked(true);
+    TickVolume(2);
+    ASSERT_TRUE(p.apply()->isEnabled());
+    boxes_.answers.push_back(QMessageBox::Yes);
+    p.slotConfigureRaid();
+    EXPECT_EQ(LastBox().text, QStringLiteral("The selected RAID has no disk left to remove it from."));
+    EXPECT_EQ(shownCount, 0);
+    EXPECT_FALSE(p.worker().isRunning());
+    EXPECT_TRUE(p.deleteCheckBox(2)->isChecked());
+}
