@@ -248,6 +248,7 @@ TEST_F(AdvPageTest, RaidTableListsVolumesAndMarksTheTickedOnes)
     Member(info, 3, 0, 4, 0, 0, 100);
     Member(info, 3, 2, 0, 1, 800, 100);
     info.volumes[4].inUse = kVolumeSingleDisk;
+    gap.memberCount = 9;  // more than a record holds: read as five
     ConfigurationAdvPage& p = Build(&block);
     const QTableWidget* t = p.table();
     ASSERT_EQ(t->rowCount(), 2);
