@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "DiskMapRow.h"
 #include "VXRaidAPI.h"
@@ -77,6 +78,20 @@ Piece NewPiece(int member, uint32_t size, int id, int sizedChartId)
     return p;
 }
 
+// Puts `piece` into `column` with `width`.
+void Put(Line& line, int column, Piece piece, int width)
+{
+    piece.width = width;
+    line.pieces[column] = std::move(piece);
+}
+
+// A free piece of `units` in `column`, when there are any.
+void PutFree(Line& line, int column, int units, int width, bool bad)
+{
+    if (units > 0)
+        Put(line, column, FreePiece(static_cast<uint32_t>(units), bad), width);
+}
+
 // Lays out caps[0..4] (total and the four pieces in bar order) with the map's bar; the widths go
 // to caps[5..8] and the capacities are left as the layout adjusts them.
 void Layout(int caps[9], bool lastUnit)
@@ -144,12 +159,8 @@ Line FreeLine(const KRC5X_CONTROLLER_INFO& info, int port)
         DiskBox(line, disk, port, shown, false);
         int caps[9] = {Units(cap), Units(a.size), Units(cap - a.size), 0, 0, 0, 0, 0, 0};
         Layout(caps, a.wholeCapacity);
-        line.pieces[1] = VolumePiece(a, static_cast<uint32_t>(caps[1]), false, false);
-        line.pieces[1].width = caps[5];
-        if (caps[2] > 0) {
-            line.pieces[4] = FreePiece(static_cast<uint32_t>(caps[2]), false);
-            line.pieces[4].width = caps[6];
-        }
+        Put(line, 1, VolumePiece(a, static_cast<uint32_t>(caps[1]), false, false), caps[5]);
+        PutFree(line, 4, caps[2], caps[6], false);
         const int order[] = {1, 4};
         Place(line, order, 2);
         return line;
@@ -160,14 +171,9 @@ Line FreeLine(const KRC5X_CONTROLLER_INFO& info, int port)
         DiskBox(line, disk, port, shown, false);
         int caps[9] = {Units(cap), 0, Units(b.start), Units(b.size), Units(cap - b.start - b.size), 0, 0, 0, 0};
         Layout(caps, b.wholeCapacity);
-        line.pieces[1] = FreePiece(b.start, false);
-        line.pieces[1].width = caps[6];
-        line.pieces[2] = VolumePiece(b, static_cast<uint32_t>(caps[3]), false, false);
-        line.pieces[2].width = caps[7];
-        if (caps[4] != 0) {
-            line.pieces[3] = FreePiece(static_cast<uint32_t>(caps[4]), false);
-            line.pieces[3].width = caps[8];
-        }
+        Put(line, 1, FreePiece(b.start, false), caps[6]);
+        Put(line, 2, VolumePiece(b, static_cast<uint32_t>(caps[3]), false, false), caps[7]);
+        PutFree(line, 3, caps[4], caps[8], false);
         const int order[] = {1, 2, 3};
         Place(line, order, 3);
         return line;
@@ -244,23 +250,14 @@ Line ExistingLine(const KRC5X_CONTROLLER_INFO& info, int port, const int* ticked
     }
     Layout(caps, lastUnit);
     if (hasA) {
-        line.pieces[1] = VolumePiece(ext[0], ext[0].size, bad, (marks & 1) != 0);
-        line.pieces[1].width = caps[5];
-        if (caps[2] > 0) {
-            line.pieces[4] = FreePiece(static_cast<uint32_t>(caps[2]), bad);
-            line.pieces[4].width = caps[6];
-        }
+        Put(line, 1, VolumePiece(ext[0], ext[0].size, bad, (marks & 1) != 0), caps[5]);
+        PutFree(line, 4, caps[2], caps[6], bad);
     } else {
-        line.pieces[1] = FreePiece(static_cast<uint32_t>(caps[2]), bad);
-        line.pieces[1].width = caps[6];
+        Put(line, 1, FreePiece(static_cast<uint32_t>(caps[2]), bad), caps[6]);
     }
     if (hasB) {
-        line.pieces[2] = VolumePiece(ext[1], ext[1].size, bad, (marks & 2) != 0);
-        line.pieces[2].width = caps[7];
-        if (caps[4] > 0) {
-            line.pieces[3] = FreePiece(static_cast<uint32_t>(caps[4]), bad);
-            line.pieces[3].width = caps[8];
-        }
+        Put(line, 2, VolumePiece(ext[1], ext[1].size, bad, (marks & 2) != 0), caps[7]);
+        PutFree(line, 3, caps[4], caps[8], bad);
     }
     const int order[] = {1, 4, 2, 3};
     Place(line, order, 4);
@@ -284,18 +281,10 @@ Line MemberLine(const KRC5X_CONTROLLER_INFO& info, int port, const RAID_VOLUME& 
         caps[3] = Units(b.size);
         caps[4] = Units(cap - b.start - b.size);
         Layout(caps, false);
-        line.pieces[1] = NewPiece(member, n, ChartId(port, 1), sizedChartId);
-        line.pieces[1].width = caps[5];
-        line.pieces[2] = VolumePiece(b, b.size, false, false);
-        line.pieces[2].width = caps[7];
-        if (caps[4] != 0) {
-            line.pieces[3] = FreePiece(static_cast<uint32_t>(caps[4]), false);
-            line.pieces[3].width = caps[8];
-        }
-        if (caps[2] != 0) {
-            line.pieces[4] = FreePiece(static_cast<uint32_t>(caps[2]), false);
-            line.pieces[4].width = caps[6];
-        }
+        Put(line, 1, NewPiece(member, n, ChartId(port, 1), sizedChartId), caps[5]);
+        Put(line, 2, VolumePiece(b, b.size, false, false), caps[7]);
+        PutFree(line, 3, caps[4], caps[8], false);
+        PutFree(line, 4, caps[2], caps[6], false);
         const int order[] = {1, 4, 2, 3};
         Place(line, order, 4);
     } else if (u.bits == 1) {
@@ -304,26 +293,17 @@ Line MemberLine(const KRC5X_CONTROLLER_INFO& info, int port, const RAID_VOLUME& 
         caps[3] = Units(n);
         caps[4] = Units(cap - a.size - n);
         Layout(caps, false);
-        line.pieces[1] = VolumePiece(a, a.size, false, false);
-        line.pieces[1].width = caps[5];
-        line.pieces[2] = NewPiece(member, n, ChartId(port, 2), sizedChartId);
-        line.pieces[2].width = caps[7];
-        if (caps[4] != 0) {
-            line.pieces[3] = FreePiece(static_cast<uint32_t>(caps[4]), false);
-            line.pieces[3].width = caps[8];
-        }
+        Put(line, 1, VolumePiece(a, a.size, false, false), caps[5]);
+        Put(line, 2, NewPiece(member, n, ChartId(port, 2), sizedChartId), caps[7]);
+        PutFree(line, 3, caps[4], caps[8], false);
         const int order[] = {1, 2, 3};
         Place(line, order, 3);
     } else {
         caps[1] = Units(n);
         caps[2] = Units(cap - n);
         Layout(caps, false);
-        line.pieces[1] = NewPiece(member, n, ChartId(port, 1), sizedChartId);
-        line.pieces[1].width = caps[5];
-        if (caps[2] != 0) {
-            line.pieces[4] = FreePiece(static_cast<uint32_t>(caps[2]), false);
-            line.pieces[4].width = caps[6];
-        }
+        Put(line, 1, NewPiece(member, n, ChartId(port, 1), sizedChartId), caps[5]);
+        PutFree(line, 4, caps[2], caps[6], false);
         const int order[] = {1, 4};
         Place(line, order, 2);
     }

@@ -993,14 +993,9 @@ void ConfigurationAdvPage::slotDeleteRaidSelectionChanged(bool /*bChecked*/)
             } else {
                 passwordGroupBox->setEnabled(true);
                 passwordGroupBox->setChecked(true);
-                const QString typed = passwordEdit->text();
-                uint8_t bytes[kRaidPasswordBytes] = {};
-                const bool valid = RaidPasswordBytes(typed, bytes);
-                const bool accepted = valid && RaidPasswordAccepted(bytes, common, currentInfo().password);
-                WipeBytes(bytes, sizeof(bytes));
-                if (typed.isEmpty()) {
+                if (passwordEdit->text().isEmpty()) {
                     setApplyEnabled(false);
-                } else if (accepted) {
+                } else if (typedPasswordOpens(common)) {
                     setApplyEnabled(true);
                 } else {
                     passwordEdit->clear();
@@ -1072,6 +1067,21 @@ void ConfigurationAdvPage::refuse(const QString& text, bool warning)
         PageDialogsSeam().information(this, PageTitle(), text);
 }
 
+bool ConfigurationAdvPage::confirm(const QString& text)
+{
+    return PageDialogsSeam().ask(this, QMessageBox::Information, PageTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool ConfigurationAdvPage::typedPasswordOpens(const uint8_t volumePassword[8]) const
+{
+    uint8_t typed[kRaidPasswordBytes] = {};
+    const bool accepted = RaidPasswordBytes(passwordEdit->text(), typed) &&
+                          RaidPasswordAccepted(typed, volumePassword, currentInfo().password);
+    WipeBytes(typed, sizeof(typed));
+    return accepted;
+}
+
 void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*/)
 {
     // A sent request is judged by the main window from the controller's events; one that never
@@ -1109,19 +1119,13 @@ void ConfigurationAdvPage::applyDelete()
             refuse(VXRaidTr(g_szConfigMessage[3]));
             return;
         }
-        uint8_t bytes[kRaidPasswordBytes] = {};
-        const bool accepted =
-            RaidPasswordBytes(typed, bytes) && RaidPasswordAccepted(bytes, common, block.controllerInfo.password);
-        WipeBytes(bytes, sizeof(bytes));
-        if (!accepted) {
+        if (!typedPasswordOpens(common)) {
             refuse(VXRaidTr(g_szConfigMessage[4]));
             return;
         }
     }
-    if (PageDialogsSeam().ask(this, QMessageBox::Information, PageTitle(),
-                              tr("Deleteing RAID will result in the specified volumes being deleted and the data "
-                                 "will be lost.\nDo you want to continue it?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
+                    "you want to continue it?")))
         return;
     uint8_t volumeSlots[kRequestVolumes] = {};
     for (int i = 0; i < nTickedVolumes && i < kRequestVolumes; ++i)
@@ -1165,10 +1169,8 @@ void ConfigurationAdvPage::applyCreate()
         refuse(tr("Please enter the password for this newly created RAID before doing the RAID configuration."));
         return;
     }
-    if (PageDialogsSeam().ask(this, QMessageBox::Information, PageTitle(),
-                              tr("Specifying a RAID configuration will result in the volumes on the specified disks "
-                                 "being deleted and the data will be lost.\nDo you want to continue it?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!confirm(tr("Specifying a RAID configuration will result in the volumes on the specified disks being deleted "
+                    "and the data will be lost.\nDo you want to continue it?")))
         return;
     uint8_t password[kRaidPasswordBytes] = {};
     if (usePassword && !RaidPasswordBytes(passwordEdit->text(), password)) {

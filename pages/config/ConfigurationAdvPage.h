@@ -113,6 +113,10 @@ private:
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& info(unsigned char nController) const;
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& currentInfo() const { return info(currentController); }
     void refuse(const QString& text, bool warning = true);
+    // The Yes/No question before a destructive request (No is the default).
+    bool confirm(const QString& text);
+    // The typed password opens volumes protected by `volumePassword` (or by the controller's).
+    [[nodiscard]] bool typedPasswordOpens(const uint8_t volumePassword[8]) const;
     void handOver(const RAID_VOLUME* records, int n, int type);
     void applyDelete();
     void applyCreate();
