@@ -467,3 +467,44 @@ TEST_F(AdvPageTest, DeleteOfAVolumeWithNoDiskLeftIsNotSent)
     EXPECT_FALSE(p.worker().isRunning());
     EXPECT_TRUE(p.deleteCheckBox(2)->isChecked());
 }
+
+TEST_F(AdvPageTest, CancelUnticksAndApplyLocksUntilTheNextRefresh)
+{
+    const CONTROLLER_BLOCK block = ThreeMirrors();
+    ConfigurationAdvPage& p = Build(&block);
+    int sent = 0;
+    p.worker().setConfigureFunction([&](int, int n, const RAID_VOLUME*, int, const RAID_VOLUME*, int mode) {
+        sent += n * 10 + mode;
+        return true;
+    });
+    p.deleteRadio()->setChecked(true);
+    TickVolume(2);
+    ASSERT_EQ(p.table()->item(2, 1)->foreground().color(), QColor(Qt::red));
+    p.slotCancel();
+    EXPECT_FALSE(p.deleteCheckBox(2)->isChecked());
+    EXPECT_EQ(p.table()->item(2, 1)->foreground().color(), QColor(Qt::black));
+    EXPECT_FALSE(p.apply()->isEnabled());
+    EXPECT_TRUE(p.deleteRadio()->isChecked());
+
+    TickVolume(2);
+    boxes_.answers.push_back(QMessageBox::Yes);
+    p.slotConfigureRaid();
+    ASSERT_TRUE(p.worker().wait(10000));
+    EXPECT_EQ(sent, 12);  // one delete record, delete mode
+    for (int s = 0; s < 3; ++s)
+        EXPECT_FALSE(p.deleteCheckBox(s)->isEnabled()) << s;
+    EXPECT_FALSE(p.apply()->isEnabled());
+    EXPECT_FALSE(p.cancel()->isEnabled());
+    // A mode change re-enables nothing.
+    p.createRadio()->setChecked(true);
+    for (int level = 0; level < 7; ++level)
+        EXPECT_FALSE(p.levelRadio(level)->isEnabled()) << level;
+    // Apply again while the request is pending is refused.
+    p.slotConfigureRaid();
+    EXPECT_EQ(LastBox().text, VXRaidTr(g_szConfigMessage[0]));
+    // The next refresh clears the flag and re-enables what the rules allow (one free disk: none).
+    p.slotRefreshGUIData();
+    EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    p.deleteRadio()->setChecked(true);
+    EXPECT_TRUE(p.deleteCheckBox(2)->isEnabled());
+}
