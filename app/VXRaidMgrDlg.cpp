@@ -323,6 +323,8 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(this, &VXRaidMgrDlg::closeProgressMessage, m_progressMessage, &ProgressMessage::slotCloseProgressMessage);  // 40
     connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, this,
             &VXRaidMgrDlg::slotUpdateProgressWindowState);                                                   // 41
+    connect(m_configPage, &ConfigurationPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
+    connect(m_configAdvPage, &ConfigurationAdvPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
 
     slotShowBasicModePages();
 

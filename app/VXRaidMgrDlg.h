@@ -171,6 +171,9 @@ public slots:
     void slotShowSystemInfoFault(unsigned char nController, unsigned char nSystemInfoFault);
     void slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
     void slotUpdateProgressWindowState();
+    // A configuration page's request never reached the controller (its worker's configure call
+    // failed): the progress dialog closes with the failure at once and the pending request goes.
+    void slotConfigurationNotSent();
     void slotCreateSystemTrayIcon();
     // Started hidden and still no tray: show the window and let its close button end the program.
     void slotTrayWaitExpired();

@@ -379,3 +379,10 @@ void VXRaidMgrDlg::slotUpdateProgressWindowState()
     if (g_VXRaidAPI.IsConfiguring())
         g_VXRaidAPI.SetConfiguring(false);
 }
+
+void VXRaidMgrDlg::slotConfigurationNotSent()
+{
+    if (m_pending->state != 0 && m_progressMessage->isVisible())
+        emit closeProgressMessage(false);
+    slotUpdateProgressWindowState();
+}

@@ -1,28 +1,1199 @@
 #include "ConfigurationAdvPage.h"
 
+#include <QBrush>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QReadLocker>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
+
+#include "AdvDiskRows.h"
+#include "DiskChart.h"
+#include "DiskMapRow.h"
+#include "PageDialogs.h"
 #include "PageFrame.h"
+#include "RaidRequest.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
-ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* background, unsigned char nController, QWidget* parent)
-    : QWidget(parent), m_background(background), m_controller(nController)
+namespace {
+
+constexpr int kLevels = 7;
+constexpr int kSlots = 5;
+constexpr int kPorts = 5;
+constexpr int kCharts = 25;
+constexpr int kSpinX = 210;
+constexpr int kSpinXBound = 208;
+constexpr int kSpinWidth = 80;
+constexpr int kControlHeight = 20;
+
+const char* const kRadioHover = "QRadioButton:hover {color: white; background-color: blue;}";
+const char* const kCheckHover = "QCheckBox:hover {color: white; background-color: blue;}";
+const char* const kGreyGradient =
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 #656565)";
+
+QString Common(int entry)
 {
-    m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[13]));
+    return VXRaidTr(g_szCommonText[entry]);
 }
 
-ConfigurationAdvPage::~ConfigurationAdvPage() = default;
-
-void ConfigurationAdvPage::slotRefreshGUIData()
+QString PageTitle()
 {
-    // A configuration has ended once the controllers are seen again after it.
-    if (g_VXRaidAPI.IsConfiguring() && g_VXRaidAPI.IsControllerPresent())
-        g_VXRaidAPI.SetConfiguring(false);
+    return Common(13);
+}
+
+QFont LabelFont()
+{
+    QFont f(QStringLiteral("Verdana"), 9);
+    f.setBold(true);
+    f.setItalic(false);
+    return f;
+}
+
+QBrush SizedBrush()
+{
+    return QBrush(QColor(QStringLiteral("darkred")), Qt::Dense5Pattern);
+}
+
+using diskmap::DiskBoxBrush;
+using diskmap::FreeBrush;
+using diskmap::NewVolumeBrush;
+using diskmap::VolumeBrush;
+
+void UncheckExclusive(QRadioButton* radio)
+{
+    if (!radio->isChecked())
+        return;
+    radio->setAutoExclusive(false);
+    radio->setChecked(false);
+    radio->setAutoExclusive(true);
+}
+
+bool InList(const int* list, int n, int value)
+{
+    return list != nullptr && std::find(list, list + n, value) != list + n;
+}
+
+}  // namespace
+
+ConfigurationAdvPage::ConfigurationAdvPage(QWidget* parent) : QWidget(parent), configureThread(nullptr)
+{
+    std::memset(static_cast<void*>(controllerBlocks), 0, sizeof(controllerBlocks));
+}
+
+ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned char nController, QWidget* parent)
+    : QWidget(parent), background(pageBackground), currentController(nController), configureThread(nullptr)
+{
+    if (currentController > 3)
+        currentController = 0;
+    const int W = background != nullptr && !background->isNull() ? background->width() : 609;
+    const int H = background != nullptr && !background->isNull() ? background->height() : 391;
+
+    takeSnapshot();
+    selection.restart(-1);
+    m_titleLabel = SetUpPageFrame(this, background, PageTitle());
+    m_titleLabel->show();
+
+    controllerLabel = new QLabel(this);
+    controllerLabel->setAlignment(Qt::AlignCenter);
+    controllerLabel->setStyleSheet(QStringLiteral("border: 2px solid white;border-radius: 4px;padding: 2px;color: "
+                                                  "white;background-color: %1;")
+                                       .arg(QLatin1String(kGreyGradient)));
+    controllerLabel->setGeometry(10, 35, 160, 25);
+    controllerLabel->setText(g_VXRaidAPI.IsControllerPresent()
+                                 ? QStringLiteral("%1 %2").arg(Common(1)).arg(currentController + 1)
+                                 : Common(16));
+    controllerLabel->setFont(LabelFont());
+    controllerLabel->show();
+
+    auto* modeGroup = new QGroupBox(Common(17), this);
+    auto* modeLayout = new QVBoxLayout(modeGroup);
+    createRaidRadio = new QRadioButton(tr("Create RAID"));
+    deleteRaidRadio = new QRadioButton(tr("Delete RAID"));
+    for (QRadioButton* r : {createRaidRadio, deleteRaidRadio}) {
+        r->setStyleSheet(QLatin1String(kRadioHover));
+        modeLayout->addWidget(r);
+        connect(r, &QRadioButton::toggled, this, &ConfigurationAdvPage::slotSelectConfigureRaidOption);
+    }
+    modeGroup->setAlignment(Qt::AlignHCenter);
+    modeGroup->setGeometry(10, 61, 160, 74);
+    modeGroup->show();
+
+    createGroupBox = new QGroupBox(tr("Create RAID"), this);
+    auto* createLayout = new QVBoxLayout(createGroupBox);
+    createLevelRadios(createLayout);
+    updateLevelAvailability(currentController, -1);
+    createGroupBox->setAlignment(Qt::AlignHCenter);
+    createGroupBox->setGeometry(10, 137, 160, H - 232);
+    createGroupBox->hide();
+
+    deleteGroupBox = new QGroupBox(tr("Delete RAID"), this);
+    auto* deleteLayout = new QVBoxLayout(deleteGroupBox);
+    createDeleteCheckBoxes(deleteLayout);
+    fillDeleteCheckBoxes(currentController);
+    deleteGroupBox->setAlignment(Qt::AlignHCenter);
+    deleteGroupBox->setGeometry(10, 137, 160, H - 232);
+    deleteGroupBox->hide();
+
+    passwordGroupBox = new QGroupBox(Common(18), this);
+    passwordGroupBox->setCheckable(true);
+    passwordGroupBox->setChecked(false);
+    passwordEdit = new QLineEdit;
+    passwordEdit->setStyleSheet(QStringLiteral(
+        "QLineEdit:enabled {border: 2px solid black; border-radius: 2px;}QLineEdit:focus {border: 2px solid blue; "
+        "border-radius: 2px;}QLineEdit:disabled {border: 2px solid gray; border-radius: 2px; background-color: "
+        "#CEDEDC;}"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setMaxLength(8);
+    connect(passwordEdit, &QLineEdit::textEdited, this, &ConfigurationAdvPage::slotPasswordChanged);
+    auto* passwordLayout = new QVBoxLayout(passwordGroupBox);
+    passwordLayout->addWidget(passwordEdit);
+    passwordLayout->addStretch(1);
+    passwordGroupBox->setAlignment(Qt::AlignHCenter);
+    passwordGroupBox->setEnabled(false);
+    connect(passwordGroupBox, &QGroupBox::toggled, this, &ConfigurationAdvPage::slotPasswordGroupBoxTriggered);
+    passwordGroupBox->setGeometry(10, H - 94, 160, 64);
+    passwordGroupBox->show();
+
+    createDiskRows();
+
+    raidTable = new QTableWidget(this);
+    raidTable->setColumnCount(5);
+    raidTable->verticalHeader()->hide();
+    QStringList titles;
+    for (const char* t : g_szRaidTableHeader)
+        titles << QStringLiteral("%1").arg(VXRaidTr(t));
+    raidTable->setHorizontalHeaderLabels(titles);
+    const int widths[5] = {32, 116, 83, 83, 82};
+    tableWidth = 0;
+    for (int c = 0; c < 5; ++c) {
+        raidTable->setColumnWidth(c, widths[c]);
+        tableWidth += widths[c];
+    }
+    raidTable->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: white; padding-left: 4px; border: 1px "
+                       "solid #6c6c6c;}")
+            .arg(QLatin1String(kGreyGradient)));
+    raidTable->setStyleSheet(QStringLiteral("background-color: #CEDEDC"));
+    raidTable->setGeometry(180, 38, W - 211, 73);
+    raidTable->show();
+
+    sizeSlider = new QSlider(Qt::Horizontal, this);
+    sizeSlider->setFocusPolicy(Qt::StrongFocus);
+    sizeSlider->setTickPosition(QSlider::TicksBothSides);
+    sizeSlider->setTickInterval(5);
+    sizeSlider->setSingleStep(1);
+    sizeSlider->setMinimum(1);
+    sizeSpinBox = new QDoubleSpinBox(this);
+    sizeSpinBox->setSuffix(QStringLiteral(" GB"));
+    sizeSpinBox->setSingleStep(1.0);
+    sizeSpinBox->setGeometry(kSpinX, 280, kSpinWidth, kControlHeight);
+    sizeSlider->setGeometry(advmap::kBarX, 280, advmap::kBarWidth, kControlHeight);
+    sizeSpinBox->hide();
+    sizeSlider->hide();
+    connect(sizeSlider, &QSlider::valueChanged, this, &ConfigurationAdvPage::slotUpdateSpinBox);
+    connect(sizeSlider, &QSlider::sliderReleased, this, &ConfigurationAdvPage::slotUpdateRaidInfo);
+    connect(sizeSlider, &QSlider::actionTriggered, this, &ConfigurationAdvPage::slotSliderActionTriggered);
+    connect(sizeSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &ConfigurationAdvPage::slotUpdateSlider);
+
+    applyButton = new QPushButton(VXRaidTr(g_szButtonText[0]), this);
+    applyButton->setFont(LabelFont());
+    applyButton->setEnabled(false);
+    applyButton->setToolTip(VXRaidTr(g_szButtonText[4]));
+    connect(applyButton, &QPushButton::clicked, this, &ConfigurationAdvPage::slotConfigureRaid);
+    applyButton->setGeometry(W - 190, H - 22, 80, 22);
+    applyButton->show();
+    cancelButton = new QPushButton(VXRaidTr(g_szButtonText[1]), this);
+    cancelButton->setFont(LabelFont());
+    cancelButton->setEnabled(false);
+    cancelButton->setToolTip(VXRaidTr(g_szButtonText[5]));
+    connect(cancelButton, &QPushButton::clicked, this, &ConfigurationAdvPage::slotCancel);
+    cancelButton->setGeometry(W - 100, H - 22, 80, 22);
+    cancelButton->show();
+
+    createRaidRadio->setChecked(true);
+    connect(&configureThread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure, this,
+            &ConfigurationAdvPage::slotUpdateFinish);
+}
+
+ConfigurationAdvPage::~ConfigurationAdvPage()
+{
+    // A request still waiting for the device is dropped; one being sent is finished first.
+    configureThread.stopAndWait();
+}
+
+QRadioButton* ConfigurationAdvPage::levelRadio(int level) const
+{
+    return level >= 0 && level < kLevels ? levelRadios[level] : nullptr;
+}
+
+QCheckBox* ConfigurationAdvPage::deleteCheckBox(int slot) const
+{
+    return slot >= 0 && slot < kSlots ? deleteCheckBoxes[slot] : nullptr;
+}
+
+QCheckBox* ConfigurationAdvPage::diskCheckBox(int port) const
+{
+    return port >= 0 && port < kPorts ? diskCheckBoxes[port] : nullptr;
+}
+
+DiskChart* ConfigurationAdvPage::diskChart(int id) const
+{
+    return id >= 0 && id < kCharts ? diskCharts[id] : nullptr;
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+
+void ConfigurationAdvPage::takeSnapshot()
+{
+    if (!g_VXRaidAPI.IsControllerPresent()) {
+        std::memset(static_cast<void*>(controllerBlocks), 0, sizeof(controllerBlocks));
+        controllerCount = 0;
+        return;
+    }
+    QReadLocker lock(&snapshotLock);
+    std::memcpy(static_cast<void*>(controllerBlocks), g_VXRaidAPI.controllerBlocks, sizeof(controllerBlocks));
+    controllerCount = g_VXRaidAPI.controllerCount;
+}
+
+const KRC5X_CONTROLLER_INFO& ConfigurationAdvPage::info(unsigned char nController) const
+{
+    return controllerBlocks[nController < 4 ? nController : 0].controllerInfo;
+}
+
+void ConfigurationAdvPage::createLevelRadios(QVBoxLayout* layout)
+{
+    for (int i = 0; i < kLevels; ++i) {
+        levelRadios[i] = new QRadioButton(QStringLiteral("%1").arg(VXRaidTr(g_szRaidLevelName[i])));
+        levelRadios[i]->setStyleSheet(QLatin1String(kRadioHover));
+        layout->addWidget(levelRadios[i]);
+        connect(levelRadios[i], &QRadioButton::toggled, this, &ConfigurationAdvPage::slotSelectRaidType);
+    }
+    layout->addStretch(1);
+}
+
+void ConfigurationAdvPage::createDeleteCheckBoxes(QVBoxLayout* layout)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        deleteCheckBoxes[i] = new QCheckBox;
+        deleteCheckBoxes[i]->setStyleSheet(QLatin1String(kCheckHover));
+        layout->addWidget(deleteCheckBoxes[i]);
+        connect(deleteCheckBoxes[i], &QCheckBox::toggled, this, &ConfigurationAdvPage::slotDeleteRaidSelectionChanged);
+    }
+    noRaidLabel = new QLabel(QStringLiteral("No Raid!"));
+    layout->addWidget(noRaidLabel);
+    layout->addStretch(1);
+}
+
+void ConfigurationAdvPage::createDiskRows()
+{
+    const int x[5] = {advmap::kBoxX, 295, 405, 515, 554};
+    const int w[5] = {advmap::kBoxWidth, 110, 110, 39, 25};
+    for (int r = 0; r < kPorts; ++r) {
+        diskCheckBoxes[r] = new QCheckBox(this);
+        connect(diskCheckBoxes[r], &QCheckBox::toggled, this, &ConfigurationAdvPage::slotSelectDisk);
+        diskCheckBoxes[r]->setGeometry(advmap::kCheckBoxX, 131 + 43 * r, advmap::kCheckBoxSize, advmap::kCheckBoxSize);
+        diskCheckBoxes[r]->setEnabled(false);
+        diskCheckBoxes[r]->hide();
+        for (int c = 0; c < advmap::kColumns; ++c) {
+            auto* chart = new DiskChart(QColor(206, 222, 220), this);
+            // Small enough for a disk box's capacity beside its icon (as on the information page).
+            chart->setFont(QFont(QStringLiteral("Arial"), 8));
+            diskCharts[advmap::ChartId(r, c)] = chart;
+            if (c >= 1 && c <= 3)
+                connect(chart, &DiskChart::MouseDoubleClicked, this, &ConfigurationAdvPage::slotShowSlider);
+            chart->setGeometry(x[c], advmap::LineTop(r), w[c], advmap::kLineHeight);
+            chart->hide();
+        }
+    }
+}
+
+// ---- Modes, levels, refresh -----------------------------------------------------------------
+
+void ConfigurationAdvPage::uncheckLevelRadios()
+{
+    for (QRadioButton* r : levelRadios)
+        UncheckExclusive(r);
+}
+
+void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, int levelToKeep)
+{
+    for (QRadioButton* r : levelRadios) {
+        UncheckExclusive(r);
+        r->setEnabled(false);
+        r->hide();
+    }
+    uint8_t levels[7] = {};
+    const int count = std::clamp(g_VXRaidAPI.GetSupportedRaidLevels(nController, levels), 0, kLevels);
+    for (int i = 0; i < count; ++i)
+        if (levels[i] < kLevels)
+            levelRadios[levels[i]]->show();
+    if (!g_VXRaidAPI.IsControllerPresent())
+        return;
+    const int f = CVXRaidAPI::GetFreePorts(&controllerBlocks[nController < 4 ? nController : 0]);
+    bool kept = false;
+    for (int i = 0; i < count; ++i) {
+        const int level = levels[i];
+        if (level >= kLevels)
+            continue;
+        bool enable = false;
+        if (f == 2)
+            enable = level == advsel::kLevelRaid0 || level == advsel::kLevelRaid1 || level == advsel::kLevelLarge;
+        else if (f == 3)
+            enable = level != advsel::kLevelRaid10;
+        else if (f >= 4)
+            enable = true;
+        if (!enable)
+            continue;
+        levelRadios[level]->setEnabled(true);
+        if (!kept && level == levelToKeep) {
+            kept = true;
+            levelRadios[level]->setChecked(true);
+        }
+    }
+}
+
+void ConfigurationAdvPage::fillDeleteCheckBoxes(unsigned char nController)
+{
+    // Unticked without the selection slot: the callers reset the selection and redraw themselves.
+    for (QCheckBox* box : deleteCheckBoxes) {
+        const QSignalBlocker block(box);
+        box->setChecked(false);
+        box->hide();
+    }
+    nTickedVolumes = 0;
+    if (!g_VXRaidAPI.IsControllerPresent()) {
+        noRaidLabel->show();
+        return;
+    }
+    VOLUME_LIST volumes{};
+    const int n = std::clamp(CVXRaidAPI::GetVolumes(&info(nController), &volumes), 0, kSlots);
+    if (n == 0) {
+        noRaidLabel->show();
+        return;
+    }
+    noRaidLabel->hide();
+    for (int i = 0; i < n; ++i) {
+        const int slot = volumes.volumeSlots[i];
+        if (slot >= kSlots)
+            continue;
+        QString name;
+        CVXRaidAPI::BytesToTrimmedString(volumes.volumes[i].name, name, 41);
+        deleteCheckBoxes[slot]->setText(QStringLiteral("%1\n(%2)").arg(name, advmap::SizeText(volumes.volumes[i].capacity)));
+        deleteCheckBoxes[slot]->setEnabled(true);
+        deleteCheckBoxes[slot]->show();
+    }
+}
+
+int ConfigurationAdvPage::selectedRaidLevel() const
+{
+    for (int i = 0; i < kLevels; ++i)
+        if (levelRadios[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void ConfigurationAdvPage::lockControls()
+{
+    for (QRadioButton* r : levelRadios) {
+        UncheckExclusive(r);
+        r->setEnabled(false);
+    }
+    lockingControls = true;
+    for (QCheckBox* box : deleteCheckBoxes) {
+        if (!box->isHidden() && box->isChecked())
+            box->setChecked(false);
+        box->setEnabled(false);
+    }
+    lockingControls = false;
+    for (QCheckBox* box : diskCheckBoxes)
+        box->setEnabled(false);
+    passwordEdit->clear();
+    passwordGroupBox->setChecked(false);
+    passwordGroupBox->setEnabled(false);
+    setApplyEnabled(false);
+}
+
+void ConfigurationAdvPage::refreshRaidView(bool existingMode, unsigned char nController, int level, const int* list,
+                                           int n)
+{
+    if (existingMode) {
+        fillRaidTable(true, nController, -1, list, n);
+        updateDiskCharts(true, nController, -1, list, n);
+    } else {
+        fillRaidTable(false, nController, level, nullptr, 0);
+        updateDiskCharts(false, nController, level, nullptr, 0);
+    }
+}
+
+void ConfigurationAdvPage::setApplyEnabled(bool enabled)
+{
+    applyButton->setEnabled(enabled);
+    cancelButton->setEnabled(enabled);
+}
+
+void ConfigurationAdvPage::resetPasswordBox()
+{
+    passwordEdit->clear();
+    passwordGroupBox->setChecked(false);
+    passwordGroupBox->setEnabled(false);
+    setApplyEnabled(false);
+}
+
+void ConfigurationAdvPage::slotSelectConfigureRaidOption(bool bChecked)
+{
+    if (!bChecked)
+        return;
+    if (createRaidRadio->isChecked()) {
+        nTickedVolumes = 0;
+        deleteGroupBox->hide();
+        createGroupBox->show();
+        slotSelectRaidType(true);
+    } else if (deleteRaidRadio->isChecked()) {
+        selection.restart(selection.level());
+        sliderChartId = -1;
+        createGroupBox->hide();
+        deleteGroupBox->show();
+        slotDeleteRaidSelectionChanged(false);
+    }
+}
+
+void ConfigurationAdvPage::slotSelectRaidType(bool bChecked)
+{
+    if (!bChecked)
+        return;
+    selection.restart(-1);
+    sliderChartId = -1;
+    passwordEdit->clear();
+    if (g_VXRaidAPI.IsControllerPresent()) {
+        for (int i = 0; i < kLevels; ++i) {
+            if (!levelRadios[i]->isEnabled() || !levelRadios[i]->isChecked())
+                continue;
+            selection.restart(i);
+            fillRaidTable(true, currentController, -1, nullptr, 0);
+            updateDiskCharts(false, currentController, i, nullptr, 0);
+            passwordGroupBox->setEnabled(true);
+            passwordGroupBox->setChecked(false);
+            setApplyEnabled(false);
+            return;
+        }
+    }
+    refreshRaidView(true, currentController, -1, nullptr, 0);
+    passwordGroupBox->setChecked(false);
+    passwordGroupBox->setEnabled(false);
+    setApplyEnabled(false);
+}
+
+void ConfigurationAdvPage::slotCancel()
+{
+    updateLevelAvailability(currentController, -1);
+    fillDeleteCheckBoxes(currentController);
+    selection.restart(-1);
+    refreshRaidView(true, currentController, -1, nullptr, 0);
+    resetPasswordBox();
 }
 
 void ConfigurationAdvPage::slotUpdateSelectedInfo(QByteArray currentItem)
 {
-    if (currentItem.size() >= 2 && static_cast<unsigned char>(currentItem.at(1)) != m_controller)
-        m_controller = static_cast<unsigned char>(currentItem.at(1));
+    if (currentItem.size() < 2)
+        return;
+    const auto c = static_cast<unsigned char>(currentItem.at(1));
+    if (c == currentController || c > 3)
+        return;
+    currentController = c;
+    updateLevelAvailability(c, -1);
+    fillDeleteCheckBoxes(c);
+    selection.restart(-1);
+    refreshRaidView(true, c, -1, nullptr, 0);
+    controllerLabel->setText(QStringLiteral("%1 %2").arg(Common(1)).arg(c + 1));
+    controllerLabel->repaint();
+    resetPasswordBox();
+}
+
+void ConfigurationAdvPage::slotRefreshGUIData()
+{
+    {
+        QReadLocker lock(&snapshotLock);
+        std::memcpy(static_cast<void*>(controllerBlocks), g_VXRaidAPI.controllerBlocks, sizeof(controllerBlocks));
+        controllerCount = g_VXRaidAPI.controllerCount;
+    }
+    if (g_VXRaidAPI.IsConfiguring()) {
+        if (!g_VXRaidAPI.IsControllerPresent() && controllerCount == 0)
+            return;
+        g_VXRaidAPI.SetConfiguring(false);
+    }
+    fillDeleteCheckBoxes(currentController);
+    bool restarted = false;
+    if (createRaidRadio->isChecked()) {
+        const int level = selectedRaidLevel();
+        updateLevelAvailability(currentController, level);
+        if (level >= 0 && levelRadios[level]->isChecked()) {
+            setApplyEnabled(false);
+            restarted = true;
+        }
+    } else {
+        updateLevelAvailability(currentController, -1);
+    }
+    if (!restarted) {
+        selection.restart(-1);
+        refreshRaidView(true, currentController, -1, nullptr, 0);
+        resetPasswordBox();
+    }
+    controllerLabel->setText(g_VXRaidAPI.IsControllerPresent()
+                                 ? QStringLiteral("%1 %2").arg(Common(1)).arg(currentController + 1)
+                                 : QStringLiteral("%1").arg(Common(16)));
+    controllerLabel->repaint();
+}
+
+// ---- Disk map -------------------------------------------------------------------------------
+
+void ConfigurationAdvPage::resetDiskMap()
+{
+    for (DiskChart* chart : diskCharts) {
+        chart->setClickable(false, -1);
+        chart->lineNumber = -1;
+        chart->hide();
+    }
+    // Unticked without the selection slot (the lines are gone); the selection starts over.
+    for (QCheckBox* box : diskCheckBoxes) {
+        const QSignalBlocker block(box);
+        box->setChecked(false);
+        box->setEnabled(false);
+        box->hide();
+    }
+    selection.restart(selection.level());
+}
+
+void ConfigurationAdvPage::paintLine(int port, int line, const advmap::Line& picture)
+{
+    if (port < 0 || port >= kPorts || line < 0 || line >= kPorts)
+        return;
+    const int y = advmap::LineTop(line);
+    DiskChart* box = diskCharts[advmap::ChartId(port, 0)];
+    box->hide();
+    box->setShape(0, QRect(QPoint(0, 0), QPoint(advmap::kBoxWidth - 1, advmap::kLineHeight - 1)), false);
+    box->setBrush(DiskBoxBrush(), false);
+    box->setBorderColor(Qt::white, false);
+    box->setIconText(QPixmap(picture.abnormal ? QStringLiteral(":/Images/AbnormalDisk.png")
+                                              : QStringLiteral(":/Images/NormalDisk.png")),
+                     picture.label, false);
+    box->setToolTipText(picture.tooltip);
+    box->setGeometry(advmap::kBoxX, y, advmap::kBoxWidth, advmap::kLineHeight);
+    box->show();
+    for (int c = 1; c < advmap::kColumns; ++c) {
+        const advmap::Piece& p = picture.pieces[c];
+        DiskChart* chart = diskCharts[advmap::ChartId(port, c)];
+        if (p.look == advmap::Look::Hidden) {
+            chart->setClickable(false, -1);
+            chart->hide();
+            continue;
+        }
+        chart->setShape(0, QRect(QPoint(0, 0), QPoint(p.width - 1, advmap::kLineHeight - 1)), false);
+        switch (p.look) {
+        case advmap::Look::Volume:
+            chart->setBrush(VolumeBrush(p.colour), false);
+            break;
+        case advmap::Look::MarkedVolume:
+            chart->setBrush(diskmap::MarkedVolumeBrush(p.colour), false);
+            break;
+        case advmap::Look::Free:
+            chart->setBrush(FreeBrush(), false);
+            break;
+        case advmap::Look::NewVolume:
+            chart->setBrush(NewVolumeBrush(), false);
+            break;
+        case advmap::Look::Sized:
+            chart->setBrush(SizedBrush(), false);
+            break;
+        case advmap::Look::Hidden:
+            break;
+        }
+        chart->setClickable(p.clickId >= 0, p.clickId);
+        if (p.look == advmap::Look::Sized)
+            chart->setBorder(3, Qt::DashDotLine, false);
+        else
+            chart->setBorder(2, Qt::SolidLine, false);
+        chart->setText(p.label, p.look == advmap::Look::Free || p.look == advmap::Look::NewVolume);
+        chart->setToolTipText(p.tooltip);
+        chart->setGeometry(p.x, y, p.width, advmap::kLineHeight);
+        chart->show();
+    }
+}
+
+void ConfigurationAdvPage::paintMemberLines(const std::vector<int>& ports)
+{
+    const KRC5X_CONTROLLER_INFO& ci = currentInfo();
+    for (int port : ports) {
+        const int j = selection.memberIndex(port);
+        if (j < 0 || port < 0 || port >= kPorts)
+            continue;
+        paintLine(port, diskCharts[advmap::ChartId(port, 0)]->lineNumber, advmap::MemberLine(ci, port, selection.volume(), j, sliderChartId));
+    }
+}
+
+void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nController, int level, const int* list,
+                                            int n)
+{
+    const bool present = g_VXRaidAPI.IsControllerPresent();
+    if (!present || existingMode || n == 0)
+        resetDiskMap();
+    if (!present)
+        return;
+    const KRC5X_CONTROLLER_INFO& ci = info(nController);
+    if (existingMode) {
+        ACTIVE_PORT_LIST active{};
+        const int count = std::clamp(CVXRaidAPI::GetActivePorts(&ci, &active), 0, kPorts);
+        for (int k = 0; k < count; ++k) {
+            const int p = active.ports[k];
+            if (p >= kPorts)
+                continue;
+            diskCheckBoxes[p]->setGeometry(advmap::kCheckBoxX, advmap::LineTop(k) + 13, advmap::kCheckBoxSize,
+                                           advmap::kCheckBoxSize);
+            diskCheckBoxes[p]->show();
+            paintLine(p, k, advmap::ExistingLine(ci, p, list, n));
+        }
+        sliderChartId = -1;
+        {
+            const QSignalBlocker block(sizeSpinBox);
+            sizeSpinBox->clear();
+        }
+        sizeSpinBox->setEnabled(false);
+        sizeSpinBox->hide();
+        sizeSlider->setEnabled(false);
+        sizeSlider->hide();
+        return;
+    }
+    if (level == -1)
+        return;
+    FREE_PORT_LIST free{};
+    const int count = std::clamp(CVXRaidAPI::GetFreePorts(&controllerBlocks[nController < 4 ? nController : 0], &free), 0, kPorts);
+    if (n == 0) {
+        sliderChartId = -1;
+        for (int k = 0; k < count; ++k) {
+            const int p = free.ports[k];
+            if (p >= kPorts)
+                continue;
+            diskCheckBoxes[p]->setEnabled(true);
+            diskCheckBoxes[p]->setGeometry(advmap::kCheckBoxX, advmap::LineTop(k) + 13, advmap::kCheckBoxSize,
+                                           advmap::kCheckBoxSize);
+            diskCheckBoxes[p]->show();
+            diskCharts[advmap::ChartId(p, 0)]->lineNumber = k;
+            paintLine(p, k, advmap::FreeLine(ci, p));
+        }
+        const int y = advmap::LineTop(count);
+        {
+            const QSignalBlocker block(sizeSpinBox);
+            sizeSpinBox->clear();
+        }
+        sizeSpinBox->setEnabled(false);
+        sizeSpinBox->setGeometry(kSpinX, y, kSpinWidth, kControlHeight);
+        sizeSpinBox->show();
+        {
+            const QSignalBlocker block(sizeSlider);
+            sizeSlider->setValue(2);
+        }
+        sizeSlider->setEnabled(false);
+        sizeSlider->setGeometry(advmap::kBarX, y, advmap::kBarWidth, kControlHeight);
+        sizeSlider->show();
+        return;
+    }
+    std::vector<int> members;
+    for (int k = 0; k < count; ++k)
+        members.push_back(free.ports[k]);
+    paintMemberLines(members);
+}
+
+// ---- RAID table -----------------------------------------------------------------------------
+
+void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nController, int level,
+                                         const int* ticked, int nTicked)
+{
+    raidTable->clearContents();
+    for (int r = raidTable->rowCount() - 1; r >= 0; --r)
+        raidTable->removeRow(r);
+    if (!g_VXRaidAPI.IsControllerPresent())
+        return;
+    if (!existingMode && (level == -1 || level != selection.level() || nTicked != 0))
+        return;
+    const int n = std::clamp(nTicked, 0, kSlots);
+    const KRC5X_CONTROLLER_INFO& ci = info(nController);
+
+    auto cell = [this](int row, int column, const QString& text, const QColor& colour, Qt::ItemFlags flags) {
+        auto* item = new QTableWidgetItem(text);
+        item->setForeground(QBrush(colour, Qt::SolidPattern));
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setFlags(flags);
+        raidTable->setItem(row, column, item);
+        return item;
+    };
+
+    int row = 0;
+    QTableWidgetItem* lastMarked = nullptr;
+    for (int s = 0; s < kSlots; ++s) {
+        const RAID_PORT& v = ci.volumes[s];
+        if (v.inUse != kVolumeInUse)
+            continue;
+        const bool marked = existingMode && InList(ticked, n, s);
+        raidTable->insertRow(row);
+        const QColor colour = marked ? QColor(Qt::red) : QColor(Qt::black);
+        QTableWidgetItem* number = cell(row, 0, QString::number(row + 1), colour, Qt::ItemIsEnabled);
+        if (marked)
+            number->setIcon(QIcon(QStringLiteral(":/Images/Delete.png")));
+        QString name;
+        CVXRaidAPI::BytesToTrimmedString(v.name, name, 41);
+        cell(row, 1, name, colour, Qt::ItemIsEnabled);
+        const int shownLevel = v.level == advsel::kLevelRaid1 && v.memberCount > 3 ? advsel::kLevelRaid10 : v.level;
+        const QString levelText = shownLevel < kLevels ? VXRaidTr(g_szRaidLevelName[shownLevel])
+                                                       : QStringLiteral("%1").arg(shownLevel);
+        cell(row, 2, levelText, colour, Qt::ItemIsEnabled);
+        cell(row, 3, advmap::SizeText(v.capacity), colour, Qt::ItemIsEnabled);
+        QStringList disks;
+        const int members = std::min<int>(v.memberCount, 5);
+        for (int j = 0; j < members; ++j)
+            if (v.members[j].present == 1)
+                disks << QStringLiteral("D%1").arg(v.members[j].port + 1);
+        cell(row, 4, disks.join(QStringLiteral(", ")), colour, Qt::ItemIsEnabled);
+        if (marked)
+            lastMarked = number;
+        ++row;
+    }
+
+    if (existingMode) {
+        if (row == 0) {
+            raidTable->insertRow(0);
+            for (int c = 0; c < 5; ++c) {
+                auto* item = new QTableWidgetItem(c == 1 ? Common(20) : QString());
+                if (c == 1) {
+                    item->setForeground(QBrush(Qt::black, Qt::SolidPattern));
+                    item->setTextAlignment(Qt::AlignCenter);
+                }
+                item->setFlags(Qt::ItemIsEnabled);
+                raidTable->setItem(0, c, item);
+            }
+            return;
+        }
+        fitTableWidths();
+        // The last ticked volume is brought into view once the widths are final.
+        if (lastMarked != nullptr)
+            raidTable->scrollToItem(lastMarked);
+        return;
+    }
+
+    const RAID_VOLUME& nv = selection.volume();
+    if (selection.memberCount() > 1) {
+        raidTable->insertRow(row);
+        const QColor blue(Qt::blue);
+        cell(row, 0, QString::number(row + 1), blue, Qt::NoItemFlags);
+        QTableWidgetItem* name = cell(row, 1, Common(19), blue, Qt::NoItemFlags);
+        cell(row, 2, nv.nRaidLevel < kLevels ? VXRaidTr(g_szRaidLevelName[nv.nRaidLevel]) : QString(), blue,
+             Qt::NoItemFlags);
+        cell(row, 3, advmap::SizeText(nv.nSize), blue, Qt::NoItemFlags);
+        QStringList disks;
+        for (int j = 0; j < selection.memberCount(); ++j)
+            disks << QStringLiteral("D%1").arg(nv.nMemberPort[j] + 1);
+        cell(row, 4, disks.join(QStringLiteral(", ")), blue, Qt::NoItemFlags);
+        fitTableWidths();
+        raidTable->scrollToItem(name);
+        return;
+    }
+    if (row > 0)
+        fitTableWidths();
+}
+
+void ConfigurationAdvPage::fitTableWidths()
+{
+    raidTable->resizeColumnsToContents();
+    int total = 0;
+    for (int c = 0; c < 5; ++c)
+        total += raidTable->columnWidth(c);
+    if (total >= tableWidth)
+        return;
+    const int extra = tableWidth - total;
+    const int half = extra / 2;
+    if (half > 0) {
+        raidTable->setColumnWidth(1, raidTable->columnWidth(1) + half);
+        raidTable->setColumnWidth(4, raidTable->columnWidth(4) + extra - half);
+    } else {
+        raidTable->setColumnWidth(1, raidTable->columnWidth(1) + extra);
+    }
+}
+
+// ---- Selection of the new volume's disks ----------------------------------------------------
+
+void ConfigurationAdvPage::slotSelectDisk(bool /*bChecked*/)
+{
+    int ports[5] = {};
+    int n = 0;
+    for (int p = 0; p < kPorts; ++p)
+        if (diskCheckBoxes[p]->isEnabled() && diskCheckBoxes[p]->isChecked())
+            ports[n++] = p;
+    const advsel::Change change = selection.update(currentInfo(), ports, n);
+    if (change.changed) {
+        // Any change of the ticks unbinds the size controls; the segment that carried them gets
+        // its plain look back (the lines repainted below draw their own).
+        if (sliderChartId >= 0 && sliderChartId < kCharts) {
+            const bool ticked = InList(ports, n, sliderChartId / advmap::kColumns);
+            diskCharts[sliderChartId]->setBrush(ticked ? NewVolumeBrush() : FreeBrush(), false);
+            diskCharts[sliderChartId]->setBorder(2, Qt::SolidLine, true);
+        }
+        releaseSizeControls();
+        const KRC5X_CONTROLLER_INFO& ci = currentInfo();
+        for (int p : change.freeLines)
+            if (p >= 0 && p < kPorts)
+                paintLine(p, diskCharts[advmap::ChartId(p, 0)]->lineNumber, advmap::FreeLine(ci, p));
+        paintMemberLines(change.memberLines);
+        if (change.tableChanged)
+            fillRaidTable(false, currentController, selection.level(), nullptr, 0);
+    }
+    const bool boxOn = passwordGroupBox->isEnabled() && passwordGroupBox->isChecked();
+    setApplyEnabled(advsel::TicksAllowApply(n, selection.level(), boxOn, !passwordEdit->text().isEmpty()));
+}
+
+// ---- Size slider and spin box ---------------------------------------------------------------
+
+void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
+{
+    if (nDiskChartID < 0 || nDiskChartID >= kCharts || selection.memberCount() == 0)
+        return;
+    const int row = nDiskChartID / advmap::kColumns;
+    uint32_t room = 0;
+    if (!advsel::SliderRoom(currentInfo(), selection.volume(), row, &room))
+        return;
+    if (nDiskChartID == sliderChartId)
+        return;
+    const int j = selection.memberIndex(row);
+    if (j < 0)
+        return;
+    const int lines = std::clamp(CVXRaidAPI::GetFreePorts(&controllerBlocks[currentController]), 0, kPorts);
+    const int y = advmap::LineTop(lines);
+    const advsel::SizeLimits limits = advsel::LimitsForRoom(room);
+    const uint32_t size = selection.volume().nMemberSize[j];
+    sizeRemainder = limits.remainder;
+    sliderStepPending = false;
+    {
+        const QSignalBlocker blockSpin(sizeSpinBox);
+        const QSignalBlocker blockSlider(sizeSlider);
+        sizeSpinBox->setRange(limits.spinMinimum, limits.spinMaximum);
+        sizeSlider->setMaximum(limits.sliderMaximum);
+        sizeSpinBox->setEnabled(true);
+        sizeSpinBox->setValue(size / 32.0);
+        sizeSlider->setEnabled(true);
+        sizeSlider->setValue(static_cast<int>(size >> 5));
+    }
+    sizeSpinBox->setGeometry(kSpinXBound, y, kSpinWidth, kControlHeight);
+    sizeSpinBox->show();
+    sizeSlider->setGeometry(advmap::kBarX, y, advmap::kBarWidth, kControlHeight);
+    sizeSlider->show();
+    if (sliderChartId >= 0 && sliderChartId < kCharts) {
+        diskCharts[sliderChartId]->setBrush(NewVolumeBrush(), false);
+        diskCharts[sliderChartId]->setBorder(2, Qt::SolidLine, true);
+    }
+    sliderChartId = nDiskChartID;
+    diskCharts[sliderChartId]->setBrush(SizedBrush(), false);
+    diskCharts[sliderChartId]->setBorder(3, Qt::DashDotLine, true);
+}
+
+void ConfigurationAdvPage::slotSliderActionTriggered(int action)
+{
+    // Page steps and jumps to an end apply the size at once; the position is already moved.
+    if (action >= QAbstractSlider::SliderPageStepAdd && action <= QAbstractSlider::SliderToMaximum &&
+        sizeSlider->sliderPosition() != sizeSlider->value())
+        sliderStepPending = true;
+}
+
+void ConfigurationAdvPage::slotUpdateSpinBox(int nValue)
+{
+    {
+        const QSignalBlocker block(sizeSpinBox);
+        sizeSpinBox->setValue(nValue + sizeRemainder / 32.0);
+    }
+    if (sliderStepPending) {
+        sliderStepPending = false;
+        slotUpdateRaidInfo();
+    }
+}
+
+void ConfigurationAdvPage::slotUpdateSlider(double dValue)
+{
+    {
+        const QSignalBlocker block(sizeSlider);
+        sizeSlider->setValue(static_cast<int>(dValue));
+    }
+    slotUpdateRaidInfo();
+}
+
+void ConfigurationAdvPage::slotUpdateRaidInfo()
+{
+    if (sliderChartId < 0 || sliderChartId >= kCharts || !sizeSpinBox->isEnabled())
+        return;
+    const uint32_t size = advsel::SizeFromControls(sizeSpinBox->value(), sizeRemainder);
+    if (size == 0)
+        return;
+    selection.applySize(sliderChartId / advmap::kColumns, size);
+    updateDiskCharts(false, currentController, selection.level(), selection.tickedPorts(), selection.tickedCount());
+    fillRaidTable(false, currentController, selection.level(), nullptr, 0);
+}
+
+void ConfigurationAdvPage::releaseSizeControls()
+{
+    sliderChartId = -1;
+    sliderStepPending = false;
+    {
+        const QSignalBlocker blockSlider(sizeSlider);
+        const QSignalBlocker blockSpin(sizeSpinBox);
+        sizeSlider->setValue(sizeSlider->minimum());
+        sizeSpinBox->clear();
+    }
+    sizeSlider->setEnabled(false);
+    sizeSpinBox->setEnabled(false);
+}
+
+// ---- Password box and delete selection ------------------------------------------------------
+
+void ConfigurationAdvPage::slotDeleteRaidSelectionChanged(bool /*bChecked*/)
+{
+    nTickedVolumes = 0;
+    if (g_VXRaidAPI.IsControllerPresent()) {
+        if (lockingControls)
+            return;
+        for (int i = 0; i < kSlots; ++i)
+            if (!deleteCheckBoxes[i]->isHidden() && deleteCheckBoxes[i]->checkState() == Qt::Checked)
+                tickedVolumes[nTickedVolumes++] = i;
+    }
+    if (nTickedVolumes > 0) {
+        bool protectedVolumes = false;
+        uint8_t common[8] = {};
+        if (!CVXRaidAPI::GetVolumesPassword(&controllerBlocks[currentController], tickedVolumes, nTickedVolumes,
+                                            &protectedVolumes, common)) {
+            refuse(tr("You could NOT delete these RAIDs together since they have different passwords.\nPlease "
+                      "delete them one by one."));
+            // Unticked at once, so the refusal is shown once; the page is then reset below.
+            for (QCheckBox* box : deleteCheckBoxes) {
+                const QSignalBlocker block(box);
+                box->setChecked(false);
+            }
+            nTickedVolumes = 0;
+        } else {
+            if (!protectedVolumes) {
+                resetPasswordBox();
+                setApplyEnabled(true);
+            } else {
+                passwordGroupBox->setEnabled(true);
+                passwordGroupBox->setChecked(true);
+                if (passwordEdit->text().isEmpty()) {
+                    setApplyEnabled(false);
+                } else if (typedPasswordOpens(common)) {
+                    setApplyEnabled(true);
+                } else {
+                    passwordEdit->clear();
+                    setApplyEnabled(false);
+                }
+            }
+            refreshRaidView(true, currentController, -1, tickedVolumes, nTickedVolumes);
+            return;
+        }
+    }
+    refreshRaidView(true, currentController, -1, nullptr, 0);
+    resetPasswordBox();
+}
+
+void ConfigurationAdvPage::slotPasswordGroupBoxTriggered(bool bChecked)
+{
+    const bool createMode = createRaidRadio->isChecked();
+    if (bChecked) {
+        if (createMode && selectedRaidLevel() >= 0) {
+            passwordEdit->clear();
+            setApplyEnabled(false);
+        }
+        return;
+    }
+    if (createMode) {
+        passwordEdit->clear();
+        if (advsel::CreateComplete(selectedRaidLevel(), selection.volume()))
+            setApplyEnabled(true);
+        return;
+    }
+    if (nTickedVolumes == 0)
+        return;
+    bool protectedVolumes = false;
+    if (CVXRaidAPI::GetVolumesPassword(&controllerBlocks[currentController], tickedVolumes, nTickedVolumes,
+                                       &protectedVolumes, nullptr) &&
+        protectedVolumes) {
+        {
+            const QSignalBlocker block(passwordGroupBox);
+            passwordGroupBox->setChecked(true);
+        }
+        refuse(VXRaidTr(g_szConfigMessage[1]));
+    }
+}
+
+void ConfigurationAdvPage::slotPasswordChanged(const QString& szPassword)
+{
+    if (szPassword.isEmpty()) {
+        setApplyEnabled(false);
+        return;
+    }
+    if (!IsPasswordCharsetText(szPassword)) {
+        refuse(QStringLiteral("%1\n{%2}").arg(VXRaidTr(g_szConfigMessage[2]), g_szPasswordCharset));
+        passwordEdit->clear();
+        return;
+    }
+    if (!createRaidRadio->isChecked())
+        setApplyEnabled(true);
+    else if (advsel::CreateComplete(selectedRaidLevel(), selection.volume()))
+        setApplyEnabled(true);
+}
+
+// ---- Apply ----------------------------------------------------------------------------------
+
+void ConfigurationAdvPage::refuse(const QString& text, bool warning)
+{
+    if (warning)
+        PageDialogsSeam().warning(this, PageTitle(), text);
+    else
+        PageDialogsSeam().information(this, PageTitle(), text);
+}
+
+bool ConfigurationAdvPage::confirm(const QString& text)
+{
+    return PageDialogsSeam().ask(this, QMessageBox::Information, PageTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool ConfigurationAdvPage::typedPasswordOpens(const uint8_t volumePassword[8]) const
+{
+    uint8_t typed[kRaidPasswordBytes] = {};
+    const bool accepted = RaidPasswordBytes(passwordEdit->text(), typed) &&
+                          RaidPasswordAccepted(typed, volumePassword, currentInfo().password);
+    WipeBytes(typed, sizeof(typed));
+    return accepted;
+}
+
+void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*/)
+{
+    // A sent request is judged by the main window from the controller's events; one that never
+    // reached the controller has no verdict to wait for.
+    if (!bSuccess)
+        emit configurationNotSent();
+}
+
+void ConfigurationAdvPage::slotConfigureRaid()
+{
+    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+        refuse(VXRaidTr(g_szConfigMessage[0]));
+        return;
+    }
+    if (deleteRaidRadio->isChecked())
+        applyDelete();
+    else if (createRaidRadio->isChecked())
+        applyCreate();
+}
+
+void ConfigurationAdvPage::applyDelete()
+{
+    if (nTickedVolumes == 0) {
+        refuse(tr("No RAID is selected for removal."));
+        return;
+    }
+    const CONTROLLER_BLOCK& block = controllerBlocks[currentController];
+    bool protectedVolumes = false;
+    uint8_t common[8] = {};
+    if (!CVXRaidAPI::GetVolumesPassword(&block, tickedVolumes, nTickedVolumes, &protectedVolumes, common))
+        return;
+    if (protectedVolumes) {
+        const QString typed = passwordEdit->text();
+        if (typed.isEmpty()) {
+            refuse(VXRaidTr(g_szConfigMessage[3]));
+            return;
+        }
+        if (!typedPasswordOpens(common)) {
+            refuse(VXRaidTr(g_szConfigMessage[4]));
+            return;
+        }
+    }
+    if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
+                    "you want to continue it?")))
+        return;
+    uint8_t volumeSlots[kRequestVolumes] = {};
+    for (int i = 0; i < nTickedVolumes && i < kRequestVolumes; ++i)
+        volumeSlots[i] = static_cast<uint8_t>(tickedVolumes[i]);
+    RAID_VOLUME records[kRequestVolumes];
+    RAID_DELETEINFO description;
+    const int n = BuildDeleteRequest(block.controllerInfo, volumeSlots, std::min(nTickedVolumes, int{kRequestVolumes}), records,
+                                     &description);
+    if (n <= 0) {
+        refuse(tr("The selected RAID has no disk left to remove it from."));
+        return;
+    }
+    emit showProgressMessage(nullptr, n, &description);
+    handOver(records, n, CONFIGURE_ADV_DELETE);
+}
+
+void ConfigurationAdvPage::applyCreate()
+{
+    const RAID_VOLUME& volume = selection.volume();
+    switch (advsel::CheckCreate(volume)) {
+    case advsel::CreateCheck::Empty:
+        return;
+    case advsel::CreateCheck::Raid1TooManyDisks:
+        refuse(tr("Too many disks are selected for building RAID 1. Please exactly select 2 disks for building RAID "
+                  "1."),
+               false);
+        return;
+    case advsel::CreateCheck::Raid10DiskCount:
+        refuse(tr("Please choose at least 4 disks for Raid 10 and the number of the disks should be a multiple of "
+                  "two."),
+               false);
+        return;
+    case advsel::CreateCheck::ZeroSize:
+        refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
+        return;
+    case advsel::CreateCheck::Ok:
+        break;
+    }
+    const bool usePassword = passwordGroupBox->isEnabled() && passwordGroupBox->isChecked();
+    if (usePassword && passwordEdit->text().isEmpty()) {
+        refuse(tr("Please enter the password for this newly created RAID before doing the RAID configuration."));
+        return;
+    }
+    if (!confirm(tr("Specifying a RAID configuration will result in the volumes on the specified disks being deleted "
+                    "and the data will be lost.\nDo you want to continue it?")))
+        return;
+    uint8_t password[kRaidPasswordBytes] = {};
+    if (usePassword && !RaidPasswordBytes(passwordEdit->text(), password)) {
+        refuse(VXRaidTr(g_szConfigMessage[5]));
+        return;
+    }
+    RAID_VOLUME copy;
+    const bool built = BuildCreateRequest(volume, usePassword ? password : nullptr, &copy);
+    WipeBytes(password, sizeof(password));
+    if (!built) {
+        refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
+        return;
+    }
+    emit showProgressMessage(&copy, -1, nullptr);
+    handOver(&copy, 1, CONFIGURE_ADV_CREATE);
+    WipeBytes(&copy, sizeof(copy));
+}
+
+void ConfigurationAdvPage::handOver(const RAID_VOLUME* records, int n, int type)
+{
+    configureThread.setParameters(currentController, records, n, nullptr, 0, type);
+    configureThread.start(QThread::InheritPriority);
+    lockControls();
 }

@@ -1,35 +1,156 @@
-// The advanced RAID configuration page: one volume on chosen disks with a chosen size and password, or delete chosen volumes. This form shows the page frame and its title; the lists and the request join it with
-// their own work.
+// The advanced RAID configuration page: creates one volume on the disks the user ticks, with a
+// size chosen on a slider or spin box and an optional password, or deletes the volumes the user
+// ticks, on the controller selected in the information page's tree. The page draws from its own
+// copy of the controller snapshot; the request goes to its configuration worker, and the main
+// window follows it with the progress dialog.
 #pragma once
 
 #include <QByteArray>
 #include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
+#include "AdvSelection.h"
+#include "ConfigureRaidThread.h"
+#include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
 
+class DiskChart;
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace advmap {
+struct Line;
+}
 
 class ConfigurationAdvPage : public QWidget {
     Q_OBJECT
 public:
     ConfigurationAdvPage(QPixmap* background, unsigned char nController, QWidget* parent);
+    // Builds no widget; nothing in the program uses it.
+    explicit ConfigurationAdvPage(QWidget* parent);
+    // Waits for a configuration still being sent (the worker stops by itself).
     ~ConfigurationAdvPage() override;
 
-    [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
-    [[nodiscard]] QLabel* titleLabel() const { return m_title; }
+    [[nodiscard]] unsigned char controllerIndex() const { return currentController; }
+    [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
+
+    // The page's controls and state, for the shell and the tests.
+    [[nodiscard]] QRadioButton* createRadio() const { return createRaidRadio; }
+    [[nodiscard]] QRadioButton* deleteRadio() const { return deleteRaidRadio; }
+    [[nodiscard]] QRadioButton* levelRadio(int level) const;
+    [[nodiscard]] QCheckBox* deleteCheckBox(int slot) const;
+    [[nodiscard]] QCheckBox* diskCheckBox(int port) const;
+    [[nodiscard]] DiskChart* diskChart(int id) const;
+    [[nodiscard]] QTableWidget* table() const { return raidTable; }
+    [[nodiscard]] QSlider* slider() const { return sizeSlider; }
+    [[nodiscard]] QDoubleSpinBox* spinBox() const { return sizeSpinBox; }
+    [[nodiscard]] QGroupBox* passwordBox() const { return passwordGroupBox; }
+    [[nodiscard]] QLineEdit* passwordField() const { return passwordEdit; }
+    [[nodiscard]] QPushButton* apply() const { return applyButton; }
+    [[nodiscard]] QPushButton* cancel() const { return cancelButton; }
+    [[nodiscard]] QLabel* noRaid() const { return noRaidLabel; }
+    [[nodiscard]] QLabel* controllerText() const { return controllerLabel; }
+    [[nodiscard]] const RAID_VOLUME& newVolume() const { return selection.volume(); }
+    [[nodiscard]] int sizedChartId() const { return sliderChartId; }
+    [[nodiscard]] int tickedVolumeCount() const { return nTickedVolumes; }
+    [[nodiscard]] ConfigureRaidThread& worker() { return configureThread; }
 
 signals:
     // Emitted right before the configuration worker starts: (request, -1, nullptr) for a create,
     // (nullptr, volumes to delete, description) for a delete. The records are valid during the call.
     void showProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
+    // The request announced last never reached the controller (the worker's configure call failed).
+    void configurationNotSent();
 
 public slots:
+    void slotSelectConfigureRaidOption(bool bChecked);
+    void slotSelectRaidType(bool bChecked);
+    void slotSelectDisk(bool bChecked);
+    void slotDeleteRaidSelectionChanged(bool bChecked);
+    void slotConfigureRaid();
+    void slotCancel();
     void slotRefreshGUIData();
     void slotUpdateSelectedInfo(QByteArray currentItem);
+    void slotUpdateFinish(bool bSuccess, int nConfigureType);
+    void slotUpdateRaidInfo();
+    void slotUpdateSlider(double dValue);
+    void slotUpdateSpinBox(int nValue);
+    void slotShowSlider(int nDiskChartID);
+    void slotSliderActionTriggered(int action);
+    void slotPasswordGroupBoxTriggered(bool bChecked);
+    void slotPasswordChanged(const QString& szPassword);
 
 private:
-    QPixmap* m_background;
-    QLabel* m_title = nullptr;
-    unsigned char m_controller;
+    void takeSnapshot();
+    void createLevelRadios(QVBoxLayout* layout);
+    void createDeleteCheckBoxes(QVBoxLayout* layout);
+    void createDiskRows();
+    void updateLevelAvailability(unsigned char nController, int levelToKeep);
+    void fillDeleteCheckBoxes(unsigned char nController);
+    [[nodiscard]] int selectedRaidLevel() const;
+    void lockControls();
+    void refreshRaidView(bool existingMode, unsigned char nController, int level, const int* list, int n);
+    void fillRaidTable(bool existingMode, unsigned char nController, int level, const int* tickedVolumes, int nTicked);
+    void updateDiskCharts(bool existingMode, unsigned char nController, int level, const int* list, int n);
+    void releaseSizeControls();
+    void fitTableWidths();
+    void resetDiskMap();
+    void paintLine(int port, int line, const advmap::Line& picture);
+    void paintMemberLines(const std::vector<int>& ports);
+    void setApplyEnabled(bool enabled);
+    void resetPasswordBox();
+    void uncheckLevelRadios();
+    [[nodiscard]] const KRC5X_CONTROLLER_INFO& info(unsigned char nController) const;
+    [[nodiscard]] const KRC5X_CONTROLLER_INFO& currentInfo() const { return info(currentController); }
+    void refuse(const QString& text, bool warning = true);
+    // The Yes/No question before a destructive request (No is the default).
+    bool confirm(const QString& text);
+    // The typed password opens volumes protected by `volumePassword` (or by the controller's).
+    [[nodiscard]] bool typedPasswordOpens(const uint8_t volumePassword[8]) const;
+    void handOver(const RAID_VOLUME* records, int n, int type);
+    void applyDelete();
+    void applyCreate();
+
+    QPixmap* background = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* controllerLabel = nullptr;
+    QRadioButton* createRaidRadio = nullptr;
+    QRadioButton* deleteRaidRadio = nullptr;
+    QRadioButton* levelRadios[7] = {};
+    QCheckBox* deleteCheckBoxes[5] = {};
+    QLabel* noRaidLabel = nullptr;
+    QCheckBox* diskCheckBoxes[5] = {};
+    QGroupBox* createGroupBox = nullptr;
+    QGroupBox* deleteGroupBox = nullptr;
+    QTableWidget* raidTable = nullptr;
+    DiskChart* diskCharts[25] = {};
+    QPushButton* applyButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QSlider* sizeSlider = nullptr;
+    QDoubleSpinBox* sizeSpinBox = nullptr;
+    QGroupBox* passwordGroupBox = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    // The volume under construction with the ticks it was built from.
+    advsel::Selection selection;
+    unsigned char currentController = 0;
+    int controllerCount = 0;
+    CONTROLLER_BLOCK controllerBlocks[4];
+    int nTickedVolumes = 0;
+    int tickedVolumes[5] = {};
+    int sliderChartId = -1;
+    int sizeRemainder = 0;
+    ConfigureRaidThread configureThread;
+    bool lockingControls = false;
+    bool sliderStepPending = false;
+    int tableWidth = 0;
 };

@@ -1,39 +1,331 @@
 #include "ProgressMessage.h"
 
+#include <QBitmap>
+#include <QCoreApplication>
+#include <QFont>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
-#include <QVBoxLayout>
+#include <QReadLocker>
+#include <QThread>
+#include <QTimer>
+#include <QWriteLocker>
 
-ProgressMessage::ProgressMessage(const QString& title, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+#include "PageDialogs.h"
+#include "transport/system_utils.h"
+
+// ---- The clock --------------------------------------------------------------------------------
+
+ProgressMessageTimerThread::ProgressMessageTimerThread(QObject* parent) : QObject(parent)
 {
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    m_label = new QLabel(title, this);
-    m_bar = new QProgressBar(this);
-    m_bar->setRange(0, 100);
-    layout->addWidget(m_label);
-    layout->addWidget(m_bar);
-    resize(381, 120);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTickMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &ProgressMessageTimerThread::tick);
 }
 
-ProgressMessage::~ProgressMessage() = default;
+ProgressMessageTimerThread::~ProgressMessageTimerThread() = default;
+
+void ProgressMessageTimerThread::start()
+{
+    m_running = true;
+    if (!m_manual)
+        m_timer->start();
+}
+
+void ProgressMessageTimerThread::stop()
+{
+    m_stop = true;
+    m_tick = 1;
+    m_running = false;
+    m_timer->stop();
+}
+
+void ProgressMessageTimerThread::reset()
+{
+    m_stop = false;
+    m_tick = 1;
+}
+
+void ProgressMessageTimerThread::setManualTicks(bool manual)
+{
+    m_manual = manual;
+    if (manual)
+        m_timer->stop();
+    else if (m_running)
+        m_timer->start();
+}
+
+void ProgressMessageTimerThread::tick()
+{
+    if (m_stop || !m_running)
+        return;
+    emit TimeOut();
+    // A slot of TimeOut may have stopped the clock: then this tick ends here.
+    if (m_stop || !m_running)
+        return;
+    if (m_tick % kGiveUpTicks == 0) {
+        m_tick = 0;
+        emit ConfigFail();
+    }
+    ++m_tick;
+}
+
+// ---- The dialog -------------------------------------------------------------------------------
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("ProgressMessage", text);
+}
+
+}  // namespace
+
+ProgressMessage::ProgressMessage(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {}
+
+ProgressMessage::ProgressMessage(const QString& title, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), szTitle(title)
+{
+    setModal(true);
+    setImagePaths(QStringLiteral(":/Images/messageGUI.bmp"), QStringLiteral(":/Images/messageGUI_mask.bmp"),
+                  QStringLiteral(":/Images/message_info.bmp"));
+    for (int i = 0; i < 3; ++i)
+        pixmaps[i] = new QPixmap(szImagePaths[i]);
+
+    const QPixmap& face = *pixmaps[0];
+    if (!pixmaps[1]->isNull())
+        setMask(QBitmap::fromPixmap(*pixmaps[1]));
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(face.isNull() ? QSize(335, 264) : face.size());
+    setWindowTitle(Tr("Configure Progress Window"));
+
+    const QPixmap& bannerPicture = *pixmaps[2];
+    const int bannerWidth = bannerPicture.isNull() ? 229 : bannerPicture.width();
+    labelBanner = new QLabel(this);
+    labelBanner->setPixmap(bannerPicture);
+    labelBanner->setGeometry(52, 60, bannerWidth, bannerPicture.isNull() ? 45 : bannerPicture.height());
+
+    labelText = new QLabel(this);
+    labelText->setText(QStringLiteral("<font color=blue>%1</font>")
+                           .arg(Tr("Doing RAID Configuration need some time. Please wait...").toHtmlEscaped()));
+    QFont font(QStringLiteral("Verdana"), 9);
+    font.setWeight(QFont::Bold);
+    labelText->setFont(font);
+    labelText->setWordWrap(true);
+    labelText->setAlignment(Qt::AlignTop);
+    labelText->setGeometry(QRect(QPoint(60, 113), QPoint(bannerWidth + 43, 162)));
+
+    progressBarWidget = new QProgressBar(this);
+    progressBarWidget->setRange(0, 100);
+    progressBarWidget->setValue(0);
+    progressBarWidget->setTextVisible(true);
+    progressBarWidget->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 2px solid grey; border-radius: 5px; text-align: center;} QProgressBar::chunk { "
+        "background-color: #CD96CD; width: 10px; margin: 0.5px;}"));
+    progressBarWidget->setGeometry(QRect(QPoint(55, 166), QPoint(bannerWidth + 48, 200)));
+
+    connect(&timer, &ProgressMessageTimerThread::ConfigFail, this, &ProgressMessage::slotConfigFail);
+}
+
+ProgressMessage::~ProgressMessage()
+{
+    timer.stop();
+    if (rebootWorker != nullptr) {
+        rebootWorker->wait();
+        delete rebootWorker;
+    }
+    for (QPixmap* p : pixmaps)
+        delete p;
+}
+
+void ProgressMessage::setImagePaths(const QString& background, const QString& mask, const QString& banner)
+{
+    szImagePaths[0] = background;
+    szImagePaths[1] = mask;
+    szImagePaths[2] = banner;
+}
+
+bool ProgressMessage::failed() const
+{
+    QReadLocker lock(&failedLock);
+    return bConfigFailed;
+}
+
+void ProgressMessage::setFailed()
+{
+    QWriteLocker lock(&failedLock);
+    bConfigFailed = true;
+}
 
 void ProgressMessage::startProgress()
 {
-    m_failed = false;
-    m_bar->setValue(m_bar->minimum());
+    // A new request: whatever the last one left connected goes first.
+    disconnectBars();
+    bShown = true;
+    bVerdict = false;
+    {
+        QWriteLocker lock(&failedLock);
+        bConfigFailed = false;
+    }
+    if (progressBarWidget != nullptr)
+        progressBarWidget->setValue(progressBarWidget->minimum());
+    bStartBarConnected = true;
+    connect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
+    timer.stop();
+    timer.reset();
+    timer.start();
 }
 
-void ProgressMessage::slotCloseProgressMessage(bool success)
+void ProgressMessage::disconnectBars()
 {
-    if (success) {
-        m_bar->setValue(m_bar->maximum());
-    } else {
-        if (m_failed)
-            return;
-        m_failed = true;
+    if (bStartBarConnected) {
+        disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
+        bStartBarConnected = false;
     }
+    if (bCloseBarConnected) {
+        disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotCloseProgressBar);
+        bCloseBarConnected = false;
+    }
+}
+
+void ProgressMessage::slotStartProgressBar()
+{
+    if (progressBarWidget == nullptr)
+        return;
+    if (progressBarWidget->value() < 90) {
+        progressBarWidget->setValue(progressBarWidget->value() + 1);
+    } else if (bStartBarConnected) {
+        disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
+        bStartBarConnected = false;
+    }
+}
+
+void ProgressMessage::slotCloseProgressBar()
+{
+    if (progressBarWidget == nullptr)
+        return;
+    if (progressBarWidget->value() < progressBarWidget->maximum()) {
+        progressBarWidget->setValue(progressBarWidget->value() + 1);
+        return;
+    }
+    bShown = false;
     hide();
-    m_bar->setValue(m_bar->minimum());
+    progressBarWidget->setValue(progressBarWidget->minimum());
+    if (bCloseBarConnected) {
+        disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotCloseProgressBar);
+        bCloseBarConnected = false;
+    }
+    timer.stop();
+}
+
+void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
+{
+    if (failed())
+        return;
+    if (bSuccess) {
+        if (bVerdict)
+            return;
+        bVerdict = true;
+        if (bStartBarConnected) {
+            disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
+            bStartBarConnected = false;
+        }
+        if (!bCloseBarConnected) {
+            bCloseBarConnected = true;
+            connect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotCloseProgressBar);
+        }
+        return;
+    }
+    bVerdict = true;
+    setFailed();
+    bShown = false;
+    hide();
+    if (progressBarWidget != nullptr)
+        progressBarWidget->setValue(progressBarWidget->minimum());
+    disconnectBars();
+    timer.stop();
+    PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, Tr("RAID Configuration fail! Please retry it."),
+                           QMessageBox::Ok, QMessageBox::NoButton, {});
+}
+
+void ProgressMessage::slotConfigFail()
+{
+    // Once a verdict has arrived (or a failure path ran) a give-up tick changes nothing.
+    if (failed() || bVerdict)
+        return;
+    setFailed();
+    bShown = false;
+    hide();
+    emit ProgressWindowClosed();
+    if (progressBarWidget != nullptr)
+        progressBarWidget->setValue(progressBarWidget->minimum());
+    disconnectBars();
+    timer.stop();
+    askReboot();
+}
+
+void ProgressMessage::askReboot()
+{
+    const QString text = Tr(
+        "RAID Configuration is NOT done successfully! The configuration might work properly if you restart the RAID "
+        "device manually and reboot the system.\nDo you want to reboot the system now?");
+    PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, text, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No, [this](QMessageBox::StandardButton answer) {
+                               if (answer == QMessageBox::Yes)
+                                   reboot();
+                           });
+}
+
+void ProgressMessage::reboot()
+{
+    if (rebootWorker != nullptr) {
+        if (rebootWorker->isRunning())
+            return;  // one request at a time
+        delete rebootWorker;
+        rebootWorker = nullptr;
+    }
+    // The request may wait for the system's answer: not on the GUI thread.
+    rebootWorker = QThread::create([this] {
+        const platform::RebootResult result = RebootSystem();
+        if (result.requested)
+            return;
+        const QString reason = QString::fromStdString(result.reason);
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason] {
+                PageDialogsSeam().open(nullptr, QMessageBox::Warning, szTitle,
+                                       Tr("The system could not be restarted.\n%1").arg(reason), QMessageBox::Ok,
+                                       QMessageBox::NoButton, {});
+            },
+            Qt::QueuedConnection);
+    });
+    rebootWorker->start();
+}
+
+bool ProgressMessage::waitForReboot(unsigned long milliseconds)
+{
+    return rebootWorker == nullptr || rebootWorker->wait(QDeadlineTimer(static_cast<qint64>(milliseconds)));
+}
+
+void ProgressMessage::mousePressEvent(QMouseEvent* event)
+{
+    bDragging = true;
+    dragStartPos = event->globalPosition().toPoint();
+    windowStartPos = dragStartPos - event->position().toPoint();
+}
+
+void ProgressMessage::mouseReleaseEvent(QMouseEvent*)
+{
+    bDragging = false;
+}
+
+void ProgressMessage::mouseMoveEvent(QMouseEvent* event)
+{
+    if (bDragging)
+        move(windowStartPos + (event->globalPosition().toPoint() - dragStartPos));
 }

@@ -1,0 +1,83 @@
+#include "ConfigureRaidThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "RaidRequest.h"
+#include "VXRaidAPI.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint32_t kDeviceWaitMs = 10;
+
+int ClampCount(int count)
+{
+    return std::clamp(count, 0, kRequestVolumes);
+}
+
+}  // namespace
+
+ConfigureRaidThread::ConfigureRaidThread(QObject* parent) : QThread(parent) {}
+
+ConfigureRaidThread::~ConfigureRaidThread()
+{
+    stopAndWait();
+    WipeBytes(raidVolumes, sizeof(raidVolumes));
+    WipeBytes(extraVolumes, sizeof(extraVolumes));
+}
+
+void ConfigureRaidThread::stopAndWait()
+{
+    requestStop();
+    wait();
+}
+
+void ConfigureRaidThread::setParameters(unsigned char controller, const RAID_VOLUME* volumes, int count,
+                                        const RAID_VOLUME* extra, int extraCount, int type)
+{
+    if (isRunning())
+        return;
+    nController = controller;
+    WipeBytes(raidVolumes, sizeof(raidVolumes));
+    nRaidVolumes = volumes != nullptr ? ClampCount(count) : 0;
+    if (nRaidVolumes > 0)
+        std::memcpy(raidVolumes, volumes, sizeof(RAID_VOLUME) * static_cast<std::size_t>(nRaidVolumes));
+    WipeBytes(extraVolumes, sizeof(extraVolumes));
+    nExtraVolumes = extra != nullptr ? ClampCount(extraCount) : 0;
+    if (nExtraVolumes > 0)
+        std::memcpy(extraVolumes, extra, sizeof(RAID_VOLUME) * static_cast<std::size_t>(nExtraVolumes));
+    nConfigureType = type;
+    m_stop.store(false);
+}
+
+void ConfigureRaidThread::run()
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    while (!api.TakeDeviceBusy()) {
+        if (m_stop.load())
+            return;
+        platform::SleepMs(kDeviceWaitMs);
+    }
+    if (m_stop.load()) {
+        api.SetDeviceBusy(false);
+        return;
+    }
+    api.SetConfiguring(true);
+    const int mode = ModeForType(nConfigureType);
+    const RAID_VOLUME* second = nExtraVolumes > 0 ? extraVolumes : nullptr;
+    bool sent = false;
+    if (m_configure)
+        sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
+    else
+        sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
+    WipeBytes(raidVolumes, sizeof(raidVolumes));
+    WipeBytes(extraVolumes, sizeof(extraVolumes));
+    api.SetDeviceBusy(false);
+    if (!sent)
+        api.SetConfiguring(false);
+    if (nConfigureType <= CONFIGURE_BASIC_DELETE_ALL)
+        emit UpdateFinishForBasicConfigure(sent, nConfigureType);
+    else
+        emit UpdateFinishForAdvancedConfigure(sent, nConfigureType);
+}

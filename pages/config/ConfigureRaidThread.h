@@ -1,0 +1,68 @@
+// The configuration worker that both configuration pages own: it carries one request (create one
+// volume, or delete volumes) to the controller model on its own thread, under the device-busy flag.
+//
+// A page fills it with setParameters while it is not running (the records are copied), starts it
+// and never starts it again while it runs. run() waits for the device-busy flag in 10 ms steps of
+// the platform clock, ending without sending anything when a stop was requested; then it sets the
+// configuring flag, sends the request, wipes its copies (they may hold a password), releases the
+// flag and emits the finish signal of the request type. A request that did not reach the
+// controller (the configure call returned false) also clears the configuring flag again, so the
+// pages need not wait for a verdict that cannot come. The destructor requests a stop and waits.
+#pragma once
+
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+#include "transport/krc5x_records.h"
+
+// The request type handed to the worker (also the second argument of the finish signals).
+enum CONFIGURE_TYPE : int {
+    CONFIGURE_BASIC_CREATE = 1,
+    CONFIGURE_BASIC_DELETE_ALL = 2,
+    CONFIGURE_ADV_CREATE = 3,
+    CONFIGURE_ADV_DELETE = 4,
+};
+
+class ConfigureRaidThread : public QThread {
+    Q_OBJECT
+public:
+    // The call that sends a request: CVXRaidAPI::ConfigureRaid of the model unless a test installs
+    // another (mode 1 create, 2 delete; secondList null when its count is 0).
+    using ConfigureFunction = std::function<bool(int nController, int nFirst, const RAID_VOLUME* firstList,
+                                                 int nSecond, const RAID_VOLUME* secondList, int mode)>;
+
+    explicit ConfigureRaidThread(QObject* parent = nullptr);
+    ~ConfigureRaidThread() override;
+
+    // Copies the request (counts cut to 0..5; records past a count zero). Only while not running.
+    void setParameters(unsigned char nController, const RAID_VOLUME* raidVolumes, int nRaidVolumes,
+                       const RAID_VOLUME* extraVolumes, int nExtraVolumes, int nConfigureType);
+    // Asks a run that still waits for the device to end without sending; a run that already sends
+    // finishes its request. Cleared by the next setParameters.
+    void requestStop() { m_stop.store(true); }
+    // requestStop, then waits until the thread has ended.
+    void stopAndWait();
+    void setConfigureFunction(ConfigureFunction function) { m_configure = std::move(function); }
+
+    // The mode given to the configure call for a request type: 1 for types 1 and 3, else 2.
+    static int ModeForType(int nConfigureType) { return nConfigureType == 1 || nConfigureType == 3 ? 1 : 2; }
+
+signals:
+    void UpdateFinishForBasicConfigure(bool bSuccess, int nConfigureType);
+    void UpdateFinishForAdvancedConfigure(bool bSuccess, int nConfigureType);
+
+protected:
+    void run() override;
+
+private:
+    unsigned char nController = 0;
+    RAID_VOLUME raidVolumes[kRequestVolumes] = {};
+    RAID_VOLUME extraVolumes[kRequestVolumes] = {};
+    int nConfigureType = 0;
+    int nRaidVolumes = 0;
+    int nExtraVolumes = 0;
+    std::atomic<bool> m_stop{false};
+    ConfigureFunction m_configure;
+};

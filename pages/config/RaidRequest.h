@@ -1,0 +1,48 @@
+// The request records of a RAID configuration as both configuration pages build them: the create
+// record that leaves a page, the delete records with their RAID_DELETEINFO, and the 8-byte form of
+// a RAID password. Plain functions over the page's own snapshot copy; nothing here touches a device.
+//
+// Everything read from a controller record is outside input: member counts are cut to the five
+// entries of a record, ports above 4 and member kinds other than 0 and 1 are skipped, and no disk
+// list ever grows past its five entries.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transport/krc5x_records.h"
+
+inline constexpr int kRaidPasswordBytes = 8;
+
+// Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
+void WipeBytes(void* bytes, std::size_t size);
+
+// The 8-byte form of a typed RAID password: its characters' codes, zero-padded, no terminator when
+// all eight are used. False, with `out` zeroed, for more than eight characters or a character
+// outside g_szPasswordCharset.
+bool RaidPasswordBytes(const QString& text, uint8_t out[kRaidPasswordBytes]);
+
+// Whether a typed password (8-byte form) opens protected volumes: it equals their common password
+// field or the controller's password field as the controller record stores it.
+bool RaidPasswordAccepted(const uint8_t typed[kRaidPasswordBytes], const uint8_t volumes[kRaidPasswordBytes],
+                          const uint8_t controller[kRaidPasswordBytes]);
+
+// Whether a planned volume can be sent: a level 0 to 6, two to five members, a size above 0,
+// every member with a size above 0, a port 0 to 4 and a slot 0 or 1.
+bool IsSendableCreate(const RAID_VOLUME& plan);
+
+// The create record that leaves a page: a copy of the plan with level 6 (RAID 10) sent as 1 and
+// the password (8-byte form, or nullptr for none) in szRaidPassword. False, `out` zeroed, for a
+// plan that IsSendableCreate refuses. The plan itself is not changed.
+bool BuildCreateRequest(const RAID_VOLUME& plan, const uint8_t* password, RAID_VOLUME* out);
+
+// The delete records of the listed volume slots, in the order given: for each volume its present
+// members on disks in port state 2, then the disks whose spare region names the volume (slot A
+// before slot B), at most five disks; a volume with no disk listed is left out. Fills `records`
+// (five places, zeroed first) and `deleteInfo` (zeroed first; its nRaidCount stays 0) and returns
+// the number of delete records, which is the count a page passes on. Slots above 4, repeated
+// slots and slots not in use are skipped.
+int BuildDeleteRequest(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots, int slotCount,
+                       RAID_VOLUME records[kRequestVolumes], RAID_DELETEINFO* deleteInfo);

@@ -1,0 +1,178 @@
+// The configuration worker: it waits for the device-busy flag in 10 ms steps of the platform
+// clock, sets the configuring flag only once it holds the device, hands its own copies of the
+// request to the configure call with the mode of the request type, releases the device on
+// success and failure alike, and ends without sending when stopped while it waits.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "ConfigureRaidThread.h"
+#include "VXRaidAPI.h"
+#include "platform/clock.h"
+
+namespace {
+
+struct Call {
+    int controller;
+    int firstCount;
+    std::vector<RAID_VOLUME> first;  // all five places of the worker's list
+    int secondCount;
+    bool secondNull;
+    int mode;
+};
+
+class Worker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_VXRaidAPI.SetDeviceBusy(false);
+        g_VXRaidAPI.SetConfiguring(false);
+        thread.setConfigureFunction([this](int c, int n1, const RAID_VOLUME* l1, int n2, const RAID_VOLUME* l2,
+                                           int mode) {
+            std::lock_guard<std::mutex> lock(mutex);
+            configuringSeen = g_VXRaidAPI.IsConfiguring();
+            calls.push_back({c, n1, std::vector<RAID_VOLUME>(l1, l1 + kRequestVolumes), n2, l2 == nullptr, mode});
+            return result;
+        });
+    }
+    void TearDown() override
+    {
+        thread.stopAndWait();
+        g_VXRaidAPI.SetDeviceBusy(false);
+        g_VXRaidAPI.SetConfiguring(false);
+    }
+    static std::vector<RAID_VOLUME> Records(int n, uint8_t tag)
+    {
+        std::vector<RAID_VOLUME> list(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            std::memset(&list[i], 0, sizeof(RAID_VOLUME));
+            list[i].nRaidLevel = 5;
+            list[i].nSize = static_cast<uint32_t>(tag * 10 + i);
+            list[i].nMemberCount = 2;
+        }
+        return list;
+    }
+
+    platform::ScopedVirtualTime time;
+    ConfigureRaidThread thread;
+    std::mutex mutex;
+    std::vector<Call> calls;
+    bool result = true;
+    bool configuringSeen = false;
+};
+
+TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfiguration)
+{
+    ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
+    const auto list = Records(1, 1);
+    thread.setParameters(2, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    thread.start(QThread::InheritPriority);
+    while (time.time().SleepCount() < 20)
+        QThread::yieldCurrentThread();
+    EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    EXPECT_TRUE(thread.isRunning());
+    EXPECT_EQ(time.time().SleptMs(), time.time().SleepCount() * 10);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(configuringSeen);
+    EXPECT_EQ(calls[0].controller, 2);
+    EXPECT_EQ(calls[0].mode, 1);
+    EXPECT_TRUE(calls[0].secondNull);
+    EXPECT_EQ(calls[0].secondCount, 0);
+    EXPECT_TRUE(g_VXRaidAPI.IsConfiguring());  // stays set until the outcome has been shown
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    ASSERT_EQ(basic.count(), 1);
+    EXPECT_TRUE(basic.at(0).at(0).toBool());
+    EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_CREATE);
+}
+
+TEST_F(Worker, ARequestThatWasNotSentReleasesTheDeviceAndClearsTheConfiguringFlag)
+{
+    result = false;
+    const auto list = Records(2, 1);
+    thread.setParameters(0, list.data(), 2, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_EQ(basic.count(), 1);
+    EXPECT_FALSE(basic.at(0).at(0).toBool());
+    EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_DELETE_ALL);
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+}
+
+TEST_F(Worker, RequestTypeChoosesModeAndFinishSignal)
+{
+    struct Case {
+        int type;
+        int mode;
+        bool advanced;
+    };
+    for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, true}, Case{4, 2, true}}) {
+        calls.clear();
+        const auto list = Records(1, 1);
+        thread.setParameters(0, list.data(), 1, nullptr, 0, c.type);
+        QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+        QSignalSpy advanced(&thread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure);
+        thread.start();
+        ASSERT_TRUE(thread.wait(10000));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].mode, c.mode) << c.type;
+        EXPECT_EQ(basic.count(), c.advanced ? 0 : 1) << c.type;
+        EXPECT_EQ(advanced.count(), c.advanced ? 1 : 0) << c.type;
+        const QSignalSpy& fired = c.advanced ? advanced : basic;
+        ASSERT_EQ(fired.count(), 1);
+        EXPECT_EQ(fired.at(0).at(1).toInt(), c.type);
+    }
+}
+
+TEST_F(Worker, ASmallerRequestLeavesNothingOfTheLastOne)
+{
+    const auto five = Records(5, 1);
+    thread.setParameters(0, five.data(), 5, nullptr, 0, CONFIGURE_ADV_DELETE);
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    const auto three = Records(3, 2);
+    thread.setParameters(0, three.data(), 3, nullptr, 0, CONFIGURE_ADV_DELETE);
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].firstCount, 3);
+    EXPECT_EQ(calls[1].first[2].nSize, 22u);
+    const uint8_t zero[sizeof(RAID_VOLUME)] = {};
+    EXPECT_EQ(std::memcmp(&calls[1].first[3], zero, sizeof(RAID_VOLUME)), 0);
+    EXPECT_EQ(std::memcmp(&calls[1].first[4], zero, sizeof(RAID_VOLUME)), 0);
+
+    // Counts beyond five are cut to the five places of the lists.
+    const auto many = Records(5, 3);
+    thread.setParameters(0, many.data(), 9, many.data(), 7, CONFIGURE_ADV_CREATE);
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    EXPECT_EQ(calls[2].firstCount, 5);
+    EXPECT_EQ(calls[2].secondCount, 5);
+    EXPECT_FALSE(calls[2].secondNull);
+}
+
+TEST_F(Worker, AStopWhileWaitingForTheDeviceSendsNothing)
+{
+    ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());
+    const auto list = Records(1, 1);
+    thread.setParameters(0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    thread.start();
+    while (time.time().SleepCount() < 3)
+        QThread::yieldCurrentThread();
+    thread.stopAndWait();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(basic.count(), 0);
+    EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    EXPECT_TRUE(g_VXRaidAPI.IsDeviceBusy());  // still the other holder's
+}
+
+}  // namespace

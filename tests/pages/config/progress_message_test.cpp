@@ -1,0 +1,217 @@
+// The progress dialog under injected ticks: the climb to 90 %, a verdict true at 40 % and after
+// 90 %, the failure verdict, the give-up after 1000 ticks with its reboot question (Yes, No, and
+// a refused reboot), a late give-up tick after a verdict, and a new request right after a close.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+#include <memory>
+
+#include "ProgressMessage.h"
+#include "page_dialogs_recorder.h"
+#include "platform/system.h"
+#include "quillon_resources.h"
+
+namespace {
+
+class Progress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitQuillonResources();
+        // The headless platform cannot shape windows; its note about that is noise.
+        static const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message.startsWith(QLatin1String("This plugin does not support")))
+                    return;
+                if (previous != nullptr)
+                    previous(type, context, message);
+            });
+        rebooter = std::make_shared<platform::RecordingRebooter>();
+        platform::SetRebooter(rebooter);
+        dialog = std::make_unique<ProgressMessage>(QStringLiteral("Stavenor"), nullptr);
+        dialog->timerThread().setManualTicks(true);
+        closed = std::make_unique<QSignalSpy>(dialog.get(), &ProgressMessage::ProgressWindowClosed);
+        Start();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        platform::SetRebooter(nullptr);
+    }
+    void Start()
+    {
+        dialog->show();
+        dialog->startProgress();
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            dialog->timerThread().tick();
+    }
+    int Value() const { return dialog->progressBar()->value(); }
+
+    PageDialogsRecorder boxes;
+    std::shared_ptr<platform::RecordingRebooter> rebooter;
+    std::unique_ptr<ProgressMessage> dialog;
+    std::unique_ptr<QSignalSpy> closed;
+};
+
+TEST_F(Progress, IsTheSkinnedBoxWithItsWaitingText)
+{
+    EXPECT_EQ(dialog->size(), QSize(335, 264));
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_TRUE(dialog->textLabel()->text().contains(QStringLiteral("Please wait...")));
+    EXPECT_EQ(dialog->progressBar()->geometry(), QRect(55, 166, 223, 35));
+    EXPECT_EQ(dialog->textLabel()->geometry(), QRect(60, 113, 213, 50));
+}
+
+TEST_F(Progress, AVerdictAtFortyPercentFillsOneStepPerTickAndClosesOnTheTickAfterFull)
+{
+    Ticks(40);
+    EXPECT_EQ(Value(), 40);
+    dialog->slotCloseProgressMessage(true);
+    Ticks(1);
+    EXPECT_EQ(Value(), 41);
+    Ticks(59);
+    EXPECT_EQ(Value(), 100);
+    EXPECT_TRUE(dialog->isVisible());
+    Ticks(1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isShownFlag());
+    EXPECT_EQ(Value(), 0);
+    EXPECT_FALSE(dialog->timerThread().isRunning());
+    EXPECT_EQ(closed->count(), 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Progress, TheClimbWaitsAtNinetyAndAVerdictFillsFromThere)
+{
+    Ticks(500);
+    EXPECT_EQ(Value(), 90);
+    dialog->slotCloseProgressMessage(true);
+    Ticks(10);
+    EXPECT_EQ(Value(), 100);
+    Ticks(1);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(Progress, AFailureVerdictClosesOnceWithItsMessage)
+{
+    Ticks(30);
+    boxes.answerOpenAtOnce = false;
+    dialog->slotCloseProgressMessage(false);
+    EXPECT_TRUE(dialog->failed());  // set before the box is answered
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Value(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Stavenor"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("RAID Configuration fail! Please retry it."));
+    EXPECT_FALSE(boxes.boxes[0].modal);
+    EXPECT_EQ(closed->count(), 0);
+
+    // A second failure, a give-up and late ticks show nothing more.
+    dialog->slotCloseProgressMessage(false);
+    dialog->slotConfigFail();
+    Ticks(2000);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(closed->count(), 0);
+}
+
+TEST_F(Progress, NoVerdictGivesUpAfterAThousandTicksAndAsksToReboot)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        uint64_t reboots;
+    };
+    for (const Case c : {Case{QMessageBox::No, 0}, Case{QMessageBox::Yes, 1}}) {
+        boxes.boxes.clear();
+        closed->clear();
+        const uint64_t before = rebooter->RequestCount();
+        Start();
+        boxes.answerOpenAtOnce = false;
+        Ticks(999);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(closed->count(), 0);
+        Ticks(1);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(closed->count(), 1);  // before the question is answered
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(dialog->failed());
+        const auto& box = boxes.boxes[0];
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box.defaultButton, QMessageBox::No);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("RAID Configuration is NOT done successfully!")));
+        boxes.answerPending(c.answer);
+        ASSERT_TRUE(dialog->waitForReboot(10000));
+        EXPECT_EQ(rebooter->RequestCount() - before, c.reboots);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.boxes.size(), 1u);  // an accepted reboot shows nothing more
+    }
+}
+
+TEST_F(Progress, ARefusedRebootIsShown)
+{
+    rebooter->SetResult({false, "Interactive authentication required."});
+    boxes.answers = {QMessageBox::Yes};
+    Ticks(1000);
+    ASSERT_TRUE(dialog->waitForReboot(10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("Interactive authentication required.")));
+}
+
+TEST_F(Progress, AGiveUpTickAfterAVerdictIsIgnored)
+{
+    Ticks(995);
+    dialog->slotCloseProgressMessage(true);
+    Ticks(3);   // 91, 92, 93
+    dialog->slotConfigFail();  // a give-up already on its way
+    Ticks(10);  // passes the 1000th tick
+    EXPECT_EQ(closed->count(), 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    Ticks(10);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->failed());
+}
+
+TEST_F(Progress, ANewRequestRightAfterACloseStartsAfresh)
+{
+    Ticks(20);
+    dialog->slotCloseProgressMessage(false);
+    Start();
+    EXPECT_FALSE(dialog->failed());
+    EXPECT_TRUE(dialog->timerThread().isRunning());
+    EXPECT_EQ(Value(), 0);
+    Ticks(5);
+    EXPECT_EQ(Value(), 5);
+    // The give-up count starts again from the new start.
+    Ticks(994);
+    EXPECT_EQ(closed->count(), 0);
+    Ticks(1);
+    EXPECT_EQ(closed->count(), 1);
+
+    // And after a success, too.
+    Start();
+    dialog->slotCloseProgressMessage(true);
+    Ticks(101);
+    EXPECT_FALSE(dialog->isVisible());
+    Start();
+    Ticks(3);
+    EXPECT_EQ(Value(), 3);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(Progress, EscapeDoesNotDismissTheDialog)
+{
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+}  // namespace

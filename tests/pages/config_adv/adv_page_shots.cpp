@@ -1,0 +1,88 @@
+// Shows the advanced configuration page over a hand-built controller (two volumes, free space on
+// every disk), first in create mode with three disks ticked and the size controls open, then in
+// delete mode with both volumes ticked; saves each view as a PNG into the folder given as the
+// first argument and waits the milliseconds given as the second (default 1500) after each, so
+// that a screenshot of the screen can be taken.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWriteLocker>
+
+#include "ConfigurationAdvPage.h"
+#include "SkinFonts.h"
+#include "VXRaidAPI.h"
+#include "adv_fixture.h"
+#include "quillon_resources.h"
+
+namespace {
+
+CONTROLLER_BLOCK ShotController()
+{
+    using namespace advtest;
+    CONTROLLER_BLOCK b = EmptyBlock();
+    b.properties.capabilities = 0x8F;
+    KRC5X_CONTROLLER_INFO& info = b.controllerInfo;
+    const uint32_t caps[5] = {2000, 2000, 1500, 1500, 3000};
+    for (int p = 0; p < 5; ++p)
+        FreeDisk(info, p, caps[p], p < 2 ? "WDC WD20EARS" : "ST31500341AS");
+    RAID_PORT& mirror = Volume(info, 0, 1, "Mirror");
+    mirror.capacity = 800;
+    mirror.volumeFlag0 = 1;
+    Member(info, 0, 0, 0, 0, 0, 800);
+    Member(info, 0, 1, 1, 0, 0, 800);
+    RAID_PORT& stripe = Volume(info, 1, 0, "Stripe");
+    stripe.capacity = 1600;
+    stripe.volumeFlag0 = 1;
+    Member(info, 1, 0, 2, 1, 700, 800);
+    Member(info, 1, 1, 3, 1, 700, 800);
+    return b;
+}
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    InitQuillonResources();
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const int pause = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1500;
+
+    {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerBlocks[0] = ShotController();
+        g_VXRaidAPI.controllerCount = 1;
+    }
+    g_VXRaidAPI.SetControllerPresent(true);
+
+    QPixmap background(QStringLiteral(":/Images/subpage_bg.bmp"));
+    ConfigurationAdvPage page(&background, 0, nullptr);
+    page.move(0, 0);
+    page.show();
+
+    page.levelRadio(5)->setChecked(true);
+    page.diskCheckBox(0)->setChecked(true);
+    page.diskCheckBox(2)->setChecked(true);
+    page.diskCheckBox(4)->setChecked(true);
+    page.slotShowSlider(4 * 5 + 1);
+    Wait(pause);
+    page.grab().save(out + QStringLiteral("/adv_create.png"));
+
+    page.deleteRadio()->setChecked(true);
+    page.deleteCheckBox(0)->setChecked(true);
+    page.deleteCheckBox(1)->setChecked(true);
+    Wait(pause);
+    page.grab().save(out + QStringLiteral("/adv_delete.png"));
+    return 0;
+}
