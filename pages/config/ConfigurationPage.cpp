@@ -292,6 +292,13 @@ void ConfigurationPage::createDiskCharts()
     for (int r = 0; r < kControllerPorts; ++r) {
         for (int c = 0; c < diskmap::kGridColumns; ++c) {
             auto* chart = new DiskChart(QColor(206, 222, 220), this);
+            if (c == diskmap::ColumnDiskBox) {
+                // The box's text beside its icon is 64 pixels wide: the narrower face keeps a
+                // four-digit capacity ("1862.62 GB") whole.
+                QFont narrow(QStringLiteral("Arial"));
+                narrow.setPointSizeF(font().pointSizeF());
+                chart->setFont(narrow);
+            }
             chart->setGeometry(kColumnX[c], diskmap::kBasicPageRows.rowTop(r), kColumnW[c], 40);
             chart->hide();
             diskCharts[r * diskmap::kGridColumns + c] = chart;
