@@ -86,7 +86,7 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
       controllerBlocks(new CONTROLLER_BLOCK[kMaxControllers]()),
       currentController(nController < kMaxControllers ? nController : 0)
 {
-    copySnapshot();
+    copySnapshot(false);
     m_titleLabel = SetUpPageFrame(this, background, Title());
     const int w = background != nullptr && !background->isNull() ? background->width() : 609;
     const int h = background != nullptr && !background->isNull() ? background->height() : 391;
@@ -187,9 +187,9 @@ DiskChart* ConfigurationPage::diskChart(int index) const
     return index >= 0 && index < diskmap::kGridCharts ? diskCharts[index] : nullptr;
 }
 
-void ConfigurationPage::copySnapshot()
+void ConfigurationPage::copySnapshot(bool evenWithoutController)
 {
-    if (!g_VXRaidAPI.IsControllerPresent()) {
+    if (!evenWithoutController && !g_VXRaidAPI.IsControllerPresent()) {
         std::memset(static_cast<void*>(controllerBlocks.get()), 0, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
         controllerCount = 0;
         return;
@@ -453,7 +453,7 @@ void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
 
 void ConfigurationPage::slotRefreshGUIData()
 {
-    copySnapshot();
+    copySnapshot(true);
     CVXRaidAPI& api = g_VXRaidAPI;
     if (api.IsConfiguring()) {
         if (api.IsControllerPresent() || controllerCount != 0)

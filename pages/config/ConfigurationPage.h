@@ -90,7 +90,9 @@ private:
     void updateDiskCharts(bool existingMode, unsigned char nController, int level, bool markAllDeleted);
     void drawPlannedRows(const KRC5X_CONTROLLER_INFO& info);
     void adjustColumnWidths(int target);
-    void copySnapshot();
+    // The model's four blocks and count, under snapshotLock; zeros without a controller present
+    // unless evenWithoutController.
+    void copySnapshot(bool evenWithoutController);
     void resetPassword();
     void setCaption();
     void warn(const QString& text);

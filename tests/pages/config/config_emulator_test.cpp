@@ -31,7 +31,22 @@ protected:
         sim::SyncHostDrives(scenario, 0);
         StartEmulator(scenario);
     }
-    static QByteArray ControllerKey(uint8_t c) { return QByteArray("\x01\x00\x7f\x7f\x7f\x7f", 6).replace(1, 1, QByteArray(1, char(c))); }
+    void TearDown() override
+    {
+        windowHolder.reset();
+        ShellTest::TearDown();
+    }
+    // The main window on that emulator after its first monitor cycle, its dialog's clock manual.
+    void OpenWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWithThreeFreeDisks());
+        windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
+        ASSERT_TRUE(windowHolder->monitor().RunCycle());
+        QCoreApplication::processEvents();
+        dialog = windowHolder->progressMessage();
+        dialog->timerThread().setManualTicks(true);
+        page = windowHolder->configurationPage();
+    }
     // Monitor cycles (with the dialog's clock ticking between them) until the window's verdict.
     static int CyclesUntilVerdict(VXRaidMgrDlg& window, QSignalSpy& verdict, int cycles)
     {
@@ -43,35 +58,32 @@ protected:
         }
         return n;
     }
-    static void TickUntilClosed(ProgressMessage* dialog)
+    void TickUntilClosed()
     {
         for (int i = 0; i < 200 && dialog->isVisible(); ++i)
             dialog->timerThread().tick();
     }
-    static QString Cell(ConfigurationPage* page, int row, int column)
+    QString Cell(int row, int column) const
     {
         const QTableWidgetItem* item = page->table()->item(row, column);
         return item != nullptr ? item->text() : QString();
     }
 
     PageDialogsRecorder boxes;
+    std::unique_ptr<VXRaidMgrDlg> windowHolder;
+    ProgressMessage* dialog = nullptr;
+    ConfigurationPage* page = nullptr;
 };
 
 TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
 {
-    StartWithThreeFreeDisks();
-    VXRaidMgrDlg window(nullptr);
-    ASSERT_TRUE(window.monitor().RunCycle());
-    QCoreApplication::processEvents();
-    ProgressMessage* dialog = window.progressMessage();
-    dialog->timerThread().setManualTicks(true);
-    ConfigurationPage* page = window.configurationPage();
-    page->slotUpdateSelectedInfo(ControllerKey(0));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    VXRaidMgrDlg& window = *windowHolder;
     ASSERT_EQ(page->controllerIndex(), 0);
     ASSERT_TRUE(page->levelRadio(5)->isEnabled());
     page->levelRadio(5)->setChecked(true);
     ASSERT_EQ(page->plannedVolume().nMemberCount, 3);
-    const QString plannedSize = Cell(page, page->table()->rowCount() - 1, 3);
+    const QString plannedSize = Cell(page->table()->rowCount() - 1, 3);
     QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
 
     // Create.
@@ -88,14 +100,14 @@ TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
     EXPECT_TRUE(verdict.at(0).at(0).toBool());
     std::printf("[ figure ] Apply to verdict (create RAID 5 over 3 disks): %llu ms virtual, %d monitor cycles\n",
                 static_cast<unsigned long long>(judged - applied), cycles);
-    TickUntilClosed(dialog);
+    TickUntilClosed();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     // The page shows the new volume and offers its choices again.
     ASSERT_GE(page->table()->rowCount(), 1);
-    EXPECT_EQ(Cell(page, 0, 2), QStringLiteral("RAID 5"));
-    EXPECT_EQ(Cell(page, 0, 3), plannedSize);
-    EXPECT_EQ(Cell(page, 0, 4), QStringLiteral("D1, D2, D3"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("RAID 5"));
+    EXPECT_EQ(Cell(0, 3), plannedSize);
+    EXPECT_EQ(Cell(0, 4), QStringLiteral("D1, D2, D3"));
     EXPECT_TRUE(page->levelRadio(7)->isEnabled());
     for (const auto& box : boxes.boxes)
         EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
@@ -115,8 +127,8 @@ TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
     EXPECT_TRUE(verdict.at(0).at(0).toBool());
     std::printf("[ figure ] Apply to verdict (delete all): %llu ms virtual\n",
                 static_cast<unsigned long long>(time_.time().MonotonicMs() - deleteApplied));
-    TickUntilClosed(dialog);
-    EXPECT_EQ(Cell(page, 0, 1), QStringLiteral("No RAID!"));
+    TickUntilClosed();
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("No RAID!"));
     EXPECT_EQ(CVXRaidAPI::GetFreePorts(&window.snapshotBlock(0)), 3);
     EXPECT_GE(LoggedWithCode(kEventVolumeCreated), 1);
     EXPECT_GE(LoggedWithCode(kEventDiskLeftVolume), 1);
@@ -124,14 +136,8 @@ TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
 
 TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
 {
-    StartWithThreeFreeDisks();
-    VXRaidMgrDlg window(nullptr);
-    ASSERT_TRUE(window.monitor().RunCycle());
-    QCoreApplication::processEvents();
-    ProgressMessage* dialog = window.progressMessage();
-    dialog->timerThread().setManualTicks(true);
-    ConfigurationPage* page = window.configurationPage();
-    page->slotUpdateSelectedInfo(ControllerKey(0));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    VXRaidMgrDlg& window = *windowHolder;
     page->levelRadio(5)->setChecked(true);
     page->worker().setConfigureFunction([](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return false; });
     boxes.answers = {QMessageBox::Yes};
