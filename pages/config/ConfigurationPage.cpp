@@ -479,8 +479,7 @@ void ConfigurationPage::slotUpdateFinish(bool bSuccess, int)
     // Nothing reached the controller: no verdict will come, so the dialog closes now and the
     // page offers its choices again.
     emit configurationNotSent();
-    if (!configureThread.isRunning() && !g_VXRaidAPI.IsConfiguring())
-        slotCancel();
+    slotCancel();
 }
 
 // ---- Apply ---------------------------------------------------------------------------------------
