@@ -461,3 +461,42 @@ TEST_F(ConfigPageTest, DiskMapPlansBesideExistingVolumes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigPageTest, DiskMapPlansBeforeASlotBVolumeAndLeavesSmallDisksOut)
+{
+    KRC5X_CONTROLLER_INFO& c = block.controllerInfo;
+    block.properties.capabilities = kAllLevels | kCapTwoVolumesPerDisk;
+    AddDisk(c, 0, 30000);
+    AddDisk(c, 1, 30000);
+    AddDisk(c, 2, 30000);
+    AddDisk(c, 3, 32);  // 1 GB: too small to take part
+    AddVolume(c, 0, "Back", 0, 3, {{0, 1, 10000, 10000}, {1, 1, 10000, 10000}}, 20000);
+    Publish(true);
+    Build();
+    Choose(0);
+    const RAID_VOLUME& plan = page->plannedVolume();
+    ASSERT_EQ(plan.nMemberCount, 3);
+    EXPECT_EQ(plan.nMemberSlot[0], 0);
+    EXPECT_EQ(plan.nMemberSize[0], 10000u);
+    // Port 0: the red part first, no gap before slot B, slot B's volume, a marked free tail that
+    // lost its last unit to the width computation.
+    EXPECT_EQ(Chart(0, 1)->fillBrush().style(), Qt::Dense5Pattern);
+    EXPECT_EQ(Chart(0, 1)->text(), QStringLiteral("New Volume\n(M0) 312.50 GB"));
+    EXPECT_FALSE(Chart(0, 4)->isVisible());
+    EXPECT_EQ(Chart(0, 2)->text(), QStringLiteral("M0(P3)\n312.50 GB"));
+    EXPECT_EQ(Chart(0, 2)->geometry().left(), Chart(0, 1)->geometry().right() + 1);
+    EXPECT_EQ(Chart(0, 3)->text(), QStringLiteral("Unused\n312.47 GB"));
+    EXPECT_EQ(Chart(0, 3)->geometry().right(), 285 + 294 - 1);
+    EXPECT_EQ(Chart(0, 0)->text(), QStringLiteral("Disk1\n937.47 GB"));
+    // Port 2 (blank): the planned member size from the record, then a plain free part.
+    EXPECT_EQ(Chart(2, 1)->text(), QStringLiteral("New Volume\n(M2) 312.50 GB"));
+    EXPECT_EQ(Chart(2, 4)->text(), QStringLiteral("Unused\n624.97 GB"));
+    // Port 3: drawn with its present extents only, one free bar.
+    EXPECT_EQ(Chart(3, 1)->geometry(), QRect(285, 265, 294, 40));
+    EXPECT_EQ(Chart(3, 1)->text(), QStringLiteral("Unused\n1.00 GB"));
+    EXPECT_EQ(Chart(3, 1)->fillBrush().style(), Qt::Dense3Pattern);
+}
+
+}  // namespace
