@@ -29,6 +29,20 @@ namespace {
 
 constexpr int kColumnWidths[5] = {32, 116, 83, 83, 82};
 
+// The page's own texts (translated in the context "ConfigurationPage").
+constexpr const char* kNeedNewPassword = QT_TRANSLATE_NOOP(
+    "ConfigurationPage",
+    "Please enter the password for this newly created RAID before doing the RAID configuration.");
+constexpr const char* kCreateQuestion = QT_TRANSLATE_NOOP(
+    "ConfigurationPage",
+    "Specifying a basic RAID configuration will result in all previous volumes being deleted and the data will be "
+    "lost.\nDo you want to continue it?");
+constexpr const char* kDeleteQuestion = QT_TRANSLATE_NOOP(
+    "ConfigurationPage",
+    "Selecting <DELETE ALL RAID(s)> will result in all previous volumes being deleted and the data will be lost.\nDo "
+    "you want to continue it?");
+constexpr const char* kNoRaid = QT_TRANSLATE_NOOP("ConfigurationPage", "Detect no RAID!");
+
 QString PageTr(const char* text)
 {
     return QCoreApplication::translate("ConfigurationPage", text);
@@ -499,14 +513,12 @@ void ConfigurationPage::slotConfigureRaid()
         bool usePassword = false;
         if (passwordGroupBox->isEnabled() && passwordGroupBox->isChecked()) {
             if (passwordEdit->text().isEmpty()) {
-                warn(PageTr("Please enter the password for this newly created RAID before doing the RAID "
-                            "configuration."));
+                warn(PageTr(kNeedNewPassword));
                 return;
             }
             usePassword = true;
         }
-        if (!ask(PageTr("Specifying a basic RAID configuration will result in all previous volumes being deleted "
-                        "and the data will be lost.\nDo you want to continue it?")))
+        if (!ask(PageTr(kCreateQuestion)))
             return;
         // The question ran an event loop: the request may have been overtaken meanwhile.
         const int level = selectedRaidLevel();
@@ -557,8 +569,7 @@ void ConfigurationPage::slotConfigureRaid()
             return;
         }
     }
-    if (!ask(PageTr("Selecting <DELETE ALL RAID(s)> will result in all previous volumes being deleted and the data "
-                    "will be lost.\nDo you want to continue it?")))
+    if (!ask(PageTr(kDeleteQuestion)))
         return;
     if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning() || selectedRaidLevel() != kDeleteAll)
         return;
@@ -567,7 +578,7 @@ void ConfigurationPage::slotConfigureRaid()
     RAID_DELETEINFO info;
     const int records = BuildDeleteRequest(block().controllerInfo, volumes.volumeSlots, n, list, &info);
     if (records == 0) {
-        warn(PageTr("Detect no RAID!"));
+        warn(PageTr(kNoRaid));
         return;
     }
     emit showProgressMessage(nullptr, records, &info);

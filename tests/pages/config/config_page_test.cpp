@@ -135,10 +135,13 @@ TEST_F(ApplyRefusal, EachRefusalShowsItsBoxAndSendsNothing)
         int questions;
     };
     const Case cases[] = {
-        {"configuration still running", false, "", 0, false, "", true, {}, "The previous RAID Configuration has not finished yet.", 0},
-        {"create with an empty password", false, "", 5, true, "", false, {}, "Please enter the password for this newly created RAID", 0},
+        {"configuration still running", false, "", 0, false, "", true, {},
+         "The previous RAID Configuration has not finished yet.", 0},
+        {"create with an empty password", false, "", 5, true, "", false, {},
+         "Please enter the password for this newly created RAID", 0},
         {"create answered No", false, "", 5, false, "", false, {QMessageBox::No}, nullptr, 1},
-        {"delete, protected, empty password", true, "secret", 7, true, "", false, {}, "Please enter the password of the deleted RAID(s)", 0},
+        {"delete, protected, empty password", true, "secret", 7, true, "", false, {},
+         "Please enter the password of the deleted RAID(s)", 0},
         {"delete, wrong password", true, "secret", 7, true, "guess", false, {}, "The password is wrong.", 0},
         {"delete answered No", true, "", 7, false, "", false, {QMessageBox::No}, nullptr, 1},
     };
