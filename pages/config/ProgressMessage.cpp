@@ -76,6 +76,20 @@ void ProgressMessageTimerThread::tick()
 
 namespace {
 
+// The dialog's own texts (translated in the context "ProgressMessage").
+constexpr const char* kWindowTitle = QT_TRANSLATE_NOOP(
+    "ProgressMessage", "Configure Progress Window");
+constexpr const char* kWaitText = QT_TRANSLATE_NOOP(
+    "ProgressMessage", "Doing RAID Configuration need some time. Please wait...");
+constexpr const char* kFailText = QT_TRANSLATE_NOOP(
+    "ProgressMessage", "RAID Configuration fail! Please retry it.");
+constexpr const char* kRebootQuestion = QT_TRANSLATE_NOOP(
+    "ProgressMessage",
+    "RAID Configuration is NOT done successfully! The configuration might work properly if you restart the RAID "
+    "device manually and reboot the system.\nDo you want to reboot the system now?");
+constexpr const char* kRebootRefused = QT_TRANSLATE_NOOP(
+    "ProgressMessage", "The system could not be restarted.\n%1");
+
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("ProgressMessage", text);
@@ -102,7 +116,7 @@ ProgressMessage::ProgressMessage(const QString& title, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
     resize(face.isNull() ? QSize(335, 264) : face.size());
-    setWindowTitle(Tr("Configure Progress Window"));
+    setWindowTitle(Tr(kWindowTitle));
 
     const QPixmap& bannerPicture = *pixmaps[2];
     const int bannerWidth = bannerPicture.isNull() ? 229 : bannerPicture.width();
@@ -112,7 +126,7 @@ ProgressMessage::ProgressMessage(const QString& title, QWidget* parent)
 
     labelText = new QLabel(this);
     labelText->setText(QStringLiteral("<font color=blue>%1</font>")
-                           .arg(Tr("Doing RAID Configuration need some time. Please wait...").toHtmlEscaped()));
+                           .arg(Tr(kWaitText).toHtmlEscaped()));
     QFont font(QStringLiteral("Verdana"), 9);
     font.setWeight(QFont::Bold);
     labelText->setFont(font);
@@ -249,7 +263,7 @@ void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
         progressBarWidget->setValue(progressBarWidget->minimum());
     disconnectBars();
     timer.stop();
-    PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, Tr("RAID Configuration fail! Please retry it."),
+    PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, Tr(kFailText),
                            QMessageBox::Ok, QMessageBox::NoButton, {});
 }
 
@@ -271,9 +285,7 @@ void ProgressMessage::slotConfigFail()
 
 void ProgressMessage::askReboot()
 {
-    const QString text = Tr(
-        "RAID Configuration is NOT done successfully! The configuration might work properly if you restart the RAID "
-        "device manually and reboot the system.\nDo you want to reboot the system now?");
+    const QString text = Tr(kRebootQuestion);
     PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, text, QMessageBox::Yes | QMessageBox::No,
                            QMessageBox::No, [this](QMessageBox::StandardButton answer) {
                                if (answer == QMessageBox::Yes)
@@ -299,7 +311,7 @@ void ProgressMessage::reboot()
             this,
             [this, reason] {
                 PageDialogsSeam().open(nullptr, QMessageBox::Warning, szTitle,
-                                       Tr("The system could not be restarted.\n%1").arg(reason), QMessageBox::Ok,
+                                       Tr(kRebootRefused).arg(reason), QMessageBox::Ok,
                                        QMessageBox::NoButton, {});
             },
             Qt::QueuedConnection);

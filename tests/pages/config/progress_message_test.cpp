@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 
@@ -212,6 +213,30 @@ TEST_F(Progress, EscapeDoesNotDismissTheDialog)
 {
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Progress, DragsWithAnyButtonAndOnlyWhilePressed)
+{
+    dialog->move(100, 100);
+    const QPoint origin = dialog->pos();
+    auto send = [this](QEvent::Type type, const QPoint& local, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(local), QPointF(dialog->mapToGlobal(local)), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &event);
+    };
+    send(QEvent::MouseMove, QPoint(50, 50), Qt::NoButton);
+    EXPECT_EQ(dialog->pos(), origin);  // moving without a press does nothing
+    send(QEvent::MouseButtonPress, QPoint(50, 50), Qt::RightButton);
+    send(QEvent::MouseMove, QPoint(80, 70), Qt::RightButton);
+    EXPECT_EQ(dialog->pos(), origin + QPoint(30, 20));
+    send(QEvent::MouseButtonRelease, QPoint(80, 70), Qt::RightButton);
+    const QPoint dropped = dialog->pos();
+    send(QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
+    EXPECT_EQ(dialog->pos(), dropped);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Renders the basic configuration page in the main window against the in-process emulator and
+// saves PNG files into the folder given as the first argument: the page with three free disks, a
+// planned RAID 5, the progress dialog at 40 %, the new volume after the verdict, and the
+// "DELETE ALL RAID" plan. Not a test; run it under Xvfb to look at the page as a user would.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "ConfigurationPage.h"
+#include "ProgressMessage.h"
+#include "SkinFonts.h"
+#include "VXRaidAPI.h"
+#include "VXRaidMgrDlg.h"
+#include "page_dialogs_recorder.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "quillon_resources.h"
+#include "sim/emulator.h"
+#include "sim/scenario.h"
+#include "sim/sim_drive_provider.h"
+#include "sim/state_changes.h"
+#include "transport/protocol_constants.h"
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void Save(QWidget* w, const QDir& dir, const char* name)
+{
+    Settle();
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    InitQuillonResources();
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    QDir().mkpath(out.path());
+    platform::ScopedVirtualTime time;
+    QTemporaryDir runtime;
+    QTemporaryDir appDir;
+    platform::SetRuntimeFolder(runtime.path().toStdString());
+
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    std::string error;
+    if (!sim::DeleteVolume(scenario, 0, 0, &error))
+        return 1;
+    for (int p : {3, 4}) {
+        scenario.controllers[0].ports[p].present = false;
+        scenario.controllers[0].ports[p].spareOf = -1;
+    }
+    sim::SyncHostDrives(scenario, 0);
+    auto emulator = std::make_shared<sim::Emulator>(scenario);
+    sim::InstallEmulator(emulator);
+    CVXRaidAPI& api = g_VXRaidAPI;
+    api.SetAppDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : appDir.path());
+    api.SetCommandSignature(protocol::kCommandSignature);
+    api.SetStartVisible(true);
+    api.SetControllerPresent(api.RefreshAllControllers() > 0);
+
+    ShellEnvironment env;
+    env.trayAvailable = [] { return false; };
+    env.taskbarPresent = [] { return true; };
+    env.monitorSleeper = [&time](uint32_t ms) { time.time().Advance(ms); };
+    env.startMonitor = false;
+    VXRaidMgrDlg::SetEnvironment(env);
+    PageDialogsRecorder boxes;
+    boxes.defaultAnswer = QMessageBox::Yes;
+
+    int status = 0;
+    {
+        VXRaidMgrDlg window(nullptr);
+        window.move(0, 0);
+        window.show();
+        window.monitor().RunCycle();
+        window.slotShowConfigRaidPage();
+        ConfigurationPage* page = window.configurationPage();
+        ProgressMessage* dialog = window.progressMessage();
+        dialog->timerThread().setManualTicks(true);
+        Save(&window, out, "config_1_free_disks.png");
+
+        page->levelRadio(5)->setChecked(true);
+        Save(&window, out, "config_2_planned_raid5.png");
+
+        page->slotConfigureRaid();
+        for (int i = 0; i < 40; ++i)
+            dialog->timerThread().tick();
+        Save(dialog, out, "config_3_progress.png");
+        page->worker().wait();
+        for (int i = 0; i < 12 && window.pendingConfig().state != 0; ++i) {
+            window.monitor().RunCycle();
+            Settle();
+        }
+        for (int i = 0; i < 200 && dialog->isVisible(); ++i)
+            dialog->timerThread().tick();
+        Save(&window, out, "config_4_created.png");
+
+        page->levelRadio(7)->setChecked(true);
+        Save(&window, out, "config_5_delete_all.png");
+        status = page->table()->rowCount() > 0 ? 0 : 2;
+    }
+    VXRaidMgrDlg::SetEnvironment(ShellEnvironment());
+    platform::SetDriveProvider(nullptr);
+    return status;
+}
