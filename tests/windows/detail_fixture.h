@@ -53,3 +53,82 @@ inline HW_MONITOR_INFO MonitorRecord(uint8_t alarms, uint8_t temperature, uint8_
     std::memcpy(&r.fanRpm, &rpm, 4);
     return r;
 }
+
+// A disk on `port` with its port state, model, own port-number byte and bad-sector count.
+inline DISK_INFO& AddDisk(CONTROLLER_BLOCK& block, int port, uint8_t state, const std::string& model,
+                          uint8_t hostPort, uint16_t badSectors = 0)
+{
+    DISK_INFO& d = block.controllerInfo.disks[port];
+    d = DISK_INFO{};
+    SetText(d.model, sizeof d.model, model);
+    d.portState = state;
+    d.hostPort = hostPort;
+    d.errorBits = badSectors;
+    return d;
+}
+
+struct MemberSpec {
+    uint8_t port;
+    uint8_t kind = 0;
+    bool present = true;
+};
+
+// A volume in `slot` with its in-use byte, state, name, tag, port-number byte and member entries.
+inline RAID_PORT& AddVolume(CONTROLLER_BLOCK& block, int slot, uint8_t inUse, uint8_t state, const std::string& name,
+                            uint8_t hostPort, std::initializer_list<MemberSpec> members,
+                            const std::string& tag = "tag")
+{
+    RAID_PORT& v = block.controllerInfo.volumes[slot];
+    v = RAID_PORT{};
+    SetText(v.name, sizeof v.name, name);
+    SetText(v.tag, sizeof v.tag, tag);
+    v.inUse = inUse;
+    v.state = state;
+    v.hostPort = hostPort;
+    int m = 0;
+    for (const MemberSpec& spec : members) {
+        v.members[m].present = spec.present ? 1 : 0;
+        v.members[m].port = spec.port;
+        v.members[m].memberKind = spec.kind;
+        ++m;
+    }
+    v.memberCount = static_cast<uint8_t>(m);
+    return v;
+}
+
+// Marks the disk on `port` as a spare of the volume in `slot`, through its slot A or slot B.
+inline void MakeSpare(CONTROLLER_BLOCK& block, int port, int slot, bool slotB)
+{
+    DISK_INFO& d = block.controllerInfo.disks[port];
+    const RAID_PORT& v = block.controllerInfo.volumes[slot];
+    if (slotB) {
+        d.slotBKind = kSlotKindSpare;
+        d.slotBVolume = kSpareVolumeIndex;
+        std::memcpy(d.slotBName, v.name, sizeof d.slotBName);
+        std::memcpy(d.slotBTag, v.tag, sizeof d.slotBTag);
+    } else {
+        d.slotAKind = kSlotKindSpare;
+        d.slotAVolume = kSpareVolumeIndex;
+        std::memcpy(d.slotAName, v.name, sizeof d.slotAName);
+        std::memcpy(d.slotATag, v.tag, sizeof d.slotATag);
+    }
+}
+
+// Makes the disk on `port` a member in slot A of the volume in `slot`.
+inline void JoinVolume(CONTROLLER_BLOCK& block, int port, int slot)
+{
+    DISK_INFO& d = block.controllerInfo.disks[port];
+    d.slotAKind = 1;
+    d.slotAVolume = static_cast<uint8_t>(slot);
+}
+
+// A controller with one Normal RAID 1 volume "Mirror" (port-number byte 0) on ports 0 and 1.
+inline void MirrorController(CONTROLLER_BLOCK& block)
+{
+    block = CONTROLLER_BLOCK{};
+    AddDisk(block, 0, kPortStateInVolume, "DISK-A", 0);
+    AddDisk(block, 1, kPortStateInVolume, "DISK-B", 1);
+    JoinVolume(block, 0, 0);
+    JoinVolume(block, 1, 0);
+    AddVolume(block, 0, kVolumeInUse, kVolumeNormal, "Mirror", 0, {{0}, {1}});
+}
