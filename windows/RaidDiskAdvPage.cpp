@@ -69,8 +69,9 @@ RaidDiskAdvPage::RaidDiskAdvPage(QPixmap* background, uchar controller, uchar vo
     m_smartTable = new QTableWidget;
     m_splitter->addWidget(m_tree);
     m_splitter->addWidget(m_smartTable);
-    m_splitter->setSizes({180, w - 190});
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { image: url(:/Images/splitter.bmp); }"));
+    // The handle is as wide as its picture (the style sheet would take the picture's height).
+    m_splitter->setHandleWidth(9);
 
     m_tree->header()->hide();
     m_tree->setColumnWidth(0, 305);
@@ -99,6 +100,8 @@ RaidDiskAdvPage::RaidDiskAdvPage(QPixmap* background, uchar controller, uchar vo
     m_programmaticSelection = false;
 
     m_splitter->setGeometry(0, 34, w - 19, h - 58);
+    // Sized once the splitter has its width, so the tree gets its 180 pixels.
+    m_splitter->setSizes({180, w - 190});
     m_splitter->show();
 }
 

@@ -162,6 +162,8 @@ TEST_F(AdvPageTest, FirstSelectionIsTheControllerAndIsNotAnnounced)
     SetUpSnapshot();
     RaidDiskAdvPage page(&background, 1, 127, nullptr);
     EXPECT_EQ(page.splitter()->geometry(), QRect(0, 34, 590, 333));
+    EXPECT_NEAR(page.splitter()->sizes().at(0), 180, 6) << "180 and w - 190 shared out over the width";
+    EXPECT_EQ(page.splitter()->handleWidth(), 9);
     EXPECT_TRUE(page.tree()->header()->isHidden());
     EXPECT_EQ(page.smartTable()->columnWidth(4), 62);
     EXPECT_EQ(page.tree()->topLevelItemCount(), 2);
