@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWriteLocker>
 
@@ -123,6 +124,21 @@ TEST_F(DetailPageTest, MonitorPageBuiltForAControllerPastTheTableShowsNothing)
     SysInfoPage page(&background, 9, nullptr);
     EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("No System Information"));
     EXPECT_EQ(page.table()->rowCount(), 0);
+}
+
+TEST_F(DetailPageTest, EachTableTranslatesItsWordsInItsOwnContext)
+{
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/VXRaidMgr_ja.qm")));
+    QCoreApplication::installTranslator(&japanese);
+    VXRaidAPI().hwMonitorTable[0] = MonitorRecord(kMonitorFanAlarm, 40, 0, 0, 0, 0, 0, 0, 0);
+    Publish(1);
+    SysInfoPage page(&background, 0, nullptr);
+    EXPECT_EQ(ColumnTexts(page.table(), 0), (QStringList{QStringLiteral("温度"), QStringLiteral("ファン速度")}));
+    EXPECT_EQ(page.table()->item(1, 1)->text(), QStringLiteral("0 RPM  [異常]"));
+    RaidDiskAdvPage adv(&background, 0, 127, nullptr);
+    EXPECT_EQ(adv.smartTable()->horizontalHeaderItem(3)->text(), QStringLiteral("しきい値"));
+    QCoreApplication::removeTranslator(&japanese);
 }
 
 // ---- Advanced RAID and disk information page ------------------------------------------------
