@@ -235,6 +235,20 @@ TEST_F(AdvPageTest, NoControllerGivesAnEmptyPage)
     EXPECT_EQ(page.controllerCount(), 0);
 }
 
+TEST_F(AdvPageTest, RefreshWithoutControllersEmptiesTheTreeAndTheTableOnlyWhenNoneIsPresent)
+{
+    SetUpSnapshot();
+    RaidDiskAdvPage page(&background, 0, 127, nullptr);
+    Publish(0);
+    VXRaidAPI().SetControllerPresent(true);  // present, but the snapshot counts none
+    page.slotRefreshGUIData();
+    EXPECT_EQ(page.tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(page.smartTable()->rowCount(), 1) << "the table keeps its contents";
+    VXRaidAPI().SetControllerPresent(false);
+    page.slotRefreshGUIData();
+    EXPECT_EQ(page.smartTable()->rowCount(), 0);
+}
+
 TEST_F(AdvPageTest, KeysFromElsewhereSelectWithoutAnnouncing)
 {
     SetUpSnapshot();
