@@ -7,8 +7,11 @@
 #include <QList>
 #include <QString>
 
-class QFont;
+#include <QFont>
+
+class QLabel;
 class QTableWidget;
+class QWidget;
 
 // The dark header of the SMART tables (with its leading blank and two blanks before padding-left).
 inline const QString kDetailHeaderSheet = QStringLiteral(
@@ -21,6 +24,21 @@ inline const QString kDetailCaptionSheet = QStringLiteral(
     "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, "
     "stop:1 #656565);");
 inline const QString kDetailTableSheet = QStringLiteral("background-color: #CEDEDC");
+
+// Verdana at the given size, normal or bold, not italic: the font of every detail table.
+QFont DetailFont(int points, bool bold);
+
+// The five-column SMART table (ID, Attribute Name, Value, Threshold, Worst; titles translated in
+// `context`), its row header hidden, its column widths 40, 185, 50, 70 and `worstWidth`, with the
+// dark header. Not placed or shown.
+QTableWidget* NewSmartTable(QWidget* parent, const char* context, int worstWidth);
+
+// The two-column hardware-monitor table without grid or headers, its columns 170 and `valueWidth`
+// wide. Not placed or shown.
+QTableWidget* NewMonitorTable(QWidget* parent, int valueWidth);
+
+// The framed caption line above a monitor table: plain text, centred. Not placed or shown.
+QLabel* NewCaptionLabel(QWidget* parent);
 
 // Empties the table: its items, then its rows from the last to the first; the column titles stay.
 void ClearDetailTable(QTableWidget* table);

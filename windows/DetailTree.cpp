@@ -50,29 +50,25 @@ Node DiskNode(int parent, const QByteArray& key, const QString& text, bool bad)
 
 Node VolumeNode(int parent, const QByteArray& key, const RAID_PORT& volume)
 {
+    // Broken, Degraded, Rebuilding and Normal volumes have a look; the other states keep the
+    // tree's default colour and no icon.
+    struct Look {
+        Qt::GlobalColor colour;
+        const QString* icon;
+    };
+    static const Look kLooks[4] = {
+        {Qt::red, &kAbnormalRaidIcon},
+        {Qt::magenta, &kNormalRaidIcon},
+        {Qt::darkGreen, &kNormalRaidIcon},
+        {Qt::blue, &kNormalRaidIcon},
+    };
     Node node;
     node.parent = parent;
     node.key = key;
     node.text = QStringLiteral("P%1 : %2").arg(unsigned{volume.hostPort}).arg(Trimmed41(volume.name));
-    switch (volume.state) {
-    case kVolumeBroken:
-        node.colour = Qt::red;
-        node.icon = kAbnormalRaidIcon;
-        break;
-    case kVolumeDegraded:
-        node.colour = Qt::magenta;
-        node.icon = kNormalRaidIcon;
-        break;
-    case kVolumeRebuilding:
-        node.colour = Qt::darkGreen;
-        node.icon = kNormalRaidIcon;
-        break;
-    case kVolumeNormal:
-        node.colour = Qt::blue;
-        node.icon = kNormalRaidIcon;
-        break;
-    default:
-        break;
+    if (volume.state <= kVolumeNormal) {
+        node.colour = kLooks[volume.state].colour;
+        node.icon = *kLooks[volume.state].icon;
     }
     return node;
 }

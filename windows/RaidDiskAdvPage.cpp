@@ -7,7 +7,6 @@
 #include "VXRaidDefs.h"
 
 #include <QCoreApplication>
-#include <QFont>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -66,7 +65,7 @@ RaidDiskAdvPage::RaidDiskAdvPage(QPixmap* background, uchar controller, uchar vo
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new QTreeWidget;
-    m_smartTable = new QTableWidget;
+    m_smartTable = NewSmartTable(nullptr, "RaidDiskAdvPage", 62);
     m_splitter->addWidget(m_tree);
     m_splitter->addWidget(m_smartTable);
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { image: url(:/Images/splitter.bmp); }"));
@@ -80,18 +79,6 @@ RaidDiskAdvPage::RaidDiskAdvPage(QPixmap* background, uchar controller, uchar vo
         "{selection-background-color: blue; selection-color: white;}"));
     m_tree->setAnimated(true);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &RaidDiskAdvPage::slotUpdateData);
-
-    m_smartTable->setColumnCount(5);
-    QStringList titles;
-    for (const char* title : kSmartColumnTitles)
-        titles << Tr(title);
-    m_smartTable->setHorizontalHeaderLabels(titles);
-    m_smartTable->verticalHeader()->hide();
-    static constexpr int kWidths[5] = {40, 185, 50, 70, 62};
-    for (int column = 0; column < 5; ++column)
-        m_smartTable->setColumnWidth(column, kWidths[column]);
-    m_smartTable->setStyleSheet(kDetailTableSheet);
-    m_smartTable->horizontalHeader()->setStyleSheet(kDetailHeaderSheet);
 
     m_storedKey = MakeKey(volume < kControllerVolumes ? ITEM_RAID : ITEM_CONTROLLER, controller, volume, 127, 127, 127);
     // The selection the first build restores is the page's own: it is not announced.
@@ -165,9 +152,6 @@ void RaidDiskAdvPage::fillSmartTable(const QByteArray& key)
         return;
 
     ClearDetailTable(m_smartTable);
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
     QList<DetailRow> rows;
     switch (kind) {
     case ITEM_CONTROLLER:
@@ -187,7 +171,7 @@ void RaidDiskAdvPage::fillSmartTable(const QByteArray& key)
     default:
         break;
     }
-    AppendDetailRows(m_smartTable, rows, font);
+    AppendDetailRows(m_smartTable, rows, DetailFont(8, false));
 }
 
 void RaidDiskAdvPage::buildTree(const QByteArray& key)

@@ -4,9 +4,6 @@
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
-#include <QCoreApplication>
-#include <QFont>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -38,19 +35,8 @@ QString DiskTitle(const QString& model)
 
 SmartInfoWindow::SmartInfoWindow(QWidget* parent) : DetailWindow(parent, 400, PlainTitle())
 {
-    m_table = new QTableWidget(this);
-    m_table->setColumnCount(5);
-    QStringList titles;
-    for (const char* title : kSmartColumnTitles)
-        titles << QCoreApplication::translate("SmartInfoWindow", title);
-    m_table->setHorizontalHeaderLabels(titles);
-    m_table->verticalHeader()->hide();
+    m_table = NewSmartTable(this, "SmartInfoWindow", 68);
     m_table->setShowGrid(true);
-    static constexpr int kWidths[5] = {40, 185, 50, 70, 68};
-    for (int column = 0; column < 5; ++column)
-        m_table->setColumnWidth(column, kWidths[column]);
-    m_table->setStyleSheet(kDetailTableSheet);
-    m_table->horizontalHeader()->setStyleSheet(kDetailHeaderSheet);
     m_table->setGeometry((picture(0).width() - 432) / 2, 77, 432, 223);
     m_table->show();
 
@@ -71,8 +57,5 @@ void SmartInfoWindow::slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo
     CVXRaidAPI::BytesToTrimmedString(m_block.controllerInfo.disks[nDiskID].model, model, 41);
     titleLabel()->setText(DiskTitle(model));
 
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    AppendDetailRows(m_table, BuildSmartRows(m_block, nDiskID), font);
+    AppendDetailRows(m_table, BuildSmartRows(m_block, nDiskID), DetailFont(8, false));
 }

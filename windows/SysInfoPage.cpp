@@ -8,7 +8,6 @@
 #include "VXRaidDefs.h"
 
 #include <QFont>
-#include <QHeaderView>
 #include <QLabel>
 #include <QReadLocker>
 #include <QTableWidget>
@@ -20,21 +19,11 @@ SysInfoPage::SysInfoPage(QPixmap* background, uchar controllerIndex, QWidget* pa
     m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[15]));
     m_title->show();
 
-    m_caption = new QLabel(this);
-    m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setStyleSheet(kDetailCaptionSheet);
-    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption = NewCaptionLabel(this);
     m_caption->setGeometry(20, 45, w - 60, 25);
     m_caption->show();
 
-    m_table = new QTableWidget(this);
-    m_table->setColumnCount(2);
-    m_table->setShowGrid(false);
-    m_table->horizontalHeader()->hide();
-    m_table->verticalHeader()->hide();
-    m_table->setColumnWidth(0, 170);
-    m_table->setColumnWidth(1, 200);
-    m_table->setStyleSheet(kDetailTableSheet);
+    m_table = NewMonitorTable(this, 200);
 
     fillHardwareMonitor();
 
@@ -66,8 +55,7 @@ void SysInfoPage::slotUpdateSelectedInfo(QByteArray currentItem)
 void SysInfoPage::fillHardwareMonitor()
 {
     ClearDetailTable(m_table);
-    QFont font(QStringLiteral("Verdana"), 9);
-    font.setWeight(QFont::Bold);
+    const QFont font = DetailFont(9, true);
     m_caption->setFont(font);
 
     // The monitor thread rewrites the table: read the record under the snapshot lock.

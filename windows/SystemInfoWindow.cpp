@@ -4,7 +4,6 @@
 #include "VXRaidDefs.h"
 
 #include <QFont>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -16,21 +15,11 @@ SystemInfoWindow::SystemInfoWindow(QWidget* parent)
                        .arg(QStringLiteral("blue"), VXRaidTr(g_szCommonText[15])))
 {
     const int x = (picture(0).width() - 400) / 2;
-    m_headerLabel = new QLabel(this);
-    m_headerLabel->setTextFormat(Qt::PlainText);
-    m_headerLabel->setStyleSheet(kDetailCaptionSheet);
-    m_headerLabel->setAlignment(Qt::AlignCenter);
+    m_headerLabel = NewCaptionLabel(this);
     m_headerLabel->setGeometry(x, 90, 400, 25);
     m_headerLabel->show();
 
-    m_table = new QTableWidget(this);
-    m_table->setColumnCount(2);
-    m_table->setShowGrid(false);
-    m_table->horizontalHeader()->hide();
-    m_table->verticalHeader()->hide();
-    m_table->setColumnWidth(0, 170);
-    m_table->setColumnWidth(1, 225);
-    m_table->setStyleSheet(kDetailTableSheet);
+    m_table = NewMonitorTable(this, 225);
     m_table->setGeometry(x, 116, 400, 168);
     m_table->show();
 
@@ -47,9 +36,7 @@ void SystemInfoWindow::slotUpdateSystemInfo(const HW_MONITOR_INFO* systemInfo, u
     std::memcpy(m_records, systemInfo, sizeof m_records);
     m_controller = nControllerID;
 
-    QFont font(QStringLiteral("Verdana"), 8);
-    font.setWeight(QFont::Bold);
-    font.setItalic(false);
+    const QFont font = DetailFont(8, true);
     m_headerLabel->setFont(font);
 
     const HW_MONITOR_INFO& record = m_records[m_controller];

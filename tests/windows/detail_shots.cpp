@@ -10,6 +10,7 @@
 #include "VXRaidAPI.h"
 #include "detail_fixture.h"
 #include "quillon_resources.h"
+#include "skin_test_util.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -21,16 +22,6 @@
 
 namespace {
 
-void Save(QWidget* w, const QString& path)
-{
-    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setClipRegion(w->mask().isEmpty() ? QRegion(w->rect()) : w->mask());
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    p.end();
-    img.save(path);
-}
 
 void HealthyDisk(CONTROLLER_BLOCK& block, int port)
 {
@@ -68,13 +59,13 @@ int main(int argc, char** argv)
     healthy->slotUpdateSmartInfo(&block, 0);
     healthy->move(10, 10);
     healthy->show();
-    Save(healthy, QDir(out).filePath(QStringLiteral("smart_healthy.png")));
+    SaveShapedWindow(healthy, QDir(out).filePath(QStringLiteral("smart_healthy.png")));
 
     auto* failing = new SmartInfoWindow(&owner);
     failing->slotUpdateSmartInfo(&block, 1);
     failing->move(560, 10);
     failing->show();
-    Save(failing, QDir(out).filePath(QStringLiteral("smart_failing.png")));
+    SaveShapedWindow(failing, QDir(out).filePath(QStringLiteral("smart_failing.png")));
 
     HW_MONITOR_INFO table[4] = {};
     table[0] = MonitorRecord(kMonitorFanAlarm | kMonitorVoltageAlarm, 52, 0x08, 0x0E, 0, 3312, 5040, 10650, 0);
@@ -82,7 +73,7 @@ int main(int argc, char** argv)
     monitor->slotUpdateSystemInfo(table, 0);
     monitor->move(10, 420);
     monitor->show();
-    Save(monitor, QDir(out).filePath(QStringLiteral("monitor_fan_alarm.png")));
+    SaveShapedWindow(monitor, QDir(out).filePath(QStringLiteral("monitor_fan_alarm.png")));
 
     // The two pages over a model snapshot: a mirror with a spare and a free disk.
     {
@@ -102,12 +93,12 @@ int main(int argc, char** argv)
     auto* sysPage = new SysInfoPage(&background, 0, nullptr);
     sysPage->move(560, 420);
     sysPage->show();
-    Save(sysPage, QDir(out).filePath(QStringLiteral("monitor_page.png")));
+    SaveShapedWindow(sysPage, QDir(out).filePath(QStringLiteral("monitor_page.png")));
     auto* advPage = new RaidDiskAdvPage(&background, 0, 0, nullptr);
     advPage->slotUpdateSelectedInfo(detailtree::MakeKey(detailtree::ITEM_MEMBER_DISK, 0, 0, 1, 0, 1));
     advPage->move(660, 30);
     advPage->show();
-    Save(advPage, QDir(out).filePath(QStringLiteral("advanced_page.png")));
+    SaveShapedWindow(advPage, QDir(out).filePath(QStringLiteral("advanced_page.png")));
 
     // exit(), not quit(): quit() first asks every window to close, and the detail windows refuse.
     QTimer::singleShot(ms, &app, [] { QCoreApplication::exit(0); });
