@@ -1,7 +1,7 @@
 // Shows the SMART window of a healthy and of a failing disk, the hardware monitor window with a fan
 // alarm and both detail pages, saves each as a PNG into the folder given as the first argument,
 // and quits after the number of milliseconds given as the second (default 1500) so that a
-// screenshot of the screen can be taken.
+// screenshot of the screen can be taken; a third names a translation to show.
 #include "RaidDiskAdvPage.h"
 #include "SkinFonts.h"
 #include "SmartInfoWindow.h"
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWriteLocker>
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const int ms = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1500;
     QDir().mkpath(out);
+    // An optional third argument names a translation ("ja", "zh_CN", "zh_TW") to look at.
+    QTranslator translator;
+    if (argc > 3 && translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QString::fromLocal8Bit(argv[3]))))
+        QCoreApplication::installTranslator(&translator);
 
     QWidget owner;
     static CONTROLLER_BLOCK block{};
