@@ -35,4 +35,116 @@
         <translation>高级模式</translation>
     </message>
 </context>
+<context>
+    <name>SmartInfoWindow</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Attribute Name</source>
+        <translation>属性名称</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>当前值</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>Worst</source>
+        <translation>最差值</translation>
+    </message>
+</context>
+<context>
+    <name>SystemInfoWindow</name>
+    <message>
+        <source>Temperature</source>
+        <translation>温度</translation>
+    </message>
+    <message>
+        <source>Fan Speed</source>
+        <translation>风扇转速</translation>
+    </message>
+    <message>
+        <source>Voltage</source>
+        <translation>电压</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Abnormal</source>
+        <translation>异常</translation>
+    </message>
+    <message>
+        <source>No System Information</source>
+        <translation>无系统信息</translation>
+    </message>
+</context>
+<context>
+    <name>SysInfoPage</name>
+    <message>
+        <source>Temperature</source>
+        <translation>温度</translation>
+    </message>
+    <message>
+        <source>Fan Speed</source>
+        <translation>风扇转速</translation>
+    </message>
+    <message>
+        <source>Voltage</source>
+        <translation>电压</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Abnormal</source>
+        <translation>异常</translation>
+    </message>
+    <message>
+        <source>No System Information</source>
+        <translation>无系统信息</translation>
+    </message>
+</context>
+<context>
+    <name>RaidDiskAdvPage</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Attribute Name</source>
+        <translation>属性名称</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>当前值</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>Worst</source>
+        <translation>最差值</translation>
+    </message>
+    <message>
+        <source>No SMART info for this disk</source>
+        <translation>此磁盘无SMART信息</translation>
+    </message>
+    <message>
+        <source>No SMART info for the controller</source>
+        <translation>控制器无SMART信息</translation>
+    </message>
+    <message>
+        <source>No SMART info for this RAID</source>
+        <translation>此RAID无SMART信息</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 #include "SkinFonts.h"
 #include "VXRaidAPI.h"
 #include "quillon_resources.h"
+#include "skin_test_util.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,21 +17,6 @@
 #include <QMovie>
 #include <QPainter>
 #include <QTimer>
-
-namespace {
-
-void Save(QWidget* w, const QString& path)
-{
-    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setClipRegion(w->mask().isEmpty() ? QRegion(w->rect()) : w->mask());
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    p.end();
-    img.save(path);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,14 +40,14 @@ int main(int argc, char** argv)
         auto* w = new MessageWindow(texts[kind], kind, &owner, true);
         w->move(20 + kind * 355, 20);
         w->show();
-        Save(w, QDir(out).filePath(QLatin1String(names[kind]) + QStringLiteral(".png")));
+        SaveShapedWindow(w, QDir(out).filePath(QLatin1String(names[kind]) + QStringLiteral(".png")));
     }
     auto* about = new AboutWindow(
         QStringLiteral("<font color=blue>Stavenor<br>Version 1.0.0<br>Tessaly Storage Inc.<br>All rights reserved.</font>"),
         &owner, true);
     about->move(20, 320);
     about->show();
-    Save(about, QDir(out).filePath(QStringLiteral("about.png")));
+    SaveShapedWindow(about, QDir(out).filePath(QStringLiteral("about.png")));
     // The main window's skin elements on their background, as the main window lays them out.
     static QPixmap pics[64];
     int n = 0;
@@ -144,6 +130,7 @@ int main(int argc, char** argv)
     skinDemo->move(1100, 20);
     skinDemo->show();
 
-    QTimer::singleShot(ms, &app, &QCoreApplication::quit);
+    // exit(), not quit(): quit() first asks every shown window to close, and hide-on-close ones refuse.
+    QTimer::singleShot(ms, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }
