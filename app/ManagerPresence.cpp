@@ -48,10 +48,6 @@ ManagerPresence::ManagerPresence(std::function<void()> quit, std::function<bool(
         m_quit = [] { QCoreApplication::quit(); };
     if (!m_flashing)
         m_flashing = [] { return g_VXRaidAPI.IsFirmwareUpdating() || platform::FlashInProgress(); };
-    m_notice = [] {
-        PageDialogsSeam().open(nullptr, QMessageBox::Information, QStringLiteral("Stavenor"),
-                               DeferredQuitText(), QMessageBox::Ok, QMessageBox::Ok, {});
-    };
     m_retry.setInterval(250);
     connect(&m_retry, &QTimer::timeout, this, &ManagerPresence::RetryPendingQuit);
 }
@@ -136,6 +132,12 @@ void ManagerPresence::GuardApplicationQuit()
     app->installEventFilter(this);
     m_guarding = true;
     g_quitGuard = this;
+    if (!m_notice) {
+        m_notice = [] {
+            PageDialogsSeam().open(nullptr, QMessageBox::Information, QStringLiteral("Stavenor"), DeferredQuitText(),
+                                   QMessageBox::Ok, QMessageBox::Ok, {});
+        };
+    }
 #ifndef QT_NO_SESSIONMANAGER
     if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {

@@ -41,8 +41,8 @@ public:
     // What the program's own quit commands (the tray menu's Quit, the close button without a
     // tray) call: RequestQuit of the guarding object, or a plain quit when there is none.
     static void RequestApplicationQuit();
-    // What tells the user that the quit waits for the flash (default: a box through the pages'
-    // dialog seam). Called once per deferred quit.
+    // What tells the user that the quit waits for the flash (GuardApplicationQuit installs a box
+    // through the pages' dialog seam unless one was set). Called once per deferred quit.
     void SetDeferredQuitNotice(std::function<void()> notice) { m_notice = std::move(notice); }
     [[nodiscard]] static QString DeferredQuitText();
 

@@ -107,15 +107,29 @@ protected:
     }
 
     // Starts a flash on the window's firmware page, lets `quit` ask for the end, and follows it.
-    void QuitDuringAFlash(VXRaidMgrDlg& window, const std::function<void()>& quit)
+    // ownNotice false: the program's notice, a box through the pages' seam.
+    void QuitDuringAFlash(VXRaidMgrDlg& window, const std::function<void()>& quit, bool ownNotice = true)
     {
         PageDialogsRecorder dialogs;
         int notices = 0;
         int quits = 0;
         ManagerPresence presence([&quits] { ++quits; });
         presence.SetRetryIntervalMs(0);
-        presence.SetDeferredQuitNotice([&notices] { ++notices; });
+        if (ownNotice) {
+            presence.SetDeferredQuitNotice([&notices] { ++notices; });
+        } else {
+            presence.SetDeferredQuitNotice(nullptr);
+            dialogs.answerOpenAtOnce = false;  // the notice stays open, as on screen
+        }
         presence.GuardApplicationQuit();
+        auto noticeCount = [&] {
+            if (ownNotice)
+                return notices;
+            int n = 0;
+            for (const PageDialogsRecorder::Box& box : dialogs.boxes)
+                n += box.text == ManagerPresence::DeferredQuitText() ? 1 : 0;
+            return n;
+        };
 
         FirmwarePage* page = window.firmwarePage();
         QSignalSpy finished(&page->worker(), &FirmwareThread::UpdateFinish);
@@ -134,16 +148,20 @@ protected:
         EXPECT_EQ(quits, 0);
         EXPECT_EQ(watcher_.quits, 0);
         EXPECT_TRUE(presence.QuitPending());
-        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(noticeCount(), 1);
         // Asked again: still one notice.
         quit();
-        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(noticeCount(), 1);
         // No new flash starts from now on; the one that began goes on.
         EXPECT_TRUE(platform::NewFlashesRefused());
         gate->Open();
 
         ASSERT_TRUE(finished.wait(30000) || finished.count() == 1);
         EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
+        QCoreApplication::processEvents();
+        // The result box is answered; the open notice does not hold the end.
+        while (!dialogs.pending.empty())
+            dialogs.answerPending(QMessageBox::Ok);
         for (int i = 0; i < 50 && quits == 0; ++i)
             QCoreApplication::processEvents();
         // The result was shown, then the program ended.
@@ -182,10 +200,13 @@ TEST_F(QuitDuringFlashTest, TheQuitEventOfASessionsEndWaitsForTheFlash)
 {
     StartEmulator();
     VXRaidMgrDlg window(nullptr);
-    QuitDuringAFlash(window, [] {
-        QEvent quit(QEvent::Quit);
-        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-    });
+    QuitDuringAFlash(
+        window,
+        [] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        },
+        false);
 }
 
 TEST_F(QuitDuringFlashTest, WithoutAFlashEveryQuitGoesThroughAtOnce)
