@@ -57,6 +57,7 @@ struct Rig {
     platform::ScopedVirtualTime time;
     std::shared_ptr<sim::Emulator> emulator;
     std::vector<uint8_t> image;
+    QTemporaryDir dir;
 
     Rig()
     {
@@ -82,6 +83,16 @@ struct Rig {
     {
         platform::SetDriveProvider(nullptr);
         ResetTransportState();
+    }
+    // The image as a file in a temporary folder; empty when it cannot be written.
+    QString WriteImageFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("fw.bin"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+        return path;
     }
     void Count(benchmark::State& state, const std::function<void()>& flash)
     {
@@ -128,15 +139,11 @@ BENCHMARK(BM_FlashThroughTheModel256KiB)->Unit(benchmark::kMillisecond)->Measure
 void BM_FlashThroughTheWorker256KiB(benchmark::State& state)
 {
     Rig rig;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fw.bin"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString path = rig.WriteImageFile();
+    if (path.isEmpty()) {
         state.SkipWithError("no image file");
         return;
     }
-    file.write(reinterpret_cast<const char*>(rig.image.data()), static_cast<qint64>(rig.image.size()));
-    file.close();
     FirmwareThread worker;
     int result = -100;
     QObject::connect(&worker, &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
@@ -156,15 +163,11 @@ BENCHMARK(BM_FlashThroughTheWorker256KiB)->Unit(benchmark::kMillisecond)->Measur
 void BM_FlashThroughThePage256KiB(benchmark::State& state)
 {
     Rig rig;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fw.bin"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString path = rig.WriteImageFile();
+    if (path.isEmpty()) {
         state.SkipWithError("no image file");
         return;
     }
-    file.write(reinterpret_cast<const char*>(rig.image.data()), static_cast<qint64>(rig.image.size()));
-    file.close();
     PageDialogsRecorder dialogs;
     QPixmap background(609, 391);
     FirmwarePage page(&background, 0, nullptr);

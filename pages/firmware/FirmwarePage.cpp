@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "FirmwareImageFile.h"
+#include "FirmwareLooks.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-const char* const kCaptionSheet =
-    "border: 2px solid white;border-radius: 4px;padding: 2px;color: white;background-color: "
-    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 #656565);";
 const char* const kPathSheet =
     "QLineEdit:enabled {border: 2px solid black; border-radius: 2px;}QLineEdit:focus {border: 2px solid blue; "
     "border-radius: 2px;}QLineEdit:disabled {border: 2px solid gray; border-radius: 2px; background-color: #CEDEDC;}";
@@ -44,10 +42,7 @@ const char* const kProgressSheet =
     "QProgressBar { border: 2px solid grey; border-radius: 5px; text-align: center;} QProgressBar::chunk { "
     "background-color: #CD96CD; width: 10px; margin: 0.5px;}";
 
-QFont CommonFont()
-{
-    return QFont(QStringLiteral("Verdana"), 9, QFont::Bold);
-}
+using firmwarelooks::PageFont;
 
 QString BoxTitle()
 {
@@ -66,15 +61,10 @@ FirmwarePage::FirmwarePage(QPixmap* background, unsigned char controllerIndex, Q
     CopyProperties();
 
     const int w = m_background != nullptr && !m_background->isNull() ? m_background->width() : 609;
-    const QFont font = CommonFont();
+    const QFont font = PageFont();
     m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[14]));
 
-    m_caption = new QLabel(this);
-    m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setStyleSheet(QLatin1String(kCaptionSheet));
-    m_caption->setAlignment(Qt::AlignCenter);
-    m_caption->setFont(font);
-    m_caption->setGeometry(20, 45, w - 60, 25);
+    m_caption = firmwarelooks::MakeCaption(this, QRect(20, 45, w - 60, 25));
     SetCaption();
 
     m_table = new QTableWidget(this);
@@ -201,7 +191,7 @@ void FirmwarePage::SetCaption()
                                .arg(VXRaidTr(g_szCommonText[14])));
     else
         m_caption->setText(tr("No Firmware Information"));
-    m_caption->setFont(CommonFont());
+    m_caption->setFont(PageFont());
     m_caption->update();
 }
 
@@ -223,7 +213,7 @@ void FirmwarePage::fillFirmwareInfo()
                                 {tr("Firmware Version"), VersionText(m_properties)},
                                 {tr("Manufacturer"), manufacturer},
                                 {tr("Flash Number"), QStringLiteral("%1").arg(m_properties.mode)}};
-    const QFont font = CommonFont();
+    const QFont font = PageFont();
     for (int row = 0; row < 4; ++row) {
         m_table->insertRow(row);
         const QString texts[3] = {QStringLiteral("%1.").arg(row + 1), rows[row][0], rows[row][1]};

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "FirmwareLooks.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
@@ -19,14 +20,7 @@
 
 namespace {
 
-const char* const kCaptionSheet =
-    "border: 2px solid white;border-radius: 4px;padding: 2px;color: white;background-color: "
-    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 #656565);";
-
-QFont PageFont()
-{
-    return QFont(QStringLiteral("Verdana"), 9, QFont::Bold);
-}
+using firmwarelooks::PageFont;
 
 QString BoxTitle()
 {
@@ -59,12 +53,7 @@ RaidMiscSettingPage::RaidMiscSettingPage(QPixmap* background, unsigned char cont
     m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[27]));
     const QFont font = PageFont();
 
-    m_caption = new QLabel(this);
-    m_caption->setTextFormat(Qt::PlainText);  // the volume name comes from the controller
-    m_caption->setStyleSheet(QLatin1String(kCaptionSheet));
-    m_caption->setAlignment(Qt::AlignCenter);
-    m_caption->setFont(font);
-    m_caption->setGeometry(25, 45, w - 60, 25);
+    m_caption = firmwarelooks::MakeCaption(this, QRect(25, 45, w - 60, 25));  // the volume name is plain text
 
     CopyBlocks();
 

@@ -209,6 +209,7 @@ TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputs
     FirmwarePage page(&background_, 0, nullptr);
     const QString path = WriteFile(QStringLiteral("fw.bin"), ImageFor(0, 1000));
     QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+    QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
     dialogs_.answerOpenAtOnce = false;
     page.pathEdit()->setText(path);
     page.updateButton()->click();
@@ -218,7 +219,6 @@ TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputs
     EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 2: Firmware Information"));
     EXPECT_FALSE(InputsEnabled(page));
     // The result arrives; while its box is open the update still counts as running.
-    QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
     ASSERT_TRUE(finished.wait(30000) || finished.count() == 1);
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs_.pending.size(), 1u);

@@ -7,13 +7,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 #include "FirmwarePage.h"
 #include "ManagerPresence.h"
+#include "flash_gate.h"
 #include "SkinButton.h"
 #include "page_dialogs_recorder.h"
 #include "platform/manager_presence.h"
@@ -22,40 +20,6 @@
 #include "transport/firmware.h"
 
 namespace {
-
-// Virtual time that holds the flash at its first pause until the test lets it go on.
-class FlashGate final : public platform::TimeSource {
-public:
-    void SleepMs(uint32_t ms) override
-    {
-        if (platform::FlashInProgress()) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            began_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
-        }
-        time_.SleepMs(ms);
-    }
-    [[nodiscard]] uint64_t MonotonicMs() const override { return time_.MonotonicMs(); }
-    bool WaitUntilFlashBegan()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return began_; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    platform::VirtualTime time_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool began_ = false;
-    bool open_ = false;
-};
 
 // Counts the quit events that get through to the application.
 class QuitWatcher : public QObject {
@@ -134,12 +98,12 @@ protected:
         FirmwarePage* page = window.firmwarePage();
         QSignalSpy finished(&page->worker(), &FirmwareThread::UpdateFinish);
         page->pathEdit()->setText(ImageFile(4000));
-        auto gate = std::make_shared<FlashGate>();
+        auto gate = std::make_shared<FlashGate>([] { return platform::FlashInProgress(); });
         const auto previous = platform::CurrentTimeSource();
         platform::SetTimeSource(gate);
         page->slotUpdate();
         ASSERT_TRUE(g_VXRaidAPI.IsFirmwareUpdating());
-        const bool began = gate->WaitUntilFlashBegan();
+        const bool began = gate->WaitUntilHeld();
         if (!began)
             gate->Open();
         ASSERT_TRUE(began);

@@ -11,14 +11,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 #include "FirmwarePage.h"
 #include "RaidMiscSettingPage.h"
 #include "SkinFonts.h"
 #include "VXRaidAPI.h"
+#include "flash_gate.h"
 #include "page_dialogs_recorder.h"
 #include "platform/clock.h"
 #include "quillon_resources.h"
@@ -30,39 +29,6 @@
 #include "transport/protocol_constants.h"
 
 namespace {
-
-class Gate final : public platform::TimeSource {
-public:
-    void SleepMs(uint32_t ms) override
-    {
-        if (GetFirmwareProgress() >= 40) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
-        }
-        time_.SleepMs(ms);
-    }
-    [[nodiscard]] uint64_t MonotonicMs() const override { return time_.MonotonicMs(); }
-    bool held()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return held_;
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    platform::VirtualTime time_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool open_ = false;
-};
 
 void Pump(int ms)
 {
@@ -81,7 +47,7 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<FlashGate>([] { return GetFirmwareProgress() >= 40; });
     platform::SetTimeSource(gate);
     ResetTransportState();
     g_VXRaidAPI.SetCommandSignature(protocol::kCommandSignature);
@@ -111,11 +77,10 @@ int main(int argc, char** argv)
     page.grab().save(out + QStringLiteral("/firmware_before.png"));
 
     page.slotUpdate();
-    for (int i = 0; i < 200 && !gate->held(); ++i)
-        Pump(10);
+    (void)gate->WaitUntilHeld();
     Pump(300);  // the poller's last value reaches the bar
     page.grab().save(out + QStringLiteral("/firmware_during.png"));
-    gate->open();
+    gate->Open();
     for (int i = 0; i < 500 && g_VXRaidAPI.IsFirmwareUpdating(); ++i)
         Pump(10);
     Pump(200);
