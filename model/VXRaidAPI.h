@@ -64,6 +64,7 @@ public:
     [[nodiscard]] QString GetDataDir() const { return strDataDir; }
     [[nodiscard]] QString EventLogPath() const { return strDataDir + QLatin1String("/VXRaidEvent.log"); }
     [[nodiscard]] QString BackupInfoPath() const { return strDataDir + QLatin1String("/BackupInfo.vx"); }
+    [[nodiscard]] QString MailInfoPath() const { return strDataDir + QLatin1String("/MailInfo.vx"); }
     [[nodiscard]] QString HeartbeatPath() const { return strDataDir + QLatin1String("/Cfg.vx"); }
 
     // ---- Clock of the file stamps (heartbeat). Tests install their own.

@@ -1,5 +1,6 @@
 #include "platform/manager_presence.h"
 
+#include "platform/fd_io.h"
 #include "platform/system.h"
 
 #include <cerrno>
@@ -29,16 +30,7 @@ std::string ErrnoText(const char* what, const std::string& path, int error)
 
 bool WriteAll(int fd, const std::string& text)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteFully(fd, text.data(), text.size());
 }
 
 // The pid the file names, or -1.

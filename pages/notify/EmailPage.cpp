@@ -1,15 +1,399 @@
 #include "EmailPage.h"
 
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
+#include "FileWrite.h"
+#include "MailSettingsFile.h"
+#include "PageDialogs.h"
 #include "PageFrame.h"
+#include "SkinButton.h"
+#include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
+
+namespace {
+
+// Rows of the event list: icon and row of g_szEventName. The row number is the index of the
+// model's event switch and the position in the file's EventCheckState line.
+struct EventListRow {
+    const char* icon;
+    int name;
+};
+constexpr EventListRow kEventRows[kMailEventCount] = {
+    {":/Images/Error.png", 9},   {":/Images/Error.png", 10},  {":/Images/Error.png", 11},
+    {":/Images/Warning.png", 3}, {":/Images/Warning.png", 4}, {":/Images/Warning.png", 5},
+    {":/Images/Warning.png", 6}, {":/Images/Warning.png", 7}, {":/Images/Warning.png", 8},
+    {":/Images/Info.png", 0},    {":/Images/Info.png", 1},    {":/Images/Info.png", 2},
+};
+
+const QString kLineEditSheet = QStringLiteral(
+    "QLineEdit:enabled {border: 2px solid black; border-radius: 2px;}QLineEdit:focus {border: 2px solid blue; "
+    "border-radius: 2px;}QLineEdit:disabled {border: 2px solid gray; border-radius: 2px; background-color: "
+    "#CEDEDC;}");
+
+const QString kPushButtonSheet = QStringLiteral(
+    "QPushButton:enabled { border: 2px solid black; border-radius: 8px; background-color: qlineargradient(x1: 0, "
+    "y1: 0, x2: 0, y2: 1, stop: 0 #f6f7fa, stop: 1 #dadbde); }QPushButton:hover:enabled { border: 2px solid "
+    "#0000ff; border-radius: 8px; color: #0000ff; background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0 #dadbde, stop: 1 #f6f7fa); }QPushButton:disabled { border: 2px solid gray; border-radius: 8px; "
+    "color: gray; background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #dadbde, stop: 1 "
+    "#f6f7fa); }");
+
+QString Title()
+{
+    return VXRaidTr(g_szCommonText[12]);
+}
+
+}  // namespace
+
+EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {}
 
 EmailPage::EmailPage(QPixmap* background, QWidget* parent) : QWidget(parent), m_background(background)
 {
-    m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[12]));
+    const int W = m_background != nullptr ? m_background->width() : 609;
+    const int H = m_background != nullptr ? m_background->height() : 391;
+    m_title = SetUpPageFrame(this, m_background, Title(), 310);
+    m_title->show();
+
+    struct FieldRow {
+        QLabel** prompt;
+        QLineEdit** edit;
+        int y;
+        QString text;
+        QString tip;
+    };
+    const FieldRow rows[6] = {
+        {&m_serverPrompt, &m_serverEdit, 40, tr("SMTP Server Name:"),
+         tr("Please enter your mail server name, such as 'smtp.mailhost.example'.")},
+        {&m_portPrompt, &m_portEdit, 65, tr("SMTP Server Port:"),
+         tr("Please enter your mail server port number, normally it is '25'.")},
+        {&m_senderPrompt, &m_senderEdit, 90, tr("Sender E-mail:"),
+         tr("Please enter the sender's e-mail address, such as 'raid.monitor@mailhost.example'.")},
+        {&m_userPrompt, &m_userEdit, 115, tr("Sender Username:"),
+         tr("Please enter the sender's username, such as 'tester'.")},
+        {&m_passwordPrompt, &m_passwordEdit, 140, tr("Sender Password:"),
+         tr("Please enter the sender's password. The password will be authenticated by the specified mail server "
+            "when sending mail.")},
+        {&m_recipientsPrompt, &m_recipientsEdit, 165, tr("Recipient E-mail(s):"),
+         tr("Please enter the recipients' e-mail addresses. Multiple recipients' e-mail addresses are separated "
+            "by ';'.")},
+    };
+    for (const FieldRow& row : rows) {
+        auto* prompt = new QLabel(QStringLiteral("<font face=Arial><b>%1</b></font>").arg(row.text.toHtmlEscaped()), this);
+        prompt->setGeometry(25, row.y, 145, 22);
+        prompt->setToolTip(row.tip);
+        prompt->show();
+        auto* edit = new QLineEdit(this);
+        edit->setGeometry(175, row.y, 390, 22);
+        edit->setToolTip(row.tip);
+        edit->setStyleSheet(kLineEditSheet);
+        edit->show();
+        *row.prompt = prompt;
+        *row.edit = edit;
+    }
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+
+    const QFont font9(QStringLiteral("Verdana"), 9, QFont::Bold);
+    const QFont font8(QStringLiteral("Verdana"), 8, QFont::Bold);
+
+    m_eventHeading = new QLabel(
+        QStringLiteral("<font face=Arial><b>%1</b></font>").arg(tr("Select event(s) for notification:").toHtmlEscaped()),
+        this);
+    m_eventHeading->setGeometry(25, 197, 250, 22);
+    m_eventHeading->show();
+
+    m_selectAllButton = new SkinButton(this);
+    m_clearAllButton = new SkinButton(this);
+    m_selectAllPicture = new QPixmap(QStringLiteral(":/Images/selectEvents_normal.png"));
+    m_clearAllPicture = new QPixmap(QStringLiteral(":/Images/clearEvents_normal.png"));
+    m_selectAllButton->setPixmaps(m_selectAllPicture, m_selectAllPicture, m_selectAllPicture);
+    m_selectAllButton->setGeometry(W - 110, 192, m_selectAllPicture->width(), m_selectAllPicture->height());
+    m_selectAllButton->setToolTip(tr("Select all events"));
+    m_selectAllButton->show();
+    m_clearAllButton->setPixmaps(m_clearAllPicture, m_clearAllPicture, m_clearAllPicture);
+    m_clearAllButton->setGeometry(W - 76, 192, m_clearAllPicture->width(), m_clearAllPicture->height());
+    m_clearAllButton->setToolTip(tr("Clear all events"));
+    m_clearAllButton->show();
+    connect(m_selectAllButton, &SkinButton::clicked, this, &EmailPage::slotSelectAll);
+    connect(m_clearAllButton, &SkinButton::clicked, this, &EmailPage::slotClearAll);
+
+    m_eventList = new QListWidget(this);
+    fillEventList();
+    m_eventList->setGeometry(25, 222, 540, 115);
+    m_eventList->show();
+
+    loadMailInfo(true);
+
+    const auto pushButton = [&](QPushButton** button, const QString& text, int x, const QString& tip) {
+        *button = new QPushButton(text, this);
+        (*button)->setGeometry(x, 341, 145, 20);
+        (*button)->setFont(font8);
+        (*button)->setStyleSheet(kPushButtonSheet);
+        (*button)->setToolTip(tip);
+        (*button)->show();
+    };
+    pushButton(&m_sendTestButton, tr("Send Mail &Test"), 51, tr("Send a mail to the specified recipient(s) for testing..."));
+    pushButton(&m_loadProfileButton, tr("&Load From Profile"), 222, tr("Load the mail settings from a profile..."));
+    pushButton(&m_saveProfileButton, tr("&Save To Profile"), 393, tr("Save the mail settings to a profile..."));
+    connect(m_sendTestButton, &QPushButton::clicked, this, &EmailPage::slotSendMailTest);
+    connect(m_loadProfileButton, &QPushButton::clicked, this, &EmailPage::slotLoadProfile);
+    connect(m_saveProfileButton, &QPushButton::clicked, this, &EmailPage::slotSaveProfile);
+
+    m_applyButton = new QPushButton(VXRaidTr(g_szButtonText[0]), this);
+    m_applyButton->setFont(font9);
+    m_applyButton->setToolTip(tr("Apply the specified e-mail notification settings and event settings..."));
+    m_applyButton->setGeometry(W - 190, H - 22, 80, 22);
+    m_applyButton->show();
+    connect(m_applyButton, &QPushButton::clicked, this, &EmailPage::slotApplyMailSetting);
+    m_cancelButton = new QPushButton(VXRaidTr(g_szButtonText[1]), this);
+    m_cancelButton->setFont(font9);
+    m_cancelButton->setToolTip(tr("Cancel the specified e-mail notification settings and event settings..."));
+    m_cancelButton->setGeometry(W - 100, H - 22, 80, 22);
+    m_cancelButton->show();
+    connect(m_cancelButton, &QPushButton::clicked, this, &EmailPage::slotCancelMailSetting);
 }
 
-EmailPage::~EmailPage() = default;
+EmailPage::~EmailPage()
+{
+    // The picture buttons draw the pictures until they go with the page's children.
+    delete m_selectAllButton;
+    delete m_clearAllButton;
+    delete m_selectAllPicture;
+    delete m_clearAllPicture;
+}
 
-void EmailPage::slotApplyMailSetting() {}
+void EmailPage::fillEventList()
+{
+    for (int row = 0; row < kMailEventCount; ++row) {
+        auto* item = new QListWidgetItem(QIcon(QString::fromLatin1(kEventRows[row].icon)),
+                                         tr(g_szEventName[kEventRows[row].name]));
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, row);
+        m_eventList->insertItem(row, item);
+    }
+}
+
+MAIL_INFO EmailPage::settingsFromPage(bool withEventSwitches) const
+{
+    MAIL_INFO m;
+    m.serverName = m_serverEdit->text();
+    bool ok = false;
+    const int port = m_portEdit->text().toInt(&ok, 10);
+    m.serverPort = ok ? port : 0;
+    m.sender = m_senderEdit->text();
+    m.recipients = m_recipientsEdit->text();
+    m.userName = m_userEdit->text();
+    m.password = m_passwordEdit->text();
+    if (withEventSwitches) {
+        for (int row = 0; row < kMailEventCount && row < m_eventList->count(); ++row)
+            m.eventEnabled[row] = m_eventList->item(row)->checkState() == Qt::Checked ? 1 : 0;
+    }
+    return m;
+}
+
+bool EmailPage::requiredFieldsFilled()
+{
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+    } required[4] = {
+        {m_serverEdit, QT_TR_NOOP("The SMTP server name is empty. Please enter the SMTP server name.")},
+        {m_portEdit, QT_TR_NOOP("The SMTP server port number is empty. Please enter the SMTP port number.")},
+        {m_senderEdit, QT_TR_NOOP("The sender is empty. Please enter the sender.")},
+        {m_recipientsEdit, QT_TR_NOOP("The recipient is empty. Please enter the recipient(s).")},
+    };
+    for (const auto& r : required) {
+        if (r.edit->text().isEmpty()) {
+            PageDialogsSeam().warning(this, Title(), tr(r.text));
+            return false;
+        }
+    }
+    return true;
+}
+
+void EmailPage::setAllChecks(Qt::CheckState state)
+{
+    for (int row = 0; row < m_eventList->count(); ++row)
+        m_eventList->item(row)->setCheckState(state);
+}
+
+void EmailPage::slotSelectAll()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    setAllChecks(Qt::Checked);
+}
+
+void EmailPage::slotClearAll()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    setAllChecks(Qt::Unchecked);
+}
+
+void EmailPage::slotApplyMailSetting()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    if (!requiredFieldsFilled())
+        return;
+    const MAIL_INFO settings = settingsFromPage(true);
+    g_VXRaidAPI.SetMailSettings(settings);
+    if (!writeMailFile(g_VXRaidAPI.MailInfoPath(), true)) {
+        PageDialogsSeam().warning(this, Title(),
+                                  tr("Fail to write the profile!\nThe email notification and event settings are in "
+                                     "force until the program ends, but they could not be saved."));
+        return;
+    }
+    PageDialogsSeam().information(this, Title(), tr("Apply the email notification and event settings successfully."));
+}
+
+void EmailPage::slotSendMailTest()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    if (!requiredFieldsFilled())
+        return;
+    const MAIL_INFO settings = settingsFromPage(false);
+    const QString body = QStringLiteral("Testing:\n") +
+                         QStringLiteral("Send a mail to test if the specified recipient(s) receive the notification "
+                                        "mail properly or not.") +
+                         QStringLiteral("\n\n");
+    Smtp* smtp = g_VXRaidAPI.SendEventMail(body, &settings);
+    if (smtp == nullptr)
+        return;
+    // One test at a time: the button comes back with the outcome. A failure is told by the
+    // program's mail-failure handler, so only success is told here.
+    m_sendTestButton->setEnabled(false);
+    QPointer<QPushButton> button(m_sendTestButton);
+    connect(smtp, &Smtp::finished, this, [this](bool sent, const QString&) { onTestMailFinished(sent); });
+    connect(smtp, &QObject::destroyed, this, [button] {
+        if (button)
+            button->setEnabled(true);
+    });
+}
+
+void EmailPage::onTestMailFinished(bool sent)
+{
+    m_sendTestButton->setEnabled(true);
+    if (sent)
+        PageDialogsSeam().information(this, Title(), tr("It has sent a test mail to the specified recipient(s) already."));
+}
+
+void EmailPage::loadMailInfo(bool pushToApi)
+{
+    const QString path = g_VXRaidAPI.MailInfoPath();
+    if (!QFileInfo::exists(path))
+        return;
+    readMailFile(path);
+    if (pushToApi)
+        g_VXRaidAPI.SetMailSettings(settingsFromPage(true));
+}
+
+void EmailPage::slotCancelMailSetting()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    if (QFileInfo::exists(g_VXRaidAPI.MailInfoPath())) {
+        loadMailInfo(false);
+        return;
+    }
+    for (QLineEdit* edit : {m_serverEdit, m_portEdit, m_senderEdit, m_userEdit, m_passwordEdit, m_recipientsEdit})
+        edit->setText(QString());
+    setAllChecks(Qt::Unchecked);
+}
+
+bool EmailPage::writeMailFile(const QString& path, bool quiet)
+{
+    MailFileFields fields;
+    fields.server = m_serverEdit->text();
+    fields.port = m_portEdit->text();
+    fields.sender = m_senderEdit->text();
+    fields.recipients = m_recipientsEdit->text();
+    fields.userName = m_userEdit->text();
+    fields.password = m_passwordEdit->text();
+    for (int row = 0; row < kMailEventCount && row < m_eventList->count(); ++row)
+        fields.events[static_cast<size_t>(row)] = m_eventList->item(row)->checkState() == Qt::Checked;
+    mailfile::ComposeError error = mailfile::ComposeError::None;
+    QByteArray bytes = mailfile::Compose(fields, &error);
+    fields.password.fill(QLatin1Char('\0'));
+    bool ok = error == mailfile::ComposeError::None;
+    if (ok) {
+        // The old file stays until the new one is whole; only the user may read it.
+        ok = ReplaceFileContents(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    bytes.fill('\0');
+    if (!ok && !quiet) {
+        QString text = tr("Fail to write the profile!");
+        if (error == mailfile::ComposeError::LineBreak)
+            text += QLatin1Char('\n') + tr("A setting holds a line break.");
+        PageDialogsSeam().warning(this, Title(), text);
+    }
+    return ok;
+}
+
+bool EmailPage::readMailFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PageDialogsSeam().warning(this, Title(), tr("Fail to open the profile!"));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        PageDialogsSeam().warning(this, Title(), tr("Fail to open the profile!"));
+        return false;
+    }
+    file.close();
+    const MailFileReading r = mailfile::Parse(bytes);
+    const auto set = [](QLineEdit* edit, const std::optional<QString>& value) {
+        if (value.has_value())
+            edit->setText(*value);
+    };
+    set(m_serverEdit, r.server);
+    set(m_portEdit, r.port);
+    set(m_senderEdit, r.sender);
+    set(m_recipientsEdit, r.recipients);
+    set(m_userEdit, r.userName);
+    set(m_passwordEdit, r.password);
+    if (r.events.has_value())
+        for (int row = 0; row < kMailEventCount && row < m_eventList->count(); ++row)
+            m_eventList->item(row)->setCheckState((*r.events)[static_cast<size_t>(row)] ? Qt::Checked : Qt::Unchecked);
+    if (r.passwordUnreadable)
+        PageDialogsSeam().warning(this, Title(),
+                                  tr("The saved password cannot be read on this computer. Please enter the password "
+                                     "again."));
+    return true;
+}
+
+void EmailPage::slotSaveProfile()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    if (!requiredFieldsFilled())
+        return;
+    QString name = PageDialogsSeam().saveFileName(this, tr("Save the mail settings to the profile"),
+                                                  g_VXRaidAPI.GetDataDir(), QStringLiteral("%1 (*.cfg)").arg(tr("Profile")));
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(QLatin1String(".cfg"), Qt::CaseSensitive))
+        name += QLatin1String(".cfg");
+    if (ConfirmReplace(this, Title(), name))
+        writeMailFile(name);
+}
+
+void EmailPage::slotLoadProfile()
+{
+    if (m_eventList == nullptr)
+        return;  // the bare widget
+    const QString name = PageDialogsSeam().openFileName(this, tr("Load the mail settings from the profile"),
+                                                        g_VXRaidAPI.GetDataDir(),
+                                                        QStringLiteral("%1 (*.cfg)").arg(tr("Profile")));
+    if (!name.isEmpty())
+        readMailFile(name);
+}

@@ -1,0 +1,150 @@
+#include "MailSettingsFile.h"
+
+#include <QStringList>
+
+#include <vector>
+
+#include "platform/data_protection.h"
+
+namespace mailfile {
+namespace {
+
+const char* const kKeys[7] = {"SMTPServerName", "SMTPServerPort", "MailSender", "MailRecipients",
+                              "MailUsername",   "MailPwd",        "EventCheckState"};
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+platform::Bytes ToBytes(const QByteArray& a)
+{
+    return platform::Bytes(a.begin(), a.end());
+}
+
+void Wipe(platform::Bytes* b)
+{
+    std::fill(b->begin(), b->end(), uint8_t{0});
+}
+
+}  // namespace
+
+bool ProtectPassword(const QString& password, QString* value)
+{
+    value->clear();
+    if (password.isEmpty())
+        return true;
+    QByteArray latin1 = password.toLatin1();  // a character outside Latin-1 becomes '?'
+    platform::Bytes plain = ToBytes(latin1);
+    latin1.fill('\0');
+    platform::Bytes sealed;
+    const bool ok = platform::ProtectData(plain, &sealed);
+    Wipe(&plain);
+    if (!ok)
+        return false;
+    *value = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(sealed.data()), static_cast<qsizetype>(sealed.size())).toBase64());
+    return true;
+}
+
+bool UnprotectPassword(const QString& value, QString* password)
+{
+    password->clear();
+    if (value.isEmpty())
+        return true;
+    // Characters outside the Base64 alphabet (the padding included) are skipped.
+    const QByteArray decoded = QByteArray::fromBase64(value.toLatin1());
+    const platform::Bytes data = ToBytes(decoded);
+    platform::Bytes plain;
+    switch (platform::UnprotectData(data, &plain)) {
+    case platform::UnprotectResult::Ok:
+        *password = QString::fromLatin1(reinterpret_cast<const char*>(plain.data()), static_cast<qsizetype>(plain.size()));
+        Wipe(&plain);
+        return true;
+    case platform::UnprotectResult::NotProtected: {
+        // The plain form: the Latin-1 text up to the first zero byte.
+        const qsizetype zero = decoded.indexOf('\0');
+        *password = QString::fromLatin1(zero < 0 ? decoded : decoded.left(zero));
+        return true;
+    }
+    case platform::UnprotectResult::Failed:
+        break;
+    }
+    return false;
+}
+
+QByteArray Compose(const MailFileFields& f, ComposeError* error)
+{
+    *error = ComposeError::None;
+    for (const QString* v : {&f.server, &f.port, &f.sender, &f.recipients, &f.userName, &f.password}) {
+        if (HasLineBreak(*v)) {
+            *error = ComposeError::LineBreak;
+            return QByteArray();
+        }
+    }
+    QString pwd;
+    if (!f.userName.isEmpty() && !ProtectPassword(f.password, &pwd)) {
+        *error = ComposeError::Protection;
+        return QByteArray();
+    }
+    QStringList states;
+    for (bool on : f.events)
+        states << (on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString values[7] = {f.server, f.port, f.sender, f.recipients, f.userName, pwd, states.join(QLatin1Char(','))};
+    QByteArray out;
+    for (int k = 0; k < 7; ++k)
+        out += QByteArray(kKeys[k]) + '=' + values[k].toLocal8Bit() + "\r\n";
+    return out;
+}
+
+MailFileReading Parse(const QByteArray& bytes)
+{
+    MailFileReading r;
+    const QString text = QString::fromLocal8Bit(bytes);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break;
+        int key = -1;
+        for (int k = 0; k < 7 && key < 0; ++k)
+            if (line.startsWith(QLatin1String(kKeys[k]), Qt::CaseSensitive))
+                key = k;
+        if (key < 0)
+            continue;
+        const int eq = static_cast<int>(line.indexOf(QLatin1Char('=')));
+        const QString raw = eq < 0 ? line : line.mid(eq + 1);
+        const QString value = raw.trimmed();
+        switch (key) {
+        case 0: r.server = value; break;
+        case 1: r.port = value; break;
+        case 2: r.sender = value; break;
+        case 3: r.recipients = value; break;
+        case 4: r.userName = value; break;
+        case 5: {
+            QString password;
+            r.passwordUnreadable = !UnprotectPassword(value, &password);
+            r.password = password;
+            break;
+        }
+        case 6: {
+            // The text after the first '=' (not trimmed) split at ','; a missing '=' gives the
+            // whole trimmed line, as for every key.
+            const QStringList pieces = (eq < 0 ? value : raw).split(QLatin1Char(','));
+            std::array<bool, 12> events = {};
+            for (int n = 0; n < 12 && n < pieces.size(); ++n) {
+                bool ok = false;
+                events[static_cast<size_t>(n)] = pieces.at(n).toInt(&ok, 10) == 1 && ok;
+            }
+            r.events = events;
+            break;
+        }
+        default: break;
+        }
+    }
+    return r;
+}
+
+}  // namespace mailfile

@@ -1,0 +1,52 @@
+// The mail settings file "MailInfo.vx" and the mail profiles (*.cfg): seven key=value lines
+// (CR LF ends, the system's 8-bit encoding) with the mail password protected.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+struct MailFileFields {
+    QString server;
+    QString port;
+    QString sender;
+    QString recipients;
+    QString userName;
+    QString password;
+    std::array<bool, 12> events = {};
+};
+
+// What a read found; a field whose key is not in the file is left out.
+struct MailFileReading {
+    std::optional<QString> server;
+    std::optional<QString> port;
+    std::optional<QString> sender;
+    std::optional<QString> recipients;
+    std::optional<QString> userName;
+    std::optional<QString> password;
+    std::optional<std::array<bool, 12>> events;
+    // A protected password that cannot be decrypted here (another machine's key, damaged): the
+    // password reads as empty.
+    bool passwordUnreadable = false;
+};
+
+namespace mailfile {
+
+enum class ComposeError { None, LineBreak, Protection };
+
+// The file's bytes for the fields. The password is stored only with a user name; it is written
+// protected, never in the clear. Fails on a CR or LF in any value (it would make lines of its
+// own) and when the password cannot be protected.
+QByteArray Compose(const MailFileFields& fields, ComposeError* error);
+MailFileReading Parse(const QByteArray& bytes);
+
+// The MailPwd value of a password ("" for an empty one); empty with false when the password
+// cannot be protected.
+bool ProtectPassword(const QString& password, QString* value);
+// The password of a MailPwd value: the protected form, or the plain form (Base64 of the
+// password's Latin-1 bytes). False when the value is protected but cannot be decrypted here.
+bool UnprotectPassword(const QString& value, QString* password);
+
+}  // namespace mailfile

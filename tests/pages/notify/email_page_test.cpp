@@ -1,0 +1,394 @@
+// The e-mail notification page and its settings file: the rows and their switches, the
+// required fields, the file as a table of texts to fields, the sealed password, failed writes,
+// profiles, and the test mail against a real SMTP server.
+#include "notify_test_util.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EmailPage.h"
+#include "MailSettingsFile.h"
+#include "VXRaidDefs.h"
+
+namespace {
+
+class EmailPageTest : public NotifyPageTest {
+protected:
+    static void Fill(EmailPage& page, const QString& server = QStringLiteral("smtp.test"),
+                     const QString& port = QStringLiteral("25"), const QString& sender = QStringLiteral("raid@test"),
+                     const QString& recipients = QStringLiteral("a@test;b@test"))
+    {
+        page.serverField()->setText(server);
+        page.portField()->setText(port);
+        page.senderField()->setText(sender);
+        page.recipientsField()->setText(recipients);
+    }
+    static std::vector<bool> Checks(const EmailPage& page)
+    {
+        std::vector<bool> out;
+        for (int r = 0; r < page.eventList()->count(); ++r)
+            out.push_back(page.eventList()->item(r)->checkState() == Qt::Checked);
+        return out;
+    }
+    QString mailFile() const { return g_VXRaidAPI.MailInfoPath(); }
+    static int ModeOf(const QString& path)
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    }
+};
+
+TEST_F(EmailPageTest, EachRowIsTheSwitchOfItsEventAndItsPlaceInTheFile)
+{
+    EmailPage page(&background_, nullptr);
+    const char* const names[12] = {"RAID in broken mode",         "Rebuilding process fails",
+                                   "Data Read/write fails",       "RAID in degrade mode",
+                                   "The temperature is abnormal", "The voltage is abnormal",
+                                   "The fan speed is abnormal",   "Disk unplugged",
+                                   "A RAID is deleted",           "Disk Inserted",
+                                   "Rebuilding process finishes", "A new RAID is created"};
+    ASSERT_EQ(page.eventList()->count(), 12);
+    Fill(page);
+    for (int row = 0; row < 12; ++row) {
+        SCOPED_TRACE(row);
+        QListWidgetItem* item = page.eventList()->item(row);
+        EXPECT_EQ(item->text(), QString::fromLatin1(names[row]));
+        EXPECT_EQ(item->data(Qt::UserRole).toInt(), row);
+        page.slotClearAll();
+        item->setCheckState(Qt::Checked);
+        page.slotApplyMailSetting();
+        for (int s = 0; s < 12; ++s)
+            EXPECT_EQ(g_VXRaidAPI.mailInfo.eventEnabled[s], s == row ? 1 : 0);
+        QStringList states(12, QStringLiteral("0"));
+        states[row] = QStringLiteral("1");
+        EXPECT_TRUE(ReadBytes(mailFile()).contains("\r\nEventCheckState=" + states.join(',').toLatin1() + "\r\n"));
+        EXPECT_EQ(dialogs_.last()->text, QStringLiteral("Apply the email notification and event settings successfully."));
+    }
+    page.slotSelectAll();
+    page.slotApplyMailSetting();
+    EXPECT_TRUE(ReadBytes(mailFile()).contains("EventCheckState=1,1,1,1,1,1,1,1,1,1,1,1\r\n"));
+}
+
+TEST_F(EmailPageTest, RequiredFieldsAreCheckedInOrderAndBlanksPass)
+{
+    EmailPage page(&background_, nullptr);
+    const struct {
+        const char* server;
+        const char* port;
+        const char* sender;
+        const char* recipients;
+        const char* warning;
+    } cases[] = {
+        {"", "", "", "", "The SMTP server name is empty. Please enter the SMTP server name."},
+        {" ", "", "s", "r", "The SMTP server port number is empty. Please enter the SMTP port number."},
+        {"h", "25", "", "", "The sender is empty. Please enter the sender."},
+        {"h", "25", "s", "", "The recipient is empty. Please enter the recipient(s)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        Fill(page, c.server, c.port, c.sender, c.recipients);
+        for (auto slot : {&EmailPage::slotApplyMailSetting, &EmailPage::slotSendMailTest, &EmailPage::slotSaveProfile}) {
+            dialogs_.boxes.clear();
+            (page.*slot)();
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_EQ(dialogs_.boxes[0].text, QString::fromLatin1(c.warning));
+            EXPECT_EQ(dialogs_.boxes[0].title, QStringLiteral("Email Notification and Event Settings"));
+        }
+        EXPECT_EQ(dialogs_.fileDialogs, 0);
+        EXPECT_FALSE(QFileInfo::exists(mailFile()));
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
+    }
+    // Letters in the port pass the check and give port 0.
+    Fill(page, QStringLiteral(" "), QStringLiteral("abc"));
+    page.slotApplyMailSetting();
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 0);
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QStringLiteral(" "));
+}
+
+struct FileCase {
+    const char* name;
+    QByteArray text;
+    QString server, port, sender, recipients, user, password;
+    std::vector<bool> checks;  // empty: as before the read
+};
+
+TEST_F(EmailPageTest, TheFileReadsAsATableOfTextsToFields)
+{
+    QString plainForm = QString::fromLatin1(QByteArray("pl\xe4in").toBase64());
+    std::vector<bool> first(12, false);
+    first[0] = true;
+    std::vector<bool> firstAndThird = first;
+    firstAndThird[2] = true;
+    std::vector<bool> all(12, true);
+    const FileCase cases[] = {
+        {"every key, CR LF",
+         "SMTPServerName=smtp.x\r\nSMTPServerPort= 587 \r\nMailSender=s@x\r\nMailRecipients=a@x; b@x\r\n"
+         "MailUsername=u\r\nMailPwd=" + plainForm.toLatin1() + "\r\nEventCheckState=1\r\n",
+         "smtp.x", "587", "s@x", "a@x; b@x", "u", QString::fromLatin1("pl\xe4in"), first},
+        {"thirteen values", "EventCheckState=1,1,1,1,1,1,1,1,1,1,1,1,0\n", "", "", "", "", "", "", all},
+        {"malformed values", "EventCheckState=1,x,1\n", "", "", "", "", "", "", firstAndThird},
+        {"key with more letters and a word alone", "SMTPServerNameX=h\nMailSender\n", "h", "", "MailSender", "", "",
+         "", {}},
+        {"comments and unknown keys are skipped", "# c\nOther=1\n\nMailUsername=me\n", "", "", "", "", "me", "", {}},
+        {"the last line of a key wins", "MailUsername=a\nMailUsername=b\n", "", "", "", "", "b", "", {}},
+        {"plain form with a zero byte", "MailPwd=" + QByteArray("ab\0cd", 5).toBase64() + "\n", "", "", "", "", "",
+         "ab", {}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmailPage page(&background_, nullptr);
+        page.eventList()->item(5)->setCheckState(Qt::Checked);
+        const std::vector<bool> before = Checks(page);
+        const QString path = dir_.filePath(QStringLiteral("case.cfg"));
+        ASSERT_TRUE(WriteBytes(path, c.text));
+        dialogs_.openFiles << path;
+        page.slotLoadProfile();
+        EXPECT_EQ(page.serverField()->text(), c.server);
+        EXPECT_EQ(page.portField()->text(), c.port);
+        EXPECT_EQ(page.senderField()->text(), c.sender);
+        EXPECT_EQ(page.recipientsField()->text(), c.recipients);
+        EXPECT_EQ(page.userNameField()->text(), c.user);
+        EXPECT_EQ(page.passwordField()->text(), c.password);
+        EXPECT_EQ(Checks(page), c.checks.empty() ? before : c.checks);
+        EXPECT_TRUE(dialogs_.boxes.empty());
+        // A profile changes neither the model nor the settings file.
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(mailFile()));
+    }
+}
+
+TEST_F(EmailPageTest, ThePasswordIsSealedStoredOnlyWithAUserAndNeverInTheClear)
+{
+    const QString secret = QStringLiteral("Zq7-secret-pw");
+    {
+        EmailPage page(&background_, nullptr);
+        Fill(page);
+        page.userNameField()->setText(QStringLiteral("mailer"));
+        page.passwordField()->setText(secret);
+        page.slotApplyMailSetting();
+    }
+    const QByteArray bytes = ReadBytes(mailFile());
+    EXPECT_FALSE(bytes.contains(secret.toLatin1()));
+    EXPECT_FALSE(bytes.contains(secret.toLatin1().toBase64()));
+    EXPECT_TRUE(bytes.startsWith("SMTPServerName=smtp.test\r\nSMTPServerPort=25\r\nMailSender=raid@test\r\n"
+                                 "MailRecipients=a@test;b@test\r\nMailUsername=mailer\r\nMailPwd="));
+    EXPECT_EQ(bytes.count("\r\n"), 7);
+    EXPECT_EQ(ModeOf(mailFile()), 0600);
+    const QString key = QString::fromStdString(platform::DataProtectionKeyFile());
+    EXPECT_EQ(ModeOf(key), 0600);
+    EXPECT_EQ(QFileInfo(key).size(), 32);
+
+    // A new page (the next start) loads it into the model and shows it.
+    g_VXRaidAPI.mailInfo = MAIL_INFO();
+    {
+        EmailPage page(&background_, nullptr);
+        EXPECT_EQ(page.passwordField()->text(), secret);
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, secret);
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.userName, QStringLiteral("mailer"));
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 25);
+        EXPECT_TRUE(dialogs_.boxes.size() == 1u);  // Apply's information only
+
+        // An empty user drops the password from the file; loading it empties both fields.
+        page.userNameField()->clear();
+        page.slotApplyMailSetting();
+        EXPECT_TRUE(ReadBytes(mailFile()).contains("\r\nMailUsername=\r\nMailPwd=\r\nEventCheckState="));
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, secret) << "the model keeps what the page held";
+        page.slotCancelMailSetting();
+        EXPECT_TRUE(page.passwordField()->text().isEmpty());
+    }
+
+    // A value sealed under another machine's key: the field stays empty, with a warning.
+    {
+        EmailPage page(&background_, nullptr);
+        Fill(page);
+        page.userNameField()->setText(QStringLiteral("mailer"));
+        page.passwordField()->setText(secret);
+        page.slotApplyMailSetting();
+    }
+    platform::SetDataProtectionKeyFile(dir_.filePath(QStringLiteral("other/key")).toStdString());
+    dialogs_.boxes.clear();
+    g_VXRaidAPI.mailInfo = MAIL_INFO();
+    EmailPage foreign(&background_, nullptr);
+    EXPECT_TRUE(foreign.passwordField()->text().isEmpty());
+    EXPECT_EQ(foreign.userNameField()->text(), QStringLiteral("mailer"));
+    EXPECT_TRUE(g_VXRaidAPI.mailInfo.password.isEmpty());
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("enter the password again")));
+
+    // The sealed form round-trips other Latin-1 text; what is outside Latin-1 becomes '?'.
+    QString value;
+    QString back;
+    ASSERT_TRUE(mailfile::ProtectPassword(QString::fromUtf8("ä€x"), &value));
+    ASSERT_TRUE(mailfile::UnprotectPassword(value, &back));
+    EXPECT_EQ(back, QString::fromUtf8("ä?x"));
+    QByteArray damaged = QByteArray::fromBase64(value.toLatin1());
+    damaged[damaged.size() - 1] = static_cast<char>(damaged.at(damaged.size() - 1) ^ 1);
+    EXPECT_FALSE(mailfile::UnprotectPassword(QString::fromLatin1(damaged.toBase64()), &back));
+    EXPECT_TRUE(back.isEmpty());
+}
+
+TEST_F(EmailPageTest, AFailedWriteKeepsTheOldFileAndApplySaysTheSettingsHoldUntilTheEnd)
+{
+    EmailPage page(&background_, nullptr);
+    Fill(page);
+    page.slotApplyMailSetting();
+    const QByteArray old = ReadBytes(mailFile());
+    ASSERT_FALSE(old.isEmpty());
+
+    page.serverField()->setText(QStringLiteral("smtp.other.test"));
+    {
+        ScopedFileSizeLimit full(16);
+        page.slotApplyMailSetting();
+    }
+    EXPECT_EQ(ReadBytes(mailFile()), old);
+    EXPECT_EQ(QDir(dataPath()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file stays";
+    EXPECT_EQ(dialogs_.last()->icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to write the profile!")));
+    EXPECT_TRUE(dialogs_.last()->text.contains(QStringLiteral("until the program ends")));
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QStringLiteral("smtp.other.test"));
+
+    // A read-only folder (root writes anyway, so only for other users) keeps the old bytes too.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dataPath()).constData(), 0555), 0);
+        page.slotApplyMailSetting();
+        ::chmod(QFile::encodeName(dataPath()).constData(), 0755);
+        EXPECT_EQ(ReadBytes(mailFile()), old);
+        EXPECT_TRUE(dialogs_.last()->text.contains(QStringLiteral("until the program ends")));
+    }
+
+    // A line break in a value never reaches a file.
+    page.senderField()->setText(QStringLiteral("raid@test\r\nMailRecipients=evil@test"));
+    const QString profile = dir_.filePath(QStringLiteral("p.cfg"));
+    dialogs_.saveFiles << profile;
+    page.slotSaveProfile();
+    EXPECT_FALSE(QFileInfo::exists(profile));
+    EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to write the profile!")));
+
+    // A file that cannot be read: warned, the page keeps its fields.
+    dialogs_.openFiles << dir_.filePath(QStringLiteral("missing.cfg"));
+    page.slotLoadProfile();
+    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("Fail to open the profile!"));
+    EXPECT_EQ(page.serverField()->text(), QStringLiteral("smtp.other.test"));
+}
+
+TEST_F(EmailPageTest, ProfilesGetTheirExtensionAndCancelBringsBackTheSavedFile)
+{
+    EmailPage page(&background_, nullptr);
+    Fill(page);
+    for (const char* name : {"plain", "named.cfg", "upper.CFG"}) {
+        dialogs_.saveFiles << dir_.filePath(QString::fromLatin1(name));
+        page.slotSaveProfile();
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("plain.cfg"))));
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("named.cfg"))));
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("upper.CFG.cfg"))));
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    // A profile that exists is replaced only on Yes (asked about the name with its extension).
+    const QByteArray before = ReadBytes(dir_.filePath(QStringLiteral("plain.cfg")));
+    page.serverField()->setText(QStringLiteral("changed.test"));
+    dialogs_.saveFiles << dir_.filePath(QStringLiteral("plain"));
+    page.slotSaveProfile();
+    EXPECT_EQ(ReadBytes(dir_.filePath(QStringLiteral("plain.cfg"))), before);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("plain.cfg already exists")));
+    dialogs_.saveFiles << dir_.filePath(QStringLiteral("plain"));
+    dialogs_.answers = {QMessageBox::Yes};
+    page.slotSaveProfile();
+    EXPECT_TRUE(ReadBytes(dir_.filePath(QStringLiteral("plain.cfg"))).startsWith("SMTPServerName=changed.test\r\n"));
+    dialogs_.boxes.clear();
+    // Cancelled dialogs change nothing.
+    page.slotSaveProfile();
+    page.slotLoadProfile();
+    EXPECT_TRUE(dialogs_.boxes.empty());
+
+    // Without a settings file Cancel empties the page; the model keeps its settings.
+    g_VXRaidAPI.mailInfo.serverName = QStringLiteral("in.force");
+    page.slotSelectAll();
+    page.slotCancelMailSetting();
+    EXPECT_TRUE(page.serverField()->text().isEmpty());
+    EXPECT_EQ(Checks(page), std::vector<bool>(12, false));
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QStringLiteral("in.force"));
+
+    // With one, Cancel shows it again and the model keeps its settings.
+    Fill(page);
+    page.eventList()->item(7)->setCheckState(Qt::Checked);
+    page.slotApplyMailSetting();
+    page.slotSelectAll();
+    page.serverField()->setText(QStringLiteral("edited"));
+    page.slotCancelMailSetting();
+    EXPECT_EQ(page.serverField()->text(), QStringLiteral("smtp.test"));
+    std::vector<bool> only7(12, false);
+    only7[7] = true;
+    EXPECT_EQ(Checks(page), only7);
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.eventEnabled[0], 0);
+}
+
+class EmailTestMail : public EmailPageTest {
+protected:
+    // Presses Send Mail Test and serves the event loop until the button is back.
+    void SendAndWait(EmailPage& page)
+    {
+        page.slotSendMailTest();
+        EXPECT_FALSE(page.sendTestButton()->isEnabled()) << "one test at a time";
+        EXPECT_TRUE(dialogs_.boxes.empty()) << "nothing is told before the outcome";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.sendTestButton()->isEnabled(); }, 30000));
+    }
+};
+
+TEST_F(EmailTestMail, SuccessIsToldOnlyWhenTheServerAcceptedTheMail)
+{
+    TestSmtpServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:pw")}));
+    EmailPage page(&background_, nullptr);
+    Fill(page, QStringLiteral("127.0.0.1"), QString::number(server.port()), QStringLiteral("raid@test"),
+         QStringLiteral("admin@test"));
+    page.userNameField()->setText(QStringLiteral("mailer"));
+    page.passwordField()->setText(QStringLiteral("pw"));
+    SendAndWait(page);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("It has sent a test mail to the specified recipient(s) already."));
+    const QJsonObject mail = server.WaitForMail(1000);
+    EXPECT_EQ(mail.value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
+    const QByteArray data = QByteArray::fromBase64(mail.value(QStringLiteral("data")).toString().toLatin1());
+    EXPECT_TRUE(data.contains("Testing:\r\nSend a mail to test if the specified recipient(s) receive"));
+    // The model's settings are untouched by a test.
+    EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
+}
+
+TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandler)
+{
+    QStringList failures;
+    g_VXRaidAPI.SetMailResultHandler([&failures](bool sent, const QString& detail) {
+        if (!sent)
+            failures << detail;
+    });
+    TestSmtpServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-data")}));
+    EmailPage page(&background_, nullptr);
+    Fill(page, QStringLiteral("127.0.0.1"), QString::number(server.port()));
+    SendAndWait(page);
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("554")));
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    page.portField()->setText(QString::number(port));
+    SendAndWait(page);
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    EXPECT_EQ(failures.size(), 2);
+    g_VXRaidAPI.SetMailResultHandler(nullptr);
+}
+
+}  // namespace

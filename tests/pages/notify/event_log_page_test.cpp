@@ -1,0 +1,258 @@
+// The event log page: the reader of log lines as a table, the numbering of loaded and appended
+// rows, export and clearing through the scripted boxes and dialogs.
+#include "notify_test_util.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "EventLogPage.h"
+#include "VXRaidDefs.h"
+
+namespace {
+
+// The view's own measures of a row and a column (protected members of the view).
+struct ViewMeasure : QTableWidget {
+    static int Row(const QTableWidget* t, int r) { return (t->*(&ViewMeasure::sizeHintForRow))(r); }
+    static int Column(const QTableWidget* t, int c) { return (t->*(&ViewMeasure::sizeHintForColumn))(c); }
+};
+
+struct LineCase {
+    const char* name;
+    QByteArray line;
+    bool row;
+    int code;
+    QString arg1, arg2, arg3;
+    int value2, value3;
+    QString typeCell;
+};
+
+TEST(EventLogReader, ReadsEveryLineAsTheModelWritesItAndForgivesShortOrDamagedOnes)
+{
+    const QString volume = QString::fromUtf8("Daten-Ä卷");
+    const LineCase cases[] = {
+        // As the model writes a member's unplug: module, date, type, code, args, values.
+        {"model line", "RAID 5 (MyRaid);2026/12/16 03:00:00;2;6;MyRaid;WDC WD10 (S123);3;1234567;1", true, 6,
+         "MyRaid", "WDC WD10 (S123)", "1234567", 3, 1, "Error"},
+        {"CR LF and blanks", "  m;2026/01/02 03:04:05;0;21;V;;0;99;0\r\n", true, 21, "V", "NULL", "99", 0, 0, "Info"},
+        {"ends after the code", "m;2026/01/02 03:04:05;1;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Warning"},
+        {"empty third argument keeps the third value", "m;d;1;6;a;b;2;;3", true, 6, "a", "b", "NULL", 2, 3,
+         "Warning"},
+        {"argument that ends its line", "m;d;0;21;V", true, 21, "NULL", "NULL", "NULL", 0, 0, "Info"},
+        {"third argument 0", "m;d;0;3;a;b;1;0;2", true, 3, "a", "b", "0", 1, 2, "Info"},
+        {"second value is the last field", "m;d;0;3;a;b;260", true, 3, "a", "b", "NULL", 4, 0, "Info"},
+        {"type 7 shows its number", "m;d;7;3;a;b;1;c;0", true, 3, "a", "b", "c", 1, 0, "7"},
+        {"numbers that are not numbers", "m;d;x;y;a;b;z;c;w", true, 0, "a", "b", "c", 0, 0, "x"},
+        {"blank", "   \r\n", false, 0, {}, {}, {}, 0, 0, {}},
+        {"empty", "", false, 0, {}, {}, {}, 0, 0, {}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLogPageLine line;
+        ASSERT_EQ(EventLogPage::ParseLine(c.line, &line), c.row);
+        if (!c.row)
+            continue;
+        EXPECT_EQ(line.entry.code, c.code);
+        EXPECT_EQ(line.entry.arg1, c.arg1);
+        EXPECT_EQ(line.entry.arg2, c.arg2);
+        EXPECT_EQ(line.entry.arg3, c.arg3);
+        EXPECT_EQ(line.entry.diskIndex, c.value2);
+        EXPECT_EQ(line.entry.controllerIndex, c.value3);
+        EXPECT_EQ(EventLogPage::TypeText(line.typeText), c.typeCell);
+    }
+
+    // A volume name outside ASCII comes back as written (UTF-8), and so does the model's line.
+    EVENT_LOG_ENTRY e;
+    e.dateTime = QDateTime(QDate(2026, 12, 16), QTime(3, 0));
+    e.type = 0;
+    e.code = 21;
+    e.module = QStringLiteral("RAID 1 (%1)").arg(volume);
+    e.arg1 = e.module;
+    e.arg3 = QStringLiteral("42");
+    e.controllerIndex = 1;
+    EventLogPageLine line;
+    ASSERT_TRUE(EventLogPage::ParseLine(CVXRaidAPI::EventLogLine(e).toUtf8(), &line));
+    EXPECT_EQ(line.module, e.module);
+    EXPECT_EQ(line.dateTime, QStringLiteral("2026/12/16 03:00:00"));
+    EXPECT_EQ(EventLogPage::MessageText(line.entry), EventLogPage::MessageText(e));
+    EXPECT_TRUE(EventLogPage::MessageText(line.entry).contains(volume));
+    // The controller alarms name their controller in the module column.
+    EXPECT_EQ(EventLogPage::ModuleText(26, QStringLiteral("2")), QStringLiteral("Controller 2"));
+    EXPECT_EQ(EventLogPage::ModuleText(21, QStringLiteral("2")), QStringLiteral("2"));
+}
+
+class EventLogPageTest : public NotifyPageTest {
+protected:
+    static EVENT_LOG_ENTRY Entry(int code, const QString& module)
+    {
+        EVENT_LOG_ENTRY e;
+        e.dateTime = QDateTime(QDate(2026, 12, 16), QTime(3, 4, 5));
+        e.type = 1;
+        e.code = code;
+        e.module = module;
+        e.arg1 = module;
+        return e;
+    }
+    QStringList column(const EventLogPage& page, int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < page.table()->rowCount(); ++r)
+            out << page.table()->item(r, c)->text();
+        return out;
+    }
+};
+
+TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
+{
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(),
+                           "a;2026/01/01 00:00:01;0;21;A;;0;;0\n\n   \r\nb;2026/01/01 00:00:02;1;22;B;;0;;0\r\n"
+                           "c;2026/01/01 00:00:03;2;3\n"));
+    EventLogPage page(&background_, nullptr);
+    EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3."}));
+    EXPECT_EQ(column(page, 1), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(column(page, 3), (QStringList{"Info", "Warning", "Error"}));
+    EXPECT_TRUE(page.saveButton()->isEnabled());
+    EXPECT_EQ(page.table()->item(0, 0)->flags(), Qt::ItemIsEnabled);
+    EXPECT_EQ(page.table()->geometry(), QRect(0, 32, 591, 335));
+    EXPECT_EQ(page.saveButton()->geometry(), QRect(381, 369, 120, 22));
+    EXPECT_EQ(page.clearButton()->geometry(), QRect(509, 369, 80, 22));
+
+    g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("RAID 1 (New)")));
+    g_VXRaidAPI.WriteEventLog(Entry(26, QStringLiteral("2")));
+    page.slotRefreshGUIData();
+    EXPECT_TRUE(g_VXRaidAPI.newLogEntries.isEmpty());
+    EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3.", "4", "5"}));
+    EXPECT_EQ(page.table()->item(4, 1)->text(), QStringLiteral("Controller 2"));
+    EXPECT_EQ(page.table()->item(3, 2)->text(), QStringLiteral("2026/12/16 03:04:05"));
+    // The columns fill the table's 585 pixels at least, and every row shows all its lines.
+    int sum = 0;
+    for (int c = 0; c < 5; ++c)
+        sum += page.table()->columnWidth(c);
+    EXPECT_GE(sum, 585);
+    // The sizes measured from the texts are those of the view's own resize to contents.
+    QTableWidget* t = page.table();
+    for (int r = 0; r < t->rowCount(); ++r)
+        EXPECT_EQ(t->rowHeight(r), std::max(ViewMeasure::Row(t, r), t->verticalHeader()->minimumSectionSize())) << r;
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GE(t->columnWidth(c), std::max(ViewMeasure::Column(t, c), t->horizontalHeader()->sectionSizeHint(c))) << c;
+    EXPECT_EQ(t->columnWidth(0), std::max(ViewMeasure::Column(t, 0), t->horizontalHeader()->sectionSizeHint(0)));
+    EXPECT_GT(t->rowHeight(3), t->rowHeight(0) - 1);
+}
+
+TEST_F(EventLogPageTest, AnEmptyLogDisablesTheButtonsUntilTheFirstEvent)
+{
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "\n \r\n\n"));
+    EventLogPage page(&background_, nullptr);
+    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+    EXPECT_FALSE(page.clearButton()->isEnabled());
+    EXPECT_EQ(page.table()->columnWidth(4), 294);
+    page.slotSaveToFile();
+    ASSERT_NE(dialogs_.last(), nullptr);
+    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("No event logs!"));
+    EXPECT_EQ(dialogs_.fileDialogs, 0);
+
+    g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("V")));
+    page.slotRefreshGUIData();
+    EXPECT_EQ(column(page, 0), QStringList{"1"});
+    EXPECT_TRUE(page.saveButton()->isEnabled());
+    EXPECT_TRUE(page.clearButton()->isEnabled());
+}
+
+TEST_F(EventLogPageTest, ExportReplacesAConfirmedFileWholeAndFailsWithoutALog)
+{
+    const QByteArray log = "a;2026/01/01 00:00:01;0;21;A;;0;;0\n";
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), log));
+    EventLogPage page(&background_, nullptr);
+    const QString target = dir_.filePath(QStringLiteral("export.log"));
+    ASSERT_TRUE(WriteBytes(target, "older content that is longer than the log itself, by far\n"));
+
+    // An existing file is replaced only when the user says so (No is the default).
+    const QByteArray older = ReadBytes(target);
+    dialogs_.saveFiles << target;
+    page.slotSaveToFile();
+    EXPECT_EQ(ReadBytes(target), older);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("already exists")));
+    dialogs_.saveFiles << target;
+    dialogs_.answers = {QMessageBox::Yes};
+    page.slotSaveToFile();
+    EXPECT_EQ(ReadBytes(target), log);
+    dialogs_.boxes.clear();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file stays";
+
+    // Cancelled: nothing.
+    page.slotSaveToFile();
+    EXPECT_TRUE(dialogs_.boxes.empty());
+
+    // A full disk keeps the old export.
+    ASSERT_TRUE(WriteBytes(target, "old"));
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), QByteArray(4096, 'x')));
+    {
+        ScopedFileSizeLimit full(1024);
+        dialogs_.saveFiles << target;
+        dialogs_.answers = {QMessageBox::Yes};
+        page.slotSaveToFile();
+    }
+    EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(dialogs_.boxes[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs_.boxes[1].text, QStringLiteral("Fail to save the event logs!"));
+
+    // The log deleted outside the program: the same failure, and no file is written.
+    QFile::remove(g_VXRaidAPI.EventLogPath());
+    const QString fresh = dir_.filePath(QStringLiteral("fresh.txt"));
+    dialogs_.saveFiles << fresh;
+    page.slotSaveToFile();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("Fail to save the event logs!"));
+}
+
+TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
+{
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "a;2026/01/01 00:00:01;0;21;A;;0;;0\n"));
+    EventLogPage page(&background_, nullptr);
+    // No (the default): nothing changes.
+    page.slotClearEvent();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs_.boxes[0].modal);
+    EXPECT_EQ(dialogs_.boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(page.table()->rowCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
+
+    dialogs_.answers = {QMessageBox::Yes};
+    page.slotClearEvent();
+    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
+    EXPECT_FALSE(page.clearButton()->isEnabled());
+    EXPECT_EQ(dialogs_.boxes.size(), 2u);
+
+    // The next event starts a new file with only its line, shown as row "1".
+    g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("V")));
+    page.slotRefreshGUIData();
+    EXPECT_EQ(column(page, 0), QStringList{"1"});
+    EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()).count('\n'), 1);
+
+    // Yes on an empty table: the warning.
+    ASSERT_TRUE(QFile::remove(g_VXRaidAPI.EventLogPath()));
+    dialogs_.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    page.slotClearEvent();
+    page.slotClearEvent();
+    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("No event logs!"));
+
+    // A log that cannot be deleted (here a folder in its place) is told.
+    ASSERT_TRUE(QDir().mkpath(g_VXRaidAPI.EventLogPath() + QStringLiteral("/keep")));
+    g_VXRaidAPI.newLogEntries.append(Entry(21, QStringLiteral("V")));
+    page.slotRefreshGUIData();
+    dialogs_.answers = {QMessageBox::Yes};
+    const size_t before = dialogs_.boxes.size();
+    page.slotClearEvent();
+    ASSERT_EQ(dialogs_.boxes.size(), before + 2);
+    EXPECT_EQ(dialogs_.last()->icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to delete the event log file!")));
+    EXPECT_EQ(page.table()->rowCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Pictures of the event log, e-mail notification and one-button backup pages as the user sees
+// them: the main window against the demo's emulated controllers, with demo events logged and demo
+// mail settings saved, each page saved as a PNG into the folder given as the first argument.
+// Run it under an X server (xvfb-run) to see the pages with the program's real fonts.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ButtonBackupPage.h"
+#include "EmailPage.h"
+#include "SkinFonts.h"
+#include "VXRaidMgrDlg.h"
+#include "page_dialogs_recorder.h"
+#include "platform/data_protection.h"
+#include "platform/system.h"
+#include "quillon_resources.h"
+#include "sim/emulator.h"
+#include "sim/scenario.h"
+#include "sim/sim_drive_provider.h"
+#include "transport/module_state.h"
+#include "transport/protocol_constants.h"
+
+int main(int argc, char** argv)
+{
+    InitQuillonResources();
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    QTemporaryDir runtime;
+    QTemporaryDir folder;
+    platform::SetRuntimeFolder(runtime.path().toStdString());
+    platform::SetDataProtectionKeyFile(folder.filePath(QStringLiteral("key")).toStdString());
+    const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
+    for (const QString& name : branding.entryList({"*.png", "*.bmp", "*.gif"}, QDir::Files))
+        QFile::copy(branding.filePath(name), folder.filePath(name));
+    PageDialogsRecorder dialogs;  // no box of the set-up stays on screen
+
+    CVXRaidAPI& api = g_VXRaidAPI;
+    ResetTransportState();
+    api.SetAppDir(folder.path());
+    api.SetCommandSignature(protocol::kCommandSignature);
+    auto emulator = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+    sim::InstallEmulator(emulator);
+    api.SetControllerPresent(api.RefreshAllControllers() > 0);
+    api.SetStartVisible(true);
+
+    // The demo's mail settings, as a user saves them.
+    {
+        EmailPage setup(nullptr, nullptr);
+        setup.serverField()->setText(QStringLiteral("smtp.mailhost.example"));
+        setup.portField()->setText(QStringLiteral("587"));
+        setup.senderField()->setText(QStringLiteral("raid.monitor@mailhost.example"));
+        setup.userNameField()->setText(QStringLiteral("raid.monitor"));
+        setup.passwordField()->setText(QStringLiteral("demo-password"));
+        setup.recipientsField()->setText(QStringLiteral("admin@mailhost.example;storage-team@mailhost.example"));
+        for (int row : {0, 1, 2, 3, 7, 9})
+            setup.eventList()->item(row)->setCheckState(Qt::Checked);
+        setup.slotApplyMailSetting();
+    }
+    BACKUP_INFO backup;
+    backup.controllerIndex = 0;
+    backup.programPath = QStringLiteral("/opt/backup/bin/snapshot-volume");
+    backup.programArguments = QStringLiteral("--volume Volume1 --target /srv/backup");
+    api.BackupInfoFile(true, &backup);
+
+    ShellEnvironment env;
+    env.trayAvailable = [] { return false; };
+    env.startMonitor = false;
+    env.mailFailure = [](const QString&) {};  // the demo's mail server is made up
+    VXRaidMgrDlg::SetEnvironment(env);
+    VXRaidMgrDlg window(nullptr);
+    // The demo's events: volumes created, a member and a free disk plugged in, a fan alarm.
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    window.ShowControllerEvent(kEventVolumeCreated, 1, 0, 0);
+    window.ShowControllerEvent(3, 0, 0, 3);
+    window.ShowControllerEvent(17, 1, 2, 2);
+    window.ShowControllerEvent(26, 0, 0, 0);
+    emit window.InfoChanged();
+    window.show();
+
+    QPixmap subpage(QStringLiteral(":/Images/subpage_bg.bmp"));
+    ButtonBackupPage backupPage(&subpage, 0, nullptr);
+    backupPage.show();
+
+    QTimer::singleShot(500, [&] {
+        window.slotShowEventLogPage();
+        QCoreApplication::processEvents();
+        window.grab().save(out + QStringLiteral("/event_log_page.png"));
+        window.slotShowAdvancedModePages();
+        window.slotShowEmailPage();
+        QCoreApplication::processEvents();
+        window.grab().save(out + QStringLiteral("/email_page.png"));
+        backupPage.grab().save(out + QStringLiteral("/button_backup_page.png"));
+        QCoreApplication::quit();
+    });
+    const int rc = QApplication::exec();
+    sim::InstallEmulator(nullptr);
+    return rc;
+}

@@ -1,0 +1,95 @@
+// The stand-in for the system's data protection: round trip, the key file made once with mode
+// 0600, the versioned form, and values it must refuse (another key, damage, a plain value).
+#include "platform/data_protection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class DataProtection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quillon-dp-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetDataProtectionKeyFile(dir_ + "/sub/key");
+    }
+    void TearDown() override
+    {
+        platform::SetDataProtectionKeyFile(std::string());
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string dir_;
+};
+
+TEST_F(DataProtection, SealsUnderOneKeyMadeOnFirstUse)
+{
+    const platform::Bytes secret = {'p', 'w', 0xE4, 0x00, '!'};
+    platform::Bytes sealed;
+    ASSERT_TRUE(platform::ProtectData(secret, &sealed));
+    struct stat st = {};
+    ASSERT_EQ(::stat((dir_ + "/sub/key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+    // magic, version, nonce, ciphertext, tag
+    ASSERT_EQ(sealed.size(), 5u + 12u + secret.size() + 16u);
+    EXPECT_TRUE(platform::IsProtectedData(sealed));
+    EXPECT_EQ(sealed[4], 1);
+
+    platform::Bytes again;
+    ASSERT_TRUE(platform::ProtectData(secret, &again));
+    EXPECT_NE(again, sealed) << "a fresh nonce every time";
+    platform::Bytes plain;
+    ASSERT_EQ(platform::UnprotectData(sealed, &plain), platform::UnprotectResult::Ok);
+    EXPECT_EQ(plain, secret);
+    ASSERT_EQ(platform::UnprotectData(again, &plain), platform::UnprotectResult::Ok);
+    EXPECT_EQ(plain, secret);
+    platform::Bytes empty;
+    ASSERT_TRUE(platform::ProtectData({}, &empty));
+    ASSERT_EQ(platform::UnprotectData(empty, &plain), platform::UnprotectResult::Ok);
+    EXPECT_TRUE(plain.empty());
+}
+
+TEST_F(DataProtection, RefusesForeignDamagedAndShortValuesAndTellsPlainOnesApart)
+{
+    platform::Bytes sealed;
+    ASSERT_TRUE(platform::ProtectData({'s', 'e', 'c', 'r', 'e', 't'}, &sealed));
+    platform::Bytes plain;
+    for (size_t at : {size_t{4}, size_t{6}, size_t{20}, sealed.size() - 1}) {
+        platform::Bytes damaged = sealed;
+        damaged[at] ^= 0x01;
+        EXPECT_EQ(platform::UnprotectData(damaged, &plain), platform::UnprotectResult::Failed) << at;
+        EXPECT_TRUE(plain.empty());
+    }
+    EXPECT_EQ(platform::UnprotectData(platform::Bytes(sealed.begin(), sealed.begin() + 20), &plain),
+              platform::UnprotectResult::Failed);
+    EXPECT_EQ(platform::UnprotectData({'p', 'l', 'a', 'i', 'n'}, &plain), platform::UnprotectResult::NotProtected);
+
+    // Another machine's key.
+    platform::SetDataProtectionKeyFile(dir_ + "/other");
+    EXPECT_EQ(platform::UnprotectData(sealed, &plain), platform::UnprotectResult::Failed);
+    // Unsealing never makes a key.
+    EXPECT_NE(::access((dir_ + "/other").c_str(), F_OK), 0);
+
+    // A key file others may read is not used, and not replaced.
+    const std::string loose = dir_ + "/loose";
+    const int fd = ::open(loose.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, std::string(32, 'k').data(), 32), 32);
+    ::close(fd);
+    ::chmod(loose.c_str(), 0644);
+    platform::SetDataProtectionKeyFile(loose);
+    EXPECT_FALSE(platform::ProtectData({'x'}, &sealed));
+    struct stat st = {};
+    ASSERT_EQ(::stat(loose.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+}  // namespace
