@@ -1,6 +1,9 @@
 #include "ManagerPresence.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "PageDialogs.h"
 #include "VXRaidAPI.h"
 
 namespace {
@@ -20,6 +24,8 @@ namespace {
 int g_signalSockets[2] = {-1, -1};
 volatile sig_atomic_t g_writeSocket = -1;
 struct sigaction g_previousAction {};
+// The object that GuardApplicationQuit installed (GUI thread only).
+ManagerPresence* g_quitGuard = nullptr;
 
 void OnTerminationSignal(int)
 {
@@ -48,6 +54,10 @@ ManagerPresence::ManagerPresence(std::function<void()> quit, std::function<bool(
 
 ManagerPresence::~ManagerPresence()
 {
+    if (m_guarding && QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
+    if (g_quitGuard == this)
+        g_quitGuard = nullptr;
     if (m_handlerInstalled) {
         ::sigaction(SIGTERM, &g_previousAction, nullptr);
         g_writeSocket = -1;
@@ -108,11 +118,67 @@ void ManagerPresence::OnSignalByte()
     RequestQuit();
 }
 
+QString ManagerPresence::DeferredQuitText()
+{
+    return tr("A firmware update is running. The program ends as soon as it has finished.\n"
+              "Interrupting it could leave a controller that does not start.");
+}
+
+void ManagerPresence::GuardApplicationQuit()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (m_guarding || app == nullptr)
+        return;
+    app->installEventFilter(this);
+    m_guarding = true;
+    g_quitGuard = this;
+    if (!m_notice) {
+        m_notice = [] {
+            PageDialogsSeam().open(nullptr, QMessageBox::Information, QStringLiteral("Stavenor"), DeferredQuitText(),
+                                   QMessageBox::Ok, QMessageBox::Ok, {});
+        };
+    }
+#ifndef QT_NO_SESSIONMANAGER
+    if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (!m_flashing())
+                return;
+            // Ask the session to wait; if it ends all the same, its quit waits for the flash.
+            if (manager.allowsInteraction()) {
+                manager.cancel();
+                manager.release();
+            }
+            RequestQuit();
+        });
+    }
+#endif
+}
+
+void ManagerPresence::RequestApplicationQuit()
+{
+    if (g_quitGuard != nullptr)
+        g_quitGuard->RequestQuit();
+    else
+        QCoreApplication::quit();
+}
+
+bool ManagerPresence::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_flashing()) {
+        RequestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void ManagerPresence::RequestQuit()
 {
+    const bool first = !m_quitPending;
     m_quitPending = true;
     // Whatever happens now, no new flash starts.
     platform::RefuseNewFlashes(true);
+    if (first && m_flashing() && m_notice)
+        m_notice();
     RetryPendingQuit();
 }
 

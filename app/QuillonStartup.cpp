@@ -71,6 +71,8 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         std::fprintf(stderr, "Quillon: the process id file is not available: %s\n", presenceError.c_str());
     if (!presence.InstallTerminationHandler(presenceError))
         std::fprintf(stderr, "Quillon: SIGTERM is not handled: %s\n", presenceError.c_str());
+    // The tray's Quit, the close button and the end of the session wait for a flash the same way.
+    presence.GuardApplicationQuit();
 
     api.SetCommandSignature(protocol::kCommandSignature);
     const int found = api.RefreshAllControllers();

@@ -25,6 +25,7 @@
 #include "EmailPage.h"
 #include "EventLogPage.h"
 #include "FirmwarePage.h"
+#include "ManagerPresence.h"
 #include "ProgressMessage.h"
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
@@ -440,7 +441,8 @@ void VXRaidMgrDlg::CreateTrayIcon()
     m_closeAction = new QAction(QIcon(QStringLiteral(":/Images/tray_close.png")), tr("&Close window"), this);
     connect(m_closeAction, &QAction::triggered, this, &VXRaidMgrDlg::slotTrayIconHideWnd);
     m_quitAction = new QAction(QIcon(QStringLiteral(":/Images/Exit.png")), tr("&Quit"), this);
-    connect(m_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // A running flash is finished before the program ends.
+    connect(m_quitAction, &QAction::triggered, this, [] { ManagerPresence::RequestApplicationQuit(); });
 
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(m_aboutAction);
@@ -459,7 +461,7 @@ void VXRaidMgrDlg::CreateTrayIcon()
 void VXRaidMgrDlg::ConnectCloseButtonToQuit()
 {
     m_closeButton->disconnect(SIGNAL(clicked()));
-    connect(m_closeButton, &SkinButton::clicked, qApp, &QCoreApplication::quit);
+    connect(m_closeButton, &SkinButton::clicked, this, [] { ManagerPresence::RequestApplicationQuit(); });
     m_closeQuits = true;
     m_closeConnected = true;
 }

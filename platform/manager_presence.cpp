@@ -178,4 +178,10 @@ void RefuseNewFlashes(bool refuse)
     g_refuseFlashes = refuse;
 }
 
+bool NewFlashesRefused()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    return g_refuseFlashes;
+}
+
 }  // namespace platform

@@ -55,5 +55,7 @@ private:
 [[nodiscard]] bool FlashInProgress();
 // From now on FlashScope refuses (false again: tests, or a program that goes on after all).
 void RefuseNewFlashes(bool refuse);
+// Whether the program is ending (RefuseNewFlashes(true) was called): a page starts no flash then.
+[[nodiscard]] bool NewFlashesRefused();
 
 }  // namespace platform

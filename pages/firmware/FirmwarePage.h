@@ -1,32 +1,88 @@
-// The firmware page: the controller's firmware texts and the flashing of a new image. This form
-// shows the page frame and its title; the table and the flashing join it with their own work.
+// The firmware page: the firmware texts of one controller (product, version, manufacturer, flash
+// number), the choice of an image file and the rewrite of the controller's flash. The flash runs
+// on FirmwareThread and its progress is followed by FirmwareUpdateProgressThread; the page owns
+// both, shows a progress bar while they run and the result as a message. The model's
+// firmware-update-running flag keeps a second update from starting; FirmwareUpdateSignal lets the
+// main window lock its other tabs meanwhile.
 #pragma once
 
 #include <QByteArray>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
+#include "FirmwareThread.h"
+#include "transport/krc5x_records.h"
+
 class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
 
 class FirmwarePage : public QWidget {
     Q_OBJECT
 public:
     FirmwarePage(QPixmap* background, unsigned char controllerIndex, QWidget* parent);
+    // Only the base and the two threads; no background, controller 0, no child widgets.
+    explicit FirmwarePage(QWidget* parent);
+    // Stops the poller and waits for both threads (a flash that began is finished first).
     ~FirmwarePage() override;
 
+    // The message of a result code of the worker or the flashing, and its box's icon.
+    static QString ResultText(int code, QMessageBox::Icon* icon = nullptr);
+    // "V%x.%x%x [%x/%x]" from the version words of a properties record.
+    static QString VersionText(const CONTROLLER_PROPERTIES& properties);
+
+    // For tests and tools: the parts of the page.
     [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
     [[nodiscard]] QLabel* titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel* captionLabel() const { return m_caption; }
+    [[nodiscard]] QTableWidget* firmwareTable() const { return m_table; }
+    [[nodiscard]] QPushButton* browseButton() const { return m_browse; }
+    [[nodiscard]] QPushButton* updateButton() const { return m_update; }
+    [[nodiscard]] QLineEdit* pathEdit() const { return m_pathEdit; }
+    [[nodiscard]] QProgressBar* progressBar() const { return m_progress; }
+    [[nodiscard]] const CONTROLLER_PROPERTIES& properties() const { return m_properties; }
+    [[nodiscard]] FirmwareThread& worker() { return m_worker; }
+    [[nodiscard]] FirmwareUpdateProgressThread& poller() { return m_poller; }
 
 signals:
-    // true when a firmware update starts, false when it has ended, whatever the result.
+    // true when an update has been started, false when its result has been shown.
     void FirmwareUpdateSignal(bool);
 
 public slots:
     void slotRefreshGUIData();
+    void slotBrowse();
     void slotUpdateSelectedInfo(QByteArray currentItem);
+    void slotUpdate();
+    void slotUpdateProgress(int percentage);
+    void slotUpdateFinish(int bResult);
 
 private:
-    QPixmap* m_background;
+    void fillFirmwareInfo();
+    void CopyProperties();
+    void SetCaption();
+    void ApplyEnableRule();
+    void SetInputsEnabled(bool enabled);
+    void FinishUpdate();
+    void Warn(QMessageBox::Icon icon, const QString& text);
+
+    QPixmap* m_background = nullptr;
     QLabel* m_title = nullptr;
-    unsigned char m_controller;
+    QLabel* m_caption = nullptr;
+    QLabel* m_selectLabel = nullptr;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_update = nullptr;
+    QLineEdit* m_pathEdit = nullptr;
+    QProgressBar* m_progress = nullptr;
+    // Destroyed in reverse order: the poller first.
+    FirmwareThread m_worker;
+    FirmwareUpdateProgressThread m_poller;
+    unsigned char m_controller = 0;
+    CONTROLLER_PROPERTIES m_properties{};
+    // This page set the model's firmware flag and has not yet shown the result.
+    bool m_running = false;
 };

@@ -1,0 +1,213 @@
+// Flashing a 256 KiB firmware image through the firmware page (file checks, worker, progress
+// poller, queued signals, result) against the emulator with zero busy time, under virtual time,
+// next to the same flash through the controller module alone. Process CPU time counts every
+// thread; sector I/Os per flashed 256-byte page show that the page adds no device work.
+// The progress poller waits in real time (as in the program: 20 reads a second), everything else
+// in virtual time: under virtual time alone the poller's waits would cost nothing and it would
+// spin, which the program never does.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QReadLocker>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <memory>
+#include <vector>
+
+#include "FirmwarePage.h"
+#include "VXRaidAPI.h"
+#include "page_dialogs_recorder.h"
+#include "platform/clock.h"
+#include "sim/emulator.h"
+#include "sim/operations.h"
+#include "sim/sim_drive_provider.h"
+#include "tests/support/firmware_image.h"
+#include "transport/firmware.h"
+#include "transport/module_state.h"
+#include "transport/protocol_constants.h"
+
+namespace {
+
+constexpr size_t kImageBytes = 256 * 1024;
+
+class PollerInRealTime final : public platform::TimeSource {
+public:
+    void SleepMs(uint32_t ms) override
+    {
+        if (poller != nullptr && QThread::currentThread() == poller)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        else
+            time_.SleepMs(ms);
+    }
+    [[nodiscard]] uint64_t MonotonicMs() const override { return time_.MonotonicMs(); }
+    std::atomic<QThread*> poller{nullptr};
+
+private:
+    platform::VirtualTime time_;
+};
+
+struct Rig {
+    platform::ScopedVirtualTime time;
+    std::shared_ptr<sim::Emulator> emulator;
+    std::vector<uint8_t> image;
+    QTemporaryDir dir;
+
+    Rig()
+    {
+        ResetTransportState();
+        g_VXRaidAPI.SetCommandSignature(protocol::kCommandSignature);
+        emulator = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+        emulator->ModifyScenario([](sim::Scenario& s) {
+            sim::FlashSettings settings;
+            settings.eraseBusyMs = 0;
+            settings.programBusyMs = 0;
+            sim::SetFlashSettings(s.controllers[0], settings);
+        });
+        emulator->SetIoLogEnabled(false);
+        sim::InstallEmulator(emulator);
+        g_VXRaidAPI.SetControllerPresent(g_VXRaidAPI.RefreshAllControllers() > 0);
+        const sim::Controller c = emulator->GetScenario().controllers[0];
+        image = testsupport::FirmwareImage(kImageBytes, c.chipVersion, c.featureWord);
+        QReadLocker lock(&snapshotLock);
+        std::memcpy(image.data() + kFirmwareProductOffset, g_VXRaidAPI.controllerBlocks[0].properties.product,
+                    kFirmwareProductBytes);
+    }
+    ~Rig()
+    {
+        platform::SetDriveProvider(nullptr);
+        ResetTransportState();
+    }
+    // The image as a file in a temporary folder; empty when it cannot be written.
+    QString WriteImageFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("fw.bin"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+        return path;
+    }
+    void Count(benchmark::State& state, const std::function<void()>& flash)
+    {
+        emulator->SetIoLogEnabled(true);
+        emulator->ClearIoLog();
+        flash();
+        const double pages = static_cast<double>(kImageBytes) / 256.0;
+        state.counters["sector_ios_per_page"] = static_cast<double>(emulator->IoLog().size()) / pages;
+        state.counters["pages"] = pages;
+        emulator->SetIoLogEnabled(false);
+    }
+};
+
+void BM_FlashThroughTheModule256KiB(benchmark::State& state)
+{
+    Rig rig;
+    auto flash = [&rig, &state] {
+        std::vector<uint8_t> image = rig.image;
+        if (UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()) != kFirmwareOk)
+            state.SkipWithError("flashing failed");
+    };
+    for (auto _ : state)
+        flash();
+    rig.Count(state, flash);
+}
+BENCHMARK(BM_FlashThroughTheModule256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same through the model (the flashing marker for the installer around the flash).
+void BM_FlashThroughTheModel256KiB(benchmark::State& state)
+{
+    Rig rig;
+    auto flash = [&rig, &state] {
+        std::vector<uint8_t> image = rig.image;
+        if (g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()) != kFirmwareOk)
+            state.SkipWithError("flashing failed");
+    };
+    for (auto _ : state)
+        flash();
+    rig.Count(state, flash);
+}
+BENCHMARK(BM_FlashThroughTheModel256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The worker alone on its thread (file read, device flag, flash), without the page and poller.
+void BM_FlashThroughTheWorker256KiB(benchmark::State& state)
+{
+    Rig rig;
+    const QString path = rig.WriteImageFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("no image file");
+        return;
+    }
+    FirmwareThread worker;
+    int result = -100;
+    QObject::connect(&worker, &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
+    auto flash = [&] {
+        worker.setParameters(path, 0, 1);
+        worker.start();
+        worker.wait();
+        if (result != kFirmwareOk)
+            state.SkipWithError("flashing failed");
+    };
+    for (auto _ : state)
+        flash();
+    rig.Count(state, flash);
+}
+BENCHMARK(BM_FlashThroughTheWorker256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_FlashThroughThePage256KiB(benchmark::State& state)
+{
+    Rig rig;
+    const QString path = rig.WriteImageFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("no image file");
+        return;
+    }
+    PageDialogsRecorder dialogs;
+    QPixmap background(609, 391);
+    FirmwarePage page(&background, 0, nullptr);
+    page.pathEdit()->setText(path);
+    auto mixed = std::make_shared<PollerInRealTime>();
+    mixed->poller = &page.poller();
+    const auto previous = platform::CurrentTimeSource();
+    platform::SetTimeSource(mixed);
+    int result = -100;
+    QObject::connect(&page.worker(), &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
+    auto flash = [&] {
+        QEventLoop loop;
+        const auto done = QObject::connect(&page, &FirmwarePage::FirmwareUpdateSignal, &loop, [&loop](bool running) {
+            if (!running)
+                loop.quit();
+        });
+        page.slotUpdate();
+        loop.exec();
+        QObject::disconnect(done);
+        page.poller().wait();
+        page.worker().wait();
+        if (result != kFirmwareOk)
+            state.SkipWithError("flashing failed");
+    };
+    for (auto _ : state)
+        flash();
+    rig.Count(state, flash);
+    platform::SetTimeSource(previous);
+}
+BENCHMARK(BM_FlashThroughThePage256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

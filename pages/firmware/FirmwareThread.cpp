@@ -1,0 +1,137 @@
+#include "FirmwareThread.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "FirmwareImageFile.h"
+#include "VXRaidAPI.h"
+#include "platform/clock.h"
+#include "platform/manager_presence.h"
+#include "transport/firmware.h"
+
+// ---- FirmwareThread -------------------------------------------------------------------------
+
+FirmwareThread::FirmwareThread(QObject* parent) : QThread(parent) {}
+
+FirmwareThread::~FirmwareThread()
+{
+    requestInterruption();
+    wait();
+}
+
+void FirmwareThread::setParameters(const QString& path, unsigned char controllerIndex, unsigned char flashNumber)
+{
+    m_path = path;
+    m_controller = controllerIndex;
+    m_flashNumber = flashNumber;
+    m_checkedSize = -1;
+    m_checkedProduct.clear();
+}
+
+void FirmwareThread::setCheckedImage(qint64 size, const QByteArray& product)
+{
+    m_checkedSize = size;
+    m_checkedProduct = product;
+}
+
+void FirmwareThread::run()
+{
+    const int result = FlashFile();
+    emit UpdateFinish(result);
+}
+
+int FirmwareThread::FlashFile()
+{
+    using firmwarefile::Status;
+    firmwarefile::ImageFile file;
+    if (file.Open(m_path) != Status::Ok)
+        return kFirmwareFileNotOpened;
+    const int64_t size = file.Size();
+    if (file.CheckSize() != Status::Ok || (m_checkedSize >= 0 && size != m_checkedSize))
+        return kFirmwareFileNotRead;
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!image)
+        return kFirmwareFileNotRead;
+    if (file.ReadWhole(image.get()) != Status::Ok)
+        return kFirmwareFileNotRead;
+    file.Close();
+    if (m_checkedProduct.size() == kFirmwareProductBytes &&
+        std::memcmp(image.get() + kFirmwareProductOffset, m_checkedProduct.constData(), kFirmwareProductBytes) != 0)
+        return kFirmwareFileNotRead;
+
+    // The device is taken only with the image in memory, and given back right after the flash.
+    CVXRaidAPI& api = g_VXRaidAPI;
+    while (!api.TrySetDeviceBusy()) {
+        if (isInterruptionRequested() || platform::NewFlashesRefused())
+            return kFirmwareRunStopped;
+        platform::SleepMs(kBusyStepMs);
+    }
+    int result = kFirmwareRunStopped;
+    if (!isInterruptionRequested() && !platform::NewFlashesRefused())
+        result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
+    api.SetDeviceBusy(false);
+    return result;
+}
+
+// ---- FirmwareUpdateProgressThread -------------------------------------------------------------
+
+FirmwareUpdateProgressThread::FirmwareUpdateProgressThread(QObject* parent) : QThread(parent) {}
+
+FirmwareUpdateProgressThread::~FirmwareUpdateProgressThread()
+{
+    requestInterruption();
+    wait();
+}
+
+void FirmwareUpdateProgressThread::setParameters(unsigned char controllerIndex)
+{
+    m_controller = controllerIndex;
+}
+
+void FirmwareUpdateProgressThread::setProgressSource(ProgressSource source)
+{
+    m_source = std::move(source);
+}
+
+int FirmwareUpdateProgressThread::Read() const
+{
+    return m_source ? m_source() : g_VXRaidAPI.GetFirmwareProgress(m_controller);
+}
+
+bool FirmwareUpdateProgressThread::Wait(unsigned ms) const
+{
+    while (ms > 0) {
+        if (isInterruptionRequested())
+            return false;
+        const unsigned slice = std::min(ms, kSliceMs);
+        platform::SleepMs(slice);
+        ms -= slice;
+    }
+    return !isInterruptionRequested();
+}
+
+void FirmwareUpdateProgressThread::run()
+{
+    int p = Read();
+    // 100 at the start is the end value of an earlier update: wait for the new flash to reset it.
+    for (int waits = 0; p >= 100 && waits < kStaleWaits; ++waits) {
+        if (!Wait(kStaleWaitMs))
+            return;
+        p = Read();
+    }
+    if (isInterruptionRequested())
+        return;
+    if (p > 0)
+        emit StatusChanged(p);
+    for (;;) {
+        const int c = Read();
+        if (c > p) {
+            p = c;
+            emit StatusChanged(p);
+        }
+        if (c >= 100 || !Wait(kPollMs))
+            return;
+    }
+}

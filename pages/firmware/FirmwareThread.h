@@ -1,0 +1,86 @@
+// The two threads of a firmware update. FirmwareThread reads the image file whole, takes the
+// model's device-busy flag and has the model flash the image; FirmwareUpdateProgressThread
+// follows the flashing progress meanwhile. Neither touches a widget: both report through their
+// signals only. Both stop cooperatively (requestInterruption, then wait); every wait of theirs
+// goes through the platform clock in short slices, so a stop takes effect within one slice.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+// Result codes the worker adds to those of the flashing (0 success, positive failures).
+inline constexpr int kFirmwareFileNotOpened = -3;
+inline constexpr int kFirmwareFileNotRead = -4;
+// Stopped before the flash began (the page went away, or the program is ending).
+inline constexpr int kFirmwareRunStopped = -5;
+
+class FirmwareThread : public QThread {
+    Q_OBJECT
+public:
+    explicit FirmwareThread(QObject* parent = nullptr);
+    // Stops a wait for the device and waits for the run to end (a flash that began is finished).
+    ~FirmwareThread() override;
+
+    void setParameters(const QString& path, unsigned char controllerIndex, unsigned char flashNumber);
+    // What the page checked of the file: its size and the 32 product bytes at offset 96. The run
+    // flashes only a file that still has both (else -4), so the product check holds for the bytes
+    // that are flashed. An empty product leaves the check out.
+    void setCheckedImage(qint64 size, const QByteArray& product);
+
+    [[nodiscard]] QString path() const { return m_path; }
+    [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
+    [[nodiscard]] unsigned char flashNumber() const { return m_flashNumber; }
+
+    static constexpr unsigned kBusyStepMs = 10;
+
+signals:
+    void UpdateFinish(int bResult);
+
+protected:
+    void run() override;
+
+private:
+    int FlashFile();
+
+    QString m_path;
+    unsigned char m_controller = 0;
+    unsigned char m_flashNumber = 0;
+    qint64 m_checkedSize = -1;
+    QByteArray m_checkedProduct;
+};
+
+class FirmwareUpdateProgressThread : public QThread {
+    Q_OBJECT
+public:
+    using ProgressSource = std::function<int()>;
+
+    explicit FirmwareUpdateProgressThread(QObject* parent = nullptr);
+    ~FirmwareUpdateProgressThread() override;
+
+    void setParameters(unsigned char controllerIndex);
+    // Where the progress is read (default: the model's firmware progress). Before start() only.
+    void setProgressSource(ProgressSource source);
+    [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
+
+    static constexpr unsigned kPollMs = 50;
+    static constexpr unsigned kStaleWaitMs = 1000;
+    static constexpr int kStaleWaits = 30;
+    static constexpr unsigned kSliceMs = 10;
+
+signals:
+    void StatusChanged(int percentage);
+
+protected:
+    void run() override;
+
+private:
+    int Read() const;
+    // Waits `ms` through the platform clock in slices; false when a stop was requested.
+    bool Wait(unsigned ms) const;
+
+    unsigned char m_controller = 0;
+    ProgressSource m_source;
+};

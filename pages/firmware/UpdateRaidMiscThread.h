@@ -1,0 +1,41 @@
+// The worker of the RAID settings page: sends a volume's new stand-by timer and rebuild priority
+// to the controller under the model's device-busy flag, writes what the controller accepted into
+// the model's snapshot (under snapshotLock) and reports which of the two were accepted.
+#pragma once
+
+#include <QThread>
+
+class UpdateRaidMiscThread : public QThread {
+    Q_OBJECT
+public:
+    // Bits of the update flags and of the result.
+    static constexpr unsigned char kStandbyBit = 0x01;
+    static constexpr unsigned char kPriorityBit = 0x02;
+    static constexpr unsigned kBusyStepMs = 10;
+
+    explicit UpdateRaidMiscThread(QObject* parent = nullptr);
+    // Ends a wait for the device and waits for the run to end.
+    ~UpdateRaidMiscThread() override;
+
+    void setParameters(unsigned char flags, unsigned char controllerIndex, unsigned char volumeIndex,
+                       unsigned short standbyValue, unsigned char rebuildLevel);
+
+    [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
+    [[nodiscard]] unsigned char volumeIndex() const { return m_volume; }
+    [[nodiscard]] unsigned char flags() const { return m_flags; }
+    [[nodiscard]] unsigned short standbyValue() const { return m_standby; }
+    [[nodiscard]] unsigned char rebuildLevel() const { return m_level; }
+
+signals:
+    void UpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
+
+protected:
+    void run() override;
+
+private:
+    unsigned char m_controller = 0;
+    unsigned char m_volume = 0;
+    unsigned char m_flags = 0;
+    unsigned short m_standby = 0;
+    unsigned char m_level = 0;
+};

@@ -1,0 +1,108 @@
+// The firmware and RAID settings pages' tests: the in-process emulator as the drive backend,
+// virtual time, a program folder of its own, the model scanned once, and the scripted dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QReadLocker>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "VXRaidAPI.h"
+#include "page_dialogs_recorder.h"
+#include "platform/clock.h"
+#include "platform/manager_presence.h"
+#include "sim/emulator.h"
+#include "sim/operations.h"
+#include "sim/scenario.h"
+#include "sim/sim_drive_provider.h"
+#include "tests/support/firmware_image.h"
+#include "transport/firmware.h"
+#include "transport/module_state.h"
+#include "transport/protocol_constants.h"
+
+class FirmwarePagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        platform::SetManagerRuntimeFolder(dir_.filePath(QStringLiteral("run")).toStdString());
+        platform::RefuseNewFlashes(false);
+        ResetTransportState();
+        CVXRaidAPI& api = g_VXRaidAPI;
+        api.SetDeviceBusy(false);
+        api.SetFirmwareUpdating(false);
+        api.SetMiscSettingApplying(false);
+        api.SetAppDir(dir_.path());
+        api.SetCommandSignature(protocol::kCommandSignature);
+    }
+
+    void TearDown() override
+    {
+        platform::SetDriveProvider(nullptr);
+        platform::SetManagerRuntimeFolder("");
+        platform::RefuseNewFlashes(false);
+        g_VXRaidAPI.SetDeviceBusy(false);
+        g_VXRaidAPI.SetFirmwareUpdating(false);
+        g_VXRaidAPI.SetMiscSettingApplying(false);
+    }
+
+    void StartEmulator(sim::Scenario scenario = sim::DefaultDemoScenario())
+    {
+        emulator_ = std::make_shared<sim::Emulator>(std::move(scenario));
+        sim::InstallEmulator(emulator_);
+        const int found = g_VXRaidAPI.RefreshAllControllers();
+        g_VXRaidAPI.SetControllerPresent(found > 0);
+    }
+
+    static CONTROLLER_BLOCK ModelBlock(int controller)
+    {
+        QReadLocker lock(&snapshotLock);
+        return g_VXRaidAPI.controllerBlocks[controller];
+    }
+
+    // A valid image for controller `controller` of the emulator, with its product name.
+    std::vector<uint8_t> ImageFor(int controller, size_t size)
+    {
+        const sim::Scenario s = emulator_->GetScenario();
+        std::vector<uint8_t> image = testsupport::FirmwareImage(size, s.controllers[controller].chipVersion,
+                                                                s.controllers[controller].featureWord);
+        const CONTROLLER_BLOCK block = ModelBlock(controller);
+        std::memcpy(image.data() + kFirmwareProductOffset, block.properties.product, kFirmwareProductBytes);
+        return image;
+    }
+
+    QString WriteFile(const QString& name, const std::vector<uint8_t>& bytes)
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    void SetFlashFaults(int controller, const sim::FlashFaults& faults)
+    {
+        emulator_->ModifyScenario([&](sim::Scenario& s) {
+            sim::FlashSettings settings = sim::GetFlashSettings(s.controllers[controller]);
+            settings.faults = faults;
+            sim::SetFlashSettings(s.controllers[controller], settings);
+        });
+    }
+
+    size_t Erases(int controller) const
+    {
+        return sim::FlashEraseLog(emulator_->GetScenario().controllers[controller]).size();
+    }
+
+    platform::ScopedVirtualTime time_;
+    QTemporaryDir dir_;
+    std::shared_ptr<sim::Emulator> emulator_;
+    PageDialogsRecorder dialogs_;
+};

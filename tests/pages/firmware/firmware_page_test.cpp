@@ -1,0 +1,431 @@
+// The firmware page: its texts, the enable rule, the checks of the image file before anything
+// is flashed, and whole flashes through the page against the emulator, faults included.
+#include "firmware_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWriteLocker>
+
+#include <atomic>
+
+#include <sys/stat.h>
+
+#include "FirmwarePage.h"
+
+namespace {
+
+struct VersionCase {
+    uint8_t b0, b1, b76, b77;
+    const char* text;
+};
+
+TEST(FirmwarePageTexts, VersionTextIsHexWithoutLeadingZeros)
+{
+    const VersionCase cases[] = {{0x23, 0x10, 0x05, 0x01, "V1.023 [1/5]"},
+                                 {0x05, 0x21, 0x00, 0x00, "V2.15 [0/0]"},
+                                 {0x00, 0x00, 0x00, 0x00, "V0.00 [0/0]"},
+                                 {0xFF, 0xAB, 0x10, 0xFE, "Va.bff [fe/10]"}};
+    for (const VersionCase& c : cases) {
+        CONTROLLER_PROPERTIES p{};
+        auto* bytes = reinterpret_cast<uint8_t*>(&p);
+        bytes[0] = c.b0;
+        bytes[1] = c.b1;
+        bytes[76] = c.b76;
+        bytes[77] = c.b77;
+        EXPECT_EQ(FirmwarePage::VersionText(p), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(FirmwarePageTexts, EveryResultCodeHasItsMessage)
+{
+    const QString again = QStringLiteral("\nPlease update the firmware again!\nPlease don't restart the system unless "
+                                         "you update the firmware successfully!");
+    struct Case {
+        int code;
+        QMessageBox::Icon icon;
+        QString text;
+    };
+    const QString unknown = QStringLiteral("Unknown error! Fail to update the firmware!");
+    const Case cases[] = {
+        {-5, QMessageBox::Warning,
+         QStringLiteral("The program is ending: the firmware update was not started. The firmware is unchanged.")},
+        {-4, QMessageBox::Warning, QStringLiteral("Fail to read the firmware file!")},
+        {-3, QMessageBox::Warning, QStringLiteral("Fail to open the firmware file!")},
+        {-2, QMessageBox::Warning, QStringLiteral("Incorrect vendor id! Fail to update the firmware!") + again},
+        {-1, QMessageBox::Warning, QStringLiteral("Incorrect chip id! Fail to update the firmware!") + again},
+        {0, QMessageBox::Information,
+         QStringLiteral("Update the firmware successfully! Please shutdown the system and then restart it to take "
+                        "effect!")},
+        {1, QMessageBox::Warning, QStringLiteral("Incorrect header id! Fail to update the firmware!") + again},
+        {2, QMessageBox::Warning, QStringLiteral("Incorrect product id! Fail to update the firmware!") + again},
+        {3, QMessageBox::Warning, QStringLiteral("Incorrect chip version! Fail to update the firmware!") + again},
+        {4, QMessageBox::Warning, QStringLiteral("Incorrect binary format! Fail to update the firmware!") + again},
+        {5, QMessageBox::Warning, QStringLiteral("Incorrect product name! Fail to update the firmware!") + again},
+        {6, QMessageBox::Warning, QStringLiteral("Incorrect manufacturer name! Fail to update the firmware!") + again},
+        {7, QMessageBox::Warning, QStringLiteral("Incorrect file checksum! Fail to update the firmware!") + again},
+        {8, QMessageBox::Warning, QStringLiteral("Incorrect interface! Fail to update the firmware!") + again},
+        {9, QMessageBox::Warning, QStringLiteral("Incorrect commands! Fail to update the firmware!") + again},
+        {10, QMessageBox::Warning, QStringLiteral("Fail to erase the flash!") + again},
+        {11, QMessageBox::Warning, QStringLiteral("Fail to read the flash!") + again},
+        {12, QMessageBox::Warning, QStringLiteral("Fail to write the flash!") + again},
+        {13, QMessageBox::Warning, QStringLiteral("Incorrect RAID IC type! Fail to update the flash!") + again},
+        {14, QMessageBox::Warning, QStringLiteral("Fail to verify the flash!") + again},
+        {15, QMessageBox::Warning, unknown},
+        {16, QMessageBox::Warning, unknown},
+        {-100, QMessageBox::Warning, unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        EXPECT_EQ(FirmwarePage::ResultText(c.code, &icon), c.text);
+        EXPECT_EQ(icon, c.icon);
+    }
+}
+
+class FirmwarePageTest : public FirmwarePagesTest {
+protected:
+    void SetUp() override
+    {
+        FirmwarePagesTest::SetUp();
+        background_ = QPixmap(609, 391);
+        background_.fill(Qt::gray);
+    }
+
+    static void SetFlashNumber(int controller, uint8_t number)
+    {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerBlocks[controller].properties.mode = number;
+    }
+
+    static bool InputsEnabled(const FirmwarePage& page)
+    {
+        const bool b = page.browseButton()->isEnabled();
+        EXPECT_EQ(page.updateButton()->isEnabled(), b);
+        EXPECT_EQ(page.pathEdit()->isEnabled(), b);
+        return b;
+    }
+
+    static QByteArray Key(uint8_t controller)
+    {
+        return QByteArray("\x01\x00\x7f\x7f\x7f\x7f", 6).replace(1, 1, QByteArray(1, static_cast<char>(controller)));
+    }
+
+    // Presses Update with `path` and waits for the end of the update (the result box is answered
+    // at once by the recorder).
+    void Flash(FirmwarePage& page, const QString& path, QSignalSpy& updates)
+    {
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        ASSERT_EQ(updates.count(), 1);
+        ASSERT_TRUE(updates.wait(30000) || updates.count() == 2);
+        ASSERT_EQ(updates.count(), 2);
+        page.poller().wait();
+        page.worker().wait();
+    }
+
+    QPixmap background_;
+};
+
+TEST_F(FirmwarePageTest, ShowsTheControllersFirmwareAndNothingWithoutAController)
+{
+    StartEmulator();
+    {
+        FirmwarePage page(&background_, 0, nullptr);
+        EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information"));
+        ASSERT_EQ(page.firmwareTable()->rowCount(), 4);
+        const CONTROLLER_BLOCK block = ModelBlock(0);
+        QString product;
+        CVXRaidAPI::FirmwareTextToString(block.properties.product, product, 32);
+        EXPECT_EQ(page.firmwareTable()->item(0, 2)->text(), product);
+        EXPECT_EQ(page.firmwareTable()->item(1, 2)->text(), FirmwarePage::VersionText(block.properties));
+        EXPECT_EQ(page.firmwareTable()->item(3, 0)->text(), QStringLiteral("4."));
+        EXPECT_EQ(page.firmwareTable()->item(3, 2)->text(), QStringLiteral("1"));
+        EXPECT_EQ(page.firmwareTable()->item(2, 1)->flags(), Qt::ItemIsEnabled);
+        EXPECT_TRUE(InputsEnabled(page));
+        EXPECT_FALSE(page.progressBar()->isVisibleTo(&page));
+        EXPECT_EQ(page.browseButton()->geometry(), QRect(469, 214, 100, 25));
+        EXPECT_EQ(page.progressBar()->geometry(), QRect(25, 300, 539, 30));
+
+        // Another controller through the selection; a key naming no controller is ignored.
+        page.slotUpdateSelectedInfo(Key(1));
+        EXPECT_EQ(page.controllerIndex(), 1);
+        EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 2: Firmware Information"));
+        page.slotUpdateSelectedInfo(Key(9));
+        page.slotUpdateSelectedInfo(QByteArray(1, '\x01'));
+        EXPECT_EQ(page.controllerIndex(), 1);
+    }
+    g_VXRaidAPI.SetControllerPresent(false);
+    FirmwarePage page(&background_, 0, nullptr);
+    EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("No Firmware Information"));
+    EXPECT_EQ(page.firmwareTable()->rowCount(), 0);
+    EXPECT_FALSE(InputsEnabled(page));
+}
+
+// Inputs: enabled only with a controller present, a flash number other than 0 and no update
+// running; an update that runs leaves them disabled through refreshes and selection changes.
+TEST_F(FirmwarePageTest, EnableRuleMatrix)
+{
+    StartEmulator();
+    struct Case {
+        bool present;
+        uint8_t flash;
+        bool updating;
+        bool expected;
+    };
+    const Case cases[] = {{true, 1, false, true},  {true, 2, false, true},   {true, 0, false, false},
+                          {false, 1, false, false}, {true, 1, true, false},  {true, 0, true, false},
+                          {false, 2, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.present << " " << int(c.flash) << " " << c.updating);
+        SetFlashNumber(0, c.flash);
+        SetFlashNumber(1, c.flash);
+        g_VXRaidAPI.SetControllerPresent(c.present);
+        FirmwarePage page(&background_, 0, nullptr);
+        EXPECT_EQ(InputsEnabled(page), c.present && c.flash != 0) << "construction";
+        if (c.updating) {
+            // As an update that runs has left them.
+            g_VXRaidAPI.SetFirmwareUpdating(true);
+            page.browseButton()->setEnabled(false);
+            page.updateButton()->setEnabled(false);
+            page.pathEdit()->setEnabled(false);
+        }
+        page.slotRefreshGUIData();
+        EXPECT_EQ(InputsEnabled(page), c.expected) << "refresh";
+        page.slotUpdateSelectedInfo(Key(1));
+        EXPECT_EQ(InputsEnabled(page), c.expected) << "selection";
+        g_VXRaidAPI.SetFirmwareUpdating(false);
+    }
+}
+
+// The update ends while the page shows a controller whose flash number is 0: its inputs stay
+// disabled (Update must never write two banks on such a controller).
+TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputsDisabled)
+{
+    StartEmulator();
+    SetFlashNumber(1, 0);
+    FirmwarePage page(&background_, 0, nullptr);
+    const QString path = WriteFile(QStringLiteral("fw.bin"), ImageFor(0, 1000));
+    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+    QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+    dialogs_.answerOpenAtOnce = false;
+    page.pathEdit()->setText(path);
+    page.updateButton()->click();
+    ASSERT_EQ(updates.count(), 1);
+    EXPECT_TRUE(updates.at(0).at(0).toBool());
+    page.slotUpdateSelectedInfo(Key(1));
+    EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 2: Firmware Information"));
+    EXPECT_FALSE(InputsEnabled(page));
+    // The result arrives; while its box is open the update still counts as running.
+    ASSERT_TRUE(finished.wait(30000) || finished.count() == 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs_.pending.size(), 1u);
+    EXPECT_TRUE(g_VXRaidAPI.IsFirmwareUpdating());
+    EXPECT_TRUE(page.progressBar()->isVisibleTo(&page));
+    dialogs_.answerPending(QMessageBox::Ok);
+    EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+    EXPECT_FALSE(page.progressBar()->isVisibleTo(&page));
+    EXPECT_FALSE(InputsEnabled(page));
+    ASSERT_EQ(updates.count(), 2);
+    EXPECT_FALSE(updates.at(1).at(0).toBool());
+    // The flash went to the controller it started on.
+    EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
+    EXPECT_EQ(Erases(0), 1u);
+    EXPECT_EQ(Erases(1), 0u);
+}
+
+// What the page refuses before anything is flashed: each gets its message, nothing is erased,
+// no update starts.
+TEST_F(FirmwarePageTest, RefusesFilesThatCannotBeImagesBeforeAnythingIsFlashed)
+{
+    StartEmulator();
+    const QString fifo = dir_.filePath(QStringLiteral("pipe.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        QMessageBox::Icon icon;
+        QString startsWith;
+    };
+    const std::vector<Case> cases = {
+        {QString(), QMessageBox::Warning, QStringLiteral("No firmware file is selected.")},
+        {dir_.filePath(QStringLiteral("missing.bin")), QMessageBox::Critical,
+         QStringLiteral("Fail to open the firmware file!")},
+        {fifo, QMessageBox::Critical, QStringLiteral("Fail to open the firmware file!")},
+        {dir_.path(), QMessageBox::Critical, QStringLiteral("Fail to open the firmware file!")},
+        {WriteFile(QStringLiteral("empty.bin"), {}), QMessageBox::Warning,
+         QStringLiteral("The firmware file is too short")},
+        {WriteFile(QStringLiteral("short.bin"), ImageFor(0, kFirmwareMinImageBytes - 1)), QMessageBox::Warning,
+         QStringLiteral("The firmware file is too short")},
+        {WriteFile(QStringLiteral("big.bin"), ImageFor(0, 256 * 1024 + 1)), QMessageBox::Warning,
+         QStringLiteral("The firmware file is larger than the controller's flash")},
+    };
+    FirmwarePage page(&background_, 0, nullptr);
+    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs_.boxes.clear();
+        page.pathEdit()->setText(c.path);
+        page.slotUpdate();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(dialogs_.boxes.back().icon, c.icon);
+        EXPECT_EQ(dialogs_.boxes.back().title, QStringLiteral("Firmware Update"));
+        EXPECT_TRUE(dialogs_.boxes.back().text.startsWith(c.startsWith)) << dialogs_.boxes.back().text.toStdString();
+        EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+        EXPECT_FALSE(page.worker().isRunning());
+    }
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(Erases(0), 0u);
+}
+
+TEST_F(FirmwarePageTest, ProductMismatchAsksWithNoAsTheDefaultAndNoChangesNothing)
+{
+    StartEmulator();
+    std::vector<uint8_t> image = ImageFor(0, 300);
+    image[kFirmwareProductOffset + 31] ^= 0x01;  // only the last byte differs
+    const QString path = WriteFile(QStringLiteral("other.bin"), image);
+    FirmwarePage page(&background_, 0, nullptr);
+    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+    page.pathEdit()->setText(path);
+    page.slotUpdate();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs_.boxes.back().modal);
+    EXPECT_EQ(dialogs_.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(dialogs_.boxes.back().defaultButton, QMessageBox::No);
+    EXPECT_TRUE(dialogs_.boxes.back().text.startsWith(QStringLiteral("The product name in the specified firmware")));
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+    EXPECT_FALSE(page.progressBar()->isVisibleTo(&page));
+    EXPECT_TRUE(InputsEnabled(page));
+
+    // Yes flashes it all the same (the controller's own checks pass for this image).
+    dialogs_.answers = {QMessageBox::Yes};
+    Flash(page, path, updates);
+    EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+}
+
+// Whole updates through the page against the emulator, with each injected flash fault: the
+// result code's message, the bar, the flag and the inputs at the end.
+TEST_F(FirmwarePageTest, FlashesThroughThePageWithEveryFlashFault)
+{
+    StartEmulator();
+    struct Case {
+        const char* what;
+        sim::FlashFaults faults;
+        int code;
+    };
+    auto every = [](int sim::FlashFaults::*kind) {
+        sim::FlashFaults f;
+        f.*kind = -1;
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"success", {}, kFirmwareOk},
+        {"erase", every(&sim::FlashFaults::erase), kFirmwareEraseFailed},
+        {"program", every(&sim::FlashFaults::program), kFirmwareProgramFailed},
+        {"read", every(&sim::FlashFaults::read), kFirmwareReadFailed},
+        {"verify", every(&sim::FlashFaults::verify), kFirmwareVerifyFailed},
+        {"once then success", [] { sim::FlashFaults f; f.program = 1; return f; }(), kFirmwareOk},
+        {"success again", {}, kFirmwareOk},
+    };
+    const QString path = WriteFile(QStringLiteral("fw.bin"), ImageFor(0, 1000));
+    FirmwarePage page(&background_, 0, nullptr);
+    QSignalSpy progress(&page.poller(), &FirmwareUpdateProgressThread::StatusChanged);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFlashFaults(0, c.faults);
+        dialogs_.boxes.clear();
+        progress.clear();
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+        Flash(page, path, updates);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), c.code);
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        const PageDialogsRecorder::Box box = dialogs_.boxes.back();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        EXPECT_EQ(box.text, FirmwarePage::ResultText(c.code, &icon));
+        EXPECT_EQ(box.icon, icon);
+        EXPECT_FALSE(box.modal);
+        EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+        EXPECT_FALSE(page.progressBar()->isVisibleTo(&page));
+        EXPECT_TRUE(InputsEnabled(page));
+        EXPECT_FALSE(page.poller().isRunning());
+        // The bar only ever moved forward.
+        int last = 0;
+        for (const QList<QVariant>& args : progress) {
+            EXPECT_GT(args.at(0).toInt(), last);
+            last = args.at(0).toInt();
+        }
+    }
+}
+
+// The page goes while its worker waits for the device: the wait ends and nothing is flashed.
+// The page goes while a flash runs: the flash is finished first. Both threads are waited for.
+TEST_F(FirmwarePageTest, DestroyingThePageStopsAWaitButFinishesAFlashThatBegan)
+{
+    StartEmulator();
+    const QString path = WriteFile(QStringLiteral("fw.bin"), ImageFor(0, 4000));
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    auto page = std::make_unique<FirmwarePage>(&background_, 0, nullptr);
+    page->pathEdit()->setText(path);
+    page->slotUpdate();
+    ASSERT_TRUE(g_VXRaidAPI.IsFirmwareUpdating());
+    page.reset();
+    EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+    EXPECT_TRUE(g_VXRaidAPI.IsDeviceBusy());  // still the other holder's
+    g_VXRaidAPI.SetDeviceBusy(false);
+    EXPECT_EQ(Erases(0), 0u);
+
+    // The first pause of the flash tells that it began.
+    std::atomic<bool> began{false};
+    class Probe final : public platform::TimeSource {
+    public:
+        explicit Probe(std::atomic<bool>& began) : began_(began) {}
+        void SleepMs(uint32_t ms) override
+        {
+            if (platform::FlashInProgress())
+                began_ = true;
+            time_.SleepMs(ms);
+        }
+        [[nodiscard]] uint64_t MonotonicMs() const override { return time_.MonotonicMs(); }
+
+    private:
+        std::atomic<bool>& began_;
+        platform::VirtualTime time_;
+    };
+    const auto previous = platform::CurrentTimeSource();
+    platform::SetTimeSource(std::make_shared<Probe>(began));
+    page = std::make_unique<FirmwarePage>(&background_, 0, nullptr);
+    page->pathEdit()->setText(path);
+    page->slotUpdate();
+    while (!began.load() && page->worker().isRunning())
+        QThread::yieldCurrentThread();
+    page.reset();
+    platform::SetTimeSource(previous);
+    EXPECT_TRUE(began.load());
+    EXPECT_EQ(Erases(0), 1u);
+    EXPECT_EQ(GetFirmwareProgress(), 100);
+    EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    EXPECT_FALSE(platform::FlashInProgress());
+}
+
+// Once the program is ending no update starts.
+TEST_F(FirmwarePageTest, NoUpdateStartsOnceTheProgramIsEnding)
+{
+    StartEmulator();
+    const QString path = WriteFile(QStringLiteral("fw.bin"), ImageFor(0, 1000));
+    FirmwarePage page(&background_, 0, nullptr);
+    platform::RefuseNewFlashes(true);
+    page.pathEdit()->setText(path);
+    page.slotUpdate();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+    EXPECT_FALSE(page.worker().isRunning());
+    EXPECT_EQ(Erases(0), 0u);
+}
+
+}  // namespace

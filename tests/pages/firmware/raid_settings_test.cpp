@@ -1,0 +1,247 @@
+// The RAID settings page and its worker: the conversions, which volume it shows, Apply against
+// the emulator (accepted and refused), the finish messages and a selection change during a run.
+#include "firmware_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QWriteLocker>
+
+#include "RaidMiscSettingPage.h"
+
+namespace {
+
+TEST(RaidMiscSettingPageRules, ConvertsBetweenUnitsMinutesAndLevels)
+{
+    EXPECT_EQ(RaidMiscSettingPage::StandbyMinutes(0), 0);
+    EXPECT_EQ(RaidMiscSettingPage::StandbyMinutes(59), 9);  // truncated
+    EXPECT_EQ(RaidMiscSettingPage::StandbyMinutes(65535), 10922);
+    EXPECT_EQ(RaidMiscSettingPage::StandbyUnits(10922), 65532);
+    EXPECT_EQ(RaidMiscSettingPage::StandbyUnits(0), 0);
+    EXPECT_EQ(RaidMiscSettingPage::ShownLevel(0), 1);
+    EXPECT_EQ(RaidMiscSettingPage::ShownLevel(4), 4);
+}
+
+TEST(RaidMiscSettingPageRules, FinishTextNamesEachRequestedSettingOnItsLine)
+{
+    const QString standbyOk = QStringLiteral("Apply the RAID standby timer settings successfully.");
+    const QString standbyFail = QStringLiteral("Fail to apply the RAID standby timer settings!");
+    const QString priorityOk = QStringLiteral("Apply the RAID rebuild priority settings successfully.");
+    const QString priorityFail = QStringLiteral("Fail to apply the RAID rebuild priority settings!");
+    struct Case {
+        unsigned char requested, accepted;
+        QString text;
+    };
+    const Case cases[] = {{1, 1, standbyOk},
+                          {1, 0, standbyFail},
+                          {2, 2, priorityOk},
+                          {2, 0, priorityFail},
+                          {3, 3, standbyOk + '\n' + priorityOk},
+                          {3, 2, standbyFail + '\n' + priorityOk},
+                          {3, 1, standbyOk + '\n' + priorityFail},
+                          {3, 0, standbyFail + '\n' + priorityFail}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RaidMiscSettingPage::FinishText(c.requested, c.accepted), c.text) << int(c.requested) << int(c.accepted);
+}
+
+class RaidSettingsTest : public FirmwarePagesTest {
+protected:
+    void SetUp() override
+    {
+        FirmwarePagesTest::SetUp();
+        background_ = QPixmap(609, 391);
+        background_.fill(Qt::gray);
+        StartEmulator();
+        volume_ = FirstVolume(0);
+        ASSERT_LT(volume_, kControllerVolumes);
+    }
+
+    static unsigned char FirstVolume(int controller, int after = -1)
+    {
+        const CONTROLLER_BLOCK block = ModelBlock(controller);
+        for (int v = after + 1; v < kControllerVolumes; ++v)
+            if (block.controllerInfo.volumes[v].inUse == kVolumeInUse)
+                return static_cast<unsigned char>(v);
+        return kControllerVolumes;
+    }
+
+    static RAID_PORT ModelVolume(int controller, int volume) { return ModelBlock(controller).controllerInfo.volumes[volume]; }
+
+    static void SetModelVolume(int controller, int volume, uint16_t standby, uint8_t level)
+    {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerBlocks[controller].controllerInfo.volumes[volume].standbyTimer = standby;
+        g_VXRaidAPI.controllerBlocks[controller].controllerInfo.volumes[volume].rebuildPriority = level;
+    }
+
+    static QByteArray Key(uint8_t kind, uint8_t controller, uint8_t volume)
+    {
+        QByteArray key(6, '\x7f');
+        key[0] = static_cast<char>(kind);
+        key[1] = static_cast<char>(controller);
+        key[2] = static_cast<char>(volume);
+        return key;
+    }
+
+    // The (3,6) setting command of controller 0 answers with an error on every drive.
+    void RefuseSettings()
+    {
+        const sim::Scenario s = emulator_->GetScenario();
+        for (size_t d = 0; d < s.drives.size(); ++d) {
+            if (s.drives[d].controller != 0)
+                continue;
+            sim::DriveFaults faults;
+            faults.status = 0x41;
+            faults.statusClass = 3;
+            faults.statusSub = 6;
+            emulator_->SetFaults(static_cast<int>(d), faults);
+        }
+    }
+
+    static void Finish(RaidMiscSettingPage& page)
+    {
+        ASSERT_TRUE(page.worker().wait(30000));
+        for (int i = 0; i < 20 && g_VXRaidAPI.IsMiscSettingApplying(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(g_VXRaidAPI.IsMiscSettingApplying());
+    }
+
+    QPixmap background_;
+    unsigned char volume_ = 0;
+};
+
+TEST_F(RaidSettingsTest, ShowsAVolumeOnlyForAValidSlotInUse)
+{
+    SetModelVolume(0, volume_, 65, 0);
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    const RAID_PORT v = ModelVolume(0, volume_);
+    QString name;
+    CVXRaidAPI::BytesToTrimmedString(v.name, name, 41);
+    EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 1 : %1 (P%2)").arg(name).arg(v.hostPort));
+    EXPECT_EQ(page.captionLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page.standbySpinBox()->value(), 10);  // 65 units: 10 minutes
+    EXPECT_EQ(page.prioritySlider()->value(), 1);   // level 0 shows as 1
+    EXPECT_TRUE(page.applyButton()->isEnabled());
+    EXPECT_EQ(page.applyButton()->geometry(), QRect(419, 369, 80, 22));
+
+    unsigned char empty = 0;
+    while (empty < kControllerVolumes && ModelVolume(0, empty).inUse != 0)
+        ++empty;
+    ASSERT_LT(empty, kControllerVolumes);
+    struct Case {
+        QByteArray key;
+        bool shown;
+    };
+    const Case cases[] = {{Key(2, 0, volume_), true},  {Key(1, 0, 127), false}, {Key(2, 0, 5), false},
+                          {Key(2, 0, 126), false},     {Key(2, 4, 0), false},   {Key(2, 200, 0), false},
+                          {Key(2, 0, empty), false},   {Key(2, 0, volume_), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.key[1]) << "/" << int(static_cast<uint8_t>(c.key[2])));
+        page.slotUpdateSelectedInfo(c.key);
+        EXPECT_EQ(page.showsVolume(), c.shown);
+        EXPECT_EQ(page.applyButton()->isEnabled(), c.shown);
+        EXPECT_EQ(page.standbySpinBox()->isEnabled(), c.shown);
+        EXPECT_EQ(page.prioritySlider()->isEnabled(), c.shown);
+        if (!c.shown) {
+            EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("No RAID is selected!"));
+            EXPECT_EQ(page.standbySpinBox()->value(), 0);
+        }
+    }
+    // Apply with no volume shown sends nothing (called directly).
+    page.slotUpdateSelectedInfo(Key(1, 0, 127));
+    page.slotApplyRaidSetting();
+    EXPECT_FALSE(page.worker().isRunning());
+    EXPECT_FALSE(g_VXRaidAPI.IsMiscSettingApplying());
+
+    g_VXRaidAPI.SetControllerPresent(false);
+    page.slotRefreshGUIData();
+    EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("No Controller"));
+}
+
+TEST_F(RaidSettingsTest, AppliesChangesThroughTheWorkerAndTellsWhatWasDone)
+{
+    SetModelVolume(0, volume_, 0, 3);
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    // Unchanged: nothing is sent.
+    page.applyButton()->click();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("No update! Nothing is done!"));
+    EXPECT_EQ(dialogs_.boxes.back().title, QStringLiteral("RAID Settings"));
+    EXPECT_FALSE(page.worker().isRunning());
+
+    // Only the priority: one line.
+    page.prioritySlider()->setValue(5);
+    page.applyButton()->click();
+    EXPECT_EQ(page.worker().flags(), UpdateRaidMiscThread::kPriorityBit);
+    Finish(page);
+    EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Information);
+    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+    EXPECT_EQ(ModelVolume(0, volume_).rebuildPriority, 5);
+    EXPECT_EQ(emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority, 5);
+
+    // Both, the top of the range.
+    page.standbySpinBox()->setValue(10922);
+    page.prioritySlider()->setValue(2);
+    page.applyButton()->click();
+    EXPECT_EQ(page.worker().standbyValue(), 65532);
+    Finish(page);
+    EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Information);
+    EXPECT_EQ(ModelVolume(0, volume_).standbyTimer, 65532);
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 65532);
+    EXPECT_EQ(emulator_->GetScenario().controllers[0].volumes[volume_].standbyTimer, 65532);
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+}
+
+// Refused by the controller, while the selection moved to another volume: the cache of the
+// volume that was updated returns to the model's values; the other volume is untouched.
+TEST_F(RaidSettingsTest, ARefusedChangeRestoresTheUpdatedVolumesCacheAfterASelectionChange)
+{
+    SetModelVolume(0, volume_, 60, 2);
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    RefuseSettings();
+    page.standbySpinBox()->setValue(20);
+    page.prioritySlider()->setValue(4);
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // hold the worker before it sends
+    page.applyButton()->click();
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 120);
+    // A second Apply meanwhile changes nothing, not even the cache.
+    page.standbySpinBox()->setValue(30);
+    page.applyButton()->click();
+    EXPECT_TRUE(dialogs_.boxes.back().text.startsWith(QStringLiteral("The previous Raid settings process has not finished")));
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 120);
+
+    const CONTROLLER_BLOCK otherBefore = page.cachedBlock(1);
+    page.slotUpdateSelectedInfo(Key(2, 1, FirstVolume(1)));
+    g_VXRaidAPI.SetDeviceBusy(false);
+    Finish(page);
+    EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Fail to apply the RAID standby timer settings!\nFail to apply "
+                                                    "the RAID rebuild priority settings!"));
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 60);
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].rebuildPriority, 2);
+    EXPECT_EQ(std::memcmp(&page.cachedBlock(1), &otherBefore, sizeof(CONTROLLER_BLOCK)), 0);
+    EXPECT_EQ(ModelVolume(0, volume_).standbyTimer, 60);
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+}
+
+TEST_F(RaidSettingsTest, RefreshAndCancelPutTheControlsBack)
+{
+    SetModelVolume(0, volume_, 600, 3);
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    page.standbySpinBox()->setValue(1);
+    page.prioritySlider()->setValue(5);
+    // The same key leaves the edited controls alone.
+    page.slotUpdateSelectedInfo(Key(2, 0, volume_));
+    EXPECT_EQ(page.standbySpinBox()->value(), 1);
+    page.cancelButton()->click();
+    EXPECT_EQ(page.standbySpinBox()->value(), 100);
+    EXPECT_EQ(page.prioritySlider()->value(), 3);
+    page.standbySpinBox()->setValue(2);
+    SetModelVolume(0, volume_, 1200, 4);
+    page.slotRefreshGUIData();
+    EXPECT_EQ(page.standbySpinBox()->value(), 200);
+    EXPECT_EQ(page.prioritySlider()->value(), 4);
+}
+
+}  // namespace
