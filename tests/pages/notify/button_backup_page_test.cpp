@@ -94,7 +94,7 @@ TEST_F(ButtonBackupPageTest, EachControllerKeepsItsOwnEntry)
     page.slotApplyBackupSetting();
     page.slotUpdateSelectedInfo(Key(0));
     EXPECT_EQ(page.pathField()->text(), QStringLiteral("/opt/backup/run"));
-    EXPECT_EQ(page.argumentsField()->text(), QString()) << "the stored value is trimmed";
+    EXPECT_EQ(page.argumentsField()->text(), QStringLiteral(" ")) << "the stored value is kept as written";
 
     // Cancel restores the stored entry.
     page.pathField()->setText(QStringLiteral("edited"));
