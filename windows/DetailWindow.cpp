@@ -1,0 +1,48 @@
+#include "DetailWindow.h"
+
+#include "SkinButton.h"
+#include "SkinPictures.h"
+#include "VXRaidDefs.h"
+
+#include <QLabel>
+
+DetailWindow::DetailWindow(QWidget* parent, int titleWidth, const QString& title)
+    : SkinnedWindow(parent, /*hideOnClose=*/true)
+{
+    loadSkin();
+    for (int i = 0; i < kPictureCount; ++i)
+        m_pictures[i] = skin::SharedPicture(m_imagePaths[i]);
+    applySkin(m_pictures[0], m_pictures[1]);
+
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setTextFormat(Qt::RichText);
+    m_titleLabel->setText(title);
+    m_titleLabel->setGeometry(90, 55, titleWidth, 25);
+    m_titleLabel->show();
+}
+
+DetailWindow::~DetailWindow() = default;
+
+void DetailWindow::loadSkin()
+{
+    static const char* const kPaths[kPictureCount] = {
+        ":/Images/AdvInfoGUI.bmp",           ":/Images/AdvInfoGUI_mask.bmp",
+        ":/Images/AdvInfoButton_normal.bmp", ":/Images/AdvInfoButton_click.bmp",
+        ":/Images/AdvInfoButton_rollover.bmp",
+    };
+    for (int i = 0; i < kPictureCount; ++i)
+        m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
+}
+
+void DetailWindow::addOkButton()
+{
+    m_okButton = new SkinButton(this);
+    m_okButton->setPixmaps(&m_pictures[2], &m_pictures[3], &m_pictures[4]);
+    m_okButton->setButtonText(VXRaidTr(g_szButtonText[2]));
+    m_okButton->setToolTip(VXRaidTr(g_szButtonText[3]));
+    connect(m_okButton, &QAbstractButton::clicked, this, &QWidget::close);
+    const QPixmap& rest = m_pictures[2];
+    m_okButton->setGeometry((m_pictures[0].width() - rest.width()) / 2, m_pictures[0].height() - 85, rest.width(),
+                            rest.height());
+    m_okButton->show();
+}
