@@ -48,8 +48,9 @@ int IdentifyDiskThread::listPorts(uint8_t ports[kControllerPorts]) const
             return 0;
         const RAID_PORT& v = m_info.volumes[m_volume];
         const int members = std::min<int>(v.memberCount, kControllerPorts);
+        // An entry on a port the controller does not have names no disk.
         for (int j = 0; j < members && n < kControllerPorts; ++j)
-            if (v.members[j].present == 1)
+            if (v.members[j].present == 1 && v.members[j].port < kControllerPorts)
                 ports[n++] = v.members[j].port;
         break;
     }
@@ -57,7 +58,8 @@ int IdentifyDiskThread::listPorts(uint8_t ports[kControllerPorts]) const
     case 4:
     case 5:
     case 6:
-        ports[n++] = m_port;
+        if (m_port < kControllerPorts)
+            ports[n++] = m_port;
         break;
     default:
         break;
@@ -71,7 +73,8 @@ void IdentifyDiskThread::run()
         return;
     uint8_t ports[kControllerPorts] = {};
     const int count = listPorts(ports);
-    if (m_kind == 1 && count == 0)
+    // A controller without an active port, or a disk key without a port: nothing to light.
+    if (count == 0 && m_kind != 2)
         return;
     const Sleeper sleep = m_sleeper ? m_sleeper : Sleeper([](uint32_t ms) { platform::SleepMs(ms); });
 

@@ -29,6 +29,7 @@ public:
     void setParameters(const QByteArray& key, const KRC5X_CONTROLLER_INFO* info);
     // Ends the wait of a run in progress; the restoring command is still sent.
     void requestStop() { m_stop.store(true); }
+    [[nodiscard]] bool stopRequested() const { return m_stop.load(); }
     // Sleeps of the wait (platform::SleepMs unless set); set before start.
     void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
 
