@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "DiskChart.h"
+#include "DiskMapRow.h"
 #include "PageFrame.h"
 #include "SmartInfoWindow.h"
 #include "SystemInfoWindow.h"
@@ -135,6 +136,9 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
     m_table->setColumnWidth(1, 165);
     m_table->setColumnWidth(2, 65);
     m_table->setStyleSheet(QStringLiteral("background-color: #CEDEDC"));
+    // The column widths fill the table exactly; a frame wider than the design's must not bring a
+    // scroll bar over the fifth row, where the "Advanced" cell is.
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The detail windows receive pointers valid only during the emission: direct calls.
     m_smartWindow = new SmartInfoWindow(this);
@@ -153,6 +157,7 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
     for (int r = 0; r < 5; ++r)
         for (int k = 0; k < 5; ++k) {
             auto* chart = new DiskChart(kChartBackground, this);
+            chart->setFont(diskmap::ChartFont());
             chart->setGeometry(Corners(columnLeft[k], 144 + 45 * r, columnRight[k], 183 + 45 * r));
             chart->setVisible(false);
             m_charts[r * 5 + k] = chart;

@@ -288,20 +288,23 @@ void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
         m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
         m_bigChart->setBrush(parts[0].brush, false);
     } else {
+        // A part too small for a whole degree leaves no segment (its border would draw a stray
+        // radius); its legend line stays.
+        auto segment = [&](int span, const QBrush& brush) {
+            if (span <= 0)
+                return;
+            starts[segments] = angle;
+            spans[segments] = span;
+            brushes[segments] = brush;
+            angle += span;
+            ++segments;
+        };
         for (int i = 0; i < n; ++i) {
             const bool last = rest == 0 && i == n - 1;
-            starts[segments] = angle;
-            spans[segments] = last ? 360 - angle : std::min(degrees(parts[i].size), 360 - angle);
-            brushes[segments] = parts[i].brush;
-            angle += spans[segments];
-            ++segments;
+            segment(last ? 360 - angle : std::min(degrees(parts[i].size), 360 - angle), parts[i].brush);
         }
-        if (rest != 0) {
-            starts[segments] = angle;
-            spans[segments] = 360 - angle;
-            brushes[segments] = UnusedBrush();
-            ++segments;
-        }
+        if (rest != 0)
+            segment(360 - angle, UnusedBrush());
         m_bigChart->setPieSegments(starts, spans, brushes, segments, false);
     }
     m_bigChart->setGeometry(Corners(190, 155, 379, 344));

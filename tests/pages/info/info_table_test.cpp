@@ -103,13 +103,13 @@ TEST_F(InfoPageTest, RebuildProgressComesFromTheRecordAndTouchesOnlyTheShownVolu
     page.slotUpdateRebuildProgress(0, 0, &fresh);
     EXPECT_EQ(page.infoTable()->item(1, 1)->text(), QStringLiteral("Rebuilding (50%)"));
     EXPECT_EQ(page.infoTable()->item(1, 1)->foreground().color(), QColor(Qt::darkGreen));
-    EXPECT_EQ(page.snapshotBlock(0).controllerInfo.volumes[0].rebuiltAmount, 3725u);
+    EXPECT_EQ(uint32_t{page.snapshotBlock(0).controllerInfo.volumes[0].rebuiltAmount}, 3725u);
 
     // Another volume: only the snapshot; a Normal volume: only the snapshot.
     RAID_PORT other = World()[0].volumes[1];
     other.rebuiltAmount = 7;
     page.slotUpdateRebuildProgress(0, 1, &other);
-    EXPECT_EQ(page.snapshotBlock(0).controllerInfo.volumes[1].rebuiltAmount, 7u);
+    EXPECT_EQ(uint32_t{page.snapshotBlock(0).controllerInfo.volumes[1].rebuiltAmount}, 7u);
     fresh.state = kVolumeNormal;
     page.slotUpdateRebuildProgress(0, 0, &fresh);
     EXPECT_EQ(page.infoTable()->item(1, 1)->text(), QStringLiteral("Rebuilding (50%)"));
