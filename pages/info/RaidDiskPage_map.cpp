@@ -305,6 +305,11 @@ void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
         }
         if (rest != 0)
             segment(360 - angle, UnusedBrush());
+        if (segments == 1) {
+            // One part takes the whole disk: a full ellipse (a full pie would draw a radius).
+            m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
+            m_bigChart->setBrush(brushes[0], false);
+        }
         m_bigChart->setPieSegments(starts, spans, brushes, segments, false);
     }
     m_bigChart->setGeometry(Corners(190, 155, 379, 344));

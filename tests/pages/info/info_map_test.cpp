@@ -234,9 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AddVolume(c, 0, "A", 0, 1, {{0, 0, 0, 48}, {1, 0, 0, 48}});
                     AddVolume(c, 1, "B", 0, 2, {{0, 1, 48, 80}, {1, 1, 48, 80}});
                 },
-                0, DiskChart::ShapePie, {{0, 360}}, {"RAID 0 - 1.50 GB", "RAID 0 - 2.50 GB"}},
+                0, DiskChart::ShapeEllipse, {}, {"RAID 0 - 1.50 GB", "RAID 0 - 2.50 GB"}},
         PieCase{"AnEmptySpareRegionLeavesNoSegment",
-                [](KRC5X_CONTROLLER_INFO& c) { AddSpare(c, 0, 0, 9, 0, 0); }, 0, DiskChart::ShapePie, {{0, 360}},
+                [](KRC5X_CONTROLLER_INFO& c) { AddSpare(c, 0, 0, 9, 0, 0); }, 0, DiskChart::ShapeEllipse, {},
                 {"Spare - 0.00 GB", "Disk(Unused) - 5.00 GB"}},
         PieCase{"RegionsLargerThanTheDisk",
                 [](KRC5X_CONTROLLER_INFO& c) {
