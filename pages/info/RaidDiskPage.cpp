@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DetailTree.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageFrame.h"
@@ -22,18 +23,11 @@
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
+using namespace detailtree;
+
 namespace {
 
 const QColor kChartBackground(206, 222, 220);
-
-QByteArray Key(uint8_t kind, uint8_t c, uint8_t v, uint8_t j, uint8_t k, uint8_t p)
-{
-    QByteArray key(kSelectedItemKeySize, char(0));
-    const uint8_t bytes[kSelectedItemKeySize] = {kind, c, v, j, k, p};
-    for (int i = 0; i < kSelectedItemKeySize; ++i)
-        key[i] = static_cast<char>(bytes[i]);
-    return key;
-}
 
 uint8_t Byte(const QByteArray& key, int i)
 {
@@ -43,29 +37,6 @@ uint8_t Byte(const QByteArray& key, int i)
 QByteArray ItemKey(const QTreeWidgetItem* item)
 {
     return item != nullptr ? item->data(0, Qt::UserRole).toByteArray() : QByteArray();
-}
-
-QString Trimmed(const char* field, uint8_t length)
-{
-    QString s;
-    CVXRaidAPI::BytesToTrimmedString(field, s, length);
-    return s;
-}
-
-bool SameField(const char* a, const char* b, std::size_t n)
-{
-    return std::memcmp(a, b, n) == 0;
-}
-
-// The disk's slot A or B holds a spare region reserved for volume `v` (name and tag compared over
-// their whole width).
-bool SpareOf(const DISK_INFO& d, const RAID_PORT& v, int slot)
-{
-    if (slot == 0)
-        return d.slotAKind == kSlotKindSpare && SameField(d.slotAName, v.name, sizeof v.name) &&
-               SameField(d.slotATag, v.tag, sizeof v.tag);
-    return d.slotBKind == kSlotKindSpare && SameField(d.slotBName, v.name, sizeof v.name) &&
-           SameField(d.slotBTag, v.tag, sizeof v.tag);
 }
 
 QFont VerdanaBold9()
@@ -179,8 +150,7 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
         m_legendLabels[i]->setVisible(false);
     }
 
-    m_selectedKey = Key(nVolume < 5 ? ITEM_RAID : ITEM_CONTROLLER, nController, nVolume, kNoKeyIndex, kNoKeyIndex,
-                        kNoKeyIndex);
+    m_selectedKey = MakeKey(nVolume < 5 ? ITEM_RAID : ITEM_CONTROLLER, nController, nVolume, 127, 127, 127);
     buildTree(QByteArray(m_selectedKey));
     // Whatever the build selected has been handled; a build that selected nothing leaves no
     // flag behind to swallow the user's first choice.
@@ -241,126 +211,37 @@ void RaidDiskPage::emitSystemInfo(uint8_t controller)
 void RaidDiskPage::buildTree(const QByteArray& wantedKey)
 {
     m_tree->clear();
+    m_treeItems.clear();
+    m_treeNodes.clear();
     if (!VXRaidAPI().IsControllerPresent()) {
         showNoController();
         return;
     }
-
-    bool matched = false;
-    auto add = [&](QTreeWidgetItem* parent, const QString& text, const QString& icon, const QColor* colour,
-                   const QByteArray& key) {
-        auto* item = new QTreeWidgetItem(QStringList(text));
-        if (!icon.isEmpty())
-            item->setIcon(0, QIcon(icon));
-        if (colour != nullptr)
-            item->setForeground(0, QBrush(*colour));
-        item->setData(0, Qt::UserRole, key);
-        if (parent != nullptr)
-            parent->addChild(item);
+    // The tree's items, keys, texts, colours and icons are those the advanced information page's
+    // tree has as well: one builder for both.
+    m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount);
+    QTreeWidgetItem* wanted = nullptr;
+    for (const detailtree::Node& node : m_treeNodes) {
+        auto* item = new QTreeWidgetItem(QStringList(node.text));
+        if (!node.icon.isEmpty())
+            item->setIcon(0, QIcon(node.icon));
+        if (node.colour != Qt::transparent)
+            item->setForeground(0, QBrush(node.colour));
+        item->setData(0, Qt::UserRole, node.key);
+        const bool parentKnown = node.parent >= 0 && node.parent < static_cast<int>(m_treeItems.size());
+        if (parentKnown)
+            m_treeItems[node.parent]->addChild(item);
         else
             m_tree->addTopLevelItem(item);
-        if (!matched && key == wantedKey) {
-            matched = true;
-            m_tree->setCurrentItem(item);
-        }
-        return item;
-    };
-    const QColor black(Qt::black);
-    const QColor darkRed(Qt::darkRed);
-    auto diskLook = [&](const DISK_INFO& d, QString* icon) -> const QColor* {
-        const bool bad = d.errorBits != 0;
-        *icon = bad ? QStringLiteral(":/Images/AbnormalDisk.png") : QStringLiteral(":/Images/NormalDisk.png");
-        return bad ? &darkRed : &black;
-    };
-    auto diskText = [](const char* letter, int number, const DISK_INFO& d, const QString& name) {
-        return QStringLiteral("%1%2%3 : %4")
-            .arg(QLatin1String(letter))
-            .arg(number)
-            .arg(d.errorBits != 0 ? QStringLiteral("(B)") : QString(), name);
-    };
-
-    for (int c = 0; c < m_controllerCount; ++c) {
-        const KRC5X_CONTROLLER_INFO& info = m_blocks[c].controllerInfo;
-        const uint8_t cc = static_cast<uint8_t>(c);
-        QTreeWidgetItem* controllerItem =
-            add(nullptr, QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(c + 1),
-                QStringLiteral(":/Images/Controller.png"), nullptr, Key(ITEM_CONTROLLER, cc, 127, 127, 127, 127));
-
-        for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-            const RAID_PORT& vol = info.volumes[v];
-            if (vol.inUse != kVolumeInUse)
-                continue;
-            static const QColor stateColours[4] = {QColor(Qt::red), QColor(Qt::magenta), QColor(Qt::darkGreen),
-                                                   QColor(Qt::blue)};
-            const QColor* colour = vol.state < 4 ? &stateColours[vol.state] : nullptr;
-            QString icon;
-            if (vol.state == kVolumeBroken)
-                icon = QStringLiteral(":/Images/AbnormalRaid.png");
-            else if (vol.state < 4)
-                icon = QStringLiteral(":/Images/NormalRaid.png");
-            QTreeWidgetItem* volumeItem =
-                add(controllerItem, QStringLiteral("P%1 : %2").arg(vol.hostPort).arg(Trimmed(vol.name, 41)), icon,
-                    colour, Key(ITEM_RAID, cc, v, 127, 127, 127));
-
-            const int members = std::min<int>(vol.memberCount, kControllerPorts);
-            for (int j = 0; j < members; ++j) {
-                const VOLUME_MEMBER& m = vol.members[j];
-                // A member on a port the controller does not have names no disk.
-                if (m.present == 0 || m.port >= kControllerPorts)
-                    continue;
-                const DISK_INFO& d = info.disks[m.port];
-                QString diskIcon;
-                const QColor* c2 = diskLook(d, &diskIcon);
-                add(volumeItem, diskText("M", j, d, Trimmed(d.model, 41)), diskIcon, c2,
-                    Key(ITEM_MEMBER_DISK, cc, v, static_cast<uint8_t>(j), m.memberKind, m.port));
-            }
-            int spares = 0;
-            for (uint8_t p = 0; p < kControllerPorts; ++p) {
-                const DISK_INFO& d = info.disks[p];
-                if (d.portState != kPortStateInVolume)
-                    continue;
-                for (uint8_t s = 0; s < 2; ++s) {
-                    if (!SpareOf(d, vol, s))
-                        continue;
-                    QString diskIcon;
-                    const QColor* c2 = diskLook(d, &diskIcon);
-                    add(volumeItem, diskText("S", spares, d, Trimmed(d.model, 41)), diskIcon, c2,
-                        Key(ITEM_SPARE_DISK, cc, v, 127, s, p));
-                    ++spares;
-                }
-            }
-        }
-
-        int freeSpares = 0;
-        for (uint8_t p = 0; p < kControllerPorts; ++p) {
-            const DISK_INFO& d = info.disks[p];
-            QString diskIcon;
-            const QColor* colour = diskLook(d, &diskIcon);
-            if (d.portState == kPortStateInVolume) {
-                const uint8_t sv = d.slotAVolume;
-                if (d.slotAKind != kSlotKindEmpty && sv < kControllerVolumes &&
-                    info.volumes[sv].inUse == kVolumeSingleDisk) {
-                    const RAID_PORT& single = info.volumes[sv];
-                    if (single.members[0].present != 0 && single.members[0].port == p)
-                        add(controllerItem, diskText("P", single.hostPort, d, Trimmed(single.name, 41)), diskIcon,
-                            colour, Key(ITEM_SINGLE_DISK, cc, sv, 0, 0, p));
-                    continue;
-                }
-                const bool listed =
-                    d.errorBits != 0 && (d.slotAKind == kSlotKindExcluded || d.slotBKind == kSlotKindExcluded);
-                if (!listed)
-                    continue;
-            } else if (d.portState != kPortStateFree && d.portState != kPortStateActive) {
-                continue;
-            }
-            const QString text = d.slotAKind == kSlotKindSpare ? diskText("S", freeSpares++, d, Trimmed(d.model, 41))
-                                                               : diskText("P", d.hostPort, d, Trimmed(d.model, 41));
-            add(controllerItem, text, diskIcon, colour, Key(ITEM_FREE_DISK, cc, 127, 127, 127, p));
-        }
+        m_treeItems.push_back(item);
+        if (wanted == nullptr && node.key == wantedKey)
+            wanted = item;
     }
     m_tree->expandAll();
-    if (!matched && m_tree->topLevelItemCount() > 0)
-        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    if (wanted == nullptr && m_tree->topLevelItemCount() > 0)
+        wanted = m_tree->topLevelItem(0);
+    if (wanted != nullptr)
+        m_tree->setCurrentItem(wanted);
 }
 
 void RaidDiskPage::showNoController()
@@ -390,43 +271,13 @@ void RaidDiskPage::showNoController()
 
 void RaidDiskPage::selectItemByKey(const QByteArray& key)
 {
-    if (key.size() != kSelectedItemKeySize)
+    const int index = detailtree::FindNode(m_treeNodes, key);
+    if (index < 0 || index >= static_cast<int>(m_treeItems.size()))
         return;
-    auto select = [this](QTreeWidgetItem* item) {
-        // The flag covers only this change; a setCurrentItem that changes nothing leaves none.
-        m_programmaticSelection = true;
-        m_tree->setCurrentItem(item);
-        m_programmaticSelection = false;
-    };
-    auto tailMatches = [&key](const QTreeWidgetItem* item) { return ItemKey(item).mid(3, 3) == key.mid(3, 3); };
-    const uint8_t kind = Byte(key, 0);
-    for (int t = 0; t < m_tree->topLevelItemCount(); ++t) {
-        QTreeWidgetItem* controllerItem = m_tree->topLevelItem(t);
-        if (Byte(ItemKey(controllerItem), 1) != Byte(key, 1))
-            continue;
-        if (kind == ITEM_CONTROLLER) {
-            select(controllerItem);
-            return;
-        }
-        for (int i = 0; i < controllerItem->childCount(); ++i) {
-            QTreeWidgetItem* child = controllerItem->child(i);
-            if (Byte(ItemKey(child), 2) != Byte(key, 2))
-                continue;
-            if (kind == ITEM_RAID || kind == ITEM_SINGLE_DISK || kind == ITEM_FREE_DISK) {
-                if (tailMatches(child)) {
-                    select(child);
-                    return;
-                }
-                continue;
-            }
-            for (int g = 0; g < child->childCount(); ++g)
-                if (tailMatches(child->child(g))) {
-                    select(child->child(g));
-                    return;
-                }
-        }
-        return;
-    }
+    // The flag covers only this change; a setCurrentItem that changes nothing leaves none.
+    m_programmaticSelection = true;
+    m_tree->setCurrentItem(m_treeItems[index]);
+    m_programmaticSelection = false;
 }
 
 // ---- Slots ----------------------------------------------------------------------------------

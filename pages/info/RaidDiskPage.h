@@ -6,11 +6,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include "DetailTree.h"
 #include "IdentifyDiskThread.h"
 #include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
@@ -25,19 +27,9 @@ class QTreeWidgetItem;
 class SmartInfoWindow;
 class SystemInfoWindow;
 
-// Item kinds of SELECTED_ITEM_KEY byte 0.
-enum SelectedItemKind : uint8_t {
-    ITEM_NONE = 0,
-    ITEM_CONTROLLER = 1,
-    ITEM_RAID = 2,
-    ITEM_MEMBER_DISK = 3,
-    ITEM_SINGLE_DISK = 4,
-    ITEM_FREE_DISK = 5,
-    ITEM_SPARE_DISK = 6,
-};
-// "No index" in a key byte.
-inline constexpr uint8_t kNoKeyIndex = 127;
-inline constexpr int kSelectedItemKeySize = 6;
+// SELECTED_ITEM_KEY (kinds, the "no index" byte, its length) is defined with the tree builder the
+// page shares with the advanced information page (DetailTree.h).
+inline constexpr int kSelectedItemKeySize = detailtree::kSelectedKeyLength;
 
 // The name of a level code as the page shows it ("RAID 10" for a level-1 volume of more than three
 // members); a code without a name shows its number. Likewise for a state code.
@@ -135,6 +127,9 @@ private:
     QLabel* m_legendLabels[kLegends] = {};
     QLabel* m_splitter = nullptr;
     QPushButton* m_identifyButton = nullptr;
+    // The nodes of the last tree build and their items, in the same order.
+    QList<detailtree::Node> m_treeNodes;
+    QList<QTreeWidgetItem*> m_treeItems;
     QByteArray m_selectedKey;
     // Set only while a selection made on request is being handled: that one is not announced.
     bool m_programmaticSelection = false;

@@ -13,6 +13,8 @@
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
+using namespace detailtree;
+
 namespace {
 
 QRect Corners(int left, int top, int right, int bottom)
@@ -65,7 +67,7 @@ void RaidDiskPage::drawDiskMap(const QByteArray& key)
     const uint8_t v = static_cast<uint8_t>(key[2]);
     const uint8_t p = static_cast<uint8_t>(key[5]);
     hideDiskMap();
-    if (kind == ITEM_NONE || c >= kMaxControllers)
+    if (kind == 0 || c >= kMaxControllers)
         return;
     const KRC5X_CONTROLLER_INFO& info = m_blocks[c].controllerInfo;
     switch (kind) {

@@ -12,6 +12,8 @@
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
+using namespace detailtree;
+
 namespace {
 
 struct TableFonts {
@@ -96,7 +98,7 @@ void RaidDiskPage::fillInfoTable(const QByteArray& key)
     const uint8_t v = static_cast<uint8_t>(key[2]);
     const uint8_t p = static_cast<uint8_t>(key[5]);
     // Indices the key names must lie inside the snapshot's records.
-    if (kind == ITEM_NONE || c >= kMaxControllers)
+    if (kind == 0 || c >= kMaxControllers)
         return;
     if (kind == ITEM_RAID && v >= kControllerVolumes)
         return;
