@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "emulator_fixture.h"
 #include "info_page_fixture.h"
 #include "platform/clock.h"
 #include "platform/drive.h"
@@ -22,40 +23,13 @@ constexpr int kVolumeDrive = 1;
 constexpr uint32_t kMailbox = 39;
 const sim::LedValues kIdle{0x01, 0x02, 0x00, 0x03, 0x00, 0x05};
 
-sim::Scenario Scenario()
-{
-    sim::Scenario s;
-    sim::Controller c;
-    c.product = "KRC5X-R1 RAID Controller";
-    for (int p = 0; p < 5; ++p) {
-        c.ports[static_cast<size_t>(p)].present = true;
-        c.ports[static_cast<size_t>(p)].disk.model = "Test Disk";
-        c.ports[static_cast<size_t>(p)].disk.capacityUnits = 1000;
-    }
-    sim::Volume& v = c.volumes[0];
-    v.inUse = 1;
-    v.name = "Mirror";
-    v.tag = "TAG-MIRROR-000000001";
-    v.level = 1;
-    v.capacityUnits = 1000;
-    v.members = {{0, 0, 0, 1000, true}, {1, 0, 0, 1000, true}};
-    s.controllers.push_back(c);
-    s.drives[0].kind = sim::HostDriveKind::PlainDisk;
-    s.drives[0].sectors = 2097152;
-    s.drives[kVolumeDrive].kind = sim::HostDriveKind::ControllerVolume;
-    s.drives[kVolumeDrive].controller = 0;
-    s.drives[kVolumeDrive].index = 0;
-    s.drives[kVolumeDrive].partition = {sim::PartitionKind::Mbr, 2048};
-    return s;
-}
-
 class InfoLed : public InfoPageTest {
 protected:
     void SetUp() override
     {
         InfoPageTest::SetUp();
         ResetTransportState();
-        emulator_ = std::make_shared<sim::Emulator>(Scenario());
+        emulator_ = std::make_shared<sim::Emulator>(transporttest::SmallScenario());
         sim::InstallEmulator(emulator_);
         // Controller 0 as discovery leaves it: drive 1, mailbox sector 39, channel open.
         MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[0];
