@@ -64,6 +64,11 @@ void HideGrid(DiskChart* const* grid)
             grid[i]->setVisible(false);
 }
 
+QFont ChartFont()
+{
+    return QFont(QStringLiteral("Arial"), 8);
+}
+
 QColor VolumeColour(int colourIndex)
 {
     if (colourIndex < 0 || colourIndex > kLoneSpareColour)

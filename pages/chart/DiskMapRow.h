@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -81,6 +82,9 @@ DiskChart* GridChart(DiskChart* const* grid, int port, int column);
 void HideGrid(DiskChart* const* grid);
 
 // ---- Looks ----------------------------------------------------------------------------------
+// The font of the map's charts (Arial 8 points), small enough for a disk box's capacity beside its
+// icon; the pages give it to their grid charts.
+QFont ChartFont();
 // Volume colour by index 0 to 5; any other index gives the lone-spare colour (entry 5).
 QColor VolumeColour(int colourIndex);
 QBrush DiskBoxBrush();                        // grey gradient of the disk box

@@ -1,36 +1,423 @@
 #include "RaidDiskPage.h"
 
+#include <QFont>
+#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QReadLocker>
+#include <QTableWidget>
+#include <QTreeWidget>
 
+#include <algorithm>
+#include <cstring>
+
+#include "DetailTree.h"
+#include "DiskChart.h"
+#include "DiskMapRow.h"
 #include "PageFrame.h"
+#include "SmartInfoWindow.h"
+#include "SystemInfoWindow.h"
+#include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
-RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsigned char nVolume, QWidget* parent)
-    : QWidget(parent), m_background(background)
-{
-    m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[8]));
+using namespace detailtree;
 
-    const char kind = nVolume < 5 ? 2 : 1;
-    m_selectedKey = QByteArray(6, char(127));
-    m_selectedKey[0] = kind;
-    m_selectedKey[1] = char(nController);
-    m_selectedKey[2] = char(nVolume);
+namespace {
+
+const QColor kChartBackground(206, 222, 220);
+
+uint8_t Byte(const QByteArray& key, int i)
+{
+    return i < key.size() ? static_cast<uint8_t>(key[i]) : 0;
 }
 
-RaidDiskPage::~RaidDiskPage() = default;
+QByteArray ItemKey(const QTreeWidgetItem* item)
+{
+    return item != nullptr ? item->data(0, Qt::UserRole).toByteArray() : QByteArray();
+}
 
-void RaidDiskPage::slotRefreshGUIData() {}
+QFont VerdanaBold9()
+{
+    QFont f(QStringLiteral("Verdana"), 9);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+const char* const kIdentifyButtonStyle =
+    "QPushButton:enabled { border: 2px solid white; border-radius: 4px; color: white; background-color: "
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 "
+    "#656565); }QPushButton:hover:enabled { border: 2px solid #ff0000; border-radius: 4px;\tcolor: #ff0000; "
+    "background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #656565, stop: 0.5 #434343, stop: 0.6 "
+    "#505050, stop:1 #616161); }QPushButton:disabled { border: 2px solid gray; border-radius: 4px; color: gray; "
+    "background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 "
+    "#434343, stop:1 #656565); }";
+
+// Left, top, right, bottom, both ends included.
+QRect Corners(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsigned char nVolume, QWidget* parent)
+    : QWidget(parent), m_background(background), m_localeName(QLocale::system().name())
+{
+    // The first selection the page makes is its own and is not announced.
+    m_programmaticSelection = true;
+    if (VXRaidAPI().IsControllerPresent())
+        copySnapshot();
+
+    m_title = SetUpPageFrame(this, m_background, VXRaidTr(g_szCommonText[8]));
+    const int W = m_background != nullptr ? m_background->width() : width();
+    const int H = m_background != nullptr ? m_background->height() : height();
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setColumnCount(1);
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnWidth(0, 305);
+    m_tree->setAnimated(true);
+    m_tree->setStyleSheet(QStringLiteral("QTreeWidget {background-color: #CEDEDC;}QTreeWidget:pressed, "
+                                         "QTreeWidget:!pressed {selection-background-color: blue; "
+                                         "selection-color: white;}"));
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &RaidDiskPage::slotUpdateData);
+
+    m_splitter = new QLabel(this);
+    m_splitter->setPixmap(QPixmap(QStringLiteral(":/Images/splitter.bmp")));
+    m_splitter->setGeometry(Corners(171, 34, 179, H - 25));
+
+    m_identifyButton = new QPushButton(QIcon(QStringLiteral(":/Images/Info.png")), tr("Information"), this);
+    m_identifyButton->setToolTip(tr("Press this button to identify the disk."));
+    connect(m_identifyButton, &QPushButton::clicked, this, &RaidDiskPage::slotIdentifyDisk);
+    m_identifyButton->setStyleSheet(QString::fromLatin1(kIdentifyButtonStyle));
+    m_identifyButton->setGeometry(Corners(180, 34, W - 23, 58));
+    m_identifyButton->setEnabled(false);
+    m_identifyButton->setFont(VerdanaBold9());
+
+    m_table = new QTableWidget(0, 3, this);
+    m_table->setShowGrid(false);
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    // Rows are 15 pixels high, below the header's default minimum for the font.
+    m_table->verticalHeader()->setMinimumSectionSize(15);
+    m_table->setColumnWidth(0, 172);
+    m_table->setColumnWidth(1, 165);
+    m_table->setColumnWidth(2, 65);
+    m_table->setStyleSheet(QStringLiteral("background-color: #CEDEDC"));
+    // The column widths fill the table exactly; a frame wider than the design's must not bring a
+    // scroll bar over the fifth row, where the "Advanced" cell is.
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // The detail windows receive pointers valid only during the emission: direct calls.
+    m_smartWindow = new SmartInfoWindow(this);
+    connect(this, &RaidDiskPage::SmartInfoChanged, m_smartWindow, &SmartInfoWindow::slotUpdateSmartInfo,
+            Qt::DirectConnection);
+    m_smartWindow->setShowFlag(false);
+    m_smartWindow->setVisible(false);
+    m_systemWindow = new SystemInfoWindow(this);
+    connect(this, &RaidDiskPage::SystemInfoChanged, m_systemWindow, &SystemInfoWindow::slotUpdateSystemInfo,
+            Qt::DirectConnection);
+    m_systemWindow->setShowFlag(false);
+    m_systemWindow->setVisible(false);
+
+    const int columnLeft[5] = {180, 285, 395, 505, 549};
+    const int columnRight[5] = {279, 394, 504, 548, 578};
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 5; ++k) {
+            auto* chart = new DiskChart(kChartBackground, this);
+            chart->setFont(diskmap::ChartFont());
+            chart->setGeometry(Corners(columnLeft[k], 144 + 45 * r, columnRight[k], 183 + 45 * r));
+            chart->setVisible(false);
+            m_charts[r * 5 + k] = chart;
+        }
+    const QBrush unused(QColor(QStringLiteral("yellowgreen")), Qt::Dense3Pattern);
+    m_bigChart = new DiskChart(kChartBackground, this);
+    m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
+    m_bigChart->setBrush(unused, false);
+    m_bigChart->setGeometry(Corners(190, 155, 379, 344));
+    m_bigChart->setVisible(false);
+    for (int i = 0; i < kLegends; ++i) {
+        m_legendCharts[i] = new DiskChart(kChartBackground, this);
+        m_legendCharts[i]->setShape(DiskChart::ShapeRectangle, Corners(0, 0, 14, 14), false);
+        m_legendCharts[i]->setBrush(unused, false);
+        m_legendCharts[i]->setGeometry(Corners(400, 155 + 20 * i, 414, 169 + 20 * i));
+        m_legendCharts[i]->setVisible(false);
+        m_legendLabels[i] = new QLabel(this);
+        m_legendLabels[i]->setGeometry(Corners(418, 158 + 20 * i, 587, 177 + 20 * i));
+        m_legendLabels[i]->setVisible(false);
+    }
+
+    m_selectedKey = MakeKey(nVolume < 5 ? ITEM_RAID : ITEM_CONTROLLER, nController, nVolume, 127, 127, 127);
+    buildTree(QByteArray(m_selectedKey));
+    // Whatever the build selected has been handled; a build that selected nothing leaves no
+    // flag behind to swallow the user's first choice.
+    m_programmaticSelection = false;
+
+    m_tree->setGeometry(Corners(0, 34, 170, H - 25));
+    m_tree->show();
+    connect(m_table, &QTableWidget::itemClicked, this, &RaidDiskPage::slotTableItemClicked);
+    m_table->setGeometry(Corners(180, 59, W - 24, 138));
+    m_table->show();
+}
+
+RaidDiskPage::~RaidDiskPage()
+{
+    m_identifyThread.requestStop();
+    m_identifyThread.wait();
+}
+
+DiskChart* RaidDiskPage::gridChart(int index) const
+{
+    return index >= 0 && index < kGridCharts ? m_charts[index] : nullptr;
+}
+
+DiskChart* RaidDiskPage::legendChart(int i) const
+{
+    return i >= 0 && i < kLegends ? m_legendCharts[i] : nullptr;
+}
+
+QLabel* RaidDiskPage::legendLabel(int i) const
+{
+    return i >= 0 && i < kLegends ? m_legendLabels[i] : nullptr;
+}
+
+void RaidDiskPage::copySnapshot()
+{
+    const CVXRaidAPI& api = VXRaidAPI();
+    QReadLocker lock(&snapshotLock);
+    std::memcpy(static_cast<void*>(m_blocks), api.controllerBlocks, sizeof m_blocks);
+    m_controllerCount = std::clamp(static_cast<int>(api.nControllerCount), 0, kMaxControllers);
+}
+
+void RaidDiskPage::copyMonitor(HW_MONITOR_INFO out[kMaxControllers]) const
+{
+    const CVXRaidAPI& api = VXRaidAPI();
+    QReadLocker lock(&snapshotLock);
+    std::memcpy(static_cast<void*>(out), api.hwMonitorInfo, sizeof(HW_MONITOR_INFO) * kMaxControllers);
+}
+
+void RaidDiskPage::emitSystemInfo(uint8_t controller)
+{
+    HW_MONITOR_INFO copy[kMaxControllers] = {};
+    copyMonitor(copy);
+    emit SystemInfoChanged(copy, controller);
+}
+
+// ---- Tree -----------------------------------------------------------------------------------
+
+void RaidDiskPage::buildTree(const QByteArray& wantedKey)
+{
+    m_tree->clear();
+    m_treeItems.clear();
+    m_treeNodes.clear();
+    if (!VXRaidAPI().IsControllerPresent()) {
+        showNoController();
+        return;
+    }
+    // The tree's items, keys, texts, colours and icons are those the advanced information page's
+    // tree has as well: one builder for both.
+    m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount);
+    QTreeWidgetItem* wanted = nullptr;
+    for (const detailtree::Node& node : m_treeNodes) {
+        auto* item = new QTreeWidgetItem(QStringList(node.text));
+        if (!node.icon.isEmpty())
+            item->setIcon(0, QIcon(node.icon));
+        if (node.colour != Qt::transparent)
+            item->setForeground(0, QBrush(node.colour));
+        item->setData(0, Qt::UserRole, node.key);
+        const bool parentKnown = node.parent >= 0 && node.parent < static_cast<int>(m_treeItems.size());
+        if (parentKnown)
+            m_treeItems[node.parent]->addChild(item);
+        else
+            m_tree->addTopLevelItem(item);
+        m_treeItems.push_back(item);
+        if (wanted == nullptr && node.key == wantedKey)
+            wanted = item;
+    }
+    m_tree->expandAll();
+    if (wanted == nullptr && m_tree->topLevelItemCount() > 0)
+        wanted = m_tree->topLevelItem(0);
+    if (wanted != nullptr)
+        m_tree->setCurrentItem(wanted);
+}
+
+void RaidDiskPage::showNoController()
+{
+    m_table->clearContents();
+    for (int r = m_table->rowCount() - 1; r >= 0; --r)
+        m_table->removeRow(r);
+    m_identifyButton->setEnabled(false);
+    m_identifyButton->setText(tr("Information"));
+    m_identifyButton->setToolTip(tr("No disks or RAID could be identified!"));
+    m_identifyButton->setFont(VerdanaBold9());
+    m_table->setColumnWidth(0, 50);
+    m_table->setColumnWidth(1, 300);
+    m_table->setColumnWidth(2, 52);
+    m_table->insertRow(0);
+    m_table->setRowHeight(0, 15);
+    for (int col = 0; col < 3; ++col) {
+        auto* item = new QTableWidgetItem(col == 1 ? tr("No disks or RAID!") : QString());
+        if (col == 1)
+            item->setForeground(QBrush(Qt::red));
+        item->setFlags(Qt::NoItemFlags);
+        m_table->setItem(0, col, item);
+    }
+    hideDiskMap();
+    slotUpdateAdvInfoWndState(3);
+}
+
+void RaidDiskPage::selectItemByKey(const QByteArray& key)
+{
+    const int index = detailtree::FindNode(m_treeNodes, key);
+    if (index < 0 || index >= static_cast<int>(m_treeItems.size()))
+        return;
+    // The flag covers only this change; a setCurrentItem that changes nothing leaves none.
+    m_programmaticSelection = true;
+    m_tree->setCurrentItem(m_treeItems[index]);
+    m_programmaticSelection = false;
+}
+
+// ---- Slots ----------------------------------------------------------------------------------
+
+void RaidDiskPage::slotRefreshGUIData()
+{
+    copySnapshot();
+    buildTree(QByteArray(m_selectedKey));
+}
 
 void RaidDiskPage::slotUpdateSelectedInfo(QByteArray currentItem)
 {
-    if (currentItem.size() == 6 && currentItem != m_selectedKey)
-        m_selectedKey = currentItem;
+    QMutexLocker lock(&m_mutex);
+    if (currentItem.size() == kSelectedItemKeySize && currentItem != m_selectedKey)
+        selectItemByKey(currentItem);
 }
 
-void RaidDiskPage::slotUpdateRebuildProgress(unsigned char, unsigned char, RAID_PORT*) {}
+void RaidDiskPage::slotUpdateData()
+{
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QByteArray key = ItemKey(selected.first());
+    if (key.size() != kSelectedItemKeySize)
+        return;
+    const uint8_t kind = Byte(key, 0);
+    const uint8_t c = Byte(key, 1);
+    const bool controllerOk = m_controllerCount > 0 && c < kMaxControllers;
 
-void RaidDiskPage::slotUpdateAdvInfoWndState(int) {}
+    if (m_systemWindow->showFlag()) {
+        if (controllerOk && kind == ITEM_CONTROLLER && c == Byte(m_selectedKey, 1)) {
+            emitSystemInfo(c);
+        } else {
+            m_systemWindow->setShowFlag(false);
+            if (m_systemWindow->isVisible())
+                m_systemWindow->setVisible(false);
+        }
+    }
+    if (m_smartWindow->showFlag()) {
+        const QByteArray& s = m_selectedKey;
+        const bool sameMember = kind == ITEM_MEMBER_DISK && key.mid(1, 5) == s.mid(1, 5);
+        const bool sameSpare = kind == ITEM_SPARE_DISK && key[1] == s[1] && key[2] == s[2] && key[4] == s[4] &&
+                               key[5] == s[5];
+        if (controllerOk && (sameMember || sameSpare) && Byte(key, 5) < kControllerPorts) {
+            emit SmartInfoChanged(&m_blocks[c], Byte(key, 5));
+        } else {
+            m_smartWindow->setShowFlag(false);
+            if (m_smartWindow->isVisible())
+                m_smartWindow->setVisible(false);
+        }
+    }
 
-void RaidDiskPage::slotUpdateSystemInfo() {}
+    m_selectedKey = key;
+    fillInfoTable(key);
+    drawDiskMap(key);
+    if (m_programmaticSelection)
+        m_programmaticSelection = false;
+    else
+        emit SelectedTreeItemChanged(m_selectedKey);
+}
 
-void RaidDiskPage::slotUpdateSmartInfo() {}
+void RaidDiskPage::slotTableItemClicked(QTableWidgetItem* item)
+{
+    if (item == nullptr || item->row() != 4 || item->column() != 2 || item->data(Qt::UserRole).toInt() != 4)
+        return;
+    const uint8_t kind = Byte(m_selectedKey, 0);
+    const uint8_t c = Byte(m_selectedKey, 1);
+    const uint8_t p = Byte(m_selectedKey, 5);
+    if (c >= kMaxControllers)
+        return;
+    if (kind == ITEM_CONTROLLER) {
+        emitSystemInfo(c);
+        m_systemWindow->setShowFlag(true);
+        m_systemWindow->setVisible(true);
+    } else if ((kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK) && p < kControllerPorts) {
+        emit SmartInfoChanged(&m_blocks[c], p);
+        m_smartWindow->setShowFlag(true);
+        m_smartWindow->setVisible(true);
+    }
+}
+
+void RaidDiskPage::slotUpdateSystemInfo()
+{
+    const uint8_t c = Byte(m_selectedKey, 1);
+    if (m_systemWindow->showFlag() && m_controllerCount > 0 && Byte(m_selectedKey, 0) == ITEM_CONTROLLER &&
+        c < kMaxControllers)
+        emitSystemInfo(c);
+}
+
+void RaidDiskPage::slotUpdateSmartInfo()
+{
+    {
+        const CVXRaidAPI& api = VXRaidAPI();
+        QReadLocker lock(&snapshotLock);
+        for (int c = 0; c < kMaxControllers; ++c)
+            std::memcpy(static_cast<void*>(m_blocks[c].smart), api.controllerBlocks[c].smart, sizeof m_blocks[c].smart);
+    }
+    const uint8_t kind = Byte(m_selectedKey, 0);
+    const uint8_t c = Byte(m_selectedKey, 1);
+    const uint8_t p = Byte(m_selectedKey, 5);
+    if (m_smartWindow->showFlag() && m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK) &&
+        c < kMaxControllers && p < kControllerPorts)
+        emit SmartInfoChanged(&m_blocks[c], p);
+}
+
+void RaidDiskPage::slotUpdateAdvInfoWndState(int nShowState)
+{
+    const uint8_t kind = Byte(m_selectedKey, 0);
+    auto follow = [nShowState](QWidget* window, bool fits, auto clearFlag) {
+        if (!fits) {
+            clearFlag();
+            if (window->isVisible())
+                window->setVisible(false);
+            return;
+        }
+        if (nShowState == 1) {
+            window->setVisible(true);
+        } else if (nShowState == 2) {
+            window->setVisible(false);
+        } else if (nShowState == 3) {
+            clearFlag();
+            window->setVisible(false);
+        }
+    };
+    if (m_systemWindow->showFlag())
+        follow(m_systemWindow,
+               m_controllerCount > 0 && kind == ITEM_CONTROLLER && Byte(m_selectedKey, 1) < kMaxControllers,
+               [this] { m_systemWindow->setShowFlag(false); });
+    if (m_smartWindow->showFlag())
+        follow(m_smartWindow, m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK),
+               [this] { m_smartWindow->setShowFlag(false); });
+}
+
+void RaidDiskPage::slotIdentifyDisk()
+{
+    const uint8_t kind = Byte(m_selectedKey, 0);
+    const uint8_t c = Byte(m_selectedKey, 1);
+    if (m_controllerCount < 1 || m_identifyThread.isRunning() || kind < ITEM_CONTROLLER || kind > ITEM_SPARE_DISK ||
+        c >= kMaxControllers)
+        return;
+    m_identifyThread.setParameters(m_selectedKey, &m_blocks[c].controllerInfo);
+    m_identifyThread.start(QThread::InheritPriority);
+}

@@ -318,8 +318,10 @@ TEST_F(ShellWindow, StatusLineNamesTheBusyVolume)
     EXPECT_FALSE(window.rebuildDisplay());  // controller 1's RAID 5 is selected and calm
     EXPECT_FALSE(window.centerLabel()->isHidden());
 
-    // The rebuilding RAID 1 of the second controller.
+    // The rebuilding RAID 1 of the second controller, selected on the information page too (as
+    // CurrentControllerUnplugged does), since every refresh announces the page's selection.
     window.slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
+    window.raidDiskPage()->slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
     ASSERT_TRUE(window.rebuildDisplay());
     EXPECT_TRUE(window.centerLabel()->isHidden());
     EXPECT_FALSE(window.leftLabel()->isHidden());
@@ -363,7 +365,17 @@ TEST_F(ShellWindow, StatusLineNamesTheBusyVolume)
             << window.statusLabel()->text().toStdString();
     }
 
-    // A controller item puts the calm animation back.
+    // Back on the rebuilding volume (each refresh above re-announced the page's selection, and
+    // the last row is not busy), a controller item puts the calm animation back.
+    {
+        QWriteLocker lock(&snapshotLock);
+        RAID_PORT& v = g_VXRaidAPI.controllerBlocks[1].controllerInfo.volumes[0];
+        v.level = 1;
+        v.memberCount = 2;
+        v.state = kVolumeRebuilding;
+    }
+    window.slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
+    ASSERT_TRUE(window.rebuildDisplay());
     window.slotUpdateSelectedInfo(QByteArray::fromHex("01017f7f7f7f"));
     EXPECT_FALSE(window.rebuildDisplay());
     EXPECT_TRUE(window.statusLabel()->isHidden());

@@ -1,0 +1,52 @@
+// The locate-LED worker of the RAID and disk information page: lights the locate LED of the disks
+// of the selected item, waits three seconds and restores the controller's previous LED state. It
+// works on its own copies of the key and of the controller record, and reports nothing back.
+#pragma once
+
+#include <QByteArray>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "transport/krc5x_records.h"
+
+class IdentifyDiskThread : public QThread {
+    Q_OBJECT
+public:
+    using Sleeper = std::function<void(uint32_t ms)>;
+    // The lit period and the slices in which it is waited, so that a stop request ends it soon.
+    static constexpr uint32_t kLitMs = 3000;
+    static constexpr uint32_t kWaitSliceMs = 50;
+
+    explicit IdentifyDiskThread(QObject* parent = nullptr);
+    // Stops a run in progress and waits for it.
+    ~IdentifyDiskThread() override;
+
+    // Copies the six key bytes (a shorter key leaves kind 0: the run does nothing) and the record.
+    // Only while the worker is not running.
+    void setParameters(const QByteArray& key, const KRC5X_CONTROLLER_INFO* info);
+    // Ends the wait of a run in progress; the restoring command is still sent.
+    void requestStop() { m_stop.store(true); }
+    [[nodiscard]] bool stopRequested() const { return m_stop.load(); }
+    // Sleeps of the wait (platform::SleepMs unless set); set before start.
+    void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+
+    // The ports the run lights for the current parameters (at most five); the run's first step.
+    int listPorts(uint8_t ports[kControllerPorts]) const;
+
+protected:
+    void run() override;
+
+private:
+    uint8_t m_kind = 0;
+    uint8_t m_controller = 0;
+    uint8_t m_volume = 127;
+    uint8_t m_member = 127;
+    uint8_t m_slot = 127;
+    uint8_t m_port = 127;
+    KRC5X_CONTROLLER_INFO m_info{};
+    std::atomic<bool> m_stop{false};
+    Sleeper m_sleeper;
+};

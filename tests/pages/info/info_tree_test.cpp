@@ -1,0 +1,244 @@
+// The device tree over snapshot topologies, the selection key it stores, and the rules by which
+// the page announces a selection.
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <functional>
+
+#include "DiskChart.h"
+#include "info_page_fixture.h"
+
+namespace {
+
+using namespace infotest;
+
+KRC5X_CONTROLLER_INFO Disks(int n, uint32_t capacity = 2400)
+{
+    KRC5X_CONTROLLER_INFO c{};
+    for (uint8_t p = 0; p < n; ++p)
+        AddDisk(c, p, capacity, ("Model" + std::to_string(p)).c_str());
+    return c;
+}
+
+struct TreeCase {
+    const char* name;
+    std::function<std::vector<KRC5X_CONTROLLER_INFO>()> build;
+    std::vector<std::string> lines;
+};
+
+class InfoTree : public InfoPageTest, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(InfoTree, ShowsTextsKeysColoursAndIconsInOrder)
+{
+    Publish(GetParam().build());
+    RaidDiskPage& page = MakePage();
+    EXPECT_EQ(DumpTree(page.tree()), GetParam().lines);
+    // Everything is expanded and the first controller is selected.
+    QTreeWidgetItemIterator it(page.tree());
+    for (; *it != nullptr; ++it) {
+        if ((*it)->childCount() > 0) {
+            EXPECT_TRUE((*it)->isExpanded());
+        }
+    }
+    EXPECT_EQ(page.selectedItemKey(), K(1, 0, 127, 127, 127, 127));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Topologies, InfoTree,
+    ::testing::Values(
+        TreeCase{"MirrorWithSpareAndBadFreeDisk",
+                 [] {
+                     KRC5X_CONTROLLER_INFO c = Disks(4);
+                     AddVolume(c, 0, "Vol0", 1, 2, {{0, 0, 0, 96}, {1, 0, 0, 96}});
+                     AddSpare(c, 2, 0, 0, 0, 96);
+                     c.disks[3].hostPort = 4;
+                     c.disks[3].errorBits = 3;
+                     return std::vector<KRC5X_CONTROLLER_INFO>{c};
+                 },
+                 {"0|Controller 1|1,0,127,127,127,127|default|Controller", "1|P2 : Vol0|2,0,0,127,127,127|blue|NormalRaid",
+                  "2|M0 : Model0|3,0,0,0,0,0|black|NormalDisk", "2|M1 : Model1|3,0,0,1,0,1|black|NormalDisk",
+                  "2|S0 : Model2|6,0,0,127,0,2|black|NormalDisk",
+                  "1|P4(B) : Model3|5,0,127,127,127,3|darkRed|AbnormalDisk"}},
+        TreeCase{"SpareThroughBothSlotsAndAFreeDiskMarkedSpare",
+                 [] {
+                     KRC5X_CONTROLLER_INFO c = Disks(5);
+                     AddVolume(c, 0, "Vol0", 0, 1, {{0, 0, 0, 96}, {1, 0, 0, 96}});
+                     AddSpare(c, 2, 0, 0, 0, 96);
+                     AddSpare(c, 2, 1, 0, 96, 96);
+                     AddSpare(c, 4, 0, 9, 0, 96);
+                     c.disks[4].portState = kPortStateFree;
+                     c.disks[3].hostPort = 7;
+                     return std::vector<KRC5X_CONTROLLER_INFO>{c};
+                 },
+                 {"0|Controller 1|1,0,127,127,127,127|default|Controller", "1|P1 : Vol0|2,0,0,127,127,127|blue|NormalRaid",
+                  "2|M0 : Model0|3,0,0,0,0,0|black|NormalDisk", "2|M1 : Model1|3,0,0,1,0,1|black|NormalDisk",
+                  "2|S0 : Model2|6,0,0,127,0,2|black|NormalDisk", "2|S1 : Model2|6,0,0,127,1,2|black|NormalDisk",
+                  "1|P7 : Model3|5,0,127,127,127,3|black|NormalDisk",
+                  "1|S0 : Model4|5,0,127,127,127,4|black|NormalDisk"}},
+        TreeCase{"StatesColourVolumesAndATagMismatchHidesASpare",
+                 [] {
+                     KRC5X_CONTROLLER_INFO c = Disks(5);
+                     AddVolume(c, 0, "Broken", 0, 1, {{0, 0, 0, 96}, {1, 0, 0, 96}}).state = kVolumeBroken;
+                     AddVolume(c, 1, "Degraded", 1, 2, {{0, 1, 96, 96}, {1, 1, 96, 96}}).state = kVolumeDegraded;
+                     AddVolume(c, 2, "Rebuilding", 1, 3, {{2, 0, 0, 96}, {3, 0, 0, 96}}).state = kVolumeRebuilding;
+                     AddVolume(c, 3, "Grow", 0, 4, {{2, 1, 96, 96}, {3, 1, 96, 96}}).state = kVolumeExpansion;
+                     AddSpare(c, 4, 0, 1, 0, 96);
+                     c.disks[4].slotATag[20] = 'x';  // differs after the terminating zero
+                     return std::vector<KRC5X_CONTROLLER_INFO>{c};
+                 },
+                 {"0|Controller 1|1,0,127,127,127,127|default|Controller",
+                  "1|P1 : Broken|2,0,0,127,127,127|red|AbnormalRaid", "2|M0 : Model0|3,0,0,0,0,0|black|NormalDisk",
+                  "2|M1 : Model1|3,0,0,1,0,1|black|NormalDisk", "1|P2 : Degraded|2,0,1,127,127,127|magenta|NormalRaid",
+                  "2|M0 : Model0|3,0,1,0,1,0|black|NormalDisk", "2|M1 : Model1|3,0,1,1,1,1|black|NormalDisk",
+                  "1|P3 : Rebuilding|2,0,2,127,127,127|darkGreen|NormalRaid",
+                  "2|M0 : Model2|3,0,2,0,0,2|black|NormalDisk", "2|M1 : Model3|3,0,2,1,0,3|black|NormalDisk",
+                  "1|P4 : Grow|2,0,3,127,127,127|default|-", "2|M0 : Model2|3,0,3,0,1,2|black|NormalDisk",
+                  "2|M1 : Model3|3,0,3,1,1,3|black|NormalDisk"}},
+        TreeCase{"MembersOutsideTheRecordsAreSkipped",
+                 [] {
+                     KRC5X_CONTROLLER_INFO c = Disks(3);
+                     RAID_PORT& v = AddVolume(c, 0, "Odd", 5, 1, {{0, 0, 0, 96}, {1, 0, 0, 96}, {2, 0, 0, 96}});
+                     v.members[1].port = 9;  // a member on a port the controller does not have
+                     v.members[2].present = 0;
+                     v.memberCount = 200;    // more entries than the record holds
+                     v.members[3] = v.members[0];
+                     v.members[3].port = 2;
+                     return std::vector<KRC5X_CONTROLLER_INFO>{c};
+                 },
+                 {"0|Controller 1|1,0,127,127,127,127|default|Controller", "1|P1 : Odd|2,0,0,127,127,127|blue|NormalRaid",
+                  "2|M0 : Model0|3,0,0,0,0,0|black|NormalDisk", "2|M3 : Model2|3,0,0,3,0,2|black|NormalDisk"}},
+        TreeCase{"SingleDisksAndBadExcludedDisks",
+                 [] {
+                     KRC5X_CONTROLLER_INFO c = Disks(5);
+                     RAID_PORT& single = AddVolume(c, 1, "Solo", 0, 6, {{3, 0, 0, 2400}});
+                     single.inUse = kVolumeSingleDisk;
+                     // Port 4 names the single-disk slot but is not its first member: no item.
+                     c.disks[4].portState = kPortStateInVolume;
+                     c.disks[4].slotAKind = 1;
+                     c.disks[4].slotAVolume = 1;
+                     // Port 0: a bad disk whose slot B is kept out of new volumes.
+                     c.disks[0].portState = kPortStateInVolume;
+                     c.disks[0].slotBKind = kSlotKindExcluded;
+                     c.disks[0].errorBits = 1;
+                     c.disks[0].hostPort = 2;
+                     // Port 1: the same but good: no item. Port 2: no disk.
+                     c.disks[1].portState = kPortStateInVolume;
+                     c.disks[1].slotBKind = kSlotKindExcluded;
+                     c.disks[2].portState = kPortStateNone;
+                     return std::vector<KRC5X_CONTROLLER_INFO>{c};
+                 },
+                 {"0|Controller 1|1,0,127,127,127,127|default|Controller",
+                  "1|P2(B) : Model0|5,0,127,127,127,0|darkRed|AbnormalDisk",
+                  "1|P6 : Solo|4,0,1,0,0,3|black|NormalDisk"}},
+        TreeCase{"TwoControllers",
+                 [] {
+                     KRC5X_CONTROLLER_INFO a = Disks(1);
+                     KRC5X_CONTROLLER_INFO b = Disks(2);
+                     AddVolume(b, 4, "Second", 1, 9, {{1, 0, 0, 96}, {0, 0, 0, 96}});
+                     return std::vector<KRC5X_CONTROLLER_INFO>{a, b};
+                 },
+                 {"0|Controller 1|1,0,127,127,127,127|default|Controller",
+                  "1|P0 : Model0|5,0,127,127,127,0|black|NormalDisk",
+                  "0|Controller 2|1,1,127,127,127,127|default|Controller",
+                  "1|P9 : Second|2,1,4,127,127,127|blue|NormalRaid", "2|M0 : Model1|3,1,4,0,0,1|black|NormalDisk",
+                  "2|M1 : Model0|3,1,4,1,0,0|black|NormalDisk"}}),
+    [](const ::testing::TestParamInfo<TreeCase>& p) { return std::string(p.param.name); });
+
+std::vector<KRC5X_CONTROLLER_INFO> MirrorWorld()
+{
+    KRC5X_CONTROLLER_INFO c = Disks(4);
+    AddVolume(c, 0, "Vol0", 1, 2, {{0, 0, 0, 96}, {1, 0, 0, 96}});
+    AddVolume(c, 1, "Vol1", 0, 3, {{2, 0, 0, 96}, {3, 0, 0, 96}});
+    AddSpare(c, 2, 1, 0, 96, 96);
+    return {c, Disks(1)};
+}
+
+TEST_F(InfoPageTest, ConstructionSelectsTheGivenItemWithoutAnnouncingIt)
+{
+    Publish(MirrorWorld());
+    RaidDiskPage& page = MakePage(0, 1);
+    EXPECT_EQ(page.selectedItemKey(), K(2, 0, 1, 127, 127, 127));
+    EXPECT_EQ(page.tree()->currentItem()->text(0), QStringLiteral("P3 : Vol1"));
+
+    // A user's choice is announced with the new key.
+    QSignalSpy spy(&page, &RaidDiskPage::SelectedTreeItemChanged);
+    ASSERT_TRUE(Click(K(6, 0, 0, 127, 1, 2)));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toByteArray(), K(6, 0, 0, 127, 1, 2));
+
+    // A refresh rebuilds the tree, reselects the stored key and announces it again.
+    page.slotRefreshGUIData();
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toByteArray(), K(6, 0, 0, 127, 1, 2));
+    EXPECT_EQ(page.tree()->currentItem()->text(0), QStringLiteral("S0 : Model2"));
+
+    // A vanished item falls back to the first controller.
+    Publish({Disks(2)});
+    page.slotRefreshGUIData();
+    EXPECT_EQ(page.selectedItemKey(), K(1, 0, 127, 127, 127, 127));
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(InfoPageTest, SelectionRequestsAreNotAnnouncedAndLeaveNoFlagBehind)
+{
+    Publish(MirrorWorld());
+    RaidDiskPage& page = MakePage();
+    QSignalSpy spy(&page, &RaidDiskPage::SelectedTreeItemChanged);
+
+    page.slotUpdateSelectedInfo(K(1, 0, 127, 127, 127, 127));  // the stored key: nothing
+    page.slotUpdateSelectedInfo(QByteArray("\x02\x00", 2));     // too short: ignored
+    EXPECT_EQ(page.selectedItemKey(), K(1, 0, 127, 127, 127, 127));
+
+    page.slotUpdateSelectedInfo(K(3, 0, 0, 1, 0, 1));
+    EXPECT_EQ(page.selectedItemKey(), K(3, 0, 0, 1, 0, 1));
+    page.slotUpdateSelectedInfo(K(2, 1, 0, 127, 127, 127));  // no volume on controller 2: unchanged
+    EXPECT_EQ(page.selectedItemKey(), K(3, 0, 0, 1, 0, 1));
+    page.slotUpdateSelectedInfo(K(1, 1, 127, 127, 127, 127));
+    EXPECT_EQ(page.selectedItemKey(), K(1, 1, 127, 127, 127, 127));
+    EXPECT_EQ(spy.count(), 0);
+
+    // A request for an item that differs from the stored key only in bytes the tree does not
+    // compare selects the current item again: nothing changes, and the user's next choice is
+    // still announced.
+    page.slotUpdateSelectedInfo(K(1, 1, 127, 127, 127, 5));
+    ASSERT_TRUE(Click(K(2, 0, 1, 127, 127, 127)));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toByteArray(), K(2, 0, 1, 127, 127, 127));
+}
+
+TEST_F(InfoPageTest, WithoutAControllerThePageSaysSoAndKeepsItsKey)
+{
+    RaidDiskPage& page = MakePage(0, 3);
+    EXPECT_EQ(page.tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(DumpTable(page.infoTable()), (std::vector<std::string>{"|No disks or RAID!|"}));
+    EXPECT_EQ(page.infoTable()->item(0, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(page.infoTable()->item(0, 1)->flags(), Qt::NoItemFlags);
+    EXPECT_EQ(page.infoTable()->columnWidth(1), 300);
+    EXPECT_FALSE(page.identifyButton()->isEnabled());
+    EXPECT_EQ(page.identifyButton()->text(), QStringLiteral("Information"));
+    EXPECT_EQ(page.identifyButton()->toolTip(), QStringLiteral("No disks or RAID could be identified!"));
+    EXPECT_EQ(page.selectedItemKey(), K(2, 0, 3, 127, 127, 127));
+    for (int i = 0; i < RaidDiskPage::kGridCharts; ++i)
+        EXPECT_FALSE(page.gridChart(i)->isVisibleTo(&page));
+
+    // The first controller that appears is selected, and announced like any refresh.
+    QSignalSpy spy(&page, &RaidDiskPage::SelectedTreeItemChanged);
+    Publish({Disks(1)});
+    page.slotRefreshGUIData();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(page.selectedItemKey(), K(1, 0, 127, 127, 127, 127));
+
+    // Present but no controller counted: the tree is empty and the rest stays.
+    Publish({Disks(1)});
+    {
+        QWriteLocker lock(&snapshotLock);
+        VXRaidAPI().nControllerCount = 0;
+    }
+    const std::vector<std::string> before = DumpTable(page.infoTable());
+    page.slotRefreshGUIData();
+    EXPECT_EQ(page.tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(DumpTable(page.infoTable()), before);
+    EXPECT_TRUE(page.identifyButton()->isEnabled());
+}
+
+}  // namespace
