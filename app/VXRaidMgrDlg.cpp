@@ -769,7 +769,8 @@ void VXRaidMgrDlg::UpdateRebuildStatusLine(bool bShow)
         return;
     }
     const RAID_PORT& volume = m_controllerBlocks[c].controllerInfo.volumes[v];
-    const int percent = g_VXRaidAPI.GetRebuildPercent(c, v);
+    // From the record the monitor delivered: the GUI thread never reads a drive.
+    const int percent = CVXRaidAPI::RebuildPercentOfRecord(volume);
     QString text = QStringLiteral("<font color=blue>");
     // Codes outside the name tables come only from the controller: they are shown as numbers.
     if (volume.state < TableRows(g_szRaidStateName))
