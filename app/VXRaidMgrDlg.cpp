@@ -859,7 +859,8 @@ void VXRaidMgrDlg::slotSetMute()
 
 void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
 {
-    const QString text = Smtp::FailureText(detail);
+    // The client's detail is the whole text: an unexpected reply carries its own prefix.
+    const QString& text = detail;
     const ShellEnvironment& env = Environment();
     if (env.mailFailure) {
         env.mailFailure(text);
