@@ -1,4 +1,5 @@
 #include "VXRaidMgrDlg.h"
+#include "SkinnedWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +45,7 @@ ShellEnvironment& EnvironmentStorage()
 }
 
 // The product name: the window title other programs look for, never translated.
-const QString kProductName = QStringLiteral("Stavenor");
+const QString kProductName = SkinnedWindow::ProductName();
 // The maker's line of the about box.
 const QString kMakerName = QStringLiteral("Tessaly");
 
@@ -499,19 +500,32 @@ void VXRaidMgrDlg::slotTrayWaitExpired()
         setVisible(true);
 }
 
+void VXRaidMgrDlg::UpdateTrayActions(bool visible)
+{
+    if (!m_trayIconCreated || m_trayMenu == nullptr)
+        return;
+    const ShellEnvironment& env = Environment();
+    const bool trayAvailable = env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayAvailable)
+        return;
+    // A minimised window is out of sight too: it can be opened from the tray.
+    const bool inSight = visible && !isMinimized();
+    m_closeAction->setEnabled(visible);
+    m_openAction->setEnabled(!inSight);
+    m_trayMenu->setDefaultAction(inSight ? m_closeAction : m_openAction);
+}
+
 void VXRaidMgrDlg::setVisible(bool visible)
 {
-    if (m_trayIconCreated && m_trayMenu != nullptr) {
-        const ShellEnvironment& env = Environment();
-        const bool trayAvailable =
-            env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-        if (trayAvailable) {
-            m_closeAction->setEnabled(visible);
-            m_openAction->setEnabled(!visible);
-            m_trayMenu->setDefaultAction(visible ? m_closeAction : m_openAction);
-        }
-    }
+    UpdateTrayActions(visible);
     QWidget::setVisible(visible);
+}
+
+void VXRaidMgrDlg::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        UpdateTrayActions(isVisible());
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()
@@ -524,10 +538,13 @@ void VXRaidMgrDlg::slotTrayIconHideWnd()
 
 void VXRaidMgrDlg::slotTrayIconShowWnd()
 {
+    // A minimised window comes back at its own fixed size: maximising would stretch the skinned
+    // window over the screen, where it could no longer be dragged.
     if (isMinimized())
-        showMaximized();
+        showNormal();
     else
         setVisible(true);
+    raise();
     activateWindow();
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
         m_aboutWindow->show();
@@ -538,7 +555,7 @@ void VXRaidMgrDlg::slotHandleTrayEvent(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason != QSystemTrayIcon::DoubleClick)
         return;
-    if (isVisible())
+    if (isVisible() && !isMinimized())
         slotTrayIconHideWnd();
     else
         slotTrayIconShowWnd();

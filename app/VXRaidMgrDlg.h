@@ -179,8 +179,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A minimised window can be opened again from the tray menu.
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The tray menu's open and close entries for a window that is (or is about to be) visible.
+    void UpdateTrayActions(bool visible);
     void ShowRebuildingIndication();
     void ShowIdleIndication();
     void UpdateBuzzerButton(uint8_t controller);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest-spi.h>
 
@@ -309,6 +310,39 @@ TEST_F(ShellWindow, BuzzerOffWaitsForTheDeviceOffTheWindowsThread)
             drives.push_back(io.drive);
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_NE(drives[0], drives[1]);
+}
+
+// Minimised and back, through the tray's double click and its "Open window": the window returns
+// at its own size and place, neither maximised nor stuck minimised, and "Open window" is offered
+// while it is minimised.
+TEST_F(ShellWindow, MinimisedWindowComesBackAtItsOwnSize)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.trayIconCreated());
+    const QSize size = window.size();
+    ASSERT_EQ(size, QSize(796, 575));
+    const std::function<void()> ways[] = {
+        [&window] { window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick); },
+        [&window] { window.openAction()->trigger(); },
+    };
+    for (const auto& bringBack : ways) {
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isMinimized());
+        EXPECT_TRUE(window.openAction()->isEnabled());
+        EXPECT_EQ(window.trayMenu()->defaultAction(), window.openAction());
+        bringBack();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(window.size(), size);
+        EXPECT_FALSE(window.openAction()->isEnabled());
+        EXPECT_EQ(window.trayMenu()->defaultAction(), window.closeAction());
+    }
 }
 
 // The rebuild percentage comes from the record the monitor delivered: with the progress arriving
