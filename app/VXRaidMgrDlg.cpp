@@ -26,6 +26,7 @@
 #include "EmailPage.h"
 #include "EventLogPage.h"
 #include "FirmwarePage.h"
+#include "MessageWindow.h"
 #include "ProgressMessage.h"
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
@@ -894,6 +895,14 @@ void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_mailFailureBox = box;
     box->open();
+}
+
+void VXRaidMgrDlg::ShowNotice(const QString& text, int kind)
+{
+    // The pop-up destroys itself when closed.
+    auto* popup = new MessageWindow(text, kind, this, false);
+    popup->move(BoxPosition());
+    popup->show();
 }
 
 bool VXRaidMgrDlg::WaitForMute(unsigned long milliseconds)

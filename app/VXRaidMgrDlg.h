@@ -137,6 +137,9 @@ public:
     [[nodiscard]] bool closeButtonQuits() const { return m_closeQuits; }
     // The buzzer-off commands of the last press have been sent (or none is running).
     bool WaitForMute(unsigned long milliseconds);
+    // A skinned message window (kind 0 information, 1 warning, 2 error) over the main window that
+    // is no event: nothing is logged or mailed.
+    void ShowNotice(const QString& text, int kind);
 
 signals:
     void InfoChanged();

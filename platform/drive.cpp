@@ -15,6 +15,8 @@ thread_local OpenError t_lastError = OpenError::None;
 constexpr char kPrefix[] = "\\\\.\\PhysicalDrive";
 
 std::atomic<DriveAccessCheck> g_check{nullptr};
+std::atomic<uint32_t> g_opened{0};
+std::atomic<uint32_t> g_denied{0};
 
 void Check(const char* operation, int number)
 {
@@ -124,6 +126,10 @@ Drive* OpenPhysicalDrive(const char* path)
     OpenError error = OpenError::None;
     std::unique_ptr<Drive> drive = provider->Open(number, error);
     t_lastError = drive ? OpenError::None : (error == OpenError::None ? OpenError::IoError : error);
+    if (drive)
+        ++g_opened;
+    else if (t_lastError == OpenError::AccessDenied)
+        ++g_denied;
     if (drive && g_check.load() != nullptr)
         drive = std::make_unique<CheckedDrive>(std::move(drive), number);
     return drive.release();
@@ -132,5 +138,19 @@ Drive* OpenPhysicalDrive(const char* path)
 void CloseDrive(Drive* drive) { delete drive; }
 
 OpenError LastOpenError() { return t_lastError; }
+
+DriveOpenCounts OpenCountsSinceReset()
+{
+    DriveOpenCounts counts;
+    counts.opened = g_opened.load();
+    counts.denied = g_denied.load();
+    return counts;
+}
+
+void ResetOpenCounts()
+{
+    g_opened = 0;
+    g_denied = 0;
+}
 
 }  // namespace platform

@@ -75,4 +75,13 @@ void SetDriveAccessCheck(DriveAccessCheck check);
 void CloseDrive(Drive* drive);
 [[nodiscard]] OpenError LastOpenError();
 
+// Opens since the last reset (all threads): those that gave a drive, and those refused for lack of
+// rights. Start-up tells by them that the manager can reach no disk at all because of its rights.
+struct DriveOpenCounts {
+    uint32_t opened = 0;
+    uint32_t denied = 0;
+};
+[[nodiscard]] DriveOpenCounts OpenCountsSinceReset();
+void ResetOpenCounts();
+
 }  // namespace platform
