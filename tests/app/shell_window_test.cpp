@@ -25,7 +25,18 @@
 
 namespace {
 
-class ShellWindow : public ShellTest {};
+class ShellWindow : public ShellTest {
+protected:
+    // The demo with the second controller's RAID 1 rebuilding.
+    void StartWithARebuild()
+    {
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        std::string error;
+        ASSERT_TRUE(sim::DegradeVolume(scenario, 1, 0, 1, &error)) << error;
+        ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
+        StartEmulator(scenario);
+    }
+};
 
 TEST_F(ShellWindow, TakesItsSizeAndOutlineFromTheSkin)
 {
@@ -350,11 +361,7 @@ TEST_F(ShellWindow, MinimisedWindowComesBackAtItsOwnSize)
 // test) and the emulator sees no I/O.
 TEST_F(ShellWindow, RebuildPercentageComesFromTheDeliveredRecord)
 {
-    sim::Scenario scenario = sim::DefaultDemoScenario();
-    std::string error;
-    ASSERT_TRUE(sim::DegradeVolume(scenario, 1, 0, 1, &error)) << error;
-    ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
-    StartEmulator(scenario);
+    ASSERT_NO_FATAL_FAILURE(StartWithARebuild());
     VXRaidMgrDlg window(nullptr);
     window.show();
     window.slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
@@ -403,11 +410,7 @@ TEST_F(ShellWindow, GuiThreadGuardCatchesDeviceWorkInAnEvent)
 
 TEST_F(ShellWindow, StatusLineNamesTheBusyVolume)
 {
-    sim::Scenario scenario = sim::DefaultDemoScenario();
-    std::string error;
-    ASSERT_TRUE(sim::DegradeVolume(scenario, 1, 0, 1, &error)) << error;
-    ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
-    StartEmulator(scenario);
+    ASSERT_NO_FATAL_FAILURE(StartWithARebuild());
     VXRaidMgrDlg window(nullptr);
     EXPECT_FALSE(window.rebuildDisplay());  // controller 1's RAID 5 is selected and calm
     EXPECT_FALSE(window.centerLabel()->isHidden());
