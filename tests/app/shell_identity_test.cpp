@@ -131,7 +131,7 @@ TEST_P(ShellIdentity, EventsFollowTheBoard)
     }
     std::vector<uint32_t> serials;
     for (int i = 0; i < ControllerCount(); ++i)
-        serials.push_back(window.snapshotBlock(i).controllerInfo.serialNumber);
+        serials.push_back(uint32_t{window.snapshotBlock(i).controllerInfo.serialNumber});
     EXPECT_EQ(serials, c.serials);
     // The hardware-monitor records went with their boards: no alarm for a board that kept its own.
     for (const EVENT_LOG_ENTRY& entry : LoggedEvents())

@@ -247,8 +247,8 @@ TEST_F(Discovery, BoardsKeepTheirSlotsAcrossRescans)
     ShowDisk(s, 5, 1, 0);
     Start(s);
     ASSERT_EQ(Enumerate(), 2);
-    EXPECT_EQ(records_[0].serialNumber, 111u);
-    EXPECT_EQ(records_[1].serialNumber, 222u);
+    EXPECT_EQ(uint32_t{records_[0].serialNumber}, 111u);
+    EXPECT_EQ(uint32_t{records_[1].serialNumber}, 222u);
     const KRC5X_CONTROLLER_INFO storedFirst = g_transport.storedControllers[0];
 
     // The second board's disk appears on drive 0, and the first board has an unplug pending.
@@ -256,25 +256,25 @@ TEST_F(Discovery, BoardsKeepTheirSlotsAcrossRescans)
     Change([](sim::Scenario& w, std::string* e) { return sim::PullDisk(w, 0, 1, e); });
     ASSERT_TRUE(SetForceRescan(1));
     ASSERT_EQ(Enumerate(), 2);
-    EXPECT_EQ(records_[0].serialNumber, 111u);
-    EXPECT_EQ(records_[1].serialNumber, 222u);
+    EXPECT_EQ(uint32_t{records_[0].serialNumber}, 111u);
+    EXPECT_EQ(uint32_t{records_[1].serialNumber}, 222u);
     EXPECT_STREQ(Entry(0).devicePath, Path(2).c_str());
-    EXPECT_EQ(Entry(0).position, 0u);
-    EXPECT_EQ(Entry(1).position, 1u);
-    EXPECT_EQ(Entry(0).controllerId, records_[0].controllerId);
-    EXPECT_EQ(Entry(1).controllerId, records_[1].controllerId);
-    EXPECT_EQ(g_transport.storedControllers[0].serialNumber, 111u);
+    EXPECT_EQ(uint32_t{Entry(0).position}, 0u);
+    EXPECT_EQ(uint32_t{Entry(1).position}, 1u);
+    EXPECT_EQ(+Entry(0).controllerId, +records_[0].controllerId);
+    EXPECT_EQ(+Entry(1).controllerId, +records_[1].controllerId);
+    EXPECT_EQ(uint32_t{g_transport.storedControllers[0].serialNumber}, 111u);
     EXPECT_EQ(std::memcmp(g_transport.storedControllers[0].disks, storedFirst.disks, sizeof(storedFirst.disks)), 0);
-    EXPECT_EQ(g_transport.storedControllers[1].serialNumber, 222u);
+    EXPECT_EQ(uint32_t{g_transport.storedControllers[1].serialNumber}, 222u);
     EXPECT_EQ(+g_transport.storedControllers[1].controllerId, +records_[1].controllerId);
 
     // The first board goes: the second moves up, its stored record with it.
     emulator_->ModifyScenario([](sim::Scenario& w) { w.drives[2] = sim::HostDrive(); });
     ASSERT_TRUE(SetForceRescan(1));
     ASSERT_EQ(Enumerate(), 1);
-    EXPECT_EQ(records_[0].serialNumber, 222u);
-    EXPECT_EQ(g_transport.storedControllers[0].serialNumber, 222u);
-    EXPECT_EQ(records_[1].serialNumber, 0u);
+    EXPECT_EQ(uint32_t{records_[0].serialNumber}, 222u);
+    EXPECT_EQ(uint32_t{g_transport.storedControllers[0].serialNumber}, 222u);
+    EXPECT_EQ(uint32_t{records_[1].serialNumber}, 0u);
 }
 
 TEST(PairBySerial, OneToOneInOrderAndNeverByZero)
