@@ -12,6 +12,7 @@
 #include "ManagerPresence.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
+#include "platform/drive.h"
 #include "transport/protocol_constants.h"
 #include "transport/system_utils.h"
 
@@ -30,6 +31,12 @@ QString TranslationFile(const QString& localeName)
     if (QFile::exists(file))
         return file;
     return QStringLiteral(":/translations/VXRaidMgr_en.qm");
+}
+
+QString NoDiskRightsText()
+{
+    return QCoreApplication::translate("VXRaidMgrDlg", "No disk could be opened: %1.")
+        .arg(QString::fromLatin1(platform::ToString(platform::OpenError::AccessDenied)));
 }
 
 bool StartsHidden(const QStringList& arguments)
@@ -75,8 +82,14 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     presence.GuardApplicationQuit();
 
     api.SetCommandSignature(protocol::kCommandSignature);
+    platform::ResetOpenCounts();
     const int found = api.RefreshAllControllers();
     api.SetControllerPresent(found > 0);
+    // A user who may not open the disks would otherwise see an empty window and no reason.
+    const platform::DriveOpenCounts opens = platform::OpenCountsSinceReset();
+    const bool noDiskRights = found == 0 && opens.opened == 0 && opens.denied > 0;
+    if (noDiskRights)
+        std::fprintf(stderr, "Quillon: no disk could be opened: %s\n", platform::ToString(platform::OpenError::AccessDenied));
 
     QTranslator translator;
     const QString locale = localeName.isEmpty() ? QLocale::system().name() : localeName;
@@ -91,6 +104,8 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     {
         VXRaidMgrDlg window(nullptr);
         window.setVisible(api.IsStartVisible());
+        if (noDiskRights)
+            window.ShowNotice(NoDiskRightsText(), 1);
         result = app.exec();
     }
     QCoreApplication::removeTranslator(&translator);

@@ -17,6 +17,9 @@ inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
 // The translation resource for a locale: ":/translations/VXRaidMgr_<language>.qm" when the
 // resources hold it, else the English one.
 [[nodiscard]] QString TranslationFile(const QString& localeName);
+// What the user is told once when the first scan could open no disk because every open was
+// refused for lack of rights (also written to standard error).
+[[nodiscard]] QString NoDiskRightsText();
 // True when the first argument after the program name is "min" in any case.
 [[nodiscard]] bool StartsHidden(const QStringList& arguments);
 // True when the user chose a Qt display platform (QT_QPA_PLATFORM or a -platform argument).

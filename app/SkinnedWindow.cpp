@@ -8,6 +8,12 @@
 SkinnedWindow::SkinnedWindow(QWidget* parent, bool hideOnClose)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hideOnClose(hideOnClose)
 {
+    setWindowTitle(ProductName());
+}
+
+QString SkinnedWindow::ProductName()
+{
+    return QStringLiteral("Stavenor");
 }
 
 SkinnedWindow::~SkinnedWindow() = default;

@@ -1,6 +1,7 @@
 // A skinned top-level window: frameless, cut to the outline of a mask picture, its face a
 // background picture; any mouse button drags it, and a close can be turned into a hide so the
-// window can be shown again.
+// window can be shown again. Every skinned window is titled with the product name, as the main
+// window is, so the task bar never shows the program's file name.
 #pragma once
 
 #include <QPoint>
@@ -14,6 +15,9 @@ class SkinnedWindow : public QWidget {
     Q_OBJECT
 public:
     ~SkinnedWindow() override;
+
+    // The product name, never translated: the title of every window of the manager.
+    static QString ProductName();
 
     // Cleared when the window is closed (hidden or not); the creator sets it when it shows it again.
     void setOpen(bool open) { m_open = open; }

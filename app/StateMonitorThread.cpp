@@ -10,6 +10,7 @@
 
 #include "VXRaidAPI.h"
 #include "transport/controller_info.h"
+#include "transport/discovery.h"
 #include "transport/system_utils.h"
 
 namespace {
@@ -36,6 +37,16 @@ int ControllerCount()
 {
     QReadLocker lock(&snapshotLock);
     return std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+}
+
+// The serial numbers of the controllers in the snapshot; their count.
+int ControllerSerials(uint32_t serials[kMaxControllers])
+{
+    QReadLocker lock(&snapshotLock);
+    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+    for (int i = 0; i < count; ++i)
+        serials[i] = g_VXRaidAPI.controllerBlocks[i].controllerInfo.serialNumber;
+    return count;
 }
 
 }  // namespace
@@ -166,6 +177,8 @@ bool StateMonitorThread::RunCycle()
 
     // 6. Disks or controllers added or removed: rescan.
     if (api.DetectConfigurationChange()) {
+        uint32_t serialsBefore[kMaxControllers] = {};
+        const int countBefore = ControllerSerials(serialsBefore);
         api.SetForceRescan(1);
         int found = api.RefreshAllControllers();
         const int retries = api.IsConfiguring() ? 6 : 3;
@@ -185,6 +198,27 @@ bool StateMonitorThread::RunCycle()
         std::memset(rescan.data(), 0, sizeof(CONTROLLER_EVENT_SET));
         rescan[0].count = 1;
         rescan[0].events[0].code = kEventControllerSetChanged;
+        // Each board that is gone (by its former number) and each new one (by its number now),
+        // once; a board found again is neither, wherever its drives were found.
+        uint32_t serialsAfter[kMaxControllers] = {};
+        const int countAfter = ControllerSerials(serialsAfter);
+        int8_t previous[kMaxControllers];
+        PairControllersBySerial(serialsBefore, countBefore, serialsAfter, countAfter, previous);
+        auto add = [&rescan](int32_t code, int controller) {
+            if (rescan[0].count >= kMaxEventsPerPoll)
+                return;
+            KRC5X_EVENTINFO& ev = rescan[0].events[rescan[0].count++];
+            ev.code = code;
+            ev.controller = static_cast<uint8_t>(controller);
+        };
+        for (int old = 0; old < countBefore; ++old) {
+            if (std::find(previous, previous + kMaxControllers, static_cast<int8_t>(old)) == previous + kMaxControllers)
+                add(kEventControllerUnplugged, old);
+        }
+        for (int c = 0; c < countAfter; ++c) {
+            if (previous[c] < 0)
+                add(kEventControllerPlugged, c);
+        }
         EmitBatch(found > 0, std::move(rescan));
         if (!Sleep(kStepMs))
             return giveBack();

@@ -1,4 +1,5 @@
 #include "VXRaidMgrDlg.h"
+#include "SkinnedWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include "EventLogPage.h"
 #include "FirmwarePage.h"
 #include "ManagerPresence.h"
+#include "MessageWindow.h"
 #include "ProgressMessage.h"
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
@@ -45,7 +47,7 @@ ShellEnvironment& EnvironmentStorage()
 }
 
 // The product name: the window title other programs look for, never translated.
-const QString kProductName = QStringLiteral("Stavenor");
+const QString kProductName = SkinnedWindow::ProductName();
 // The maker's line of the about box.
 const QString kMakerName = QStringLiteral("Tessaly");
 
@@ -503,19 +505,32 @@ void VXRaidMgrDlg::slotTrayWaitExpired()
         setVisible(true);
 }
 
+void VXRaidMgrDlg::UpdateTrayActions(bool visible)
+{
+    if (!m_trayIconCreated || m_trayMenu == nullptr)
+        return;
+    const ShellEnvironment& env = Environment();
+    const bool trayAvailable = env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayAvailable)
+        return;
+    // A minimised window is out of sight too: it can be opened from the tray.
+    const bool inSight = visible && !isMinimized();
+    m_closeAction->setEnabled(visible);
+    m_openAction->setEnabled(!inSight);
+    m_trayMenu->setDefaultAction(inSight ? m_closeAction : m_openAction);
+}
+
 void VXRaidMgrDlg::setVisible(bool visible)
 {
-    if (m_trayIconCreated && m_trayMenu != nullptr) {
-        const ShellEnvironment& env = Environment();
-        const bool trayAvailable =
-            env.trayAvailable ? env.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-        if (trayAvailable) {
-            m_closeAction->setEnabled(visible);
-            m_openAction->setEnabled(!visible);
-            m_trayMenu->setDefaultAction(visible ? m_closeAction : m_openAction);
-        }
-    }
+    UpdateTrayActions(visible);
     QWidget::setVisible(visible);
+}
+
+void VXRaidMgrDlg::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        UpdateTrayActions(isVisible());
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()
@@ -528,10 +543,13 @@ void VXRaidMgrDlg::slotTrayIconHideWnd()
 
 void VXRaidMgrDlg::slotTrayIconShowWnd()
 {
+    // A minimised window comes back at its own fixed size: maximising would stretch the skinned
+    // window over the screen, where it could no longer be dragged.
     if (isMinimized())
-        showMaximized();
+        showNormal();
     else
         setVisible(true);
+    raise();
     activateWindow();
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
         m_aboutWindow->show();
@@ -542,7 +560,7 @@ void VXRaidMgrDlg::slotHandleTrayEvent(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason != QSystemTrayIcon::DoubleClick)
         return;
-    if (isVisible())
+    if (isVisible() && !isMinimized())
         slotTrayIconHideWnd();
     else
         slotTrayIconShowWnd();
@@ -773,7 +791,8 @@ void VXRaidMgrDlg::UpdateRebuildStatusLine(bool bShow)
         return;
     }
     const RAID_PORT& volume = m_controllerBlocks[c].controllerInfo.volumes[v];
-    const int percent = g_VXRaidAPI.GetRebuildPercent(c, v);
+    // From the record the monitor delivered: the GUI thread never reads a drive.
+    const int percent = CVXRaidAPI::RebuildPercentOfRecord(volume);
     QString text = QStringLiteral("<font color=blue>");
     // Codes outside the name tables come only from the controller: they are shown as numbers.
     if (volume.state < TableRows(g_szRaidStateName))
@@ -862,7 +881,8 @@ void VXRaidMgrDlg::slotSetMute()
 
 void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
 {
-    const QString text = Smtp::FailureText(detail);
+    // The client's detail is the whole text: an unexpected reply carries its own prefix.
+    const QString& text = detail;
     const ShellEnvironment& env = Environment();
     if (env.mailFailure) {
         env.mailFailure(text);
@@ -879,6 +899,14 @@ void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_mailFailureBox = box;
     box->open();
+}
+
+void VXRaidMgrDlg::ShowNotice(const QString& text, int kind)
+{
+    // The pop-up destroys itself when closed.
+    auto* popup = new MessageWindow(text, kind, this, false);
+    popup->move(BoxPosition());
+    popup->show();
 }
 
 bool VXRaidMgrDlg::WaitForMute(unsigned long milliseconds)

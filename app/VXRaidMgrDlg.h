@@ -63,7 +63,7 @@ struct ShellEnvironment {
     int trayWaitMs = 20000;
     // Whether the constructor starts the monitor thread (tests drive its cycles themselves).
     bool startMonitor = true;
-    // Tells the user that an event mail failed (text: Smtp::FailureText). Default: a warning box
+    // Tells the user that an event mail failed (text: the failure detail of Smtp::finished). Default: a warning box
     // over the main window that does not block the window; one box at a time.
     std::function<void(const QString& text)> mailFailure;
 };
@@ -137,6 +137,9 @@ public:
     [[nodiscard]] bool closeButtonQuits() const { return m_closeQuits; }
     // The buzzer-off commands of the last press have been sent (or none is running).
     bool WaitForMute(unsigned long milliseconds);
+    // A skinned message window (kind 0 information, 1 warning, 2 error) over the main window that
+    // is no event: nothing is logged or mailed.
+    void ShowNotice(const QString& text, int kind);
 
 signals:
     void InfoChanged();
@@ -182,8 +185,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A minimised window can be opened again from the tray menu.
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The tray menu's open and close entries for a window that is (or is about to be) visible.
+    void UpdateTrayActions(bool visible);
     void ShowRebuildingIndication();
     void ShowIdleIndication();
     void UpdateBuzzerButton(uint8_t controller);

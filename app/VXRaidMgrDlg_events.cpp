@@ -27,7 +27,10 @@ constexpr int kSwitchBroken = 0;
 constexpr int kSwitchRebuildFails = 1;
 constexpr int kSwitchDegraded = 3;
 
+constexpr int kNoSwitch = -1;
+
 constexpr EventRow kRows[] = {
+    {1, 0, Snap::Current, false, false, kNoSwitch},  {2, 1, Snap::Previous, false, false, kNoSwitch},
     {3, 0, Snap::Current, true, true, 9},   {4, 0, Snap::Current, false, true, 10},
     {5, 0, Snap::Current, true, true, 9},   {6, 2, Snap::Previous, true, true, 7},
     {7, 2, Snap::Previous, true, true, 7},  {8, 0, Snap::Current, true, true, 9},
@@ -126,7 +129,11 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
     entry.arg2 = diskInfo != nullptr ? diskText("%1 (%2)") : QStringLiteral("NULL");
     entry.diskIndex = diskInfo != nullptr ? disk : 0;
 
-    if (code >= kEventVoltageAlarm) {
+    if (code == kEventControllerPlugged || code == kEventControllerUnplugged) {
+        // A board found or lost by a rescan: named by its number.
+        entry.module = QString::number(controller + 1);
+        entry.arg1 = QStringLiteral("NULL");
+    } else if (code >= kEventVoltageAlarm) {
         HW_MONITOR_INFO monitor;
         {
             QReadLocker lock(&snapshotLock);

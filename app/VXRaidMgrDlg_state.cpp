@@ -81,7 +81,23 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     } batchReturn{m_monitorThread, event};
 
     const size_t blocksBytes = sizeof(CONTROLLER_BLOCK) * kMaxControllers;
+    const auto* records = reinterpret_cast<const CONTROLLER_EVENT_SET*>(event);
+    const int recordCount = records == nullptr ? 0 : std::clamp(nCount, 0, kMaxControllers);
+    const bool rescan = recordCount == 1 && records[0].count >= 1 && records[0].events[0].code == kEventControllerSetChanged;
+    // The boards a rescan found gone or new, each told once (gone ones from the snapshot before).
+    auto presentBoardChanges = [&] {
+        const int n = std::clamp(static_cast<int>(records[0].count), 0, kMaxEventsPerPoll);
+        for (int e = 1; e < n; ++e) {
+            const KRC5X_EVENTINFO& ev = records[0].events[e];
+            if (ev.code == kEventControllerUnplugged || ev.code == kEventControllerPlugged)
+                ShowControllerEvent(ev.code, ev.controller, 0, 0);
+        }
+    };
     if (!bUpdate) {
+        if (rescan) {
+            std::memcpy(static_cast<void*>(m_previousBlocks.get()), m_controllerBlocks.get(), blocksBytes);
+            presentBoardChanges();
+        }
         api.SetControllerPresent(false);
         std::memset(static_cast<void*>(m_controllerBlocks.get()), 0, blocksBytes);
         std::memset(static_cast<void*>(m_previousBlocks.get()), 0, blocksBytes);
@@ -100,11 +116,9 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         m_controllerCount = std::clamp(static_cast<int>(api.nControllerCount), 0, kMaxControllers);
     }
 
-    const auto* records = reinterpret_cast<const CONTROLLER_EVENT_SET*>(event);
-    const int recordCount = records == nullptr ? 0 : std::clamp(nCount, 0, kMaxControllers);
-
-    // A lone change of the controller set: select again and let the pages start over.
-    if (recordCount == 1 && records[0].count == 1 && records[0].events[0].code == kEventControllerSetChanged) {
+    // A change of the controller set: select again and let the pages start over.
+    if (rescan) {
+        presentBoardChanges();
         api.SetControllerPresent(true);
         uint8_t c = 0;
         uint8_t v = 255;

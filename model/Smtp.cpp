@@ -56,9 +56,9 @@ QByteArray Smtp::ComposeMessage(const QString& sender, const QStringList& recipi
     return out;
 }
 
-QString Smtp::FailureText(const QString& detail)
+QString Smtp::UnexpectedReplyText(const QString& reply)
 {
-    return QCoreApplication::translate("Smtp", "Unexpected reply from SMTP server:\n\n") + detail;
+    return QCoreApplication::translate("Smtp", "Unexpected reply from SMTP server:\n\n") + reply;
 }
 
 Smtp::Smtp(const QString& server, quint16 port, const QString& sender, const QString& recipients,
@@ -153,7 +153,7 @@ void Smtp::readyRead()
         const int code = line.left(3).toInt(&ok);
         replyText_ = PlainReply(lines);
         if (!ok || line.size() < 3 || code < 100 || code > 599) {
-            fail(FailureText(replyText_));
+            fail(UnexpectedReplyText(replyText_));
             return;
         }
         handleReply(code, lines);
@@ -168,7 +168,7 @@ void Smtp::handleReply(int code, const QStringList& lines)
     switch (state_) {
     case State::Greeting:
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         state_ = State::Ehlo;
         send("EHLO there\r\n");
         return;
@@ -180,7 +180,7 @@ void Smtp::handleReply(int code, const QStringList& lines)
             return;
         }
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         serverOffersStartTls_ = false;
         for (int i = 1; i < lines.size(); ++i)
             if (lines[i].mid(4).trimmed().compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
@@ -193,11 +193,11 @@ void Smtp::handleReply(int code, const QStringList& lines)
         return afterGreeting();
     case State::Helo:
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         return afterGreeting();
     case State::StartTls:
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         {
             // Nothing the server sent before the handshake may be read as a reply after it.
             rx_.clear();
@@ -217,27 +217,27 @@ void Smtp::handleReply(int code, const QStringList& lines)
         }
         return;
     case State::TlsHandshake:
-        return fail(FailureText(replyText_));
+        return fail(UnexpectedReplyText(replyText_));
     case State::AuthLogin:
         if (klass != 3)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         state_ = State::AuthUser;
         send(userName_.toUtf8().toBase64() + "\r\n");
         return;
     case State::AuthUser:
         if (klass != 3)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         state_ = State::AuthPassword;
         send(password_.toUtf8().toBase64() + "\r\n");
         return;
     case State::AuthPassword:
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         return beginMail();
     case State::MailFrom:
         // A refused sender refuses the whole mail.
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         return sendRecipientOrData();
     case State::RcptTo:
         if (klass == 2)
@@ -245,26 +245,32 @@ void Smtp::handleReply(int code, const QStringList& lines)
         else if (klass == 4 || klass == 5)
             refusedRecipients_ << recipients_.value(nextRecipient_ - 1);
         else
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         if (nextRecipient_ >= recipientCount_ && acceptedRecipients_ == 0)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         return sendRecipientOrData();
     case State::Data:
         if (klass != 3)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         state_ = State::Message;
         send(message_ + ".\r\n");
         return;
     case State::Message:
         if (klass != 2)
-            return fail(FailureText(replyText_));
+            return fail(UnexpectedReplyText(replyText_));
         state_ = State::Quit;
         send("QUIT\r\n");
         emit status(QStringLiteral("Message sent"));
-        if (refusedRecipients_.isEmpty())
-            return succeed(replyText_);
-        return succeed(replyText_ + QLatin1Char('\n') +
-                       tr("Refused recipients: %1").arg(refusedRecipients_.join(QLatin1String(", "))));
+        {
+            QString detail = replyText_;
+            if (!refusedRecipients_.isEmpty())
+                detail += QLatin1Char('\n') +
+                          tr("Refused recipients: %1").arg(refusedRecipients_.join(QLatin1String(", ")));
+            if (!unverifiedReason_.isEmpty())
+                detail += QLatin1Char('\n') +
+                          tr("Sent encrypted; the server's certificate was not verified: %1").arg(unverifiedReason_);
+            return succeed(detail);
+        }
     case State::Quit:
         return end();
     case State::Done:
@@ -310,16 +316,24 @@ void Smtp::onEncrypted()
 
 void Smtp::onSslErrors(const QList<QSslError>& errors)
 {
+    // Opportunistic encryption: a certificate that cannot be verified still gives an encrypted
+    // dialogue, which is more than the plain one the server would otherwise get.
     QStringList texts;
     for (const QSslError& e : errors)
         texts << e.errorString();
-    fail(tr("The SMTP server's certificate was not accepted: %1").arg(texts.join(QLatin1String("; "))));
+    unverifiedReason_ = texts.join(QLatin1String("; "));
+    socket_->ignoreSslErrors(errors);
 }
 
 void Smtp::onTimeout()
 {
     if (state_ == State::Quit)
         return end();
+    if (state_ == State::TlsHandshake)
+        return fail(tr("The encrypted connection to the SMTP server could not be set up: %1")
+                        .arg(tr("no answer in time")));
+    if (state_ == State::Greeting && socket_->state() != QAbstractSocket::ConnectedState)
+        return fail(tr("The SMTP server %1 could not be reached: %2").arg(server_, tr("no answer in time")));
     fail(tr("The SMTP server did not answer in time."));
 }
 
@@ -327,7 +341,16 @@ void Smtp::onSocketError()
 {
     if (state_ == State::Quit)
         return end();
-    fail(socket_->errorString());
+    const QAbstractSocket::SocketError error = socket_->error();
+    if (state_ == State::TlsHandshake || error == QAbstractSocket::SslHandshakeFailedError ||
+        error == QAbstractSocket::SslInternalError || error == QAbstractSocket::SslInvalidUserDataError)
+        return fail(tr("The encrypted connection to the SMTP server could not be set up: %1")
+                        .arg(socket_->errorString()));
+    if (state_ == State::Greeting && error != QAbstractSocket::RemoteHostClosedError)
+        return fail(tr("The SMTP server %1 could not be reached: %2").arg(server_, socket_->errorString()));
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return fail(tr("The SMTP server closed the connection."));
+    fail(tr("The connection to the SMTP server failed: %1").arg(socket_->errorString()));
 }
 
 void Smtp::onDisconnected()

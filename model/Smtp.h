@@ -1,5 +1,10 @@
 // SMTP client for one mail: composes the message, runs the dialogue over TCP (upgraded with
 // STARTTLS when the server offers it), reports the outcome with finished() and destroys itself.
+//
+// STARTTLS is opportunistic, as encryption on a LAN's mail server usually is: a certificate that
+// cannot be verified (self-signed, unknown issuer, other name) does not stop the mail, which still
+// goes encrypted; the outcome's detail says that the certificate was not verified. Once the server
+// has accepted STARTTLS the dialogue never goes on in plain text: a failed handshake fails the mail.
 #pragma once
 
 #include <QByteArray>
@@ -37,9 +42,14 @@ public:
     [[nodiscard]] QByteArray composedMessage() const { return message_; }
     [[nodiscard]] QStringList recipientList() const { return recipients_; }
 
-    // The text to show the user for a failed mail, translated in the context "Smtp". The detail is
-    // the server's reply or the reason; show it as plain text.
-    static QString FailureText(const QString& detail);
+    // The failure text of a reply the dialogue did not expect, translated in the context "Smtp":
+    // "Unexpected reply from SMTP server:" and the reply. Failures of other kinds (no connection,
+    // no answer in time, a failed TLS handshake, a closed connection) have texts of their own.
+    static QString UnexpectedReplyText(const QString& reply);
+
+    // Empty while the certificate of an encrypted dialogue was verified (or none was used); else
+    // why it was not (the mail went encrypted all the same).
+    [[nodiscard]] QString unverifiedCertificateReason() const { return unverifiedReason_; }
 
     // Splits a ';'-separated recipients text into trimmed, non-empty addresses.
     static QStringList SplitRecipients(const QString& recipients);
@@ -52,8 +62,8 @@ signals:
     // Progress texts (not translated): "Connected to %1" and "Message sent".
     void status(const QString& text);
     // Emitted exactly once: sent is true when the server accepted the message. detail is the
-    // server's last reply or the reason of the failure (plain text); refused recipients of an
-    // accepted mail are named in it.
+    // server's last reply, or the whole failure text to show the user (plain text); refused
+    // recipients of an accepted mail and an unverified certificate are named in it.
     void finished(bool sent, const QString& detail);
 
 private slots:
@@ -113,6 +123,7 @@ private:
     bool serverOffersStartTls_ = false;
     int acceptedRecipients_ = 0;
     QStringList refusedRecipients_;
+    QString unverifiedReason_;
     bool reported_ = false;
     bool ended_ = false;
 };

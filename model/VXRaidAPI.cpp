@@ -140,9 +140,12 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
     auto* smtp = new Smtp(s.serverName, port, s.sender, s.recipients, s.userName, s.password, MailSubject(), body,
                           smtpOptions_);
     const QString server = s.serverName.trimmed();
-    QObject::connect(smtp, &Smtp::finished, smtp, [this, server](bool sent, const QString& detail) {
+    QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool sent, const QString& detail) {
         if (!sent)
             qWarning("Mail through %s failed: %s", qUtf8Printable(server), qUtf8Printable(detail));
+        else if (!smtp->unverifiedCertificateReason().isEmpty())
+            qWarning("Mail through %s sent encrypted; the server's certificate was not verified: %s",
+                     qUtf8Printable(server), qUtf8Printable(smtp->unverifiedCertificateReason()));
         if (mailResultHandler_)
             mailResultHandler_(sent, detail);
     });

@@ -133,6 +133,8 @@ public:
     // the token themselves and must not be called by a thread that holds it.
 
     // Full scan: refills all four blocks (properties and SMART included); the controller count.
+    // A board keeps its slot as the controller module keeps it; its hardware-monitor record goes
+    // with it, and that of a board that is gone is dropped.
     int RefreshAllControllers();
     // Re-reads one controller into its block; false (block unchanged) when it does not answer.
     bool RefreshController(int ctrl);

@@ -75,6 +75,22 @@ int CVXRaidAPI::RefreshAllControllers()
     const int n = std::clamp(::EnumerateControllers(found), 0, kMaxControllers);
     {
         QWriteLocker lock(&snapshotLock);
+        // The hardware-monitor records follow their board to its slot; a new board starts empty.
+        uint32_t before[kMaxControllers] = {};
+        uint32_t after[kMaxControllers] = {};
+        const int beforeCount = std::clamp(static_cast<int>(nControllerCount), 0, kMaxControllers);
+        for (int i = 0; i < kMaxControllers; ++i) {
+            before[i] = controllerBlocks[i].controllerInfo.serialNumber;
+            after[i] = found[i].serialNumber;
+        }
+        int8_t previous[kMaxControllers];
+        PairControllersBySerial(before, beforeCount, after, n, previous);
+        HW_MONITOR_INFO monitors[kMaxControllers] = {};
+        for (int i = 0; i < n; ++i) {
+            if (previous[i] >= 0)
+                monitors[i] = hwMonitorInfo[previous[i]];
+        }
+        std::memcpy(hwMonitorInfo, monitors, sizeof(monitors));
         nControllerCount = n;
         std::memset(static_cast<void*>(controllerBlocks), 0, sizeof(controllerBlocks));
         for (int i = 0; i < n; ++i)

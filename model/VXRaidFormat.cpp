@@ -2,7 +2,9 @@
 #include "VXRaidAPI.h"
 
 #include <cmath>
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 #include <limits>
 
 int CVXRaidAPI::FormatSizeGB(bool inSectors, uint32_t value, QString& out)
@@ -10,8 +12,16 @@ int CVXRaidAPI::FormatSizeGB(bool inSectors, uint32_t value, QString& out)
     // Both divisors are powers of two, so the quotient is exact; the C library then rounds to the
     // nearest two-decimal number, a tie going to the even digit (12 units: 0.375 -> "0.38").
     const double gb = inSectors ? static_cast<double>(value) / 2097152.0 : static_cast<double>(value) / 32.0;
+    // "1.00 GB" under every locale: the C library formats with the "C" numeric rules here, not
+    // with the user's (QApplication sets the process locale from the environment).
     char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.2f GB", gb);
+    int n = 0;
+    if (const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        const locale_t previous = uselocale(c);
+        n = std::snprintf(buffer, sizeof buffer, "%.2f GB", gb);
+        uselocale(previous);
+        freelocale(c);
+    }
     out = QString::fromLatin1(buffer, n > 0 ? n : 0);
     return static_cast<int>(out.size());
 }

@@ -1,5 +1,6 @@
 #include "platform/drive.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,7 +14,49 @@ thread_local OpenError t_lastError = OpenError::None;
 
 constexpr char kPrefix[] = "\\\\.\\PhysicalDrive";
 
+std::atomic<DriveAccessCheck> g_check{nullptr};
+std::atomic<uint32_t> g_opened{0};
+std::atomic<uint32_t> g_denied{0};
+
+void Check(const char* operation, int number)
+{
+    if (const DriveAccessCheck check = g_check.load())
+        check(operation, number);
+}
+
+// A drive whose every transfer passes the installed check first.
+class CheckedDrive final : public Drive {
+public:
+    CheckedDrive(std::unique_ptr<Drive> inner, int number) : inner_(std::move(inner)), number_(number) {}
+    int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+    {
+        Check("read", number_);
+        return inner_->ReadAt(offset, buffer, length);
+    }
+    int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+    {
+        Check("write", number_);
+        return inner_->WriteAt(offset, buffer, length);
+    }
+    bool AtaIdentify(uint8_t data[512]) override
+    {
+        Check("identify", number_);
+        return inner_->AtaIdentify(data);
+    }
+    bool QueryStorageDescriptor(StorageDescriptor& out) override
+    {
+        Check("descriptor", number_);
+        return inner_->QueryStorageDescriptor(out);
+    }
+
+private:
+    std::unique_ptr<Drive> inner_;
+    int number_;
+};
+
 }  // namespace
+
+void SetDriveAccessCheck(DriveAccessCheck check) { g_check.store(check); }
 
 const char* ToString(OpenError error)
 {
@@ -79,14 +122,35 @@ Drive* OpenPhysicalDrive(const char* path)
         t_lastError = OpenError::NoSuchDrive;
         return nullptr;
     }
+    Check("open", number);
     OpenError error = OpenError::None;
     std::unique_ptr<Drive> drive = provider->Open(number, error);
     t_lastError = drive ? OpenError::None : (error == OpenError::None ? OpenError::IoError : error);
+    if (drive)
+        ++g_opened;
+    else if (t_lastError == OpenError::AccessDenied)
+        ++g_denied;
+    if (drive && g_check.load() != nullptr)
+        drive = std::make_unique<CheckedDrive>(std::move(drive), number);
     return drive.release();
 }
 
 void CloseDrive(Drive* drive) { delete drive; }
 
 OpenError LastOpenError() { return t_lastError; }
+
+DriveOpenCounts OpenCountsSinceReset()
+{
+    DriveOpenCounts counts;
+    counts.opened = g_opened.load();
+    counts.denied = g_denied.load();
+    return counts;
+}
+
+void ResetOpenCounts()
+{
+    g_opened = 0;
+    g_denied = 0;
+}
 
 }  // namespace platform

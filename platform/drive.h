@@ -62,10 +62,26 @@ void SetDriveProvider(std::shared_ptr<DriveProvider> provider);
 // Writes "\\.\PhysicalDrive<number>" into a 128-byte field.
 void FormatPhysicalDrivePath(int number, char out[128]);
 
+// A check run before every open, read, write and IDENTIFY of a drive, with the operation's name
+// ("open", "read", "write", "identify", "descriptor") and the drive number. Test builds install
+// one that fails the running test when a drive is touched on the GUI thread while its event loop
+// runs (tests/support/gui_thread_guard.h); the program installs none. nullptr removes it.
+using DriveAccessCheck = void (*)(const char* operation, int number);
+void SetDriveAccessCheck(DriveAccessCheck check);
+
 // Opens the drive a recorded path names; nullptr is the invalid handle. The reason of the
 // last failure on this thread is kept for diagnostics (LastOpenError).
 [[nodiscard]] Drive* OpenPhysicalDrive(const char* path);
 void CloseDrive(Drive* drive);
 [[nodiscard]] OpenError LastOpenError();
+
+// Opens since the last reset (all threads): those that gave a drive, and those refused for lack of
+// rights. Start-up tells by them that the manager can reach no disk at all because of its rights.
+struct DriveOpenCounts {
+    uint32_t opened = 0;
+    uint32_t denied = 0;
+};
+[[nodiscard]] DriveOpenCounts OpenCountsSinceReset();
+void ResetOpenCounts();
 
 }  // namespace platform

@@ -6,7 +6,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev
        qt6-image-formats-plugins libgl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
        fonts-dejavu-core fonts-liberation2 libsystemd-dev libxcb1-dev libssl-dev fonts-wqy-microhei)
 test=(fdisk gdisk python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
-      qemu-system-x86 busybox-static cpio kmod xdotool)
+      qemu-system-x86 busybox-static cpio kmod xdotool locales)
 run=(libxcb-cursor0 dbus-x11)
 want=("${build[@]}")
 case "${1:-test}" in
@@ -18,8 +18,14 @@ missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-((${#missing[@]})) || exit 0
-echo "Installing: ${missing[*]}"
 sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The test command runs the suite a second time under a German locale (decimal comma).
+if [[ ${1:-test} == test ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the de_DE.UTF-8 locale"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a normal build with all tests, then the non-GUI
-# layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: a normal build with all tests, the same tests again under
+# a German locale (numbers the program writes or reads must not follow the user's locale), then
+# the non-GUI layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -10,6 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+locale -a | grep -qix 'de_DE\.utf-\?8' || { echo "the de_DE.UTF-8 locale is missing" >&2; exit 1; }
+LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_WERROR=ON -DQUILLON_SANITIZE=ON \
   -DQUILLON_GUI=OFF -DQUILLON_BENCHMARKS=OFF >/dev/null

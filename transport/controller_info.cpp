@@ -249,8 +249,9 @@ int ListFreePorts(const KRC5X_CONTROLLER_INFO* info, uint32_t capabilityFlags, F
         const DISK_INFO& disk = info->disks[j];
         if (disk.portState != kPortStateFree && disk.portState != kPortStateInVolume)
             continue;
-        // A spare stands by for its volume, whatever state its port reports.
-        if (disk.slotAKind == kSlotKindSpare || disk.slotBKind == kSlotKindSpare)
+        // A disk whose first slot stands by as a spare is not offered; one whose second slot is a
+        // spare still offers the space in front of that slot.
+        if (disk.portState == kPortStateInVolume && disk.slotAKind == kSlotKindSpare)
             continue;
         if (disk.portState == kPortStateInVolume
             && (disk.slotAKind == kSlotKindExcluded || disk.slotBKind == kSlotKindExcluded))

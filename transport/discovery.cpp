@@ -1,5 +1,6 @@
 #include "transport/discovery.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/drive.h"
@@ -202,7 +203,71 @@ bool SameSerial(const char* a, const char* b)
     return n > 0 && n == length(b) && std::memcmp(a, b, n) == 0;
 }
 
+// After a full scan: the controllers found again back in their order of the last scan, the new
+// ones after them in the order they were found. Mailbox entries and stored records follow their
+// board. Marks in `isNew` the boards not seen before.
+void KeepBoardOrder(const uint32_t previousSerials[kMaxControllers], uint32_t previousCount,
+                    bool isNew[kMaxControllers])
+{
+    const int count = static_cast<int>(std::min<uint32_t>(g_transport.controllerCount, kMaxControllers));
+    uint32_t serials[kMaxControllers] = {};
+    for (int c = 0; c < count; ++c)
+        serials[c] = g_transport.currentControllers[c].serialNumber;
+    int8_t previous[kMaxControllers];
+    PairControllersBySerial(previousSerials, static_cast<int>(previousCount), serials, count, previous);
+
+    // order[k]: the discovery index of the board that takes slot k.
+    int order[kMaxControllers] = {};
+    int placed = 0;
+    for (int old = 0; old < static_cast<int>(previousCount); ++old) {
+        for (int c = 0; c < count; ++c) {
+            if (previous[c] == old)
+                order[placed++] = c;
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        if (previous[c] < 0)
+            order[placed++] = c;
+    }
+
+    KRC5X_CONTROLLER_INFO current[kMaxControllers] = {};
+    KRC5X_CONTROLLER_INFO stored[kMaxControllers] = {};
+    MAILBOX_TABLE table{};
+    for (int k = 0; k < count; ++k) {
+        const int c = order[k];
+        current[k] = g_transport.currentControllers[c];
+        table.entries[k] = g_transport.mailboxTable.entries[c];
+        table.entries[k].position = static_cast<uint32_t>(k);
+        isNew[k] = previous[c] < 0;
+        if (!isNew[k])
+            stored[k] = g_transport.storedControllers[previous[c]];
+    }
+    std::memcpy(g_transport.currentControllers, current, sizeof(current));
+    std::memcpy(g_transport.storedControllers, stored, sizeof(stored));
+    g_transport.mailboxTable = table;
+}
+
 }  // namespace
+
+void PairControllersBySerial(const uint32_t* before, int beforeCount, const uint32_t* after, int afterCount,
+                             int8_t previousIndex[kMaxControllers])
+{
+    beforeCount = std::clamp(before == nullptr ? 0 : beforeCount, 0, kMaxControllers);
+    afterCount = std::clamp(after == nullptr ? 0 : afterCount, 0, kMaxControllers);
+    bool taken[kMaxControllers] = {};
+    for (int c = 0; c < kMaxControllers; ++c) {
+        previousIndex[c] = -1;
+        if (c >= afterCount || after[c] == 0)
+            continue;
+        for (int old = 0; old < beforeCount; ++old) {
+            if (!taken[old] && before[old] == after[c]) {
+                taken[old] = true;
+                previousIndex[c] = static_cast<int8_t>(old);
+                break;
+            }
+        }
+    }
+}
 
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
 {
@@ -213,12 +278,23 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
         std::memset(g_transport.rebuildPriorityBaseline, 0, sizeof(g_transport.rebuildPriorityBaseline));
         std::memset(g_transport.standbyBaseline, 0, sizeof(g_transport.standbyBaseline));
     }
+    bool fullScan = false;
+    bool isNew[kMaxControllers] = {};
     if (firstScan || g_transport.changedFlag == 1 || g_transport.forceRescan == 1) {
+        fullScan = true;
+        uint32_t previousSerials[kMaxControllers] = {};
+        const uint32_t previousCount = firstScan ? 0 : std::min<uint32_t>(g_transport.controllerCount, kMaxControllers);
+        for (uint32_t c = 0; c < previousCount; ++c)
+            previousSerials[c] = g_transport.currentControllers[c].serialNumber;
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
         ResetPass();
         AssignmentPass(firstScan);
+        // The serial numbers say which board is which.
+        for (uint32_t c = 0; c < g_transport.controllerCount && c < static_cast<uint32_t>(kMaxControllers); ++c)
+            (void)ReadControllerInfo(static_cast<int>(c), &g_transport.currentControllers[c]);
+        KeepBoardOrder(previousSerials, previousCount, isNew);
     }
     std::memcpy(g_transport.freshDrives, g_transport.knownDrives, sizeof(g_transport.freshDrives));
 
@@ -226,10 +302,11 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
     for (uint32_t c = 0; c < count && c < static_cast<uint32_t>(kMaxControllers); ++c) {
         KRC5X_CONTROLLER_INFO& current = g_transport.currentControllers[c];
         KRC5X_CONTROLLER_INFO& stored = g_transport.storedControllers[c];
-        (void)ReadControllerInfo(static_cast<int>(c), &current);
+        if (!fullScan)
+            (void)ReadControllerInfo(static_cast<int>(c), &current);
         const MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[c];
         bool pending = false;
-        if (firstScan) {
+        if (firstScan || isNew[c]) {
             std::memset(&stored, 0, sizeof(stored));
             DriveByNumber drive(entry.devicePath);
             if (drive.Get() == nullptr)

@@ -286,8 +286,8 @@ inline constexpr int kMaxEventsPerPoll = 10;
 
 // Event codes 1 to 27.
 enum : int32_t {
-    kEventControllerPlugged = 1,       // no producer
-    kEventControllerUnplugged = 2,     // no producer
+    kEventControllerPlugged = 1,       // the monitor, after a rescan that found a new board
+    kEventControllerUnplugged = 2,     // the monitor, after a rescan that lost a board
     kEventMemberInNormal = 3,
     kEventRebuildDone = 4,
     kEventMemberInBroken = 5,

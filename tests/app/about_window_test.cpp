@@ -43,6 +43,7 @@ TEST_F(AboutWindowTest, Contents)
     AboutWindow w(kAboutText, owner.get(), true);
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(w.isWindow());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Stavenor"));
     EXPECT_EQ(w.size(), QSize(381, 344));
     EXPECT_EQ(w.mask().boundingRect().height(), 343) << "the face's bottom row lies outside the outline";
     EXPECT_TRUE(w.mask().contains(QPoint(190, 200)));

@@ -36,6 +36,7 @@ TEST_F(MessageWindowTest, KindsDifferOnlyInTitleBannerAndColour)
         SCOPED_TRACE(kind);
         EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(w.isWindow());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Stavenor")) << "the task bar shows the product";
         EXPECT_EQ(w.size(), QSize(335, 264));
         EXPECT_TRUE(w.mask().contains(QPoint(167, 132))) << "the face is inside the outline";
         EXPECT_FALSE(w.mask().contains(QPoint(0, 0))) << "the corner is cut away";

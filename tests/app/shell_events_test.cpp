@@ -247,7 +247,9 @@ TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
     while (told.isEmpty() && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_FALSE(told[0].isEmpty());
+    // What went wrong, in its own words: no reply came, so none is called unexpected.
+    EXPECT_TRUE(told[0].contains(QStringLiteral("could not be reached"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("Unexpected reply"))) << told[0].toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "QuillonStartup.h"
+#include "MessageWindow.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -117,6 +118,45 @@ TEST_F(ShellSecondInstance, ARunEndsWithTheEventLoopsResult)
         // The lock went with the window: another run may take it.
         ASSERT_TRUE(AcquireSingleInstance(startup::kInstanceName));
         ReleaseSingleInstance();
+    }
+}
+
+// A user who may open no disk is told why, once, in a warning window; with disks at hand nothing
+// is said.
+TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
+{
+    class DeniedDrives final : public platform::DriveProvider {
+    public:
+        std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+        {
+            error = number < 3 ? platform::OpenError::AccessDenied : platform::OpenError::NoSuchDrive;
+            return nullptr;
+        }
+    };
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    for (const bool denied : {true, false}) {
+        SCOPED_TRACE(denied ? "denied" : "emulator");
+        ResetTransportState();
+        if (denied)
+            platform::SetDriveProvider(std::make_shared<DeniedDrives>());
+        else
+            StartEmulator();
+        QStringList notices;
+        QTimer::singleShot(0, [&notices] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<MessageWindow*>(w); m != nullptr && m->isVisible())
+                    notices << m->text();
+            QCoreApplication::exit(0);
+        });
+        EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US")), 0);
+        if (denied) {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices[0], startup::NoDiskRightsText());
+            EXPECT_TRUE(notices[0].contains(QStringLiteral("run as root or as a member of the \"disk\" group")));
+        } else {
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+        }
     }
 }
 

@@ -8,6 +8,7 @@ add_executable(shell_tests
   shell_events_test.cpp
   shell_monitor_test.cpp
   shell_config_test.cpp
+  shell_identity_test.cpp
   manager_presence_test.cpp)
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(shell_tests PRIVATE

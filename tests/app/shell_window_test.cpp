@@ -7,20 +7,36 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+
+#include <gtest/gtest-spi.h>
 
 #include "AboutWindow.h"
 #include "FirmwarePage.h"
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
 #include "SkinButton.h"
+#include "gui_thread_guard.h"
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
 
 namespace {
 
-class ShellWindow : public ShellTest {};
+class ShellWindow : public ShellTest {
+protected:
+    // The demo with the second controller's RAID 1 rebuilding.
+    void StartWithARebuild()
+    {
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        std::string error;
+        ASSERT_TRUE(sim::DegradeVolume(scenario, 1, 0, 1, &error)) << error;
+        ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
+        StartEmulator(scenario);
+    }
+};
 
 TEST_F(ShellWindow, TakesItsSizeAndOutlineFromTheSkin)
 {
@@ -307,13 +323,94 @@ TEST_F(ShellWindow, BuzzerOffWaitsForTheDeviceOffTheWindowsThread)
     EXPECT_NE(drives[0], drives[1]);
 }
 
+// Minimised and back, through the tray's double click and its "Open window": the window returns
+// at its own size and place, neither maximised nor stuck minimised, and "Open window" is offered
+// while it is minimised.
+TEST_F(ShellWindow, MinimisedWindowComesBackAtItsOwnSize)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.trayIconCreated());
+    const QSize size = window.size();
+    ASSERT_EQ(size, QSize(796, 575));
+    const std::function<void()> ways[] = {
+        [&window] { window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick); },
+        [&window] { window.openAction()->trigger(); },
+    };
+    for (const auto& bringBack : ways) {
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isMinimized());
+        EXPECT_TRUE(window.openAction()->isEnabled());
+        EXPECT_EQ(window.trayMenu()->defaultAction(), window.openAction());
+        bringBack();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(window.size(), size);
+        EXPECT_FALSE(window.openAction()->isEnabled());
+        EXPECT_EQ(window.trayMenu()->defaultAction(), window.closeAction());
+    }
+}
+
+// The rebuild percentage comes from the record the monitor delivered: with the progress arriving
+// through the event loop, no drive is touched (the GUI-thread guard of the suite would fail the
+// test) and the emulator sees no I/O.
+TEST_F(ShellWindow, RebuildPercentageComesFromTheDeliveredRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithARebuild());
+    VXRaidMgrDlg window(nullptr);
+    window.show();
+    window.slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
+    {
+        QWriteLocker lock(&snapshotLock);
+        RAID_PORT& v = g_VXRaidAPI.controllerBlocks[1].controllerInfo.volumes[0];
+        v.rebuiltAmount = v.capacity / 4;
+    }
+    emulator_->SetIoLogEnabled(true);
+    emulator_->ClearIoLog();
+    const int violations = guitest::GuiThreadDeviceViolations();
+    QTimer::singleShot(0, &window, [&window] { window.slotUpdateRebuildingProgress(1, 0); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guitest::GuiThreadDeviceViolations(), violations);
+    EXPECT_TRUE(emulator_->IoLog().empty());
+    const int percent = CVXRaidAPI::RebuildPercentOfRecord(window.snapshotBlock(1).controllerInfo.volumes[0]);
+    EXPECT_EQ(percent, 24);  // a quarter of the capacity, rounded down
+    EXPECT_TRUE(window.statusLabel()->text().endsWith(QStringLiteral("(%1%)</font>").arg(percent)))
+        << window.statusLabel()->text().toStdString();
+}
+
+// The guard itself: a drive opened inside an event on the GUI thread fails the test; the same
+// from the test body (as main() does before the window is shown) passes.
+TEST_F(ShellWindow, GuiThreadGuardCatchesDeviceWorkInAnEvent)
+{
+    StartEmulator();
+    auto touch = [] { platform::CloseDrive(platform::OpenPhysicalDrive("\\\\.\\PhysicalDrive1")); };
+    const int before = guitest::GuiThreadDeviceViolations();
+    touch();
+    EXPECT_EQ(guitest::GuiThreadDeviceViolations(), before);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            QTimer::singleShot(0, touch);
+            QCoreApplication::processEvents();
+        },
+        "on the GUI thread while its event loop runs");
+    EXPECT_GT(guitest::GuiThreadDeviceViolations(), before);
+    const int after = guitest::GuiThreadDeviceViolations();
+    QTimer::singleShot(0, [&touch] {
+        guitest::AllowGuiThreadDeviceWork allow;
+        touch();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guitest::GuiThreadDeviceViolations(), after);
+}
+
 TEST_F(ShellWindow, StatusLineNamesTheBusyVolume)
 {
-    sim::Scenario scenario = sim::DefaultDemoScenario();
-    std::string error;
-    ASSERT_TRUE(sim::DegradeVolume(scenario, 1, 0, 1, &error)) << error;
-    ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
-    StartEmulator(scenario);
+    ASSERT_NO_FATAL_FAILURE(StartWithARebuild());
     VXRaidMgrDlg window(nullptr);
     EXPECT_FALSE(window.rebuildDisplay());  // controller 1's RAID 5 is selected and calm
     EXPECT_FALSE(window.centerLabel()->isHidden());

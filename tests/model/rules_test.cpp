@@ -427,6 +427,38 @@ TEST(BasicVolume, SecondSegmentsWhenDisksMayCarryTwoVolumes)
     EXPECT_EQ(uint32_t{v.nSize}, 599u + 599u + 300u);
 }
 
+// A disk whose second slot stands by as the spare of a volume is offered for the room in front
+// of that slot: the member ends where the spare's segment begins.
+TEST(BasicVolume, RoomInFrontOfASpareInSlotB)
+{
+    Ctrl ctrl;
+    ctrl.block->properties.capabilities = kCapRaid0Raid1Large | kCapTwoVolumesPerDisk;
+    ctrl.Volume(0, {0, 1}, 1000);
+    ctrl.FreeDisk(2, 1000);
+    ctrl.FreeDisk(3, 1000);
+    DISK_INFO& d = ctrl.info().disks[4];
+    d.portState = kPortStateInVolume;
+    d.capacity = 1000;
+    d.slotBKind = kSlotKindSpare;
+    d.slotBVolume = 5;
+    std::memcpy(d.slotBName, ctrl.info().volumes[0].name, sizeof(d.slotBName));
+    std::memcpy(d.slotBTag, ctrl.info().volumes[0].tag, sizeof(d.slotBTag));
+    d.slotBStart = 600;
+    d.slotBSize = 300;  // (a spare reaching the disk's end leaves its disk out, as a volume in slot B does)
+    FREE_PORT_LIST list{};
+    ASSERT_EQ(CVXRaidAPI::GetFreePorts(ctrl.block.get(), &list), 3);
+    EXPECT_EQ(list.ports[2], 4);
+
+    RAID_VOLUME v;
+    ASSERT_TRUE(CVXRaidAPI::BuildBasicVolume(ctrl.block.get(), 0, &v));
+    ASSERT_EQ(v.nMemberCount, 3);
+    EXPECT_EQ(v.nMemberPort[2], 4);
+    EXPECT_EQ(v.nMemberSlot[2], 0);
+    EXPECT_EQ(uint32_t{v.nMemberStart[2]}, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(uint32_t{v.nMemberStart[i]} + uint32_t{v.nMemberSize[i]}, i == 2 ? 600u : 1000u) << i;
+}
+
 // ---- Selection and monitor helpers ------------------------------------------------------------
 
 class ModelSnapshot : public ::testing::Test {

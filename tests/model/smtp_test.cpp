@@ -234,19 +234,23 @@ TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
     EXPECT_TRUE(server.Mail().value(QStringLiteral("tls")).toBool());
     EXPECT_EQ(server.Mail().value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
 
-    // The same server with a certificate nobody vouches for: no mail, and the password never
-    // leaves in the clear.
+    EXPECT_FALSE(r.detail.contains(QStringLiteral("not verified"))) << r.detail.toStdString();
+
+    // The same server with a certificate nobody vouches for (self-signed, as on many a LAN): the
+    // mail goes encrypted all the same, and the outcome says the certificate was not verified.
     PythonSmtpServer other;
     START_SERVER(other, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
                  QStringLiteral("mailer:pw")}));
-    const Outcome refused = RunMail(new Smtp(QStringLiteral("127.0.0.1"), other.port(), QStringLiteral("raid@test"),
-                                         QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("pw"),
-                                         QStringLiteral("s"), QStringLiteral("body"), Quick()));
-    EXPECT_TRUE(refused.finished);
-    EXPECT_FALSE(refused.sent);
-    EXPECT_TRUE(refused.detail.contains(QStringLiteral("certificate"))) << refused.detail.toStdString();
-    EXPECT_TRUE(refused.released);
-    EXPECT_FALSE(other.HasMail());
+    const Outcome unverified = RunMail(new Smtp(QStringLiteral("127.0.0.1"), other.port(), QStringLiteral("raid@test"),
+                                            QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("pw"),
+                                            QStringLiteral("s"), QStringLiteral("body"), Quick()));
+    EXPECT_TRUE(unverified.finished);
+    EXPECT_TRUE(unverified.sent) << unverified.detail.toStdString();
+    EXPECT_TRUE(unverified.detail.contains(QStringLiteral("certificate was not verified")))
+        << unverified.detail.toStdString();
+    EXPECT_TRUE(unverified.released);
+    EXPECT_TRUE(other.Mail().value(QStringLiteral("tls")).toBool());
+    EXPECT_EQ(other.Mail().value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
 }
 
 TEST(SmtpRealServer, RefusedRecipientsAreSkipped)
@@ -281,7 +285,7 @@ TEST(SmtpRealServer, ARefusedMessageIsReportedWithTheServersText)
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(r.sent);
     EXPECT_TRUE(r.released);
-    EXPECT_EQ(r.detail, Smtp::FailureText(QStringLiteral("554 5.6.0 Message refused <by policy>")));
+    EXPECT_EQ(r.detail, Smtp::UnexpectedReplyText(QStringLiteral("554 5.6.0 Message refused <by policy>")));
     EXPECT_EQ(r.statuses, QStringList{QStringLiteral("Connected to 127.0.0.1")});
 }
 
@@ -356,6 +360,7 @@ public:
     QList<QByteArray> commands;                // lines received outside the message
     QByteArray data;                           // the message lines
     int connections = 0;
+    QByteArray tlsAnswer;                      // sent back for a TLS handshake record (not TLS itself)
 
 private:
     void Reply(const QByteArray& bytes)
@@ -379,6 +384,12 @@ private:
     void OnData()
     {
         buffer_ += client_->readAll();
+        if (!tlsAnswer.isEmpty() && buffer_.startsWith('\x16')) {
+            commands << "<TLS handshake>";
+            buffer_.clear();
+            client_->write(tlsAnswer);
+            return;
+        }
         int eol;
         while ((eol = static_cast<int>(buffer_.indexOf("\r\n"))) >= 0) {
             const QByteArray line = buffer_.left(eol);
@@ -496,6 +507,54 @@ TEST(SmtpScripted, AClosedOrRefusedConnectionIsAFailure)
     EXPECT_TRUE(refused.released);
 }
 
+// Each kind of failure has its own plain text; only an unexpected reply is called one, once.
+TEST(SmtpScripted, FailureKindsAreToldApart)
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        freePort = probe.serverPort();
+    }
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedServer&)> script;  // null: nobody listens
+        int timeoutMs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"refused connection", nullptr, kGenerousMs, "could not be reached"},
+        {"silence", [](ScriptedServer& s) { s.replies["EHLO"] = ""; }, 200, "did not answer in time"},
+        {"hang-up", [](ScriptedServer& s) { s.replies["MAIL"] = "CLOSE"; }, kGenerousMs, "closed the connection"},
+        {"failed TLS handshake",
+         [](ScriptedServer& s) {
+             s.replies["EHLO"] = "250-test.invalid\r\n250 STARTTLS\r\n";
+             s.replies["STARTTLS"] = "220 go ahead\r\n";
+             s.tlsAnswer = "this is no TLS record at all\r\n";
+         },
+         kGenerousMs, "encrypted connection"},
+        {"unexpected reply", [](ScriptedServer& s) { s.replies["RCPT"] = "451 try later\r\n"; }, kGenerousMs,
+         "Unexpected reply from SMTP server:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        if (c.script)
+            c.script(server);
+        const Outcome r = RunMail(ClientFor(c.script ? server.port() : freePort, c.timeoutMs));
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.sent);
+        EXPECT_TRUE(r.released);
+        EXPECT_TRUE(r.detail.contains(QLatin1String(c.text))) << r.detail.toStdString();
+        EXPECT_EQ(r.detail.count(QStringLiteral("Unexpected reply")), c.text[0] == 'U' ? 1 : 0)
+            << r.detail.toStdString();
+        // After STARTTLS was accepted nothing more goes in plain text.
+        if (server.commands.contains("STARTTLS")) {
+            EXPECT_EQ(server.commands.last(), QByteArray("<TLS handshake>"));
+        }
+    }
+}
+
 TEST(SmtpScripted, UnexpectedRepliesEndTheDialogue)
 {
     struct Case {
@@ -516,7 +575,7 @@ TEST(SmtpScripted, UnexpectedRepliesEndTheDialogue)
         EXPECT_FALSE(r.sent) << c.reply.toStdString();
         EXPECT_TRUE(r.released);
         // The server's text as it came, for a plain-text display.
-        EXPECT_EQ(r.detail, Smtp::FailureText(QString::fromLatin1(c.reply.trimmed())));
+        EXPECT_EQ(r.detail, Smtp::UnexpectedReplyText(QString::fromLatin1(c.reply.trimmed())));
         EXPECT_FALSE(server.commands.contains("QUIT"));
     }
 }

@@ -432,11 +432,12 @@ TEST(Lists, ActiveVolumesAndFreePorts)
     EXPECT_EQ(ListVolumes(&info, slots), 1);
     EXPECT_EQ(slots[0], 1);
 
-    // Port 0 free; port 1 carries a two-member volume in slot A; port 4 a spare with port
-    // state 1; port 2 is active only.
+    // Port 0 free; port 1 carries a two-member volume in slot A; port 4 a spare (port state 2,
+    // slot A kind 3); port 2 is active only.
     Member(info, 0, 0, 1, 0, 0, 400);
     Member(info, 0, 1, 2, 0, 0, 400);
     info.disks[2].portState = 4;
+    info.disks[4].portState = 2;
     info.disks[4].slotAKind = 3;
     info.disks[4].slotAVolume = 5;
     FREE_PORT_LIST list;
@@ -457,6 +458,52 @@ TEST(Lists, ActiveVolumesAndFreePorts)
     Member(info, 2, 0, 1, 1, 400, 100);
     Member(info, 2, 1, 0, 1, 0, 10);
     EXPECT_EQ(ListFreePorts(&info, 0x81, &list), 0);
+}
+
+// Which disks a new volume may use: only a spare in slot A of a disk in volumes keeps the disk
+// out; a spare in slot B leaves the space in front of it usable.
+TEST(Lists, FreePortsAroundSpares)
+{
+    struct Case {
+        const char* what;
+        uint8_t portState;
+        uint8_t slotAKind;
+        uint8_t slotBKind;
+        uint32_t capability;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"free disk", 1, 0, 0, 0x1, true},
+        {"spare in slot A, in volumes", 2, 3, 0, 0x1, false},
+        {"spare in slot A, port state 1", 1, 3, 0, 0x1, true},
+        {"spare in slot B, in volumes", 2, 0, 3, 0x1, true},
+        {"spare in slot B, port state 1", 1, 0, 3, 0x1, true},
+        {"spare in slot B, two volumes a disk", 2, 0, 3, 0x81, true},
+        {"spares in both slots", 2, 3, 3, 0x81, false},
+        {"slot B excluded", 2, 0, 4, 0x81, false},
+        {"slot A excluded", 2, 4, 0, 0x81, false},
+        {"active only", 4, 0, 0, 0x1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KRC5X_CONTROLLER_INFO info = BlankInfo();
+        DISK_INFO& d = info.disks[3];
+        d.portState = c.portState;
+        d.capacity = 1000;
+        d.slotAKind = c.slotAKind;
+        d.slotBKind = c.slotBKind;
+        d.slotAVolume = d.slotBVolume = 5;
+        d.slotBStart = 600;
+        d.slotBSize = 400;
+        FREE_PORT_LIST list;
+        std::memset(&list, 0, sizeof(list));
+        const int n = ListFreePorts(&info, c.capability, &list);
+        ASSERT_EQ(n, c.listed ? 1 : 0);
+        if (c.listed) {
+            EXPECT_EQ(list.ports[0], 3);
+            EXPECT_EQ(list.slotFlags[0], 0);  // a spare is no volume segment
+        }
+    }
 }
 
 }  // namespace

@@ -236,6 +236,67 @@ TEST_F(Discovery, PendingMembershipKeepsTheStoredRecord)
     EXPECT_EQ(first.disks[1].portState, 2);
 }
 
+// A board keeps its slot when a rescan meets its drives in another order: the mailbox entry, the
+// current record and the stored record (with pending membership content) go with it, and the
+// board first met now comes second. A board that is gone lets the next one move up.
+TEST_F(Discovery, BoardsKeepTheirSlotsAcrossRescans)
+{
+    sim::Scenario s;
+    s.controllers = {MakeController(111, 2), MakeController(222, 2)};
+    ShowDisk(s, 2, 0, 0);
+    ShowDisk(s, 5, 1, 0);
+    Start(s);
+    ASSERT_EQ(Enumerate(), 2);
+    EXPECT_EQ(uint32_t{records_[0].serialNumber}, 111u);
+    EXPECT_EQ(uint32_t{records_[1].serialNumber}, 222u);
+    const KRC5X_CONTROLLER_INFO storedFirst = g_transport.storedControllers[0];
+
+    // The second board's disk appears on drive 0, and the first board has an unplug pending.
+    emulator_->ModifyScenario([](sim::Scenario& w) { ShowDisk(w, 0, 1, 1); });
+    Change([](sim::Scenario& w, std::string* e) { return sim::PullDisk(w, 0, 1, e); });
+    ASSERT_TRUE(SetForceRescan(1));
+    ASSERT_EQ(Enumerate(), 2);
+    EXPECT_EQ(uint32_t{records_[0].serialNumber}, 111u);
+    EXPECT_EQ(uint32_t{records_[1].serialNumber}, 222u);
+    EXPECT_STREQ(Entry(0).devicePath, Path(2).c_str());
+    EXPECT_EQ(uint32_t{Entry(0).position}, 0u);
+    EXPECT_EQ(uint32_t{Entry(1).position}, 1u);
+    EXPECT_EQ(+Entry(0).controllerId, +records_[0].controllerId);
+    EXPECT_EQ(+Entry(1).controllerId, +records_[1].controllerId);
+    EXPECT_EQ(uint32_t{g_transport.storedControllers[0].serialNumber}, 111u);
+    EXPECT_EQ(std::memcmp(g_transport.storedControllers[0].disks, storedFirst.disks, sizeof(storedFirst.disks)), 0);
+    EXPECT_EQ(uint32_t{g_transport.storedControllers[1].serialNumber}, 222u);
+    EXPECT_EQ(+g_transport.storedControllers[1].controllerId, +records_[1].controllerId);
+
+    // The first board goes: the second moves up, its stored record with it.
+    emulator_->ModifyScenario([](sim::Scenario& w) { w.drives[2] = sim::HostDrive(); });
+    ASSERT_TRUE(SetForceRescan(1));
+    ASSERT_EQ(Enumerate(), 1);
+    EXPECT_EQ(uint32_t{records_[0].serialNumber}, 222u);
+    EXPECT_EQ(uint32_t{g_transport.storedControllers[0].serialNumber}, 222u);
+    EXPECT_EQ(uint32_t{records_[1].serialNumber}, 0u);
+}
+
+TEST(PairBySerial, OneToOneInOrderAndNeverByZero)
+{
+    const uint32_t before[] = {7, 0, 9, 7};
+    const uint32_t after[] = {9, 7, 0, 5};
+    int8_t previous[kMaxControllers];
+    PairControllersBySerial(before, 4, after, 4, previous);
+    EXPECT_EQ(previous[0], 2);
+    EXPECT_EQ(previous[1], 0);
+    EXPECT_EQ(previous[2], -1);  // an unread serial pairs with nothing
+    EXPECT_EQ(previous[3], -1);
+    const uint32_t twice[] = {7, 7};
+    PairControllersBySerial(before, 4, twice, 2, previous);
+    EXPECT_EQ(previous[0], 0);
+    EXPECT_EQ(previous[1], 3);
+    EXPECT_EQ(previous[2], -1);
+    PairControllersBySerial(nullptr, 4, after, 9, previous);  // counts are clamped
+    for (int8_t p : previous)
+        EXPECT_EQ(p, -1);
+}
+
 // ---- Change detection ---------------------------------------------------------------------
 
 TEST_F(Discovery, DetectBeforeAnyEnumerationOpensNothing)

@@ -1,0 +1,145 @@
+// Controllers keep their identity across rescans: scenarios on the emulator in which the drives
+// behind the controllers are found in another order, a board goes or comes, with the exact events
+// the monitor reports and what the main window makes of them.
+#include <QSignalSpy>
+
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "sim/state_changes.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using EventKey = std::tuple<int, int, int, int>;  // code, controller, volume-or-port, port
+
+struct IdentityCase {
+    const char* id;
+    const char* name;
+    // Changes made one after the other, each followed by monitor cycles until it is reported.
+    std::vector<std::function<void(sim::Scenario&)>> changes;
+    // Per change: every event of its cycles, in order (the rescan's 23 included).
+    std::vector<std::vector<EventKey>> events;
+    // The controllers' serials in slot order at the end.
+    std::vector<uint32_t> serials;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr uint32_t kFirst = 0x00C0FFEE;
+constexpr uint32_t kSecond = 0x00BADA55;
+
+void Require(bool ok, const std::string& error)
+{
+    ASSERT_TRUE(ok) << error;
+}
+
+// Demo: controller 0 (RAID 5 and its spare) on drives 1 and 2, controller 1 (RAID 1, free disk
+// on port 2) on drives 3 and 4.
+const IdentityCase kCases[] = {
+    {"DiskOfTheSecondBoardComesBackOnAnEarlierDrive", "free disk of the second board pulled and inserted on the first free drive",
+     {[](sim::Scenario& s) {
+          std::string e;
+          Require(sim::PullDisk(s, 1, 2, &e), e);
+      },
+      [](sim::Scenario& s) {
+          std::string e;
+          Require(sim::InsertDisk(s, 1, 2, nullptr, &e), e);
+          // The disk took drive 0: discovery now meets the second board first.
+          ASSERT_EQ(s.drives[0].controller, 1);
+      }},
+     {{{23, 0, 0, 0}, {18, 1, 0, 2}}, {{23, 0, 0, 0}, {17, 1, 0, 2}}},
+     {kFirst, kSecond}},
+    {"FirstBoardFoundAfterTheSecond", "the first board's drive moves behind the second board's",
+     {[](sim::Scenario& s) {
+          s.drives[4] = s.drives[1];
+          s.drives[1] = sim::HostDrive();
+      }},
+     {{{23, 0, 0, 0}}},
+     {kFirst, kSecond}},
+    {"FirstBoardGoesAndComesBack", "the first board goes and comes back after the second",
+     {[](sim::Scenario& s) {
+          s.drives[1] = sim::HostDrive();
+      },
+      [](sim::Scenario& s) {
+          // Its volume on drive 0, before the second board's drives.
+          s.drives[0].kind = sim::HostDriveKind::ControllerVolume;
+          s.drives[0].controller = 0;
+          s.drives[0].index = 0;
+          s.drives[0].partition = {sim::PartitionKind::Mbr, 2048};
+      }},
+     {{{23, 0, 0, 0}, {2, 0, 0, 0}}, {{23, 0, 0, 0}, {1, 1, 0, 0}}},
+     {kSecond, kFirst}},
+};
+
+class ShellIdentity : public ShellTest, public ::testing::WithParamInterface<IdentityCase> {
+protected:
+    std::unique_ptr<StateMonitorThread> MakeMonitor()
+    {
+        auto monitor = std::make_unique<StateMonitorThread>(nullptr);
+        monitor->SetSliceSleeper([this](uint32_t ms) { time_.time().Advance(ms); });
+        monitor->SetTaskbarProbe([] { return true; });
+        return monitor;
+    }
+};
+
+TEST_P(ShellIdentity, EventsFollowTheBoard)
+{
+    const IdentityCase& c = GetParam();
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    auto monitor = MakeMonitor();
+    QSignalSpy state(monitor.get(), &StateMonitorThread::controllerStateChanged);
+    ASSERT_TRUE(monitor->RunCycle());  // settles the first derivation
+    ASSERT_EQ(state.count(), 0);
+
+    for (size_t step = 0; step < c.changes.size(); ++step) {
+        SCOPED_TRACE(step);
+        const int logged = LoggedEvents().size();
+        emulator_->ModifyScenario(c.changes[step]);
+        std::vector<EventKey> seen;
+        std::vector<int> shown;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            state.clear();
+            ASSERT_TRUE(monitor->RunCycle());
+            for (const QList<QVariant>& emission : state) {
+                auto* batch = emission.at(1).value<KRC5X_EVENTINFO*>();
+                const auto* records = reinterpret_cast<const CONTROLLER_EVENT_SET*>(batch);
+                for (int r = 0; r < emission.at(2).toInt(); ++r)
+                    for (int e = 0; e < records[r].count; ++e) {
+                        const KRC5X_EVENTINFO& ev = records[r].events[e];
+                        seen.emplace_back(ev.code, ev.controller, ev.volumeOrPort, ev.port);
+                    }
+                window.slotUpdateControllerState(emission.at(0).toBool(), batch, emission.at(2).toInt());
+                monitor->ReleaseBatch(batch);
+            }
+        }
+        EXPECT_EQ(seen, c.events[step]);
+        // What the user was told: one entry per event that has a text, nothing about the others.
+        std::vector<int> expectedShown;
+        for (const EventKey& key : c.events[step])
+            if (std::get<0>(key) != kEventControllerSetChanged)
+                expectedShown.push_back(std::get<0>(key));
+        const QList<EVENT_LOG_ENTRY> entries = LoggedEvents();
+        for (int i = logged; i < entries.size(); ++i)
+            shown.push_back(entries[i].code);
+        EXPECT_EQ(shown, expectedShown);
+    }
+    std::vector<uint32_t> serials;
+    for (int i = 0; i < ControllerCount(); ++i)
+        serials.push_back(uint32_t{window.snapshotBlock(i).controllerInfo.serialNumber});
+    EXPECT_EQ(serials, c.serials);
+    // The hardware-monitor records went with their boards: no alarm for a board that kept its own.
+    for (const EVENT_LOG_ENTRY& entry : LoggedEvents())
+        EXPECT_LT(entry.code, kEventVoltageAlarm);
+    EXPECT_EQ(monitor->OutstandingBatches(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rescans, ShellIdentity, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<IdentityCase>& p) { return std::string(p.param.id); });
+
+}  // namespace
