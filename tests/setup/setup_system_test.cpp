@@ -220,6 +220,15 @@ TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
     EXPECT_TRUE(Tree(installDir()).empty());
 }
 
+QStringList RealRuntimeDirs(pid_t pid)
+{
+    const setupsys::ProcessTable saved = setupsys::Processes();
+    setupsys::ResetProcesses();
+    const QStringList dirs = setupsys::Processes().runtimeDirs(pid);
+    setupsys::Processes() = saved;
+    return dirs;
+}
+
 // The manager as a real child process: a copy of a program that waits, started from the
 // installed file, with no pid file anywhere, as a manager of another user would look.
 class OtherUsersManager : public SystemInstall {
@@ -246,10 +255,15 @@ protected:
             ::execl(path.constData(), path.constData(), "60", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Until exec has happened the child still runs this test program.
-        for (int i = 0; i < 2000 && setupsys::Processes().executable(child) != manager; ++i)
+        // Until exec has happened the child still runs this test program, and its environment
+        // shows only once the new program's memory is laid out.
+        const auto ready = [&] {
+            return setupsys::Processes().executable(child) == manager &&
+                   RealRuntimeDirs(child).size() == 3;
+        };
+        for (int i = 0; i < 2000 && !ready(); ++i)
             ::usleep(1000);
-        ASSERT_EQ(setupsys::Processes().executable(child), manager);
+        ASSERT_TRUE(ready());
     }
 };
 pid_t OtherUsersManager::child = 0;
@@ -261,13 +275,18 @@ TEST_F(OtherUsersManager, IsFoundByItsExecutableAndClosed)
     // Only the child may be signalled, whatever else the table holds.
     setupsys::Processes().sendTerminate = [](pid_t pid) { return pid == child && ::kill(pid, SIGTERM) == 0; };
     // Waiting reaps the child, so it leaves the table.
-    setupsys::Hooks().sleep = [](int) {
-        if (child > 0 && ::waitpid(child, nullptr, 0) == child)
+    static int status;
+    status = 0;
+    const auto reap = [] {
+        if (child > 0 && ::waitpid(child, &status, 0) == child)
             child = 0;
     };
+    setupsys::Hooks().sleep = [reap](int) { reap(); };
     StartManager();
     ASSERT_TRUE(Uninstall()) << AllBoxes();
+    reap();
     EXPECT_EQ(child, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
 }
 
