@@ -140,6 +140,25 @@ int CSetupApp::ExitInstance()
     return 0;
 }
 
+bool DisplayAvailable(const QString& platform, const QString& display, const QString& waylandDisplay)
+{
+    // "xcb:option" and "wayland;xcb" lists: the first plugin decides.
+    const QString first = platform.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
+    if (first.isEmpty())
+        return !display.isEmpty() || !waylandDisplay.isEmpty();
+    if (first == QLatin1String("xcb"))
+        return !display.isEmpty();
+    if (first.startsWith(QLatin1String("wayland")))
+        return !waylandDisplay.isEmpty();
+    return true;
+}
+
+bool DisplayAvailable()
+{
+    return DisplayAvailable(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                            qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
 bool RunSetupWizard(const QString& sourceFolder, int mode)
 {
     CSetupDlg dlg(sourceFolder, mode);

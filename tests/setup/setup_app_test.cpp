@@ -228,6 +228,21 @@ TEST_F(StartUp, APlantedLockFolderIsReported)
     }
 }
 
+TEST(Display, IsNeededOnlyByPluginsThatDrawOnOne)
+{
+    const struct {
+        const char *platform, *display, *wayland;
+        bool want;
+    } cases[] = {
+        {"", "", "", false},         {"", ":0", "", true},     {"", "", "wayland-0", true},
+        {"xcb", "", "wayland-0", false}, {"xcb:x", ":1", "", true}, {"wayland", ":0", "", false},
+        {"wayland;xcb", "", "w", true},  {"offscreen", "", "", true}, {"minimal", "", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayAvailable(QLatin1String(c.platform), QLatin1String(c.display), QLatin1String(c.wayland)), c.want)
+            << c.platform << "|" << c.display << "|" << c.wayland;
+}
+
 TEST_F(StartUp, NoLanguageTableEndsWithoutAWizard)
 {
     for (const char* lang : {"ENU", "CHT", "CHS", "JPN"})
