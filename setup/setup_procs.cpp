@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <unistd.h>
 
@@ -185,15 +186,27 @@ bool RegistryUsable()
     return false;
 }
 
-// The manager's icon in the icon theme, for the desktop entries' Icon= key.
+// The manager's icon (its window icon, Raidlogo.png) in the icon theme under the size of the
+// picture, for the desktop entries' Icon= key.
 const char* const kIconName = "quillon";
-const char* const kIconSizes[] = {"48x48", "128x128"};
-const char* const kIconSource = "Quillon.png";
+const char* const kIconSource = "Raidlogo.png";
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
 
-QString IconFile(const char* size)
+QString IconFile(int size)
 {
-    return setupsys::CurrentLayout().iconThemeDir + QLatin1Char('/') + S(size) + QStringLiteral("/apps/") +
-           S(kIconName) + QStringLiteral(".png");
+    return setupsys::CurrentLayout().iconThemeDir + QStringLiteral("/%1x%1/apps/").arg(size) + S(kIconName) +
+           QStringLiteral(".png");
+}
+
+// The theme size of the picture `file`: square and one of the theme's sizes, else 0.
+int IconSize(const QString& file)
+{
+    const QSize size = QImageReader(file).size();
+    for (const int s : kIconSizes) {
+        if (size == QSize(s, s))
+            return s;
+    }
+    return 0;
 }
 
 // Refreshes the menu and icon caches when their tools are there; their absence changes nothing.
@@ -342,13 +355,11 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
         if (Present(src) && !CopyOrReport(src, dest + QLatin1Char('/') + S(picture), false))
             *complete = false;
     }
-    if (Present(app + S(kIconSource))) {
-        for (const char* size : kIconSizes) {
-            const QString icon = IconFile(size);
-            if (!setupsys::MakeFolders(QFileInfo(icon).absolutePath(), &why) ||
-                !CopyOrReport(app + S(kIconSource), icon, false))
-                *complete = false;
-        }
+    const QString iconSource = dest + QLatin1Char('/') + S(kIconSource);
+    if (const int size = QFileInfo(iconSource).isFile() ? IconSize(iconSource) : 0) {
+        const QString icon = IconFile(size);
+        if (!setupsys::MakeFolders(QFileInfo(icon).absolutePath(), &why) || !CopyOrReport(iconSource, icon, false))
+            *complete = false;
     }
     if (g_isNT6 && Present(app + S(kServiceInstaller)) &&
         !CopyOrReport(app + S(kServiceInstaller), HarnockPath(config), true))
@@ -460,7 +471,7 @@ bool RemoveFilesAndRegistry(const SetupConfig& config)
         QFile::remove(dir + QLatin1Char('/') + S(kHeartbeatFile));
         QDir().rmdir(dir);
     }
-    for (const char* size : kIconSizes)
+    for (const int size : kIconSizes)
         QFile::remove(IconFile(size));
     for (const char* picture : kBrandingPictures)
         QFile::remove(dest + S(picture));

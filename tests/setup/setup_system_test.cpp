@@ -7,6 +7,7 @@
 #include "setup/sys/registry_store.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 #include <csignal>
 
@@ -57,7 +58,10 @@ protected:
 
 TEST_F(SystemInstall, ModesAreSetWhateverTheUmask)
 {
-    Write(medium + QStringLiteral("Application/Quillon.png"), "icon");
+    // The manager's window icon, which the theme gets too.
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(medium + QStringLiteral("Application/Raidlogo.png")));
     Umask mask(077);
     ASSERT_TRUE(Install()) << AllBoxes();
     const struct {
@@ -76,8 +80,8 @@ TEST_F(SystemInstall, ModesAreSetWhateverTheUmask)
         {root + QStringLiteral("/etc/xdg/autostart"), 0755},
         {root + QStringLiteral("/var/lib/quillon-setup"), 0755},
         {RegistryFile(), 0644},
-        {root + QStringLiteral("/usr/local/share/icons/hicolor/48x48/apps"), 0755},
-        {root + QStringLiteral("/usr/local/share/icons/hicolor/48x48/apps/quillon.png"), 0644},
+        {root + QStringLiteral("/usr/local/share/icons/hicolor/64x64/apps"), 0755},
+        {root + QStringLiteral("/usr/local/share/icons/hicolor/64x64/apps/quillon.png"), 0644},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ModeOf(c.path), c.mode) << c.path.toStdString();
@@ -91,8 +95,7 @@ TEST_F(SystemInstall, ModesAreSetWhateverTheUmask)
     EXPECT_EQ(ModeOf(installDir()), 0755u);
 
     ASSERT_TRUE(Uninstall()) << AllBoxes();
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/icons/hicolor/48x48/apps/quillon.png")));
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/icons/hicolor/128x128/apps/quillon.png")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/icons/hicolor/64x64/apps/quillon.png")));
 }
 
 TEST_F(SystemInstall, ABlockedAutostartStillGivesTheShortcuts)
