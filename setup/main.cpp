@@ -1,10 +1,12 @@
-// Setup: installs the manager, or removes it with "delpkg", or installs it silently with "s".
+// Setup: installs the manager, or removes it with "delpkg", or installs it silently with "s"
+// (removes it silently with both).
 #include "setup/setup_app.h"
 #include "setup/setup_dlg.h"
 
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -14,8 +16,14 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     // A silent installation needs no display, so it runs without the widget application.
     const CSetupCmdLineInfo cmd = CSetupCmdLineInfo::Parse(arguments);
-    const bool gui = cmd.uninstall || !cmd.silent;
+    const bool gui = !cmd.silent;
     std::unique_ptr<QCoreApplication> app;
+    if (gui && !DisplayAvailable()) {
+        std::fprintf(stderr, "Setup: no graphical display is available (DISPLAY is not set). Run Setup in a "
+                             "desktop session, or install without a window with \"Setup s\" (remove with "
+                             "\"Setup delpkg s\").\n");
+        return 2;
+    }
     if (gui) {
         app = std::make_unique<QApplication>(argc, argv);
         QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));

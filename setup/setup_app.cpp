@@ -80,12 +80,14 @@ CSetupApp::~CSetupApp()
 int CSetupApp::InitInstance(const Options& options)
 {
     // 1-2: one Setup at a time; a second one ends silently.
-    switch (mutex_.acquire(setupsys::CurrentLayout().lockDir, QStringLiteral("KRC5X_INSTALL"))) {
+    QString why;
+    switch (mutex_.acquire(setupsys::CurrentLayout().lockDir, QStringLiteral("KRC5X_INSTALL"), &why)) {
     case setupsys::InstanceLock::Result::Acquired:
         break;
     case setupsys::InstanceLock::Result::HeldElsewhere:
         return kExitAlreadyRunning;
     case setupsys::InstanceLock::Result::Failed:
+        setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
         return kExitFailed;
     }
     // 3: the source folder keeps its case and its trailing '/'.
@@ -98,21 +100,35 @@ int CSetupApp::InitInstance(const Options& options)
     g_isNT6 = IsWindowsNT6();
     if (g_isNT6)
         PersistCompatFlag(options.modulePath);
-    // 7: "delpkg" wins over "s".
+    // 7: "delpkg" wins over "s"; both together remove without a window.
     int mode = CSetupDlg::kInstall;
+    if (cmd.uninstall && cmd.silent)
+        return SilentUninstall(sourceFolder) ? kExitOk : kExitFailed;
     if (cmd.uninstall)
         mode = CSetupDlg::kUninstall;
     else if (cmd.silent)
         return SilentInstall(sourceFolder) ? kExitOk : kExitFailed;
+    // What keeps the wizard from working is said before it opens, not after Install or Remove.
+    SetupConfig config;
+    if (!ReadSetupConfig(sourceFolder, &config)) {
+        ReportConfigError(config);
+        return kExitFailed;
+    }
+    if (mode == CSetupDlg::kUninstall && !CheckRemovalRights(config, &why)) {
+        setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
+        return kExitFailed;
+    }
     // 8: no texts, no wizard.
     language_ = LoadLanguageDll(options.modulePath, options.locales);
     if (!language_)
         return kExitFailed;
     g_hLangDll = language_.get();
-    // 9-10
-    if (options.runWizard(sourceFolder, mode) && g_launchManager)
+    // 9-10; a run that failed ends the process with a failure, as the silent installation does.
+    g_setupFailed = 0;
+    const bool finished = options.runWizard(sourceFolder, mode);
+    if (finished && g_launchManager && !g_setupFailed)
         LaunchManager(sourceFolder, nullptr);
-    return kExitOk;
+    return g_setupFailed ? kExitFailed : kExitOk;
 }
 
 int CSetupApp::ExitInstance()
@@ -122,6 +138,25 @@ int CSetupApp::ExitInstance()
         g_hLangDll = nullptr;
     language_.reset();
     return 0;
+}
+
+bool DisplayAvailable(const QString& platform, const QString& display, const QString& waylandDisplay)
+{
+    // "xcb:option" and "wayland;xcb" lists: the first plugin decides.
+    const QString first = platform.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
+    if (first.isEmpty())
+        return !display.isEmpty() || !waylandDisplay.isEmpty();
+    if (first == QLatin1String("xcb"))
+        return !display.isEmpty();
+    if (first.startsWith(QLatin1String("wayland")))
+        return !waylandDisplay.isEmpty();
+    return true;
+}
+
+bool DisplayAvailable()
+{
+    return DisplayAvailable(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                            qEnvironmentVariable("WAYLAND_DISPLAY"));
 }
 
 bool RunSetupWizard(const QString& sourceFolder, int mode)
@@ -136,8 +171,16 @@ void InstallGuiMessageBoxes()
 {
     setupsys::Hooks().messageBox = [](const QString& caption, const QString& text) {
         const auto show = [caption, text] {
+            // Over the wizard, never behind it.
+            QWidget* parent = QApplication::activeModalWidget();
+            if (!parent)
+                parent = QApplication::activeWindow();
             QMessageBox box(QMessageBox::Warning, caption.isEmpty() ? QStringLiteral("Setup") : caption, text,
-                            QMessageBox::Ok);
+                            QMessageBox::Ok, parent);
+            box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+            box.show();
+            box.raise();
+            box.activateWindow();
             box.exec();
         };
         if (QThread::currentThread() == qApp->thread())

@@ -59,6 +59,13 @@ private:
     std::unique_ptr<setupsys::LanguageTable> language_;
 };
 
+// Whether the widget application can open a window: a platform plugin that needs no display
+// (QT_QPA_PLATFORM=offscreen, ...) or the display of xcb (DISPLAY) or wayland (WAYLAND_DISPLAY).
+// Values are those of QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY.
+bool DisplayAvailable(const QString& platform, const QString& display, const QString& waylandDisplay);
+// The same for this process's environment.
+bool DisplayAvailable();
+
 // Runs the real wizard (a CSetupDlg) modally.
 bool RunSetupWizard(const QString& sourceFolder, int mode);
 // Message boxes on the GUI thread, from any thread.

@@ -8,6 +8,7 @@
 #include "setup/sys/system_hooks.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,6 +83,38 @@ CSetupDlg::CSetupDlg(const QString& sourceFolder, int mode, QWidget* parent)
     InitTexts();
     ApplyWindowShape();
     LayoutControls();
+    // The keyboard's way through the wizard: the start button (the default one), Cancel, then,
+    // after an installation, the launch box and Finish. The minimise picture is for the mouse.
+    for (CBmpBtnCtrl* b : {start_, cancel_, launch_, finish_})
+        b->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(start_, cancel_);
+    setTabOrder(cancel_, launch_);
+    setTabOrder(launch_, finish_);
+}
+
+void CSetupDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (state_ == State::Ready)
+        start_->setFocus(Qt::OtherFocusReason);
+}
+
+void CSetupDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            CBmpBtnCtrl* target = state_ == State::Finished ? finish_ : start_;
+            for (CBmpBtnCtrl* b : {start_, cancel_, finish_}) {
+                if (b->hasFocus())
+                    target = b;
+            }
+            if (target->isVisible() && target->isEnabled())
+                target->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 CSetupDlg::~CSetupDlg()
@@ -266,10 +299,13 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok)
         heading_->SetCaption(Text(ok ? setuptext::kRemoveDone : setuptext::kRemoveFailed));
     }
     detail_->SetCaption(Text(setuptext::kPressFinish));
+    if (!ok)
+        g_setupFailed = 1;
     start_->hide();
     cancel_->setEnabled(false);
     minimize_->setEnabled(true);
     finish_->show();
+    finish_->setFocus(Qt::OtherFocusReason);
 }
 
 void CSetupDlg::OnTimer()

@@ -82,6 +82,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Return presses the focused push button, else the default one (the start button while the
+    // wizard is ready, Finish once it has finished); Escape is Cancel.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void LoadSkinBitmaps();

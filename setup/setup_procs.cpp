@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <unistd.h>
 
@@ -110,12 +111,114 @@ bool CloseManager(const SetupConfig& c)
     return false;
 }
 
+// A system installation copies nothing that another user could have put or changed on the
+// medium.
+bool TrustedSourcesOnly()
+{
+    return setupsys::CurrentLayout().systemInstall;
+}
+
 bool CopyOrReport(const QString& src, const QString& dst, bool executable)
 {
-    if (setupsys::CopyFileReplacing(src, dst, executable))
+    QString why;
+    if (setupsys::CopyFileReplacing(src, dst, executable, TrustedSourcesOnly(), &why))
         return true;
-    Fail(QStringLiteral("Fail to copy %1 to %2!").arg(src, dst));
+    Fail(QStringLiteral("Fail to copy %1 to %2! (%3)").arg(src, dst, why));
     return false;
+}
+
+// True when `path` exists as anything, a dangling link included.
+bool Present(const QString& path)
+{
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+// The medium of a system installation: its folders writable by nobody but their owner.
+bool CheckMedium(const QString& sourceFolder)
+{
+    if (!TrustedSourcesOnly())
+        return true;
+    for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
+        const QFileInfo info(dir);
+        if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
+            Fail(QStringLiteral("The install medium folder %1 is writable by other users; Setup does not "
+                                "install from it as root. Copy the medium to a folder only you can write.")
+                     .arg(QDir::cleanPath(dir)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes `dir` (missing parents too) with mode 0755, or checks that the existing one belongs to
+// the installing user or root and is writable by nobody else, and gives it mode 0755.
+bool PrepareInstallFolder(const QString& dir)
+{
+    QString why;
+    const QFileInfo info(dir);
+    if (info.exists() || info.isSymLink()) {
+        if (!setupsys::IsTrustedFolder(dir, setupsys::Hooks().effectiveUid(), &why) &&
+            !setupsys::IsTrustedFolder(dir, geteuid(), &why)) {
+            Fail(QStringLiteral("The folder %1 already exists and cannot be trusted (%2). Setup has not "
+                                "installed into it; remove or repair it, then run Setup again.")
+                     .arg(dir, why));
+            return false;
+        }
+        if (!QFile::setPermissions(dir, QFile::Permissions(0x7755))) {
+            Fail(QStringLiteral("Fail to create the folder %1!").arg(dir));
+            return false;
+        }
+        return true;
+    }
+    if (!setupsys::MakeFolders(dir, &why)) {
+        Fail(why);
+        return false;
+    }
+    return true;
+}
+
+bool RegistryUsable()
+{
+    QString why;
+    if (Store().usable(&why))
+        return true;
+    Fail(why);
+    return false;
+}
+
+// The manager's icon (its window icon, Raidlogo.png) in the icon theme under the size of the
+// picture, for the desktop entries' Icon= key.
+const char* const kIconName = "quillon";
+const char* const kIconSource = "Raidlogo.png";
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
+
+QString IconFile(int size)
+{
+    return setupsys::CurrentLayout().iconThemeDir + QStringLiteral("/%1x%1/apps/").arg(size) + S(kIconName) +
+           QStringLiteral(".png");
+}
+
+// The theme size of the picture `file`: square and one of the theme's sizes, else 0.
+int IconSize(const QString& file)
+{
+    const QSize size = QImageReader(file).size();
+    for (const int s : kIconSizes) {
+        if (size == QSize(s, s))
+            return s;
+    }
+    return 0;
+}
+
+// Refreshes the menu and icon caches when their tools are there; their absence changes nothing.
+void RefreshCaches()
+{
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    const QString desktopDb = l.toolDir + QStringLiteral("/update-desktop-database");
+    if (QFileInfo::exists(desktopDb))
+        RunProgram(desktopDb, {QStringLiteral("-q"), l.menuDir});
+    const QString gtk = l.toolDir + QStringLiteral("/gtk-update-icon-cache");
+    if (QFileInfo::exists(gtk) && QFileInfo::exists(l.iconThemeDir + QStringLiteral("/index.theme")))
+        RunProgram(gtk, {QStringLiteral("-q"), QStringLiteral("-t"), l.iconThemeDir});
 }
 
 }  // namespace
@@ -186,34 +289,49 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config)
         RunProgram(harnock, {QStringLiteral("-u")});
         setupsys::Hooks().sleep(1000);
     }
+    // What makes the installation impossible is found before anything changes.
+    if (!RegistryUsable() || !CheckMedium(sourceFolder))
+        return false;
     if (!CloseManager(config))
         return false;
-    if (!CopyFilesAndRegister(sourceFolder, config))
+    bool complete = true;
+    if (!CopyFilesAndRegister(sourceFolder, config, &complete))
         return false;
     if (g_isNT6 && !RunProgram(harnock, {QStringLiteral("-i")})) {
         Fail(QStringLiteral("Fail to install the service!"));
         return false;
     }
+    // A failed autostart or a missing Publisher does not cost the user the shortcuts.
     const QString manager = ManagerPath(config);
     CreateDesktopShortcut(manager, config.appName);
-    CreateStartMenuShortcut(config.appName, manager, config.appName, {});
-    CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")});
+    if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}) ||
+        !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")})) {
+        Fail(QStringLiteral("Fail to create the menu entries in %1!").arg(setupsys::CurrentLayout().menuDir));
+        complete = false;
+    }
+    RefreshCaches();
     if (g_isNT6)
         PersistCompatFlag(manager);
-    return true;
+    return complete;
 }
 
-bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config)
+bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config, bool* complete)
 {
+    bool dummy = true;
+    if (!complete)
+        complete = &dummy;
+    *complete = true;
+    if (!RegistryUsable() || !CheckMedium(sourceFolder))
+        return false;
     const QString dest = config.installFolder;
     const QString uninstallDir = dest + QLatin1Char('/') + S(kUninstallDir);
-    QDir().mkpath(setupsys::CurrentLayout().installBase);
-    QDir().mkdir(dest, QFile::Permissions(0x7755));
-    QDir().mkdir(uninstallDir, QFile::Permissions(0x7755));
-    if (!QFileInfo(uninstallDir).isDir()) {
-        Fail(QStringLiteral("Fail to create the folder %1!").arg(uninstallDir));
+    QString why;
+    if (!setupsys::MakeFolders(setupsys::CurrentLayout().installBase, &why)) {
+        Fail(why);
         return false;
     }
+    if (!PrepareInstallFolder(dest) || !PrepareInstallFolder(uninstallDir))
+        return false;
 
     // The uninstaller: the running Setup under its fixed name, its setup.ini and its texts.
     bool ok = CopyOrReport(g_setupModulePath, uninstallDir + QLatin1Char('/') + S(kSetupFile), true);
@@ -231,26 +349,33 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
         ok = CopyOrReport(app + config.managerFileName, ManagerPath(config), true);
     if (!ok)
         return false;
+    // The pictures and the icon are optional; one that is there but refused is reported.
     for (const char* picture : kBrandingPictures) {
         const QString src = app + S(picture);
-        if (QFileInfo::exists(src))
-            (void)setupsys::CopyFileReplacing(src, dest + QLatin1Char('/') + S(picture), false);
+        if (Present(src) && !CopyOrReport(src, dest + QLatin1Char('/') + S(picture), false))
+            *complete = false;
     }
-    if (g_isNT6 && QFileInfo::exists(app + S(kServiceInstaller)))
-        (void)setupsys::CopyFileReplacing(app + S(kServiceInstaller), HarnockPath(config), true);
+    const QString iconSource = dest + QLatin1Char('/') + S(kIconSource);
+    if (const int size = QFileInfo(iconSource).isFile() ? IconSize(iconSource) : 0) {
+        const QString icon = IconFile(size);
+        if (!setupsys::MakeFolders(QFileInfo(icon).absolutePath(), &why) || !CopyOrReport(iconSource, icon, false))
+            *complete = false;
+    }
+    if (g_isNT6 && Present(app + S(kServiceInstaller)) &&
+        !CopyOrReport(app + S(kServiceInstaller), HarnockPath(config), true))
+        *complete = false;
 
     setupsys::RegistryStore store = Store();
-    bool allWritten = true;
     if (!g_isNT6) {
         // The autostart value, and what it means here: an XDG autostart entry with "min".
         const QString data = Quoted(ManagerPath(config)) + QStringLiteral(" min");
-        setupsys::DesktopEntry entry{config.appName, ManagerPath(config), {QStringLiteral("min")}, false};
+        setupsys::DesktopEntry entry{config.appName, ManagerPath(config), {QStringLiteral("min")}, false, S(kIconName)};
         const bool written = store.createKey(RunKey()) && store.setString(RunKey(), config.appName, data) &&
-                             QDir().mkpath(setupsys::CurrentLayout().autostartDir) &&
+                             setupsys::MakeFolders(setupsys::CurrentLayout().autostartDir) &&
                              setupsys::WriteDesktopEntry(AutostartEntry(config), entry, false);
         if (!written) {
             Fail(QStringLiteral("Fail to write the Run registry key!"));
-            allWritten = false;
+            *complete = false;
         }
     }
     const QString key = UninstallKey(config);
@@ -268,13 +393,13 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
     }
     if (!store.setString(key, QStringLiteral("Publisher"), config.companyName)) {
         Fail(QStringLiteral("Fail to write the Publisher registry key!"));
-        allWritten = false;
+        *complete = false;
     }
     if (!store.setString(key, QStringLiteral("DisplayVersion"), config.version)) {
         Fail(QStringLiteral("Fail to write the DisplayVersion registry key!"));
-        allWritten = false;
+        *complete = false;
     }
-    return allWritten;
+    return true;
 }
 
 bool UninstallPackage(const SetupConfig& config)
@@ -283,18 +408,13 @@ bool UninstallPackage(const SetupConfig& config)
         ReportConfigError(config);
         return false;
     }
-    // An uninstaller in another installation's folder (a system installation started by a user)
-    // would find nothing of its own to remove: say so rather than report a removal.
-    const QDir moduleDir = QFileInfo(g_setupModulePath).absoluteDir();
-    if (moduleDir.dirName() == S(kUninstallDir)) {
-        const QString owner = QFileInfo(moduleDir.absolutePath()).absolutePath();
-        if (owner != QFileInfo(config.installFolder).absoluteFilePath()) {
-            Fail(QStringLiteral("This uninstaller belongs to the installation in %1. Run it as the user who "
-                                "installed it (root for an installation under /opt).")
-                     .arg(owner));
-            return false;
-        }
+    QString why;
+    if (!CheckRemovalRights(config, &why)) {
+        Fail(why);
+        return false;
     }
+    if (!RegistryUsable())
+        return false;
     if (g_isNT6) {
         RunProgram(HarnockPath(config), {QStringLiteral("-k")});
         setupsys::Hooks().sleep(1000);
@@ -307,7 +427,37 @@ bool UninstallPackage(const SetupConfig& config)
     DeleteDesktopShortcut(config.appName);
     DeleteStartMenuShortcut(config.appName, config.appName, false);
     DeleteStartMenuShortcut(config.appName, S(kUninstallDir), true);
+    RefreshCaches();
     return ok;
+}
+
+bool CheckRemovalRights(const SetupConfig& config, QString* why)
+{
+    // An uninstaller in another installation's folder (a system installation started by a user)
+    // would find nothing of its own to remove: say so rather than report a removal.
+    const QDir moduleDir = QFileInfo(g_setupModulePath).absoluteDir();
+    if (moduleDir.dirName() == S(kUninstallDir)) {
+        const QString owner = QFileInfo(moduleDir.absolutePath()).absolutePath();
+        if (owner != QFileInfo(config.installFolder).absoluteFilePath()) {
+            *why = QStringLiteral("This uninstaller belongs to the installation in %1. Removing it needs the "
+                                  "rights of the user who installed it; for an installation under /opt run "
+                                  "as root:\n  sudo \"%2\" delpkg")
+                       .arg(owner, QFileInfo(g_setupModulePath).absoluteFilePath());
+            return false;
+        }
+    }
+    // The folders whose entries removal deletes must be writable to us.
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    for (const QString& dir : {config.installFolder, QFileInfo(l.registryFile).absolutePath()}) {
+        const QFileInfo info(dir);
+        if (info.exists() && !info.isWritable()) {
+            *why = QStringLiteral("Removing %1 needs the right to change %2, which you do not have. Run the "
+                                  "removal as the user who installed it (root: sudo \"%3\" delpkg).")
+                       .arg(config.appName, dir, QFileInfo(g_setupModulePath).absoluteFilePath());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool RemoveFilesAndRegistry(const SetupConfig& config)
@@ -315,6 +465,14 @@ bool RemoveFilesAndRegistry(const SetupConfig& config)
     const QString dest = config.installFolder + QLatin1Char('/');
     QFile::remove(ManagerPath(config));
     QFile::remove(dest + S(kHeartbeatFile));
+    // Where the program folder was not writable to the manager, it kept the heartbeat in the
+    // user's data folder.
+    for (const QString& dir : setupsys::CurrentLayout().managerDataDirs) {
+        QFile::remove(dir + QLatin1Char('/') + S(kHeartbeatFile));
+        QDir().rmdir(dir);
+    }
+    for (const int size : kIconSizes)
+        QFile::remove(IconFile(size));
     for (const char* picture : kBrandingPictures)
         QFile::remove(dest + S(picture));
     if (g_isNT6)
@@ -323,6 +481,9 @@ bool RemoveFilesAndRegistry(const SetupConfig& config)
     (void)store.deleteKey(UninstallKey(config));
     if (!g_isNT6) {
         (void)store.deleteValue(RunKey(), config.appName);
+        // The Run key was made by Setup when it had to be: it does not stay behind empty.
+        if (store.keyExists(RunKey()) && store.valueNames(RunKey()).isEmpty())
+            (void)store.deleteKey(RunKey());
         QFile::remove(AutostartEntry(config));
     }
     return true;
@@ -335,7 +496,16 @@ bool CreateDesktopShortcut(const QString& target, const QString& linkName)
         return false;
     const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
     QFile::remove(link);
-    return setupsys::WriteDesktopEntry(link, {linkName, target, {}, false}, true);
+    if (!setupsys::WriteDesktopEntry(link, {linkName, target, {}, false, S(kIconName)}, true))
+        return false;
+    // Written by root for the user who ran sudo: the launcher is theirs to keep or delete.
+    const long owner = setupsys::CurrentLayout().desktopOwner;
+    if (owner > 0 && geteuid() == 0 &&
+        ::lchown(QFile::encodeName(link).constData(), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) != 0) {
+        QFile::remove(link);
+        return false;
+    }
+    return true;
 }
 
 bool DeleteDesktopShortcut(const QString& linkName)
@@ -349,14 +519,14 @@ bool CreateStartMenuShortcut(const QString& folderName, const QString& target, c
     const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
     const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
     if (!QFileInfo(dir).isDir()) {
-        if (!QDir().mkpath(dir))
+        if (!setupsys::MakeFolders(dir))
             return false;
     } else {
         QFile::remove(link);
     }
     // A menu shows no folders of its own, so the uninstall entry carries the program's name.
     const QString name = linkName == S(kUninstallDir) ? QStringLiteral("Uninstall ") + folderName : linkName;
-    return setupsys::WriteDesktopEntry(link, {name, target, args, true}, false);
+    return setupsys::WriteDesktopEntry(link, {name, target, args, true, S(kIconName)}, false);
 }
 
 bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder)
@@ -377,6 +547,16 @@ void LaunchManager(const QString& sourceFolder, const SetupConfig* config)
         config = &own;
     }
     RunProgram(ManagerPath(*config));
+}
+
+bool SilentUninstall(const QString& sourceFolder)
+{
+    SetupConfig config;
+    if (!ReadSetupConfig(sourceFolder, &config)) {
+        ReportConfigError(config);
+        return false;
+    }
+    return UninstallPackage(config);
 }
 
 bool SilentInstall(const QString& sourceFolder)

@@ -41,8 +41,14 @@ void ReportConfigError(const SetupConfig& config);
 
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config);
 [[nodiscard]] bool UninstallPackage(const SetupConfig& config);
-[[nodiscard]] bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config);
+// False when the installation had to stop; `complete` false when something it goes on after
+// (the autostart entry, Publisher, DisplayVersion, a picture) failed. Both are reported.
+[[nodiscard]] bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config,
+                                        bool* complete = nullptr);
 [[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config);
+// True when this Setup may remove the installation of `config`; else `why` says what is missing
+// and how to run the removal.
+[[nodiscard]] bool CheckRemovalRights(const SetupConfig& config, QString* why);
 
 // Starts `program` with `args` without waiting; refuses a program whose file or folder is not
 // owned by root or the installing user, or is writable by others.
@@ -56,6 +62,8 @@ bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName,
 
 // Starts the installed manager; reads the configuration from `sourceFolder` when none is given.
 void LaunchManager(const QString& sourceFolder, const SetupConfig* config);
+// Removes without a window; true when everything was removed.
+[[nodiscard]] bool SilentUninstall(const QString& sourceFolder);
 // Installs without a window; true when everything was installed.
 [[nodiscard]] bool SilentInstall(const QString& sourceFolder);
 

@@ -7,6 +7,7 @@ int g_isWow64 = 0;
 int g_isNT6 = 0;
 const setupsys::LanguageTable* g_hLangDll = nullptr;
 int g_launchManager = 0;
+int g_setupFailed = 0;
 QString g_setupModulePath;
 
 const char* const kCompatPersistedKey =

@@ -14,6 +14,9 @@ extern int g_isNT6;     // 1: Windows NT 6 (never on Linux unless a test sets it
 extern const setupsys::LanguageTable* g_hLangDll;
 // Written by the wizard's Finish on the GUI thread: start the installed manager afterwards.
 extern int g_launchManager;
+// Written by the wizard on the GUI thread when its run reported a failure; the process then
+// exits non-zero.
+extern int g_setupFailed;
 // The full path of the running Setup: the file copied as the uninstaller, and the stem of the
 // language tables. Set by the start sequence (tests set it to a stand-in file).
 extern QString g_setupModulePath;

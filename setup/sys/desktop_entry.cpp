@@ -49,6 +49,8 @@ QString DesktopEntryText(const DesktopEntry& entry)
     // The string escaping applies on top of the Exec quoting, so a backslash inside a quoted
     // argument ends up as four.
     text += QStringLiteral("Exec=") + EscapeDesktopString(exec.join(QLatin1Char(' '))) + QLatin1Char('\n');
+    if (!entry.icon.isEmpty())
+        text += QStringLiteral("Icon=") + EscapeDesktopString(entry.icon) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     if (entry.menuEntry)
         text += QStringLiteral("Categories=System;Monitor;\n");

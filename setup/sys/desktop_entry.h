@@ -19,6 +19,7 @@ struct DesktopEntry {
     QString program;       // absolute path
     QStringList arguments;
     bool menuEntry = false;  // adds a category so menus file it
+    QString icon;            // an icon theme name; no Icon key when empty
 };
 
 // The whole file, ready to write.

@@ -1,6 +1,8 @@
 #include "setup/sys/file_ops.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -54,16 +56,30 @@ bool WriteFileReplacing(const QString& path, const QByteArray& data, bool execut
     });
 }
 
-bool CopyFileReplacing(const QString& src, const QString& dst, bool executable)
+bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, bool trustedSourceOnly, QString* why)
 {
-    const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
+    // a link could publish a file its owner never meant to give away.
+    const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) {
+        *why = errno == ELOOP ? src + QStringLiteral(" is a symbolic link") : src + QStringLiteral(" cannot be read");
         return false;
+    }
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = src + QStringLiteral(" is not a regular file");
         ::close(in);
         return false;
     }
+    if (trustedSourceOnly && (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        *why = src + QStringLiteral(" is writable by other users");
+        ::close(in);
+        return false;
+    }
+    (void)::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     const bool ok = ReplaceWith(dst, executable, [in](int fd) {
         char buf[65536];
         for (;;) {
@@ -79,7 +95,37 @@ bool CopyFileReplacing(const QString& src, const QString& dst, bool executable)
         }
     });
     ::close(in);
+    if (!ok)
+        *why = QStringLiteral("%1 cannot be written").arg(dst);
     return ok;
+}
+
+bool MakeFolders(const QString& path, QString* why)
+{
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;
+    for (const QString& part : parts) {
+        at += QLatin1Char('/') + part;
+        const QByteArray p = QFile::encodeName(at);
+        struct stat st {};
+        if (::stat(p.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                *why = at + QStringLiteral(" is not a folder");
+                return false;
+            }
+            continue;
+        }
+        // The mode is set after mkdir because mkdir's own mode passes through the umask.
+        if ((::mkdir(p.constData(), 0755) != 0 && errno != EEXIST) || ::chmod(p.constData(), 0755) != 0) {
+            *why = QStringLiteral("Fail to create the folder %1!").arg(at);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsSingleNameComponent(const QString& name, int maxBytes)
@@ -95,33 +141,46 @@ bool IsSingleNameComponent(const QString& name, int maxBytes)
     return name.toUtf8().size() <= maxBytes;
 }
 
+namespace {
+
+bool CheckOwned(const QString& path, bool wantDir, unsigned uid, QString* why)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *why = path + QStringLiteral(" does not exist");
+        return false;
+    }
+    if (wantDir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+        *why = path + (wantDir ? QStringLiteral(" is not a folder") : QStringLiteral(" is not a regular file"));
+        return false;
+    }
+    if (st.st_uid != 0 && st.st_uid != uid) {
+        *why = path + QStringLiteral(" belongs to another user");
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *why = path + QStringLiteral(" is writable by other users");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsTrustedFolder(const QString& path, unsigned uid, QString* why)
+{
+    QString dummy;
+    return CheckOwned(path, true, uid, why ? why : &dummy);
+}
+
 bool IsSafeToRun(const QString& program, unsigned uid, QString* why)
 {
-    const auto check = [uid, why](const QString& path, bool wantDir) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-            *why = path + QStringLiteral(" does not exist");
-            return false;
-        }
-        if (wantDir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
-            *why = path + (wantDir ? QStringLiteral(" is not a folder") : QStringLiteral(" is not a regular file"));
-            return false;
-        }
-        if (st.st_uid != 0 && st.st_uid != uid) {
-            *why = path + QStringLiteral(" belongs to another user");
-            return false;
-        }
-        if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-            *why = path + QStringLiteral(" is writable by other users");
-            return false;
-        }
-        return true;
-    };
     QString dummy;
     if (!why)
         why = &dummy;
     const QFileInfo info(program);
-    return info.isAbsolute() && check(info.absolutePath(), true) && check(info.absoluteFilePath(), false);
+    return info.isAbsolute() && CheckOwned(info.absolutePath(), true, uid, why) &&
+           CheckOwned(info.absoluteFilePath(), false, uid, why);
 }
 
 }  // namespace setupsys

@@ -16,7 +16,9 @@ public:
 
     enum class Result { Acquired, HeldElsewhere, Failed };
     // Takes the lock named `name` in `folder`; HeldElsewhere when another process holds it.
-    [[nodiscard]] Result acquire(const QString& folder, const QString& name);
+    // The folder must be a real folder (no link) of ours that nobody else may write to; Failed,
+    // with `why`, when it is not or the lock file cannot be opened.
+    [[nodiscard]] Result acquire(const QString& folder, const QString& name, QString* why = nullptr);
     void release();
     [[nodiscard]] bool held() const { return fd_ >= 0; }
 

@@ -8,6 +8,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 namespace setupsys {
@@ -22,6 +25,51 @@ QString ProcExecutable(pid_t pid)
 bool ProcTerminate(pid_t pid)
 {
     return ::kill(pid, SIGTERM) == 0;
+}
+
+std::vector<pid_t> ProcAll()
+{
+    std::vector<pid_t> out;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const qlonglong pid = name.toLongLong(&ok);
+        if (ok && pid > 1 && pid < 0x7fffffff)
+            out.push_back(static_cast<pid_t>(pid));
+    }
+    return out;
+}
+
+QStringList ProcRuntimeDirs(pid_t pid)
+{
+    QStringList out;
+    struct stat st {};
+    const QByteArray dir = QStringLiteral("/proc/%1").arg(pid).toLatin1();
+    if (::stat(dir.constData(), &st) != 0)
+        return out;
+    // Files of /proc report no size, so they are read to their end.
+    QByteArray environ;
+    const int fd = ::open((dir + "/environ").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buf[4096];
+        ssize_t n = 0;
+        while (environ.size() < (1 << 20) && (n = ::read(fd, buf, sizeof buf)) > 0)
+            environ.append(buf, static_cast<int>(n));
+        ::close(fd);
+    }
+    {
+        const QList<QByteArray> vars = environ.split('\0');
+        for (const QByteArray& v : vars) {
+            if (!v.startsWith("XDG_RUNTIME_DIR="))
+                continue;
+            const QString rt = QFile::decodeName(v.mid(16));
+            if (QDir::isAbsolutePath(rt))
+                out << QDir::cleanPath(rt) + QStringLiteral("/quillon");
+        }
+    }
+    out << QStringLiteral("/run/user/%1/quillon").arg(st.st_uid) << QStringLiteral("/tmp/quillon-%1").arg(st.st_uid);
+    out.removeDuplicates();
+    return out;
 }
 
 // The pid of the pid file, or 0.
@@ -56,30 +104,53 @@ QString ManagerRuntimeDir()
 
 ProcessTable& Processes()
 {
-    static ProcessTable table{ProcExecutable, ProcTerminate};
+    static ProcessTable table{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs};
     return table;
 }
 
 void ResetProcesses()
 {
-    Processes() = ProcessTable{ProcExecutable, ProcTerminate};
+    Processes() = ProcessTable{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs};
 }
 
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs)
 {
-    const pid_t pid = ReadPid(runtimeDir + QStringLiteral("/manager.pid"));
-    if (pid == 0 || !IsManager(pid, managerPath))
+    const QString flashing = QStringLiteral("/flashing");
+    std::vector<pid_t> managers;
+    bool flashes = false;
+    const pid_t own = ReadPid(runtimeDir + QStringLiteral("/manager.pid"));
+    if (own != 0 && IsManager(own, managerPath)) {
+        managers.push_back(own);
+        flashes = QFileInfo::exists(runtimeDir + flashing);
+    }
+    for (const pid_t pid : Processes().allProcesses()) {
+        if (pid == own || !IsManager(pid, managerPath))
+            continue;
+        managers.push_back(pid);
+        for (const QString& dir : Processes().runtimeDirs(pid))
+            flashes = flashes || QFileInfo::exists(dir + flashing);
+    }
+    if (managers.empty())
         return CloseManagerResult::NotRunning;
-    if (QFileInfo::exists(runtimeDir + QStringLiteral("/flashing")))
+    // Nothing is signalled while any of them writes firmware.
+    if (flashes)
         return CloseManagerResult::Flashing;
-    if (!Processes().sendTerminate(pid))
-        return CloseManagerResult::NotRunning;
+    // One that cannot be signalled because it has just ended shows as ended below.
+    for (const pid_t pid : managers)
+        (void)Processes().sendTerminate(pid);
+    const auto allEnded = [&managers] {
+        for (const pid_t pid : managers) {
+            if (!Processes().executable(pid).isEmpty())
+                return false;
+        }
+        return true;
+    };
     for (int waited = 0; waited < timeoutMs; waited += 100) {
-        if (Processes().executable(pid).isEmpty())
+        if (allEnded())
             return CloseManagerResult::Closed;
         Hooks().sleep(100);
     }
-    return Processes().executable(pid).isEmpty() ? CloseManagerResult::Closed : CloseManagerResult::StillRunning;
+    return allEnded() ? CloseManagerResult::Closed : CloseManagerResult::StillRunning;
 }
 
 }  // namespace setupsys

@@ -10,10 +10,16 @@
 //   - On SIGTERM the manager ends as when its window is closed for good: it saves what it
 //     keeps and quits. If a flash is running it finishes the flash first.
 // Setup signals only a process whose executable is the manager file of the install folder,
-// never one while "flashing" exists, and waits for it to end up to a time-out.
+// never one while "flashing" exists, and waits for it to end up to a time-out. Managers run by
+// other users (a system installation serves them all) have no pid file in Setup's own runtime
+// folder: they are found in the process table by their executable, and their own runtime folders
+// are searched for the flashing marker.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 #include <sys/types.h>
 
@@ -22,14 +28,15 @@ namespace setupsys {
 QString ManagerRuntimeDir();
 
 enum class CloseManagerResult {
-    NotRunning,   // no pid file, or the pid is not the installed manager
+    NotRunning,   // no process runs the installed manager
     Closed,       // signalled and ended within the time-out
     StillRunning, // signalled and still running after the time-out
     Flashing,     // the manager is writing firmware: left alone
 };
 
-// Looks for the manager `managerPath` in `runtimeDir` and, unless it flashes firmware, sends it
-// SIGTERM and waits up to `timeoutMs` (in 100 ms steps of the injected sleep).
+// Looks for the managers that run `managerPath` (the pid file in `runtimeDir`, and every process
+// of the table whose executable it is) and, unless one of them flashes firmware, sends each
+// SIGTERM and waits up to `timeoutMs` (in 100 ms steps of the injected sleep) for all to end.
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs);
 
 // The process table as CloseRunningManager reads it; replaced by tests.
@@ -37,6 +44,11 @@ struct ProcessTable {
     // The executable of a live process ("" when there is none or it is a zombie).
     QString (*executable)(pid_t pid);
     bool (*sendTerminate)(pid_t pid);
+    // Every live process id.
+    std::vector<pid_t> (*allProcesses)();
+    // The runtime folders in which the manager run as process `pid` keeps its markers: its
+    // XDG_RUNTIME_DIR's "quillon", /run/user/<uid>/quillon and /tmp/quillon-<uid>.
+    QStringList (*runtimeDirs)(pid_t pid);
 };
 ProcessTable& Processes();
 void ResetProcesses();

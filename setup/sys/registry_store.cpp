@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include "platform/qt/SaveFile.h"
+#include "setup/sys/file_ops.h"
 
 namespace setupsys {
 
@@ -17,23 +18,51 @@ const QString kDword = QStringLiteral("REG_DWORD");
 
 RegistryStore::RegistryStore(QString file) : file_(std::move(file)) {}
 
-QJsonObject RegistryStore::load() const
+std::optional<QJsonObject> RegistryStore::load(QString* why) const
 {
+    QString dummy;
+    if (!why)
+        why = &dummy;
     QFile f(file_);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStoreSize)
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxStoreSize));
-    return doc.object().value(QStringLiteral("keys")).toObject();
+    if (!f.exists())
+        return QJsonObject();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 cannot be read.").arg(file_);
+        return std::nullopt;
+    }
+    if (f.size() > kMaxStoreSize) {
+        *why = QStringLiteral("%1 is too large to be Setup's registry.").arg(file_);
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxStoreSize), &error);
+    const QJsonValue keys = doc.object().value(QStringLiteral("keys"));
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || !(keys.isObject() || keys.isUndefined())) {
+        *why = QStringLiteral("%1 is damaged (%2). Setup does not replace it; repair or move it, then run "
+                              "Setup again.")
+                   .arg(file_, error.error != QJsonParseError::NoError ? error.errorString()
+                                                                        : QStringLiteral("no registry keys"));
+        return std::nullopt;
+    }
+    return keys.toObject();
+}
+
+bool RegistryStore::usable(QString* why) const
+{
+    return load(why).has_value();
 }
 
 bool RegistryStore::save(const QJsonObject& keys) const
 {
-    if (!QDir().mkpath(QFileInfo(file_).absolutePath()))
+    if (!MakeFolders(QFileInfo(file_).absolutePath()))
         return false;
     QJsonObject root;
     root.insert(QStringLiteral("keys"), keys);
     // A store the file system cannot take whole is not written: the old one stays.
-    return platform::SaveFileWhole(file_, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!platform::SaveFileWhole(file_, QJsonDocument(root).toJson(QJsonDocument::Indented)))
+        return false;
+    // Readable by everyone, whatever the umask, as the registry it stands in for.
+    return QFile::setPermissions(file_, QFile::Permissions(0x6644));
 }
 
 QString RegistryStore::findName(const QJsonObject& obj, const QString& name)
@@ -48,12 +77,16 @@ QString RegistryStore::findName(const QJsonObject& obj, const QString& name)
 
 bool RegistryStore::keyExists(const QString& key) const
 {
-    return !findName(load(), key).isEmpty();
+    const auto keys = load();
+    return keys && !findName(*keys, key).isEmpty();
 }
 
 bool RegistryStore::createKey(const QString& key)
 {
-    QJsonObject keys = load();
+    const auto loaded = load();
+    if (!loaded)
+        return false;
+    QJsonObject keys = *loaded;
     if (!findName(keys, key).isEmpty())
         return true;
     keys.insert(key, QJsonObject());
@@ -62,7 +95,10 @@ bool RegistryStore::createKey(const QString& key)
 
 bool RegistryStore::setValue(const QString& key, const QString& name, const QJsonObject& v)
 {
-    QJsonObject keys = load();
+    const auto loaded = load();
+    if (!loaded)
+        return false;
+    QJsonObject keys = *loaded;
     const QString k = findName(keys, key);
     if (k.isEmpty())
         return false;
@@ -86,7 +122,10 @@ bool RegistryStore::setDword(const QString& key, const QString& name, quint32 da
 
 bool RegistryStore::deleteValue(const QString& key, const QString& name)
 {
-    QJsonObject keys = load();
+    const auto loaded = load();
+    if (!loaded)
+        return false;
+    QJsonObject keys = *loaded;
     const QString k = findName(keys, key);
     if (k.isEmpty())
         return false;
@@ -101,7 +140,10 @@ bool RegistryStore::deleteValue(const QString& key, const QString& name)
 
 bool RegistryStore::deleteKey(const QString& key)
 {
-    QJsonObject keys = load();
+    const auto loaded = load();
+    if (!loaded)
+        return false;
+    QJsonObject keys = *loaded;
     const QString k = findName(keys, key);
     if (k.isEmpty())
         return false;
@@ -116,7 +158,7 @@ bool RegistryStore::deleteKey(const QString& key)
 
 std::optional<RegistryStore::Value> RegistryStore::value(const QString& key, const QString& name) const
 {
-    const QJsonObject keys = load();
+    const QJsonObject keys = load().value_or(QJsonObject());
     const QString k = findName(keys, key);
     if (k.isEmpty())
         return std::nullopt;
@@ -138,12 +180,12 @@ std::optional<RegistryStore::Value> RegistryStore::value(const QString& key, con
 
 QStringList RegistryStore::keys() const
 {
-    return load().keys();
+    return load().value_or(QJsonObject()).keys();
 }
 
 QStringList RegistryStore::valueNames(const QString& key) const
 {
-    const QJsonObject keys = load();
+    const QJsonObject keys = load().value_or(QJsonObject());
     const QString k = findName(keys, key);
     return k.isEmpty() ? QStringList() : keys.value(k).toObject().keys();
 }

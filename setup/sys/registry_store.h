@@ -2,7 +2,8 @@
 // values of type REG_SZ or REG_DWORD. Key paths are written as "HKEY_LOCAL_MACHINE\SOFTWARE\...";
 // key and value names compare case-insensitively and keep the case they were created with.
 // Every change reloads the file and saves it again atomically (a temporary file renamed over the
-// old one), so a failed save leaves the previous contents whole.
+// old one), so a failed save leaves the previous contents whole. A file that is there but does
+// not parse as a store is never replaced: every change is refused and the file stays as it is.
 #pragma once
 
 #include <QJsonObject>
@@ -25,6 +26,9 @@ public:
     explicit RegistryStore(QString file);
 
     [[nodiscard]] const QString& file() const { return file_; }
+    // True when the file is missing or holds a store; false, with `why`, when it cannot be read
+    // or does not parse.
+    [[nodiscard]] bool usable(QString* why = nullptr) const;
     [[nodiscard]] bool keyExists(const QString& key) const;
     // Creates the key when missing (like RegCreateKeyEx); false when the store cannot be saved.
     [[nodiscard]] bool createKey(const QString& key);
@@ -39,7 +43,8 @@ public:
     [[nodiscard]] QStringList valueNames(const QString& key) const;
 
 private:
-    QJsonObject load() const;
+    // The keys, or nothing when the file is there but unreadable or no store.
+    std::optional<QJsonObject> load(QString* why = nullptr) const;
     bool save(const QJsonObject& keys) const;
     static QString findName(const QJsonObject& obj, const QString& name);
     bool setValue(const QString& key, const QString& name, const QJsonObject& v);

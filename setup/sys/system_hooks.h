@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 #include <functional>
 
 #include <sys/types.h>
@@ -31,6 +33,8 @@ struct SystemHooks {
     std::function<void(int ms)> sleep;
     // The effective user: 0 installs for the whole system under /opt.
     std::function<uid_t()> effectiveUid;
+    // The home folder of user `uid` ("" when there is no such user).
+    std::function<QString(uid_t uid)> userHome;
     // Operating-system identity; Linux is neither a 32-bit process on a 64-bit Windows nor NT 6.
     OsVersion osVersion;
     bool wow64Process = false;
@@ -49,7 +53,10 @@ void ResetHooks();
 //     $XDG_CONFIG_HOME/autostart, registry stand-in $XDG_DATA_HOME/quillon-setup, lock
 //     $XDG_RUNTIME_DIR (else /tmp/quillon-setup-<uid>).
 // The desktop folder is the user's ($XDG_DESKTOP_DIR, else the one of user-dirs.dirs, else
-// ~/Desktop). <root> is empty unless QUILLON_SETUP_ROOT names a folder (tests and demos).
+// ~/Desktop). A system install started through sudo or pkexec (SUDO_UID, PKEXEC_UID) puts the
+// launcher on the desktop of the user who started it: the one of that user's user-dirs.dirs, else
+// <their home>/Desktop, and the launcher belongs to that user (`desktopOwner`).
+// <root> is empty unless QUILLON_SETUP_ROOT names a folder (tests and demos).
 struct SystemLayout {
     bool systemInstall = false;
     QString installBase;
@@ -57,8 +64,20 @@ struct SystemLayout {
     QString autostartDir;
     QString registryFile;
     QString desktopDir;
+    long desktopOwner = -1;  // the uid that gets the desktop launcher, -1: whoever writes it
     QString lockDir;
+    QString iconThemeDir;  // <root>/usr/local/share/icons/hicolor or $XDG_DATA_HOME/icons/hicolor
+    QString toolDir;       // <root>/usr/bin: the menu and icon cache tools, used when present
+    // The data folders in which the manager may keep its heartbeat when its program folder is
+    // not writable to it: the user's and, through sudo or pkexec, the invoking user's.
+    QStringList managerDataDirs;
 };
 SystemLayout CurrentLayout();
+
+// The environment variable that moves Setup's system folders (tests and demos); the programs
+// Setup starts never inherit it.
+extern const char* const kRootVariable;
+// The programs Setup starts run in their own folder with Setup's own variables removed.
+void PrepareChildProcess(QProcess& process, const QString& program, const QStringList& args);
 
 }  // namespace setupsys

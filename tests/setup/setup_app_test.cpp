@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 TEST(CommandLine, RecognisesItsArgumentsInAnyCaseAndPrefix)
@@ -122,7 +124,7 @@ TEST_F(StartUp, ModesOfTheWizardAndTheLaunchAfterIt)
     const struct {
         QStringList args;
         int mode;
-    } cases[] = {{{"delpkg", "s"}, CSetupDlg::kUninstall}, {{"foo"}, CSetupDlg::kInstall}, {{}, CSetupDlg::kInstall}};
+    } cases[] = {{{"delpkg"}, CSetupDlg::kUninstall}, {{"foo"}, CSetupDlg::kInstall}, {{}, CSetupDlg::kInstall}};
     for (const auto& c : cases) {
         wizardRuns.clear();
         CSetupApp app;
@@ -142,6 +144,103 @@ TEST_F(StartUp, ModesOfTheWizardAndTheLaunchAfterIt)
     EXPECT_EQ(app.InitInstance(Options({})), CSetupApp::kExitOk);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].first, installDir() + QStringLiteral("/Quillon"));
+}
+
+TEST_F(StartUp, RemovalWithSilentFlagNeedsNoWindow)
+{
+    ASSERT_TRUE(Install());
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({QStringLiteral("delpkg"), QStringLiteral("s")})), CSetupApp::kExitOk);
+    EXPECT_TRUE(wizardRuns.empty());
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+TEST_F(StartUp, AFailedWizardRunExitsNonZeroAndStartsNothing)
+{
+    wizardResult = true;
+    launchAfterWizard = 1;
+    CSetupApp::Options o = Options({});
+    const auto inner = o.runWizard;
+    o.runWizard = [inner](const QString& source, int mode) {
+        g_setupFailed = 1;  // what the wizard records when its run failed
+        return inner(source, mode);
+    };
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitFailed);
+    EXPECT_TRUE(started.empty());
+    g_setupFailed = 0;
+}
+
+TEST_F(StartUp, WhatStopsTheWizardIsSaidBeforeItOpens)
+{
+    // A bad setup.ini.
+    Write(medium + QStringLiteral("setup.ini"), "[Customized_Setting]\nAPPFolderName=../etc\n");
+    {
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(Options({})), CSetupApp::kExitFailed);
+    }
+    EXPECT_TRUE(wizardRuns.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("APPFolderName")));
+
+    // A user's removal of the system installation: what to run instead.
+    MakeMedium();
+    ASSERT_TRUE(Install());
+    const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
+    uid = 1000;
+    boxes.clear();
+    CSetupApp::Options o = Options({QStringLiteral("delpkg")});
+    o.modulePath = uninstaller;
+    {
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitFailed);
+    }
+    EXPECT_TRUE(wizardRuns.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("sudo \"") + uninstaller + QLatin1String("\" delpkg")))
+        << boxes[0].second.toStdString();
+}
+
+TEST_F(StartUp, APlantedLockFolderIsReported)
+{
+    const QString lock = root + QStringLiteral("/run/quillon-setup");
+    QDir().mkpath(root + QStringLiteral("/run"));
+    QDir().mkpath(tmp.path() + QStringLiteral("/elsewhere"));
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"link", [&] { QFile::link(tmp.path() + QStringLiteral("/elsewhere"), lock); }},
+        {"file", [&] { Write(lock, ""); }},
+        {"shared", [&] { QDir().mkpath(lock); QFile::setPermissions(lock, QFile::Permissions(0x7777)); }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(lock);
+        QDir(lock).removeRecursively();
+        c.plant();
+        boxes.clear();
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(Options({QStringLiteral("s")})), CSetupApp::kExitFailed) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_TRUE(boxes[0].second.contains(lock)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(installDir())) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/elsewhere/KRC5X_INSTALL.lock"))) << c.what;
+    }
+}
+
+TEST(Display, IsNeededOnlyByPluginsThatDrawOnOne)
+{
+    const struct {
+        const char *platform, *display, *wayland;
+        bool want;
+    } cases[] = {
+        {"", "", "", false},         {"", ":0", "", true},     {"", "", "wayland-0", true},
+        {"xcb", "", "wayland-0", false}, {"xcb:x", ":1", "", true}, {"wayland", ":0", "", false},
+        {"wayland;xcb", "", "w", true},  {"offscreen", "", "", true}, {"minimal", "", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayAvailable(QLatin1String(c.platform), QLatin1String(c.display), QLatin1String(c.wayland)), c.want)
+            << c.platform << "|" << c.display << "|" << c.wayland;
 }
 
 TEST_F(StartUp, NoLanguageTableEndsWithoutAWizard)

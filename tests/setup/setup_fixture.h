@@ -33,7 +33,7 @@ protected:
                                  tmp.path() + QStringLiteral("/runtime")})
             QDir().mkpath(d);
         saved = {"QUILLON_SETUP_ROOT", "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR",
-                 "XDG_RUNTIME_DIR", "HARNOCK_LOG"};
+                 "XDG_RUNTIME_DIR", "HARNOCK_LOG", "SUDO_UID", "PKEXEC_UID"};
         for (const char* name : saved)
             savedValues.push_back(qgetenv(name));
         qputenv("QUILLON_SETUP_ROOT", root.toUtf8());
@@ -44,6 +44,8 @@ protected:
         qputenv("XDG_RUNTIME_DIR", (tmp.path() + QStringLiteral("/runtime")).toUtf8());
         harnockLog = tmp.path() + QStringLiteral("/harnock.log");
         qputenv("HARNOCK_LOG", harnockLog.toUtf8());
+        qunsetenv("SUDO_UID");
+        qunsetenv("PKEXEC_UID");
 
         setupsys::SystemHooks& h = setupsys::Hooks();
         h.messageBox = [this](const QString& caption, const QString& text) { boxes.push_back({caption, text}); };
@@ -56,10 +58,13 @@ protected:
         };
         h.sleep = [this](int ms) { slept += ms; };
         h.effectiveUid = [this] { return uid; };
+        h.userHome = [this](uid_t) { return tmp.path() + QStringLiteral("/invoker"); };
         h.osVersion = {};
         h.wow64Process = false;
         setupsys::Processes().executable = [](pid_t) { return QString(); };
         setupsys::Processes().sendTerminate = [](pid_t) { return false; };
+        setupsys::Processes().allProcesses = [] { return std::vector<pid_t>(); };
+        setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList(); };
         g_isNT6 = 0;
         g_isWow64 = 0;
         g_launchManager = 0;

@@ -200,14 +200,14 @@ TEST_F(Installing, MissingManagerIsReportedAndLeavesNoUninstallEntry)
     EXPECT_FALSE(SilentInstall(medium));
 }
 
-TEST_F(Installing, UnwritableRegistryIsReported)
+TEST_F(Installing, UnreadableRegistryStopsTheInstallationBeforeAnyChange)
 {
-    // A folder where the store's file belongs: every save fails.
+    // A folder where the store's file belongs: it can be neither read nor saved.
     QDir().mkpath(root + QStringLiteral("/var/lib/quillon-setup/registry.json"));
     EXPECT_FALSE(Install());
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].second, QStringLiteral("Fail to write the Run registry key!"));
-    EXPECT_EQ(boxes[1].second, QStringLiteral("Fail to write the uninstall registry key!"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("cannot be read"))) << boxes[0].second.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
 }
 
 TEST_F(Installing, BrandingPicturesStayOptional)

@@ -112,7 +112,7 @@ TEST(DesktopEntry, QuotesExecArgumentsAndEscapesStrings)
         EXPECT_EQ(setupsys::QuoteExecArgument(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;
     // In the file the string escaping doubles every backslash again.
     const QString text = setupsys::DesktopEntryText({QStringLiteral(" Name"), QStringLiteral("/x/back\\slash"),
-                                                     {QStringLiteral("min")}, false});
+                                                     {QStringLiteral("min")}, false, QString()});
     EXPECT_TRUE(text.contains(QStringLiteral("\nName=\\sName\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/x/back\\\\\\\\slash\" \"min\"\n"))) << text.toStdString();
 }
@@ -126,7 +126,7 @@ TEST(DesktopEntry, WrittenEntriesPassDesktopFileValidate)
     for (const char* program : {"/opt/KRC7X/Quillon", "/home/u s/.local/share/K R/Quillon", "/x/$a`b\"c\\d%e"}) {
         const QString file = tmp.path() + QStringLiteral("/e%1.desktop").arg(n++);
         ASSERT_TRUE(setupsys::WriteDesktopEntry(
-            file, {QStringLiteral("Vexmoor Stavenor"), QString::fromUtf8(program), {QStringLiteral("min")}, true}, false));
+            file, {QStringLiteral("Vexmoor Stavenor"), QString::fromUtf8(program), {QStringLiteral("min")}, true, QStringLiteral("quillon")}, false));
         QProcess p;
         p.start(QStringLiteral(DESKTOP_FILE_VALIDATE), {file});
         ASSERT_TRUE(p.waitForFinished());

@@ -329,8 +329,44 @@ TEST_F(Wizard, FailedInstallDoesNotClaimSuccessAndOffersNoLaunch)
     EXPECT_FALSE(dlg.launchBox()->isVisibleTo(&dlg));
     EXPECT_EQ(dlg.progressBar()->value(), 5);
     EXPECT_TRUE(dlg.finishButton()->isVisibleTo(&dlg));
+    EXPECT_EQ(g_setupFailed, 1);  // the process will exit non-zero
+    g_setupFailed = 0;
     g_launchManager = 0;
     dlg.accept();
+    EXPECT_EQ(g_launchManager, 0);
+}
+
+TEST_F(Wizard, ReturnAndTabDriveTheWizard)
+{
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    std::atomic<int> runs{0};
+    dlg.SetProcedure([&](const QString&, int) { return ++runs, true; });
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const auto key = [](int k) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k)); };
+    // The start button has the focus and is the default; Tab goes to Cancel and back.
+    EXPECT_EQ(QApplication::focusWidget(), dlg.startButton());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.cancelButton());
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.startButton());
+    QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
+    key(Qt::Key_Return);
+    while (spy.count() < 2)
+        ASSERT_TRUE(spy.wait(5000));
+    dlg.waitForWorker();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs.load(), 1);
+    // Finished: Finish has the focus, Tab reaches the launch box, Space toggles it, Return on it
+    // presses Finish.
+    EXPECT_EQ(QApplication::focusWidget(), dlg.finishButton());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.launchBox());
+    key(Qt::Key_Space);
+    EXPECT_EQ(dlg.launchBox()->GetCheck(), 0);
+    key(Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(g_launchManager, 0);
 }
 

@@ -1,0 +1,422 @@
+// A system installation as root sees it: modes whatever the umask, what another user could have
+// planted on the medium, in the install folder or in the registry stand-in, managers of other
+// users, the desktop of the user who ran sudo, and what a removal leaves behind.
+#include "setup_fixture.h"
+
+#include "setup/sys/file_ops.h"
+#include "setup/sys/registry_store.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kRun = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kUninstall =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Sets the process umask for one test and puts the old one back.
+struct Umask {
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+class SystemInstall : public SetupMachine {
+protected:
+    QString RegistryFile() const { return root + QStringLiteral("/var/lib/quillon-setup/registry.json"); }
+    setupsys::RegistryStore Store() const { return setupsys::RegistryStore(RegistryFile()); }
+    QString Menu() const { return root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor"); }
+    bool BoxSays(const char* text) const
+    {
+        for (const auto& b : boxes) {
+            if (b.second.contains(QLatin1String(text)))
+                return true;
+        }
+        return false;
+    }
+    std::string AllBoxes() const
+    {
+        std::string out;
+        for (const auto& b : boxes)
+            out += b.second.toStdString() + "\n";
+        return out;
+    }
+};
+
+TEST_F(SystemInstall, ModesAreSetWhateverTheUmask)
+{
+    // The manager's window icon, which the theme gets too.
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(medium + QStringLiteral("Application/Raidlogo.png")));
+    Umask mask(077);
+    ASSERT_TRUE(Install()) << AllBoxes();
+    const struct {
+        QString path;
+        mode_t mode;
+    } cases[] = {
+        {root + QStringLiteral("/opt"), 0755},
+        {installDir(), 0755},
+        {installDir() + QStringLiteral("/Uninstall"), 0755},
+        {installDir() + QStringLiteral("/Quillon"), 0755},
+        {installDir() + QStringLiteral("/Uninstall/Setup"), 0755},
+        {installDir() + QStringLiteral("/Uninstall/setup.ini"), 0644},
+        {installDir() + QStringLiteral("/center.gif"), 0644},
+        {Menu(), 0755},
+        {Menu() + QStringLiteral("/Vexmoor Stavenor.desktop"), 0644},
+        {root + QStringLiteral("/etc/xdg/autostart"), 0755},
+        {root + QStringLiteral("/var/lib/quillon-setup"), 0755},
+        {RegistryFile(), 0644},
+        {root + QStringLiteral("/usr/local/share/icons/hicolor/64x64/apps"), 0755},
+        {root + QStringLiteral("/usr/local/share/icons/hicolor/64x64/apps/quillon.png"), 0644},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModeOf(c.path), c.mode) << c.path.toStdString();
+    // Every entry names the installed icon.
+    EXPECT_TRUE(Read(Menu() + QStringLiteral("/Vexmoor Stavenor.desktop")).contains("\nIcon=quillon\n"));
+    EXPECT_TRUE(Read(home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop")).contains("\nIcon=quillon\n"));
+
+    // An install folder left 0700 by an earlier run is opened up again.
+    ASSERT_TRUE(QFile::setPermissions(installDir(), QFile::Permissions(0x7000)));
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(ModeOf(installDir()), 0755u);
+
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/icons/hicolor/64x64/apps/quillon.png")));
+}
+
+TEST_F(SystemInstall, ABlockedAutostartStillGivesTheShortcuts)
+{
+    Write(root + QStringLiteral("/etc/xdg/autostart"), "a file where the folder belongs");
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("Fail to write the Run registry key!")) << AllBoxes();
+    EXPECT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_TRUE(QFileInfo::exists(Menu() + QStringLiteral("/Vexmoor Stavenor.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(Menu() + QStringLiteral("/Uninstall.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop")));
+    EXPECT_TRUE(Store().keyExists(kUninstall));
+}
+
+TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
+{
+    const QString secret = tmp.path() + QStringLiteral("/secret");
+    Write(secret, "root only");
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner));
+    const QString manager = medium + QStringLiteral("Application/Quillon");
+    const QString kept = tmp.path() + QStringLiteral("/saved");
+    ASSERT_TRUE(QFile::rename(manager, kept));
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* says;
+    } cases[] = {
+        {"link", [&] { QFile::link(secret, manager); }, "symbolic link"},
+        {"fifo", [&] { ::mkfifo(QFile::encodeName(manager).constData(), 0644); }, "not a regular file"},
+        {"group-writable", [&] { QFile::copy(kept, manager); QFile::setPermissions(manager, QFile::Permissions(0x7775)); },
+         "writable by other users"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        QFile::remove(manager);
+        c.plant();
+        EXPECT_FALSE(Install()) << c.what;
+        EXPECT_TRUE(BoxSays(c.says)) << c.what << ": " << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon"))) << c.what;
+        EXPECT_FALSE(Store().keyExists(kUninstall)) << c.what;
+    }
+    // A linked picture is not copied either, and says so.
+    QFile::remove(manager);
+    QFile::copy(kept, manager);
+    QFile::remove(medium + QStringLiteral("Application/center.gif"));
+    QFile::link(secret, medium + QStringLiteral("Application/center.gif"));
+    boxes.clear();
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("symbolic link")) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/center.gif")));
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+
+    // A medium folder that others may write to is refused as a whole, before anything changes.
+    QFile::remove(medium + QStringLiteral("Application/center.gif"));
+    QDir(installDir()).removeRecursively();
+    QFile::remove(RegistryFile());
+    ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("Application"), QFile::Permissions(0x7777)));
+    boxes.clear();
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("writable by other users")) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+
+    // A per-user installation copies the user's own group-writable files.
+    ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("Application"), QFile::Permissions(0x7755)));
+    ASSERT_TRUE(QFile::setPermissions(manager, QFile::Permissions(0x7775)));
+    uid = 1000;
+    boxes.clear();
+    EXPECT_TRUE(Install()) << AllBoxes();
+}
+
+TEST_F(SystemInstall, ADamagedRegistryIsNeverReplaced)
+{
+    const QByteArray other = "{\"keys\": {\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Other\": {}} trailing junk";
+    Write(RegistryFile(), other);
+    EXPECT_FALSE(Install());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("damaged"))) << AllBoxes();
+    EXPECT_EQ(Read(RegistryFile()), other);
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+
+    // Nor by a removal, nor by any change the store is asked for.
+    boxes.clear();
+    SetupConfig c;
+    ASSERT_TRUE(ReadSetupConfig(medium, &c));
+    EXPECT_FALSE(UninstallPackage(c));
+    EXPECT_TRUE(BoxSays("damaged"));
+    EXPECT_FALSE(Store().createKey(kRun));
+    EXPECT_FALSE(Store().deleteKey(kRun));
+    EXPECT_EQ(Read(RegistryFile()), other);
+    for (const QByteArray& bad : {QByteArray("[1, 2]"), QByteArray("{\"keys\": 3}"), QByteArray("")}) {
+        Write(RegistryFile(), bad);
+        EXPECT_FALSE(Store().usable()) << bad.toStdString();
+        EXPECT_FALSE(Store().createKey(kRun));
+        EXPECT_EQ(Read(RegistryFile()), bad);
+    }
+}
+
+TEST_F(SystemInstall, AnInstallFolderOthersCanWriteIsRefused)
+{
+    QDir().mkpath(installDir());
+    ASSERT_TRUE(QFile::setPermissions(installDir(), QFile::Permissions(0x7777)));
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("cannot be trusted")) << AllBoxes();
+    EXPECT_TRUE(Tree(installDir()).empty());
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+
+    // A link in its place is not followed.
+    QDir(installDir()).removeRecursively();
+    QDir().mkpath(tmp.path() + QStringLiteral("/elsewhere"));
+    QFile::link(tmp.path() + QStringLiteral("/elsewhere"), installDir());
+    boxes.clear();
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("cannot be trusted")) << AllBoxes();
+    EXPECT_TRUE(Tree(tmp.path() + QStringLiteral("/elsewhere")).empty());
+}
+
+TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    QDir().mkpath(installDir());
+    ASSERT_EQ(::chown(QFile::encodeName(installDir()).constData(), 4321, 4321), 0);
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("belongs to another user")) << AllBoxes();
+    EXPECT_TRUE(Tree(installDir()).empty());
+}
+
+QStringList RealRuntimeDirs(pid_t pid)
+{
+    const setupsys::ProcessTable saved = setupsys::Processes();
+    setupsys::ResetProcesses();
+    const QStringList dirs = setupsys::Processes().runtimeDirs(pid);
+    setupsys::Processes() = saved;
+    return dirs;
+}
+
+// The manager as a real child process: a copy of a program that waits, started from the
+// installed file, with no pid file anywhere, as a manager of another user would look.
+class OtherUsersManager : public SystemInstall {
+protected:
+    static pid_t child;
+    void TearDown() override
+    {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        child = 0;
+        SystemInstall::TearDown();
+    }
+    void StartManager()
+    {
+        const QString manager = installDir() + QStringLiteral("/Quillon");
+        ASSERT_TRUE(QFile::remove(manager));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), manager));
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const QByteArray path = QFile::encodeName(manager);
+            ::execl(path.constData(), path.constData(), "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Until exec has happened the child still runs this test program, and its environment
+        // shows only once the new program's memory is laid out.
+        const auto ready = [&] {
+            return setupsys::Processes().executable(child) == manager &&
+                   RealRuntimeDirs(child).size() == 3;
+        };
+        for (int i = 0; i < 2000 && !ready(); ++i)
+            ::usleep(1000);
+        ASSERT_TRUE(ready());
+    }
+};
+pid_t OtherUsersManager::child = 0;
+
+TEST_F(OtherUsersManager, IsFoundByItsExecutableAndClosed)
+{
+    ASSERT_TRUE(Install());
+    setupsys::ResetProcesses();
+    // Only the child may be signalled, whatever else the table holds.
+    setupsys::Processes().sendTerminate = [](pid_t pid) { return pid == child && ::kill(pid, SIGTERM) == 0; };
+    // Waiting reaps the child, so it leaves the table.
+    static int status;
+    status = 0;
+    const auto reap = [] {
+        if (child > 0 && ::waitpid(child, &status, 0) == child)
+            child = 0;
+    };
+    setupsys::Hooks().sleep = [reap](int) { reap(); };
+    StartManager();
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    reap();
+    EXPECT_EQ(child, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+TEST_F(OtherUsersManager, ItsFlashingMarkerIsHonoured)
+{
+    ASSERT_TRUE(Install());
+    static QString exe, userRuntime;
+    static int signalCount;
+    exe = installDir() + QStringLiteral("/Quillon");
+    userRuntime = tmp.path() + QStringLiteral("/run/user/1234/quillon");
+    signalCount = 0;
+    // Process 777, of another user, runs the installed manager; Setup's own runtime folder holds
+    // no pid file.
+    setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{55, 777}; };
+    setupsys::Processes().executable = [](pid_t pid) { return pid == 777 ? exe : QStringLiteral("/usr/bin/bash"); };
+    setupsys::Processes().runtimeDirs = [](pid_t pid) { return pid == 777 ? QStringList{userRuntime} : QStringList(); };
+    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
+    Write(userRuntime + QStringLiteral("/flashing"), "");
+    EXPECT_FALSE(Uninstall());
+    EXPECT_TRUE(BoxSays("firmware")) << AllBoxes();
+    EXPECT_EQ(signalCount, 0);
+    EXPECT_TRUE(QFileInfo::exists(exe));
+
+    // Once the flash is over it is asked to end; one that does not end stops the removal.
+    QFile::remove(userRuntime + QStringLiteral("/flashing"));
+    boxes.clear();
+    EXPECT_FALSE(Uninstall());
+    EXPECT_EQ(signalCount, 1);
+    EXPECT_TRUE(BoxSays("still running")) << AllBoxes();
+    EXPECT_TRUE(QFileInfo::exists(exe));
+}
+
+TEST_F(OtherUsersManager, RealRuntimeFoldersComeFromTheProcessEnvironment)
+{
+    ASSERT_TRUE(Install());
+    setupsys::ResetProcesses();
+    StartManager();
+    const QStringList dirs = setupsys::Processes().runtimeDirs(child);
+    EXPECT_TRUE(dirs.contains(tmp.path() + QStringLiteral("/runtime/quillon"))) << dirs.join(' ').toStdString();
+    EXPECT_TRUE(dirs.contains(QStringLiteral("/run/user/%1/quillon").arg(::getuid())));
+    EXPECT_TRUE(dirs.contains(QStringLiteral("/tmp/quillon-%1").arg(::getuid())));
+}
+
+TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
+{
+    const QString invoker = tmp.path() + QStringLiteral("/invoker");
+    Write(invoker + QStringLiteral("/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    QDir().mkpath(invoker + QStringLiteral("/Schreibtisch"));
+    const struct {
+        const char* variable;
+        const char* value;
+        QString desktop;
+    } cases[] = {
+        {"SUDO_UID", "1000", invoker + QStringLiteral("/Schreibtisch")},
+        {"PKEXEC_UID", "1000", invoker + QStringLiteral("/Schreibtisch")},
+        {"SUDO_UID", "0", home + QStringLiteral("/Desktop")},
+        {"SUDO_UID", "junk", home + QStringLiteral("/Desktop")},
+    };
+    for (const auto& c : cases) {
+        qputenv(c.variable, c.value);
+        const setupsys::SystemLayout l = setupsys::CurrentLayout();
+        EXPECT_EQ(l.desktopDir, c.desktop) << c.variable << "=" << c.value;
+        EXPECT_EQ(l.desktopOwner, c.desktop == home + QStringLiteral("/Desktop") ? -1 : 1000);
+        qunsetenv(c.variable);
+    }
+    qputenv("SUDO_UID", "1000");
+    ASSERT_TRUE(Install()) << AllBoxes();
+    const QString link = invoker + QStringLiteral("/Schreibtisch/Vexmoor Stavenor.desktop");
+    EXPECT_TRUE(QFileInfo::exists(link));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop")));
+    if (::geteuid() == 0) {
+        EXPECT_EQ(QFileInfo(link).ownerId(), 1000u);
+    }
+    // Removal takes it off that desktop again, with the heartbeat the manager kept in that
+    // user's data folder.
+    Write(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx"), "beat");
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(link));
+    EXPECT_FALSE(QFileInfo::exists(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx")));
+    qunsetenv("SUDO_UID");
+}
+
+TEST_F(SystemInstall, RemovalLeavesNoEmptyKeyAndNoHeartbeat)
+{
+    ASSERT_TRUE(Install());
+    Write(home + QStringLiteral("/.local/share/Quillon/Cfg.vx"), "beat");
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_TRUE(Store().keys().isEmpty()) << Store().keys().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.local/share/Quillon/Cfg.vx")));
+
+    // A Run key that holds another program's value stays.
+    ASSERT_TRUE(Install());
+    ASSERT_TRUE(Store().setString(kRun, QStringLiteral("Other"), QStringLiteral("/usr/bin/other")));
+    ASSERT_TRUE(Uninstall());
+    EXPECT_EQ(Store().valueNames(kRun), QStringList{QStringLiteral("Other")});
+}
+
+TEST_F(SystemInstall, RemovalWithoutTheRightsSaysHowToRunIt)
+{
+    ASSERT_TRUE(Install());
+    // A user starts the system installation's uninstaller: it belongs to /opt, not to them.
+    const QString system = installDir();
+    g_setupModulePath = system + QStringLiteral("/Uninstall/Setup");
+    uid = 1000;
+    SetupConfig c;
+    ASSERT_TRUE(ReadSetupConfig(system + QStringLiteral("/Uninstall/"), &c));
+    QString why;
+    EXPECT_FALSE(CheckRemovalRights(c, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("sudo \"") + system + QLatin1String("/Uninstall/Setup\" delpkg")))
+        << why.toStdString();
+    uid = 0;
+    ASSERT_TRUE(ReadSetupConfig(system + QStringLiteral("/Uninstall/"), &c));
+    EXPECT_TRUE(CheckRemovalRights(c, &why)) << why.toStdString();
+}
+
+TEST_F(SystemInstall, ProgramsStartInTheirFolderWithoutSetupsVariables)
+{
+    ASSERT_TRUE(Install());
+    const QString program = installDir() + QStringLiteral("/Quillon");
+    QFile::remove(program);
+    Write(program, "#!/bin/sh\npwd\necho \"root=${QUILLON_SETUP_ROOT-unset}\"\n", true);
+    QProcess p;
+    setupsys::PrepareChildProcess(p, program, {});
+    p.start();
+    ASSERT_TRUE(p.waitForFinished());
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(out, installDir() + QStringLiteral("\nroot=unset\n"));
+}
+
+}  // namespace
