@@ -39,13 +39,21 @@ void OnTerminationSignal(int)
     errno = savedErrno;
 }
 
+// Ends the program's event loop. exit(), not quit(): quit() first asks every visible window to
+// close, and the detail and message windows only hide when asked, so a quit would be refused
+// while one of them is shown.
+void EndEventLoop()
+{
+    QCoreApplication::exit(0);
+}
+
 }  // namespace
 
 ManagerPresence::ManagerPresence(std::function<void()> quit, std::function<bool()> flashing, QObject* parent)
     : QObject(parent), m_quit(std::move(quit)), m_flashing(std::move(flashing))
 {
     if (!m_quit)
-        m_quit = [] { QCoreApplication::quit(); };
+        m_quit = [] { EndEventLoop(); };
     if (!m_flashing)
         m_flashing = [] { return g_VXRaidAPI.IsFirmwareUpdating() || platform::FlashInProgress(); };
     m_retry.setInterval(250);
@@ -159,7 +167,7 @@ void ManagerPresence::RequestApplicationQuit()
     if (g_quitGuard != nullptr)
         g_quitGuard->RequestQuit();
     else
-        QCoreApplication::quit();
+        EndEventLoop();
 }
 
 bool ManagerPresence::eventFilter(QObject* watched, QEvent* event)

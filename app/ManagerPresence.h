@@ -20,7 +20,7 @@ class QSocketNotifier;
 class ManagerPresence : public QObject {
     Q_OBJECT
 public:
-    // quit: what ends the program (QCoreApplication::quit unless a test gives its own);
+    // quit: what ends the program (QCoreApplication::exit unless a test gives its own);
     // flashing: whether a flash runs (the model's firmware flag or an open flash).
     explicit ManagerPresence(std::function<void()> quit = {}, std::function<bool()> flashing = {},
                              QObject* parent = nullptr);

@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdlib>
@@ -240,3 +244,25 @@ TEST_F(ManagerPresenceTest, QuitDuringAFlashComesAfterIt)
 }
 
 }  // namespace
+
+// A shown window that only hides when asked to close (as the detail and message windows do) does
+// not keep the program's own quit from ending the event loop.
+TEST_F(ManagerPresenceTest, QuitEndsTheLoopWhileAHideOnCloseWindowIsShown)
+{
+    class HidesOnClose : public QWidget {
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            hide();
+            event->ignore();
+        }
+    };
+    HidesOnClose window;
+    window.show();
+    ManagerPresence presence({}, [] { return false; });
+    QEventLoop loop;
+    QTimer::singleShot(0, [] { ManagerPresence::RequestApplicationQuit(); });
+    // Fails the test instead of hanging it when the quit is swallowed.
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 0);
+}
