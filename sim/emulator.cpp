@@ -10,6 +10,7 @@
 #include "sim/disk_layout.h"
 #include "sim/file_util.h"
 #include "sim/scenario_json.h"
+#include "sim/wire_layout.h"
 #include "transport/codec.h"
 #include "transport/protocol_constants.h"
 
@@ -220,12 +221,7 @@ struct Emulator::Impl {
     {
         DriveRuntime& drive = drives[static_cast<size_t>(d)];
         if (drive.mailboxLba < 0) {
-            uint8_t scratch[3][512];
-            const protocol::SectorReader read = [&drive](uint32_t lba, uint8_t* out) {
-                drive.store.Read(lba, out);
-                return true;
-            };
-            drive.mailboxLba = protocol::MailboxLbaFromLayout(read, scratch);
+            drive.mailboxLba = wire::MailboxSectorOf(drive.store);
         }
         return drive.mailboxLba;
     }
