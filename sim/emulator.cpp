@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "sim/disk_layout.h"
 #include "sim/file_util.h"
 #include "sim/scenario_json.h"
+#include "sim/request_checks.h"
 #include "sim/wire_layout.h"
 #include "transport/codec.h"
 #include "transport/protocol_constants.h"
@@ -128,6 +130,7 @@ struct Emulator::Impl {
     HandlerTable handlers;
     bool logEnabled = true;
     std::vector<IoRecord> log;
+    std::vector<std::string> malformed;  // refused requests, most recent last
     uint64_t executed = 0;
     std::string folder;
     uint64_t generation = 0;
@@ -226,6 +229,17 @@ struct Emulator::Impl {
         return drive.mailboxLba;
     }
 
+    // A refused request: kept for Malformed() and told on stderr, so that a failing test shows it.
+    void LogMalformed(int d, const protocol::RequestView& view, const std::string& reason)
+    {
+        const std::string line = "drive " + std::to_string(d) + ", command (" + std::to_string(view.commandClass) + ","
+            + std::to_string(view.commandSub) + "): " + reason;
+        std::fprintf(stderr, "emulator: malformed request on %s\n", line.c_str());
+        if (malformed.size() >= kLogLimit)
+            malformed.erase(malformed.begin());
+        malformed.push_back(line);
+    }
+
     // The log keeps the most recent records only (a demo may run for days).
     static constexpr size_t kLogLimit = 1 << 16;
     void Log(const IoRecord& record)
@@ -287,6 +301,9 @@ struct Emulator::Impl {
                 || (faults.statusClass == view.commandClass && faults.statusSub == view.commandSub));
         if (statusFault) {
             ctx.status = faults.status;
+        } else if (const std::string reason = MalformedRequest(plain); !reason.empty()) {
+            ctx.status = kStatusMalformedRequest;
+            LogMalformed(d, view, reason);
         } else if (view.commandClass == 1 && view.commandSub == 2 && faults.idNotConfirmed) {
             protocol::StoreLe16(answer + 506, 0);
         } else if (const CommandHandler* handler = handlers.Find(view.commandClass, view.commandSub)) {
@@ -716,6 +733,13 @@ void Emulator::ClearIoLog()
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
     impl_->log.clear();
+    impl_->malformed.clear();
+}
+
+std::vector<std::string> Emulator::MalformedRequests() const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->malformed;
 }
 
 uint64_t Emulator::LowSectorWrites(int drive) const
