@@ -458,21 +458,23 @@ struct Emulator::Impl {
 
     uint64_t ReadGeneration() const
     {
-        std::string text;
-        if (folder.empty() || !ReadWholeFile(folder + "/" + kGenerationFile, text, nullptr))
+        uint64_t value = 0;
+        if (folder.empty() || !ReadGenerationFile(folder + "/" + kGenerationFile, value, nullptr))
             return 0;
-        try {
-            return std::stoull(text);
-        } catch (...) {
-            return 0;
-        }
+        return value;
     }
 
     bool LoadLocked(std::string* error)
     {
         Scenario loaded;
-        if (!LoadScenarioFile(folder + "/" + kScenarioFile, loaded, error))
+        uint64_t unused = 0;
+        std::string why;
+        if (!ReadGenerationFile(folder + "/" + kGenerationFile, unused, &why)
+            || !LoadScenarioFile(folder + "/" + kScenarioFile, loaded, &why)) {
+            if (error != nullptr)
+                *error = StateFolderRefusal(why);
             return false;
+        }
         std::array<SectorStore, kHostDriveSlots> stores;
         for (int d = 0; d < kHostDriveSlots; ++d) {
             const std::string path = folder + "/" + DriveFileName(d);
