@@ -124,6 +124,7 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
         EXPECT_EQ(d.slotBVolume, p < 2 ? 1 : 0);
         EXPECT_EQ(d.slotBMember, p < 2 ? p : 0);
         EXPECT_EQ(Text(d.slotBName, 41), p < 2 ? "Volume 2" : "");
+        EXPECT_EQ(Text(d.slotBTag, 21), p < 2 ? c.volumes[1].tag : "");
         EXPECT_EQ(+d.slotBStart, p < 2 ? 600u : 0u);
         EXPECT_EQ(+d.slotBSize, p < 2 ? 300u : 0u);
     }
