@@ -37,6 +37,7 @@ FIELD = re.compile(r"\b(?P<base>[A-Za-z_][A-Za-z_0-9]*(?:\[[^\]]*\])?)\s*\+\s*(?
 # Lines that are not field accesses: declarations, loops, comments, asserts.
 SKIP = re.compile(r"^\s*(//|#|static_assert|constexpr|inline constexpr|for \(|uint8_t [a-z]+\[|"
                   r"alignas|char [a-z]+\[)")
+DECLARED = re.compile(r"\b(?:u?int\d+_t|char|bool)\s*\*?\s*$")
 RECORD_NAMES = re.compile(r"^(p|e|b|m|s|pt|pd|vd|out|block|entry|answer|request|status|sector|cmd|"
                           r"command|c|data|led|report|table|list|pass|buffer|bytes|vd|st)$")
 
@@ -54,6 +55,9 @@ def sites(path, line_range):
             if match.group("num") is not None:
                 base, value, start, end = match.group("base"), int(match.group("num")), match.start("num"), match.end("num")
             else:
+                # An array declared with its size (a parameter or a local command) is no field.
+                if DECLARED.search(code[:match.start("array")]):
+                    continue
                 base, value, start, end = match.group("array"), int(match.group("index")), match.start("index"), match.end("index")
             if not RECORD_NAMES.match(base.split("[")[0]) or value > 511:
                 continue
