@@ -7,7 +7,7 @@
 #include "sim/handlers.h"
 #include "sim/state_changes.h"
 #include "transport/codec.h"
-#include "transport/controller_info.h"
+#include "sim/wire_layout.h"
 
 namespace sim {
 namespace {
@@ -33,6 +33,20 @@ void PutText(uint8_t* field, size_t size, const std::string& text)
 nlohmann::json Field(const nlohmann::json& extra, const char* key)
 {
     return extra.is_object() && extra.contains(key) ? extra.at(key) : nlohmann::json();
+}
+
+// A byte or word the scenario sets in an entity's extra fields ("portByte74": 17); 0 when absent
+// or out of range. `index` picks an element when the field is an array ("slotFlags": [1, 0]).
+uint32_t ExtraValue(const nlohmann::json& extra, const char* key, uint32_t max, int index = -1)
+{
+    nlohmann::json value = Field(extra, key);
+    if (index >= 0)
+        value = value.is_array() && static_cast<size_t>(index) < value.size() ? value[static_cast<size_t>(index)]
+                                                                              : nlohmann::json();
+    if (!value.is_number_integer())
+        return 0;
+    const int64_t n = value.get<int64_t>();
+    return n >= 0 && n <= static_cast<int64_t>(max) ? static_cast<uint32_t>(n) : 0;
 }
 
 struct SlotInfo {
@@ -106,8 +120,11 @@ void PortTable(CommandContext& ctx)
             state = static_cast<uint8_t>(forced.get<int64_t>());
         e[72] = state;
         e[73] = port.hostPort;
+        e[74] = static_cast<uint8_t>(ExtraValue(port.extra, "portByte74", 0xFF));
         e[75] = static_cast<uint8_t>(port.disk.errorBits & 0x3F);
+        e[76] = static_cast<uint8_t>(ExtraValue(port.extra, "portFlag76", 0xFF));
         e[77] = static_cast<uint8_t>((port.disk.errorBits >> 6) & 0xFF);
+        StoreLe16(e + 78, static_cast<uint16_t>(ExtraValue(port.extra, "portWord78", 0xFFFF)));
     }
 }
 
@@ -126,6 +143,7 @@ void PortDetail(CommandContext& ctx)
     PortSlots(c, p, slots);
     for (int s = 0; s < 2; ++s) {
         uint8_t* section = out + 128 * (s + 1);
+        section[70] = static_cast<uint8_t>(ExtraValue(port.extra, "slotFlags", 0xFF, s));
         if (slots[s].owner == nullptr)
             continue;
         PutText(section + 4, 40, slots[s].owner->name);
@@ -149,6 +167,7 @@ void VolumeDetail(CommandContext& ctx)
     if (volume.inUse == 0)
         return;
     out[1] = volume.hostPort;
+    StoreLe16(out + 2, static_cast<uint16_t>(ExtraValue(volume.extra, "volumeWord2", 0xFFFF)));
     PutAtaText(out + 4, 40, volume.name);
     PutAtaText(out + 44, 20, volume.tag);
     StoreLe32(out + 64, volume.capacityUnits);
@@ -166,18 +185,17 @@ void VolumeDetail(CommandContext& ctx)
     out[84] = volume.level;
     out[85] = static_cast<uint8_t>(std::min<size_t>(volume.members.size(), 5));
     StoreLe16(out + 90, flags);
+    out[92] = static_cast<uint8_t>(ExtraValue(volume.extra, "volumeByte92", 0xFF));
     out[93] = volume.rebuildMember;
     StoreLe32(out + 96, volume.rebuiltUnits);
-    const uint16_t priority = volume.rebuildPriority >= 1 && volume.rebuildPriority <= 5
-        ? static_cast<uint16_t>(0x8000u >> volume.rebuildPriority)
-        : 0;
-    StoreLe16(out + 100, priority);
+    StoreLe16(out + 100, wire::WordFromPriority(volume.rebuildPriority));
     StoreLe16(out + 102, volume.standbyTimer);
     std::memcpy(out + 124, volume.password.data(), 8);
     for (size_t j = 0; j < volume.members.size() && j < 5; ++j) {
         const VolumeMember& m = volume.members[j];
         uint8_t* e = out + 164 + 32 * j;
         e[0] = m.present ? 1 : 0;
+        e[4] = static_cast<uint8_t>(ExtraValue(volume.extra, "memberByte4", 0xFF, static_cast<int>(j)));
         e[6] = m.slot;
         e[7] = m.port;
         StoreLe32(e + 8, m.start);
@@ -281,7 +299,7 @@ void RaidSetting(CommandContext& ctx)
         ctx.MarkChanged();
         break;
     case 4: {
-        const uint8_t level = RebuildPriorityFromWord(protocol::LoadLe16(block + 76));
+        const uint8_t level = wire::PriorityFromWord(wire::Get16(block + 76));
         if (level != volume.rebuildPriority) {
             volume.rebuildPriority = level;
             RaiseEventBits(ctx.controller, kEventSpareNamedByte, kSettingChangedBit);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +11,8 @@
 #include "sim/disk_layout.h"
 #include "sim/file_util.h"
 #include "sim/scenario_json.h"
+#include "sim/request_checks.h"
+#include "sim/wire_layout.h"
 #include "transport/codec.h"
 #include "transport/protocol_constants.h"
 
@@ -127,6 +130,7 @@ struct Emulator::Impl {
     HandlerTable handlers;
     bool logEnabled = true;
     std::vector<IoRecord> log;
+    std::vector<std::string> malformed;  // refused requests, most recent last
     uint64_t executed = 0;
     std::string folder;
     uint64_t generation = 0;
@@ -220,14 +224,20 @@ struct Emulator::Impl {
     {
         DriveRuntime& drive = drives[static_cast<size_t>(d)];
         if (drive.mailboxLba < 0) {
-            uint8_t scratch[3][512];
-            const protocol::SectorReader read = [&drive](uint32_t lba, uint8_t* out) {
-                drive.store.Read(lba, out);
-                return true;
-            };
-            drive.mailboxLba = protocol::MailboxLbaFromLayout(read, scratch);
+            drive.mailboxLba = wire::MailboxSectorOf(drive.store);
         }
         return drive.mailboxLba;
+    }
+
+    // A refused request: kept for Malformed() and told on stderr, so that a failing test shows it.
+    void LogMalformed(int d, const protocol::RequestView& view, const std::string& reason)
+    {
+        const std::string line = "drive " + std::to_string(d) + ", command (" + std::to_string(view.commandClass) + ","
+            + std::to_string(view.commandSub) + "): " + reason;
+        std::fprintf(stderr, "emulator: malformed request on %s\n", line.c_str());
+        if (malformed.size() >= kLogLimit)
+            malformed.erase(malformed.begin());
+        malformed.push_back(line);
     }
 
     // The log keeps the most recent records only (a demo may run for days).
@@ -291,6 +301,9 @@ struct Emulator::Impl {
                 || (faults.statusClass == view.commandClass && faults.statusSub == view.commandSub));
         if (statusFault) {
             ctx.status = faults.status;
+        } else if (const std::string reason = MalformedRequest(plain); !reason.empty()) {
+            ctx.status = kStatusMalformedRequest;
+            LogMalformed(d, view, reason);
         } else if (view.commandClass == 1 && view.commandSub == 2 && faults.idNotConfirmed) {
             protocol::StoreLe16(answer + 506, 0);
         } else if (const CommandHandler* handler = handlers.Find(view.commandClass, view.commandSub)) {
@@ -445,21 +458,23 @@ struct Emulator::Impl {
 
     uint64_t ReadGeneration() const
     {
-        std::string text;
-        if (folder.empty() || !ReadWholeFile(folder + "/" + kGenerationFile, text, nullptr))
+        uint64_t value = 0;
+        if (folder.empty() || !ReadGenerationFile(folder + "/" + kGenerationFile, value, nullptr))
             return 0;
-        try {
-            return std::stoull(text);
-        } catch (...) {
-            return 0;
-        }
+        return value;
     }
 
     bool LoadLocked(std::string* error)
     {
         Scenario loaded;
-        if (!LoadScenarioFile(folder + "/" + kScenarioFile, loaded, error))
+        uint64_t unused = 0;
+        std::string why;
+        if (!ReadGenerationFile(folder + "/" + kGenerationFile, unused, &why)
+            || !LoadScenarioFile(folder + "/" + kScenarioFile, loaded, &why)) {
+            if (error != nullptr)
+                *error = StateFolderRefusal(why);
             return false;
+        }
         std::array<SectorStore, kHostDriveSlots> stores;
         for (int d = 0; d < kHostDriveSlots; ++d) {
             const std::string path = folder + "/" + DriveFileName(d);
@@ -720,6 +735,13 @@ void Emulator::ClearIoLog()
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
     impl_->log.clear();
+    impl_->malformed.clear();
+}
+
+std::vector<std::string> Emulator::MalformedRequests() const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    return impl_->malformed;
 }
 
 uint64_t Emulator::LowSectorWrites(int drive) const

@@ -86,6 +86,10 @@ public:
     // The most recent host I/O (at least the last 65536 records).
     [[nodiscard]] std::vector<IoRecord> IoLog() const;
     void ClearIoLog();
+    // Requests refused for a wrong fixed byte (reserved byte, trailer word, argument bytes, the
+    // fixed bytes of a block), one line each naming the drive, the command and the byte; cleared
+    // with the I/O log.
+    [[nodiscard]] std::vector<std::string> MalformedRequests() const;
     // Host writes that reached sectors 0 to 9 of a drive (the transport must never make one).
     [[nodiscard]] uint64_t LowSectorWrites(int drive) const;
     // Commands carried out (retries answered from the stored answer not counted).

@@ -68,4 +68,34 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     return true;
 }
 
+bool ReadGenerationFile(const std::string& path, uint64_t& out, std::string* error)
+{
+    out = 0;
+    std::string text;
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe)
+        return true;  // no file yet: generation 0
+    probe.close();
+    if (!ReadWholeFile(path, text, error))
+        return false;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    const std::string digits = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    const bool number = !digits.empty() && digits.size() <= 19
+        && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (!number) {
+        if (error != nullptr)
+            *error = path + ": the generation is not a number";
+        return false;
+    }
+    out = std::stoull(digits);
+    return true;
+}
+
+std::string StateFolderRefusal(const std::string& why)
+{
+    return why + "; the emulator's state folder cannot be used as it is (scripts/run-demo.sh --reset starts "
+                 "again from the demo scenario)";
+}
+
 }  // namespace sim

@@ -1,22 +1,22 @@
 #include "sim/handlers.h"
 
-#include "transport/codec.h"
+#include "sim/wire_layout.h"
 
 namespace sim {
 
 uint16_t CommandContext::RequestU16(uint32_t offset) const
 {
-    return offset + 2 <= 512 ? protocol::LoadLe16(request + offset) : 0;
+    return offset + 2 <= 512 ? wire::Get16(request + offset) : 0;
 }
 
 uint32_t CommandContext::RequestU32(uint32_t offset) const
 {
-    return offset + 4 <= 512 ? protocol::LoadLe32(request + offset) : 0;
+    return offset + 4 <= 512 ? wire::Get32(request + offset) : 0;
 }
 
-uint8_t* CommandContext::AnswerData() const { return answer + protocol::AnswerDataOffset(commandClass, commandSub); }
+uint8_t* CommandContext::AnswerData() const { return answer + wire::AnswerPayloadStart(commandClass, commandSub); }
 
-uint32_t CommandContext::AnswerDataSize() const { return 512 - protocol::AnswerDataOffset(commandClass, commandSub); }
+uint32_t CommandContext::AnswerDataSize() const { return 512 - wire::AnswerPayloadStart(commandClass, commandSub); }
 
 void HandlerTable::Register(uint8_t commandClass, uint8_t commandSub, CommandHandler handler)
 {

@@ -18,6 +18,7 @@
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
 #include "sim/state_changes.h"
+#include "sim/wire_layout.h"
 #include "transport/codec.h"
 
 namespace sim {
@@ -48,8 +49,8 @@ enum Opcode : uint8_t {
     kSingleEntry = 0x92,
 };
 
-using Entry = protocol::ConfigListEntry;
-static_assert(protocol::kConfigListEntryBytes == kEntryBytes);
+using Entry = wire::ListEntry;
+static_assert(wire::kListEntryBytes == kEntryBytes);
 
 bool IsCreate(uint8_t op) { return op == kCreateMember || op == kCreateRoleTwo || op == kCreateSpecial; }
 bool IsDelete(uint8_t op) { return op == kDeleteMember || op == kDeleteMirror || op == kDeleteSpecial; }
@@ -331,7 +332,7 @@ void Configure(CommandContext& ctx)
         const uint8_t* p = list + i * kEntryBytes;
         if (p[0] == 0)
             break;
-        const Entry e = protocol::LoadConfigListEntry(p);
+        const Entry e = wire::ReadListEntry(p);
         if (IsCreate(e.opcode)) {
             creates = true;
         } else if (IsDelete(e.opcode)) {

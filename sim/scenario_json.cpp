@@ -382,6 +382,21 @@ Controller ControllerFrom(const json& j, const std::string& where)
     const json& volumes = Array(j, "volumes", where, kVolumeSlots);
     for (size_t i = 0; i < volumes.size(); ++i)
         c.volumes[i] = VolumeFrom(volumes[i], where + ".volumes[" + std::to_string(i) + "]");
+    // A spare is a whole disk waiting for its volume: no volume can have a member on it.
+    for (size_t p = 0; p < kPortsPerController; ++p) {
+        if (c.ports[p].spareOf < 0)
+            continue;
+        for (size_t v = 0; v < kVolumeSlots; ++v) {
+            const Volume& volume = c.volumes[v];
+            if (volume.inUse == 0)
+                continue;
+            for (const VolumeMember& member : volume.members)
+                if (member.present && member.port == p)
+                    Fail(where + ".ports[" + std::to_string(p) + "]",
+                         "the disk is a spare of volume slot " + std::to_string(c.ports[p].spareOf)
+                             + " and a member of volume slot " + std::to_string(v) + "; a controller cannot hold both");
+        }
+    }
     c.extra = Extra(j, {"assignedId", "chipVersion", "modeBits", "controllerWord", "featureWord", "product",
                         "firmwareVersion", "serial", "password", "controllerValue", "monitor", "eventBytes",
                         "ports", "volumes"});

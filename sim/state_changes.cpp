@@ -246,7 +246,11 @@ bool ApplyChange(Emulator& emulator, const Change& change, std::string* error)
 
 bool LoadStateFolder(const std::string& folder, Scenario& out, std::string* error)
 {
-    return LoadScenarioFile(folder + "/scenario.json", out, error);
+    uint64_t unused = 0;
+    std::string why;
+    if (ReadGenerationFile(folder + "/generation", unused, &why) && LoadScenarioFile(folder + "/scenario.json", out, &why))
+        return true;
+    return Fail(error, StateFolderRefusal(why));
 }
 
 bool ChangeStateFolder(const std::string& folder, const Change& change, std::string* error)
@@ -256,9 +260,13 @@ bool ChangeStateFolder(const std::string& folder, const Change& change, std::str
         return Fail(error, folder + ": not a folder");
     const std::string scenarioPath = folder + "/scenario.json";
     Scenario scenario;
+    uint64_t generation = 0;
+    std::string why;
+    if (!ReadGenerationFile(folder + "/generation", generation, &why))
+        return Fail(error, StateFolderRefusal(why));
     if (std::filesystem::exists(scenarioPath, ec)) {
-        if (!LoadScenarioFile(scenarioPath, scenario, error))
-            return false;
+        if (!LoadScenarioFile(scenarioPath, scenario, &why))
+            return Fail(error, StateFolderRefusal(why));
     } else {
         scenario = DefaultDemoScenario();
     }
@@ -266,15 +274,6 @@ bool ChangeStateFolder(const std::string& folder, const Change& change, std::str
         return false;
     if (!SaveScenarioFile(scenarioPath, scenario, error))
         return false;
-    uint64_t generation = 0;
-    std::string text;
-    if (ReadWholeFile(folder + "/generation", text, nullptr)) {
-        try {
-            generation = std::stoull(text);
-        } catch (...) {
-            generation = 0;
-        }
-    }
     return WriteFileAtomically(folder + "/generation", std::to_string(generation + 1) + "\n", error);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "sim/emulator.h"
+#include "sim/request_checks.h"
 #include "sim/sim_drive_provider.h"
 #include "sim/status_block.h"
 #include "transport/transport.h"
@@ -345,3 +346,93 @@ TEST_F(EmulatorTest, SharedByThreads)
 }
 
 }  // namespace
+
+// The firmware checks the fixed bytes of every request: each case lays out a well-formed request
+// with the controller module's builder, which the emulator carries out, then changes one byte
+// and expects the malformed-request status and a log line that names the byte.
+TEST_F(EmulatorTest, RequestsWithAWrongFixedByteAreRefusedAndLogged)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> command;
+        uint32_t offset;
+        uint8_t value;
+    };
+    std::vector<uint8_t> smart = {2, 3, 0, 2, 0, 0xE0};
+    smart.resize(6 + 480, 0);
+    smart[6 + 2] = 0xD0;
+    smart[6 + 8] = 0x4F;
+    smart[6 + 10] = 0xC2;
+    smart[6 + 12] = 0xA0;
+    smart[6 + 14] = 0xB0;
+    auto flash = [](uint8_t c0, uint8_t c1, uint8_t opcode, uint8_t writes) {
+        std::vector<uint8_t> command(2 + 480, 0);
+        command[0] = 4;
+        command[1] = 1;
+        command[2] = c0;
+        command[3] = c1;
+        command[4] = opcode;
+        command[6] = writes;
+        command[8] = writes != 0 ? 0x06 : 0;
+        return command;
+    };
+    const std::vector<uint8_t> status = flash(0x31, 0x08, 0x05, 0);
+    const std::vector<uint8_t> erase = flash(0x31, 0x00, 0xC7, 1);
+    const std::vector<uint8_t> list(2 + 480, 0);
+    std::vector<uint8_t> configure = list;
+    configure[0] = 3;
+    configure[1] = 4;
+    const Case cases[] = {
+        {"reserved byte", {2, 1}, 8, 1},
+        {"status trailer word", {1, 1}, 506, 10},
+        {"trailer word", {2, 1}, 506, 0},
+        {"port table argument", {2, 1}, 13, 1},
+        {"repeated port", {2, 2, 3}, 16, 4},
+        {"repeated volume", {3, 2, 1}, 16, 0},
+        {"buzzer argument", {1, 6}, 12, 0},
+        {"SMART argument 13", smart, 13, 3},
+        {"SMART argument 14", smart, 14, 1},
+        {"SMART argument 15", smart, 15, 0xA0},
+        {"SMART device register", smart, 28, 0xB0},
+        {"status-read control byte 0", status, 16, 0x33},
+        {"status-read data", status, 32, 1},
+        {"status-read erase argument", status, 12, 1},
+        {"erase control byte 1", erase, 17, 0x08},
+        {"erase write flag", erase, 20, 0},
+        {"erase argument", erase, 12, 0},
+        {"erase write-enable", erase, 22, 0},
+        {"list entry reserved byte", configure, 16 + 3, 1},
+        {"configuration option", configure, 12, 2},
+    };
+    int64_t offset = 0;
+    auto drive = Knock(2, offset);
+    uint32_t tag = 100;
+    auto send = [&](const std::vector<uint8_t>& command, int patchAt, uint8_t value) {
+        alignas(4) uint8_t sector[512];
+        protocol::BuildRequest(protocol::kCommandSignature, ++tag, 0, sector, command.data(),
+                               static_cast<uint32_t>(command.size()));
+        if (patchAt >= 0) {
+            sector[patchAt] = value;
+            protocol::StoreLe32(sector + protocol::kCrcOffset, protocol::WordsCrc(sector, protocol::kCrcWordCount));
+        }
+        alignas(4) uint8_t scrambled[512];
+        protocol::Scramble(sector, scrambled, 512);
+        EXPECT_TRUE(WriteRawSector(drive.get(), offset, scrambled, 512));
+        alignas(4) uint8_t answer[512];
+        EXPECT_TRUE(ReadRawSector(drive.get(), offset, scrambled, 512));
+        protocol::Scramble(scrambled, answer, 512);
+        EXPECT_EQ(protocol::LoadLe32(answer + 4), tag);
+        return answer[11];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator_->ClearIoLog();
+        EXPECT_NE(send(c.command, -1, 0), sim::kStatusMalformedRequest);
+        EXPECT_TRUE(emulator_->MalformedRequests().empty());
+        EXPECT_EQ(send(c.command, static_cast<int>(c.offset), c.value), sim::kStatusMalformedRequest);
+        const std::vector<std::string> lines = emulator_->MalformedRequests();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string where = c.offset == 506 ? "bytes 506 and 507" : "byte " + std::to_string(c.offset);
+        EXPECT_NE(lines[0].find(where), std::string::npos) << lines[0];
+    }
+}

@@ -98,6 +98,8 @@ TEST(ScenarioJson, BadInputFailsClearlyAndLeavesTheOutput)
         {R"({"controllers": [{"volumes": [{"members": [{"port": 5}]}]}]})", "members[0].port"},
         {R"({"controllers": [{"ports": [{"spareOf": 9}]}]})", "spareOf"},
         {R"({"controllers": [{"password": "12"}]})", "password"},
+        {R"({"controllers": [{"ports": [{}, {"spareOf": 0}], "volumes": [{"inUse": 1, "members": [{"port": 1}]}]}]})",
+         "ports[1]: the disk is a spare of volume slot 0 and a member of volume slot 0; a controller cannot hold both"},
         {R"({"drives": [{"slot": 16, "kind": "plain"}]})", "slot"},
         {R"({"drives": [{"slot": 1, "kind": "plain"}, {"slot": 1, "kind": "plain"}]})", "twice"},
         {R"({"drives": [{"slot": 1, "kind": "volume", "controller": 0, "index": 0}]})", "no such controller"},

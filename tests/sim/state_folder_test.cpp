@@ -11,6 +11,7 @@
 #include "sim/scenario_json.h"
 #include "sim/sector_store.h"
 #include "sim/sim_drive_provider.h"
+#include "sim/state_changes.h"
 #include "tests/support/file_drive.h"
 #include "transport/transport.h"
 
@@ -203,7 +204,46 @@ TEST(StateFolder, BrokenStateIsReportedAndKept)
     std::string error;
     EXPECT_FALSE(sim::EmulatorFromStateFolder(folder.path(), &error));
     EXPECT_NE(error.find("controllers"), std::string::npos) << error;
+    EXPECT_NE(error.find("--reset"), std::string::npos) << error;
     EXPECT_EQ(ReadText(folder.File("scenario.json")), "{\"controllers\": 5}");
+}
+
+// A generation that is not a number is refused by the emulator, the control tool's reader and
+// its changes alike, with the reason and the way out; nothing is rewritten.
+TEST(StateFolder, GenerationThatIsNotANumberIsRefused)
+{
+    for (const char* text : {"abc\n", "", "12x\n", "-3\n", "99999999999999999999\n"}) {
+        SCOPED_TRACE(text);
+        testsupport::TempFolder folder;
+        ASSERT_TRUE(sim::SaveScenarioFile(folder.File("scenario.json"), sim::DefaultDemoScenario(), nullptr));
+        {
+            std::ofstream generation(folder.File("generation"));
+            generation << text;
+        }
+        const std::string scenario = ReadText(folder.File("scenario.json"));
+        std::string error;
+        EXPECT_FALSE(sim::EmulatorFromStateFolder(folder.path(), &error));
+        EXPECT_NE(error.find("generation is not a number"), std::string::npos) << error;
+        EXPECT_NE(error.find("scripts/run-demo.sh --reset"), std::string::npos) << error;
+        sim::Scenario loaded;
+        error.clear();
+        EXPECT_FALSE(sim::LoadStateFolder(folder.path(), loaded, &error));
+        EXPECT_NE(error.find("--reset"), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(sim::ChangeStateFolder(folder.path(), [](sim::Scenario&, std::string*) { return true; }, &error));
+        EXPECT_NE(error.find("generation is not a number"), std::string::npos) << error;
+        EXPECT_EQ(ReadText(folder.File("generation")), text);
+        EXPECT_EQ(ReadText(folder.File("scenario.json")), scenario);
+    }
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(sim::SaveScenarioFile(folder.File("scenario.json"), sim::DefaultDemoScenario(), nullptr));
+    {
+        std::ofstream generation(folder.File("generation"));
+        generation << " 41 \n";
+    }
+    std::string error;
+    EXPECT_TRUE(sim::ChangeStateFolder(folder.path(), [](sim::Scenario&, std::string*) { return true; }, &error)) << error;
+    EXPECT_EQ(ReadText(folder.File("generation")), "42\n");
 }
 
 TEST(StateFolder, InstallFromEnvironment)

@@ -174,6 +174,7 @@ TEST_F(Commands, SettingPassThroughNameAndChipRegister)
 
     uint8_t pass[480] = {};
     pass[2] = 0xD0;
+    pass[12] = 0xA0;  // device register: the firmware refuses a task file without it
     ASSERT_TRUE(SendAtaPassThrough(drive_.get(), kMailbox, Tag(), pass, 3, 2, 0, 0xE0));
     EXPECT_EQ(Last()[12], 3);
     EXPECT_EQ(Last()[13], 2);

@@ -41,6 +41,20 @@ sim::Scenario RichWorld()
         m.start = 600;
     }
     c.ports[4].spareOf = 0;
+    // Bytes the host only carries: a value of their own on every port and volume, so that a
+    // read from a neighbouring offset shows.
+    for (int p = 0; p < 5; ++p) {
+        sim::Port& port = c.ports[static_cast<size_t>(p)];
+        port.extra["portByte74"] = 0x41 + p;
+        port.extra["portFlag76"] = p % 2 == 0 ? 0x01 : 0x02;  // bit 0 only is kept
+        port.extra["portWord78"] = 0x1234 + 0x0101 * p;
+        port.extra["slotFlags"] = {p % 2 == 0 ? 1 : 0, p % 2 == 0 ? 0 : 1};
+    }
+    raid5.extra["volumeWord2"] = 0xBEEF;
+    raid5.extra["volumeByte92"] = 0x5C;
+    raid5.extra["memberByte4"] = {0x71, 0x72, 0x73, 0x74};
+    c.volumes[1].extra["volumeWord2"] = 0x0F0E;
+    c.volumes[1].extra["volumeByte92"] = 0x29;
     s.controllers.push_back(c);
     ShowVolume(s, 1, 0, 0);
     ShowVolume(s, 2, 0, 1);
@@ -89,9 +103,11 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
         EXPECT_EQ(d.hostPort, port.hostPort);
         EXPECT_EQ(+d.errorBits, port.disk.errorBits);
         EXPECT_EQ(d.portState, 2);  // every disk is in a volume or a spare
-        EXPECT_EQ(d.portFlag76, 0);
-        EXPECT_EQ(d.portByte74, 0);
-        EXPECT_EQ(+d.portWord78, 0);
+        EXPECT_EQ(d.portFlag76, p % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(d.portByte74, 0x41 + p);
+        EXPECT_EQ(+d.portWord78, 0x1234 + 0x0101 * p);
+        EXPECT_EQ(d.slotAFlag, p % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(d.slotBFlag, p % 2 == 0 ? 0 : 1);
     }
     // Slot A of ports 0-3: RAID 5 members 0-3; slot B of ports 0 and 1: RAID 0 members 0 and 1.
     for (int p = 0; p < 4; ++p) {
@@ -108,6 +124,7 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
         EXPECT_EQ(d.slotBVolume, p < 2 ? 1 : 0);
         EXPECT_EQ(d.slotBMember, p < 2 ? p : 0);
         EXPECT_EQ(Text(d.slotBName, 41), p < 2 ? "Volume 2" : "");
+        EXPECT_EQ(Text(d.slotBTag, 21), p < 2 ? c.volumes[1].tag : "");
         EXPECT_EQ(+d.slotBStart, p < 2 ? 600u : 0u);
         EXPECT_EQ(+d.slotBSize, p < 2 ? 300u : 0u);
     }
@@ -132,7 +149,13 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
     EXPECT_EQ(+v0.standbyTimer, 30);
     EXPECT_TRUE(std::memcmp(v0.password, c.volumes[0].password.data(), 8) == 0);
     EXPECT_EQ(v0.volumeFlag0, 0);
+    EXPECT_EQ(+v0.volumeWord2, 0xBEEF);
+    EXPECT_EQ(v0.volumeByte92, 0x5C);
+    EXPECT_EQ(+info.volumes[1].volumeWord2, 0x0F0E);
+    EXPECT_EQ(info.volumes[1].volumeByte92, 0x29);
+    EXPECT_EQ(info.volumes[1].members[0].memberByte1, 0);
     for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(v0.members[j].memberByte1, 0x71 + j);
         EXPECT_EQ(v0.members[j].present, 1);
         EXPECT_EQ(v0.members[j].port, j);
         EXPECT_EQ(v0.members[j].memberKind, 0);
@@ -190,6 +213,7 @@ TEST_F(ControllerInfo, PortAndVolumeReads)
     EXPECT_EQ(Text(d.serial, 21), Controller(0).ports[3].disk.serial);
     EXPECT_EQ(+d.errorBits, 0x2021);
     EXPECT_EQ(d.slotAFlag, 0);
+    EXPECT_EQ(d.slotBFlag, 1);
     RAID_PORT v;
     ASSERT_TRUE(ReadVolumeInfo(0, 1, &v));
     EXPECT_EQ(v.level, 0);

@@ -168,6 +168,40 @@ TEST_F(RaidConfig, ListsByteForByte)
     }
 }
 
+// Special volumes and the second list, which the pages never send: every entry and block byte
+// with a value of its own (slot B, distinct starts and sizes, a special word).
+TEST_F(RaidConfig, SpecialVolumesAndTheSecondListByteForByte)
+{
+    RAID_VOLUME special = Request(2, {0, 1}, 300, 600);
+    special.nFlag = 1;
+    special.nFlagValue = 0x1234;
+    special.nMemberRole[1] = 2;  // the special flag decides before the role
+    special.nMemberSlot[0] = 1;
+    special.nMemberSlot[1] = 1;
+    special.nMemberStart[0] = 7;
+    special.nMemberStart[1] = 9;
+    std::memcpy(special.szRaidPassword, "pw", 2);
+    RAID_VOLUME second[3] = {Request(0, {2}, 40, 40), Request(1, {3, 4}, 50, 50), Request(5, {4}, 60, 60)};
+    second[0].nFlag = 1;
+    second[0].nMemberSlot[0] = 1;
+    second[0].nMemberStart[0] = 11;
+    second[1].nMemberStart[1] = 13;
+    second[2].nMemberStart[0] = 17;
+    ASSERT_TRUE(ConfigureRaid(0, 1, &special, 3, second, 1));
+    ASSERT_EQ(lists_.size(), 1u);
+    std::vector<uint8_t> expected = List({{0xB5, 0, 0, 0, 1, 1, 7, 300},
+                                          {0xB5, 0, 1, 1, 1, 1, 9, 300},
+                                          {0x09, 1, 0, 2, 1, 0, 11, 40},
+                                          {0x08, 2, 0, 3, 0, 0, 0, 50},
+                                          {0x08, 2, 1, 4, 0, 0, 13, 50},
+                                          {0x48, 3, 0, 4, 0, 0, 17, 60}},
+                                         {{2, 2, 1, 0, 1, 600, "pw"}});
+    protocol::StoreLe16(&expected[320 + 6], 0xA1);
+    protocol::StoreLe16(&expected[320 + 10], 0x1234);
+    EXPECT_EQ(lists_[0], expected);
+    EXPECT_EQ(options_[0], 0);
+}
+
 TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
 {
     RAID_VOLUME v = Request(0, {2, 4}, 500, 1000);
