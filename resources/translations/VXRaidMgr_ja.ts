@@ -682,7 +682,7 @@ Do you want to continue it?</source>
     </message>
     <message>
         <source>&amp;Load From Profile</source>
-        <translation>プロファイルから読み込み(&amp;L)</translation>
+        <translation>プロファイル読込(&amp;L)</translation>
     </message>
     <message>
         <source>Load the mail settings from a profile...</source>
@@ -690,7 +690,7 @@ Do you want to continue it?</source>
     </message>
     <message>
         <source>&amp;Save To Profile</source>
-        <translation>プロファイルに保存(&amp;S)</translation>
+        <translation>プロファイル保存(&amp;S)</translation>
     </message>
     <message>
         <source>Save the mail settings to a profile...</source>
