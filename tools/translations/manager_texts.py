@@ -46,7 +46,7 @@ T = {
 "Bad": ("不良", "损坏", "損壞"),
 "Unauthorized copying or distribution of this program is prohibited.": ("このプログラムの無断複製・配布は禁止されています。", "禁止未经授权复制或分发本程序。", "禁止未經授權複製或散佈本程式。"),
 "&Apply": ("適用(&A)", "应用(&A)", "套用(&A)"),
-"&Cancel": ("キャンセル(&C)", "取消(&C)", "取消(&C)"),
+"&Cancel": ("取消(&C)", "取消(&C)", "取消(&C)"),
 "Apply the specified RAID configuration...": ("指定したRAID構成を適用します...", "应用指定的 RAID 配置...", "套用指定的 RAID 組態..."),
 "Cancel the specified RAID configuration...": ("指定したRAID構成を取り消します...", "取消指定的 RAID 配置...", "取消指定的 RAID 組態..."),
 "The previous RAID Configuration has not finished yet.\nPlease do it again when the previous RAID Configuration has finished.": ("前回のRAID構成がまだ完了していません。\n前回のRAID構成が完了してから、もう一度実行してください。", "上一次 RAID 配置尚未完成。\n请在上一次 RAID 配置完成后再执行。", "上一次 RAID 組態尚未完成。\n請在上一次 RAID 組態完成後再執行。"),
