@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QWriteLocker>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 
 #include "FirmwarePage.h"
+#include "caption_fit.h"
+#include "quillon_resources.h"
 
 namespace {
 
@@ -426,6 +429,23 @@ TEST_F(FirmwarePageTest, NoUpdateStartsOnceTheProgramIsEnding)
     EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
     EXPECT_FALSE(page.worker().isRunning());
     EXPECT_EQ(Erases(0), 0u);
+}
+
+TEST_F(FirmwarePageTest, CaptionsFitTheirBoxesInEveryLanguage)
+{
+    InitQuillonResources();
+    StartEmulator();
+    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        FirmwarePage page(&background_, 0, nullptr);
+        EXPECT_NE(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information")) << language;
+        EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
+            << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
+        QCoreApplication::removeTranslator(&translator);
+    }
+    g_VXRaidAPI.SetControllerPresent(false);
 }
 
 }  // namespace
