@@ -4,6 +4,9 @@
 #include "config_page_fixture.h"
 
 #include <QLabel>
+#include <QTranslator>
+
+#include "caption_fit.h"
 
 namespace {
 
@@ -500,6 +503,21 @@ TEST_F(ConfigPageTest, DiskMapPlansBeforeASlotBVolumeAndLeavesSmallDisksOut)
     EXPECT_EQ(Chart(3, 1)->geometry(), QRect(285, 265, 294, 40));
     EXPECT_EQ(Chart(3, 1)->text(), QStringLiteral("Unused\n1.00 GB"));
     EXPECT_EQ(Chart(3, 1)->fillBrush().style(), Qt::Dense3Pattern);
+}
+
+TEST_F(ConfigPageTest, CaptionsFitTheirBoxesInEveryLanguage)
+{
+    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        Build();
+        EXPECT_TRUE(captionfit::Clipped(*page).isEmpty())
+            << language << ": " << captionfit::Clipped(*page).join(QStringLiteral("; ")).toStdString();
+        page->worker().stopAndWait();
+        page.reset();
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 }  // namespace
