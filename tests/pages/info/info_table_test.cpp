@@ -2,7 +2,9 @@
 // rebuild progress from the snapshot record, and keys whose indices leave the records.
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 
+#include "caption_fit.h"
 #include "info_page_fixture.h"
 
 namespace {
@@ -194,6 +196,21 @@ TEST_F(InfoPageTest, TheBadCapacityIsDarkRedAndKeysOutsideTheRecordsChangeNothin
     EXPECT_EQ(page.infoTable()->rowCount() == 0 || DumpTable(page.infoTable()) == before, true);
     page.slotIdentifyDisk();
     page.identifyThread().wait();
+}
+
+TEST_F(InfoPageTest, CaptionsFitTheirBoxesInEveryLanguage)
+{
+    Publish(World(), true);
+    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        RaidDiskPage& page = MakePage();
+        EXPECT_FALSE(page.identifyButton()->text().startsWith(QLatin1String("Controller"))) << language;
+        EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
+            << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 }  // namespace
