@@ -1,13 +1,17 @@
-// Finds the captions of a page that do not fit the fixed-size label, button or check box that shows them.
+// Runs a test body under each of the manager's translations and finds the captions of a page that do not fit the fixed-size label, button or check box that shows them.
 #pragma once
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QWidget>
+
+#include <functional>
 
 namespace captionfit {
 
@@ -41,6 +45,22 @@ inline QStringList Clipped(const QWidget& page)
             clipped << QStringLiteral("%1 (%2 > %3)").arg(button->text()).arg(need).arg(room);
     }
     return clipped;
+}
+
+
+// Calls `body` once with each of the Japanese, Simplified and Traditional Chinese translations
+// installed; false when a translation is missing from the resources.
+inline bool InEachLanguage(const std::function<void(const char* language)>& body)
+{
+    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
+        QTranslator translator;
+        if (!translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))))
+            return false;
+        QCoreApplication::installTranslator(&translator);
+        body(language);
+        QCoreApplication::removeTranslator(&translator);
+    }
+    return true;
 }
 
 }  // namespace captionfit

@@ -4,7 +4,6 @@
 #include "config_page_fixture.h"
 
 #include <QLabel>
-#include <QTranslator>
 
 #include "caption_fit.h"
 
@@ -507,17 +506,13 @@ TEST_F(ConfigPageTest, DiskMapPlansBeforeASlotBVolumeAndLeavesSmallDisksOut)
 
 TEST_F(ConfigPageTest, CaptionsFitTheirBoxesInEveryLanguage)
 {
-    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         Build();
         EXPECT_TRUE(captionfit::Clipped(*page).isEmpty())
             << language << ": " << captionfit::Clipped(*page).join(QStringLiteral("; ")).toStdString();
         page->worker().stopAndWait();
         page.reset();
-        QCoreApplication::removeTranslator(&translator);
-    }
+    }));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTranslator>
 #include <QWriteLocker>
 
 #include <atomic>
@@ -435,16 +434,12 @@ TEST_F(FirmwarePageTest, CaptionsFitTheirBoxesInEveryLanguage)
 {
     InitQuillonResources();
     StartEmulator();
-    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         FirmwarePage page(&background_, 0, nullptr);
         EXPECT_NE(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information")) << language;
         EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
             << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
-        QCoreApplication::removeTranslator(&translator);
-    }
+    }));
     g_VXRaidAPI.SetControllerPresent(false);
 }
 

@@ -2,7 +2,6 @@
 // rebuild progress from the snapshot record, and keys whose indices leave the records.
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTranslator>
 
 #include "caption_fit.h"
 #include "info_page_fixture.h"
@@ -201,16 +200,12 @@ TEST_F(InfoPageTest, TheBadCapacityIsDarkRedAndKeysOutsideTheRecordsChangeNothin
 TEST_F(InfoPageTest, CaptionsFitTheirBoxesInEveryLanguage)
 {
     Publish(World(), true);
-    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         RaidDiskPage& page = MakePage();
         EXPECT_FALSE(page.identifyButton()->text().startsWith(QLatin1String("Controller"))) << language;
         EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
             << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
-        QCoreApplication::removeTranslator(&translator);
-    }
+    }));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "notify_test_util.h"
 #include "caption_fit.h"
 
-#include <QTranslator>
 #include <QWriteLocker>
 
 #include "ButtonBackupPage.h"
@@ -20,10 +19,7 @@ TEST_F(NotifyPageTextsTest, NoCaptionClipsInAnyLanguage)
         QWriteLocker lock(&snapshotLock);
         g_VXRaidAPI.nControllerCount = 0;
     }
-    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         EventLogPage log(&background_, nullptr);
         EmailPage mail(&background_, nullptr);
         ButtonBackupPage backup(&background_, 0, nullptr);
@@ -32,8 +28,7 @@ TEST_F(NotifyPageTextsTest, NoCaptionClipsInAnyLanguage)
             EXPECT_TRUE(captionfit::Clipped(*page).isEmpty())
                 << language << " " << page->metaObject()->className() << ": "
                 << captionfit::Clipped(*page).join(QStringLiteral("; ")).toStdString();
-        QCoreApplication::removeTranslator(&translator);
-    }
+    }));
 }
 
 }  // namespace
