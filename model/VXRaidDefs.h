@@ -43,10 +43,10 @@ inline constexpr const char* g_szCommonText[28] = {
     QT_TRANSLATE_NOOP("CVXRaidAPI", "Spare"),
     QT_TRANSLATE_NOOP("CVXRaidAPI", "One button Backup Settings"),
     QT_TRANSLATE_NOOP("CVXRaidAPI", "Bad"),
-    QT_TRANSLATE_NOOP("CVXRaidAPI", "Source"),
-    QT_TRANSLATE_NOOP("CVXRaidAPI", "Target"),
+    "Source", // no translation in any language: always shown in English
+    "Target", // no translation in any language: always shown in English
     QT_TRANSLATE_NOOP("CVXRaidAPI", "Unauthorized copying or distribution of this program is prohibited."),
-    QT_TRANSLATE_NOOP("CVXRaidAPI", "RAID Settings"),
+    "RAID Settings", // no translation in any language: always shown in English
 };
 
 // Captions of the Apply, Cancel and OK buttons and their tooltips.

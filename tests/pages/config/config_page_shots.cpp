@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -51,6 +52,11 @@ int main(int argc, char** argv)
     InstallFontSubstitutions();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QDir().mkpath(out.path());
+    // An optional third argument names the language (ja, zh_CN, zh_TW) to show the pages in.
+    QTranslator translator;
+    if (argc > 3 &&
+        translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QString::fromLocal8Bit(argv[3]))))
+        QCoreApplication::installTranslator(&translator);
     platform::ScopedVirtualTime time;
     QTemporaryDir runtime;
     QTemporaryDir appDir;

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include "caption_fit.h"
+
 namespace {
 
 using diskmap_test::MemberSpec;
@@ -500,6 +502,17 @@ TEST_F(ConfigPageTest, DiskMapPlansBeforeASlotBVolumeAndLeavesSmallDisksOut)
     EXPECT_EQ(Chart(3, 1)->geometry(), QRect(285, 265, 294, 40));
     EXPECT_EQ(Chart(3, 1)->text(), QStringLiteral("Unused\n1.00 GB"));
     EXPECT_EQ(Chart(3, 1)->fillBrush().style(), Qt::Dense3Pattern);
+}
+
+TEST_F(ConfigPageTest, CaptionsFitTheirBoxesInEveryLanguage)
+{
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
+        Build();
+        EXPECT_TRUE(captionfit::Clipped(*page).isEmpty())
+            << language << ": " << captionfit::Clipped(*page).join(QStringLiteral("; ")).toStdString();
+        page->worker().stopAndWait();
+        page.reset();
+    }));
 }
 
 }  // namespace

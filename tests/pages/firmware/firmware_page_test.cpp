@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include "FirmwarePage.h"
+#include "caption_fit.h"
+#include "quillon_resources.h"
 
 namespace {
 
@@ -426,6 +428,19 @@ TEST_F(FirmwarePageTest, NoUpdateStartsOnceTheProgramIsEnding)
     EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
     EXPECT_FALSE(page.worker().isRunning());
     EXPECT_EQ(Erases(0), 0u);
+}
+
+TEST_F(FirmwarePageTest, CaptionsFitTheirBoxesInEveryLanguage)
+{
+    InitQuillonResources();
+    StartEmulator();
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
+        FirmwarePage page(&background_, 0, nullptr);
+        EXPECT_NE(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information")) << language;
+        EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
+            << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
+    }));
+    g_VXRaidAPI.SetControllerPresent(false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "caption_fit.h"
 #include "info_page_fixture.h"
 
 namespace {
@@ -194,6 +195,17 @@ TEST_F(InfoPageTest, TheBadCapacityIsDarkRedAndKeysOutsideTheRecordsChangeNothin
     EXPECT_EQ(page.infoTable()->rowCount() == 0 || DumpTable(page.infoTable()) == before, true);
     page.slotIdentifyDisk();
     page.identifyThread().wait();
+}
+
+TEST_F(InfoPageTest, CaptionsFitTheirBoxesInEveryLanguage)
+{
+    Publish(World(), true);
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
+        RaidDiskPage& page = MakePage();
+        EXPECT_FALSE(page.identifyButton()->text().startsWith(QLatin1String("Controller"))) << language;
+        EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
+            << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
+    }));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // controller, the refused empty fields, Cancel, Browse, a failed write and the selection key.
 #include "notify_test_util.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTranslator>
 #include <QWriteLocker>
 
 #include "ButtonBackupPage.h"
@@ -175,6 +178,37 @@ TEST_F(ButtonBackupPageTest, TheBareWidgetsBuildNothingAndTheirSlotsDoNothing)
     log.slotClearEvent();
     EXPECT_TRUE(dialogs_.boxes.empty());
     EXPECT_EQ(dialogs_.fileDialogs, 0);
+}
+
+TEST_F(ButtonBackupPageTest, ItsTextsComeOutInTheInstalledLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* caption;
+        const char* browse;
+        const char* pathPrompt;
+        const char* applyTip;
+    };
+    for (const Case& c : {Case{"ja", "コントローラなし", "参照(&B)", "プログラムのパス:", "バックアッププログラムの設定を適用します..."},
+                          Case{"zh_CN", "无控制器", "浏览(&B)", "程序路径:", "应用备份程序设置..."},
+                          Case{"zh_TW", "無控制器", "瀏覽(&B)", "程式路徑:", "套用備份程式設定..."}}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(c.language))));
+        QCoreApplication::installTranslator(&translator);
+        {
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.nControllerCount = 0;
+        }
+        ButtonBackupPage page(&background_, 0, nullptr);
+        EXPECT_EQ(page.captionLabel()->text(), QString::fromUtf8(c.caption)) << c.language;
+        EXPECT_EQ(page.browseButton()->text(), QString::fromUtf8(c.browse)) << c.language;
+        const auto labels = page.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [&](const QLabel* l) { return l->text() == QString::fromUtf8(c.pathPrompt); }))
+            << c.language;
+        EXPECT_EQ(page.applyButton()->toolTip(), QString::fromUtf8(c.applyTip)) << c.language;
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures of the event log, e-mail notification and one-button backup pages as the user sees
 // them: the main window against the demo's emulated controllers, with demo events logged and demo
 // mail settings saved, each page saved as a PNG into the folder given as the first argument.
+// An optional second argument names the language (ja, zh_CN, zh_TW) to show them in.
 // Run it under an X server (xvfb-run) to see the pages with the program's real fonts.
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include "ButtonBackupPage.h"
 #include "EmailPage.h"
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
     InstallFontSubstitutions();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
+    QTranslator translator;
+    if (argc > 2 &&
+        translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QString::fromLocal8Bit(argv[2]))))
+        QCoreApplication::installTranslator(&translator);
     QTemporaryDir runtime;
     QTemporaryDir folder;
     platform::SetRuntimeFolder(runtime.path().toStdString());
@@ -88,6 +94,7 @@ int main(int argc, char** argv)
     backupPage.show();
 
     QTimer::singleShot(500, [&] {
+        window.grab().save(out + QStringLiteral("/main_window.png"));
         window.slotShowEventLogPage();
         QCoreApplication::processEvents();
         window.grab().save(out + QStringLiteral("/event_log_page.png"));
