@@ -243,7 +243,7 @@ TEST_F(Controllers, SettingBlocks)
     uint8_t source[72];
     for (int i = 0; i < 72; ++i)
         source[i] = static_cast<uint8_t>(i);
-    ASSERT_TRUE(WriteRaidSettingSub1(0, 0, source));
+    ASSERT_TRUE(WriteRaidSettingSub1(0, 3, source));
     ASSERT_EQ(blocks.size(), 5u);
     auto onlyNamed = [](const std::vector<uint8_t>& b, size_t from, size_t to) {
         for (size_t i = 2; i < 80; ++i)
@@ -263,6 +263,7 @@ TEST_F(Controllers, SettingBlocks)
     EXPECT_EQ(blocks[3][1], 2);
     EXPECT_EQ(std::memcmp(&blocks[3][68], value, 8), 0);
     EXPECT_TRUE(onlyNamed(blocks[3], 68, 76));
+    EXPECT_EQ(blocks[4][0], 3);
     EXPECT_EQ(blocks[4][1], 1);
     EXPECT_EQ(blocks[4][4], 8);
     EXPECT_EQ(blocks[4][43], 47);
