@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "FileWrite.h"
+#include "platform/qt/SaveFile.h"
 #include "MailSettingsFile.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
@@ -325,7 +326,7 @@ bool EmailPage::writeMailFile(const QString& path, bool quiet)
     bool ok = error == mailfile::ComposeError::None;
     if (ok) {
         // The old file stays until the new one is whole; only the user may read it.
-        ok = ReplaceFileContents(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = platform::SaveFileWhole(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     bytes.fill('\0');
     if (!ok && !quiet) {

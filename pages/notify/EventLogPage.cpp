@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include "FileWrite.h"
+#include "platform/qt/SaveFile.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
@@ -381,7 +382,7 @@ void EventLogPage::slotSaveToFile()
     const QByteArray bytes = log.readAll();
     const bool readOk = log.error() == QFileDevice::NoError;
     log.close();
-    if (!readOk || !ReplaceFileContents(target, bytes))
+    if (!readOk || !platform::SaveFileWhole(target, bytes))
         fail();
 }
 

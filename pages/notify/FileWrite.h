@@ -1,18 +1,8 @@
-// Replacing a file's contents as one step: the new bytes go to a temporary file beside it,
-// every byte of it checked (a full disk may take only part of a write), and only a whole file
-// replaces the old one.
+// Replacing a file the user chose. The file itself is written whole through platform::SaveFileWhole
+// (platform/qt/SaveFile.h): a full disk never leaves a short file in place of the old one.
 #pragma once
 
-#include <QByteArray>
-#include <QFileDevice>
 #include <QString>
-
-#include <optional>
-
-// False (the old file unchanged, no temporary file left) when any step fails. `permissions`,
-// when given, are set on the new file before it takes the old one's place.
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes,
-                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 class QWidget;
 

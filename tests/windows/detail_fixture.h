@@ -67,7 +67,7 @@ inline DISK_INFO& AddDisk(CONTROLLER_BLOCK& block, int port, uint8_t state, cons
     return d;
 }
 
-struct MemberSpec {
+struct MemberEntry {
     uint8_t port;
     uint8_t kind = 0;
     bool present = true;
@@ -75,7 +75,7 @@ struct MemberSpec {
 
 // A volume in `slot` with its in-use byte, state, name, tag, port-number byte and member entries.
 inline RAID_PORT& AddVolume(CONTROLLER_BLOCK& block, int slot, uint8_t inUse, uint8_t state, const std::string& name,
-                            uint8_t hostPort, std::initializer_list<MemberSpec> members,
+                            uint8_t hostPort, std::initializer_list<MemberEntry> members,
                             const std::string& tag = "tag")
 {
     RAID_PORT& v = block.controllerInfo.volumes[slot];
@@ -86,10 +86,10 @@ inline RAID_PORT& AddVolume(CONTROLLER_BLOCK& block, int slot, uint8_t inUse, ui
     v.state = state;
     v.hostPort = hostPort;
     int m = 0;
-    for (const MemberSpec& spec : members) {
-        v.members[m].present = spec.present ? 1 : 0;
-        v.members[m].port = spec.port;
-        v.members[m].memberKind = spec.kind;
+    for (const MemberEntry& member : members) {
+        v.members[m].present = member.present ? 1 : 0;
+        v.members[m].port = member.port;
+        v.members[m].memberKind = member.kind;
         ++m;
     }
     v.memberCount = static_cast<uint8_t>(m);

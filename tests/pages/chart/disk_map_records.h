@@ -10,7 +10,7 @@
 
 namespace diskmap_test {
 
-struct MemberSpec {
+struct MemberEntry {
     uint8_t port;
     uint8_t diskSlot;  // 0 slot A, 1 slot B
     uint32_t start;
@@ -39,7 +39,7 @@ inline DISK_INFO& AddDisk(KRC5X_CONTROLLER_INFO& c, uint8_t port, uint32_t capac
 // Volume slot `slot` over the listed members; each member disk gets port state 2 and the slot
 // of its region. Members count from 0 in list order.
 inline RAID_PORT& AddVolume(KRC5X_CONTROLLER_INFO& c, uint8_t slot, const char* name, uint8_t level, uint8_t pNumber,
-                            std::initializer_list<MemberSpec> members, uint32_t capacity = 0, bool wholeCapacity = true)
+                            std::initializer_list<MemberEntry> members, uint32_t capacity = 0, bool wholeCapacity = true)
 {
     RAID_PORT& v = c.volumes[slot];
     CopyText(v.name, sizeof v.name, name);
@@ -53,7 +53,7 @@ inline RAID_PORT& AddVolume(KRC5X_CONTROLLER_INFO& c, uint8_t slot, const char* 
     v.volumeFlag0 = wholeCapacity ? 1 : 0;
     v.rebuildMember = kNoRebuildMember;
     uint8_t j = 0;
-    for (const MemberSpec& m : members) {
+    for (const MemberEntry& m : members) {
         VOLUME_MEMBER& e = v.members[j];
         e.present = 1;
         e.memberKind = m.diskSlot;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using diskmap_test::MemberSpec;
+using diskmap_test::MemberEntry;
 
 TEST_F(ConfigPageTest, LevelAvailabilityFollowsCapabilitiesFreeDisksAndPasswords)
 {
