@@ -76,9 +76,11 @@ TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfigurati
         QThread::yieldCurrentThread();
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     EXPECT_TRUE(thread.isRunning());
-    EXPECT_EQ(time.time().SleptMs(), time.time().SleepCount() * 10);
     g_VXRaidAPI.SetDeviceBusy(false);
     ASSERT_TRUE(thread.wait(10000));
+    // Read once the worker has stopped sleeping: while it waits, the two counters move apart
+    // between two readings.
+    EXPECT_EQ(time.time().SleptMs(), time.time().SleepCount() * 10);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(configuringSeen);
     EXPECT_EQ(calls[0].controller, 2);
