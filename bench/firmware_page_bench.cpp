@@ -5,6 +5,10 @@
 // The progress poller waits in real time (as in the program: 20 reads a second), everything else
 // in virtual time: under virtual time alone the poller's waits would cost nothing and it would
 // spin, which the program never does.
+// CPU time on a shared machine moves by several per cent from run to run: compare the paths in
+// one run on one core, interleaved, e.g.
+//   taskset -c 3 firmware_page_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
+// and see bench/firmware_page_instructions.sh for a count that does not move with load.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,11 +18,15 @@
 #include <QReadLocker>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <string>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "FirmwarePage.h"
@@ -118,7 +126,6 @@ void BM_FlashThroughTheModule256KiB(benchmark::State& state)
         flash();
     rig.Count(state, flash);
 }
-BENCHMARK(BM_FlashThroughTheModule256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same through the model (the flashing marker for the installer around the flash).
 void BM_FlashThroughTheModel256KiB(benchmark::State& state)
@@ -133,7 +140,6 @@ void BM_FlashThroughTheModel256KiB(benchmark::State& state)
         flash();
     rig.Count(state, flash);
 }
-BENCHMARK(BM_FlashThroughTheModel256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The worker alone on its thread (file read, device flag, flash), without the page and poller.
 void BM_FlashThroughTheWorker256KiB(benchmark::State& state)
@@ -158,7 +164,6 @@ void BM_FlashThroughTheWorker256KiB(benchmark::State& state)
         flash();
     rig.Count(state, flash);
 }
-BENCHMARK(BM_FlashThroughTheWorker256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FlashThroughThePage256KiB(benchmark::State& state)
 {
@@ -197,16 +202,40 @@ void BM_FlashThroughThePage256KiB(benchmark::State& state)
     rig.Count(state, flash);
     platform::SetTimeSource(previous);
 }
-BENCHMARK(BM_FlashThroughThePage256KiB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
+// `--flashes=N` runs every benchmark exactly N times instead of for a minimum time, so that an
+// instruction count (bench/firmware_page_instructions.sh) compares equal numbers of flashes.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    int64_t flashes = 0;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--flashes=", 0) == 0)
+            flashes = std::max<int64_t>(1, std::atoll(arg.c_str() + 10));
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    QApplication app(count, args.data());
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"BM_FlashThroughTheModule256KiB", BM_FlashThroughTheModule256KiB},
+        {"BM_FlashThroughTheModel256KiB", BM_FlashThroughTheModel256KiB},
+        {"BM_FlashThroughTheWorker256KiB", BM_FlashThroughTheWorker256KiB},
+        {"BM_FlashThroughThePage256KiB", BM_FlashThroughThePage256KiB},
+    };
+    for (const auto& [name, function] : benchmarks) {
+        auto* b = benchmark::RegisterBenchmark(name, function);
+        b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+        if (flashes > 0)
+            b->Iterations(flashes);
+    }
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
