@@ -18,11 +18,11 @@ SkinButton::SkinButton(QPixmap* normal, QPixmap* click, QPixmap* rollover, const
       m_click(click),
       m_rollover(rollover),
       m_current(normal),
-      m_text(text),
       m_sticky(sticky),
       m_id(id)
 {
     init();
+    setText(text);
 }
 
 SkinButton::~SkinButton() = default;
@@ -49,7 +49,7 @@ void SkinButton::setPixmaps(QPixmap* normal, QPixmap* click, QPixmap* rollover)
 
 void SkinButton::setButtonText(const QString& text)
 {
-    m_text = text;
+    setText(text);
 }
 
 void SkinButton::setPressed(bool pressed)
@@ -73,8 +73,8 @@ void SkinButton::drawButton(QPainter* painter)
         return;
     skin::EnsurePicture(m_current);
     painter->drawPixmap(0, 0, *m_current);
-    if (!m_text.isEmpty())
-        painter->drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter, m_text);
+    if (!text().isEmpty())
+        painter->drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter, text());
 }
 
 void SkinButton::slotPressed()

@@ -11,8 +11,8 @@ class QPaintEvent;
 class QPainter;
 
 // A button painted entirely from one of three pictures (normal, click, rollover) with an optional
-// text centred over it. A sticky button latches in the click look and reports its id through
-// buttonPressed(int). The pictures belong to the caller and must outlive the button.
+// text (the button's text) centred over it. A sticky button latches in the click look and reports
+// its id through buttonPressed(int). The pictures belong to the caller and must outlive the button.
 class SkinButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] bool isPressed() const { return m_pressed; }
     [[nodiscard]] bool isSticky() const { return m_sticky; }
     [[nodiscard]] int id() const { return m_id; }
-    [[nodiscard]] QString buttonText() const { return m_text; }
+    [[nodiscard]] QString buttonText() const { return text(); }
 
 signals:
     void buttonPressed(int id);
@@ -54,7 +54,6 @@ private:
     QPixmap* m_click = nullptr;
     QPixmap* m_rollover = nullptr;
     QPixmap* m_current = nullptr;
-    QString m_text;
     bool m_pressed = false;
     bool m_sticky = false;
     int m_id = -1;

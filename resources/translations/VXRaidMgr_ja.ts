@@ -479,7 +479,7 @@ You could NOT uncheck it and should enter the password.</source>
     </message>
     <message>
         <source>Write Error Rate (Multi Zone Error Rate)</source>
-        <translation>書き込みエラーレート (マルチゾーンエラーレート)</translation>
+        <translation>ライトエラーレート (マルチゾーン)</translation>
     </message>
     <message>
         <source>Data Address Mark Errors</source>
@@ -948,7 +948,7 @@ Do you want to continue it?</source>
     </message>
     <message>
         <source>Firmware Version</source>
-        <translation>ファームウェアのバージョン</translation>
+        <translation>ファームウェアバージョン</translation>
     </message>
     <message>
         <source>Manufacturer</source>
@@ -1091,7 +1091,7 @@ Do you want to reboot the system now?</source>
     </message>
     <message>
         <source>Firmware Version</source>
-        <translation>ファームウェアのバージョン</translation>
+        <translation>ファームウェアバージョン</translation>
     </message>
     <message>
         <source>Capacity</source>

@@ -2,6 +2,8 @@
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "SkinPictures.h"
+#include "VXRaidAPI.h"
+#include "caption_fit.h"
 #include "skin_test_util.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -196,6 +199,38 @@ TEST_F(MessageWindowTest, EventStormKeepsNoClosedWindowsAndSharesPictures)
     MessageWindow a(QStringLiteral("a"), 0, owner.get(), true);
     MessageWindow b(QStringLiteral("b"), 2, owner.get(), true);
     EXPECT_EQ(a.picture(0).cacheKey(), b.picture(0).cacheKey()) << "one copy of the face for all windows";
+}
+
+// The text box scrolls when a text is taller than its 85 px (the long event texts do in English):
+// no event, with a volume and a disk named as the controllers name them, needs more of it in a
+// translation than in English, and the OK caption fits in every language.
+TEST_F(MessageWindowTest, TranslatedEventTextsNeedNoMoreRoomThanEnglish)
+{
+    EXPECT_TRUE(captionfit::InEachLanguage([this](const char* language) {
+        for (int code = 1; code <= 27; ++code) {
+            EVENT_LOG_ENTRY entry;
+            entry.code = code;
+            entry.diskIndex = 2;
+            entry.module = entry.arg1 = QStringLiteral("RAID 5 (Volume1)");
+            entry.arg2 = QStringLiteral("ST1000DM003-1CH162 (Z1D5ABCD)");
+            entry.arg3 = QStringLiteral("305419896");
+            if (code == 19)
+                entry.arg1 = QStringLiteral("1");  // one error bit
+            else if (code == 25)
+                entry.arg1 = QStringLiteral("11.850V [+12V]");
+            QString text;
+            QString english;
+            CVXRaidAPI::FormatEventText(entry, text, english);
+            if (text.isEmpty())
+                continue;
+            MessageWindow shown(text, MessageWindow::Warning, owner.get(), true);
+            const MessageWindow inEnglish(english, MessageWindow::Warning, owner.get(), true);
+            const int room = std::max(captionfit::TextHeight(*inEnglish.textBox()),
+                                      shown.textBox()->contentsRect().height());
+            EXPECT_LE(captionfit::TextHeight(*shown.textBox()), room) << language << ", event " << code;
+            EXPECT_TRUE(captionfit::Fits(shown)) << language << ", event " << code;
+        }
+    }));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
 #include "SkinButton.h"
+#include "caption_fit.h"
 #include "gui_thread_guard.h"
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
@@ -284,6 +285,28 @@ TEST_F(ShellWindow, AboutBoxIsBuiltOnceAndCentred)
     EXPECT_EQ(window.aboutWindow(), about);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(window.findChildren<AboutWindow*>().size(), 1);
+}
+
+// The window with every page it holds, calm and with its status line naming a rebuild, and the about
+// box: every text fits its box in each translation.
+TEST_F(ShellWindow, TextsFitTheirBoxesInEveryLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithARebuild());
+    auto body = [](const char* language) {
+        VXRaidMgrDlg window(nullptr);
+        EXPECT_TRUE(captionfit::Fits(window)) << language << ", calm";
+        window.slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
+        window.raidDiskPage()->slotUpdateSelectedInfo(QByteArray::fromHex("0201007f7f7f"));
+        EXPECT_TRUE(window.rebuildDisplay()) << language;
+        EXPECT_FALSE(window.statusLabel()->text().isEmpty()) << language;
+        EXPECT_TRUE(captionfit::Fits(window)) << language << ", rebuilding";
+        window.slotShowAboutDlg();
+        ASSERT_NE(window.aboutWindow(), nullptr);
+        EXPECT_TRUE(captionfit::Fits(*window.aboutWindow())) << language;
+        window.aboutWindow()->hide();
+    };
+    body("en");
+    EXPECT_TRUE(captionfit::InEachLanguage(body));
 }
 
 TEST_F(ShellWindow, DraggingTheSurfaceMovesTheWindowButNotOverAButton)

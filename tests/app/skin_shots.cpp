@@ -1,6 +1,8 @@
 // Shows a message window of each kind and the about box, saves each as a PNG (with the cut-away
 // outline transparent) into the folder given as the first argument, and quits after the number of
 // milliseconds given as the second (default 1500) so that a screenshot of the screen can be taken.
+// The third names the folder of the branding pictures; a fourth names a translation ("ja", "zh_CN",
+// "zh_TW"), and the message windows then tell three events as the program words them.
 #include "AboutWindow.h"
 #include "MessageWindow.h"
 #include "ShapedButton.h"
@@ -17,6 +19,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -28,13 +31,33 @@ int main(int argc, char** argv)
     const QString branding = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QCoreApplication::applicationDirPath();
     VXRaidAPI().SetAppDir(branding);
     QDir().mkpath(out);
+    QTranslator translator;
+    const bool translated =
+        argc > 4 &&
+        translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QString::fromLocal8Bit(argv[4])));
+    if (translated)
+        QCoreApplication::installTranslator(&translator);
 
     QWidget owner;
-    const QString texts[3] = {
+    QString texts[3] = {
         QStringLiteral("Controller 1: a new RAID is created (RAID 5, Disk1 Disk2 Disk3)."),
         QStringLiteral("Controller 1: RAID 1 in degrade mode. Disk 2 unplugged."),
         QStringLiteral("Controller 1: RAID 0 in broken mode! Data on <Volume \"A&B\"> is lost."),
     };
+    if (translated) {
+        // A RAID created, a member unplugged from a now degraded RAID, one from a now broken RAID.
+        const int codes[3] = {21, 9, 6};
+        for (int kind = 0; kind < 3; ++kind) {
+            EVENT_LOG_ENTRY entry;
+            entry.code = codes[kind];
+            entry.diskIndex = 1;
+            entry.arg1 = QStringLiteral("RAID 5 (Volume1)");
+            entry.arg2 = QStringLiteral("ST1000DM003 (Z1D5ABCD)");
+            entry.arg3 = QStringLiteral("305419896");
+            QString english;
+            CVXRaidAPI::FormatEventText(entry, texts[kind], english);
+        }
+    }
     const char* names[3] = {"message_info", "message_warning", "message_error"};
     for (int kind = 0; kind < 3; ++kind) {
         auto* w = new MessageWindow(texts[kind], kind, &owner, true);

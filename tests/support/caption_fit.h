@@ -1,17 +1,28 @@
-// Runs a test body under each of the manager's translations and finds the captions of a page that do not fit the fixed-size label, button or check box that shows them.
+// Runs a test body under each of the manager's translations and finds the texts of a page or window
+// that do not fit the fixed-size box that shows them.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace captionfit {
 
@@ -23,17 +34,44 @@ inline QString Shown(QString text)
     return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
 }
 
-// The captions of `page` that do not fit their widget, as "caption (needed > given)".
+namespace detail {
+
+inline QString Entry(const QString& text, QSize need, QSize given)
+{
+    return QStringLiteral("%1 (%2x%3 > %4x%5)")
+        .arg(text)
+        .arg(need.width())
+        .arg(need.height())
+        .arg(given.width())
+        .arg(given.height());
+}
+
+inline bool Exceeds(QSize need, QSize given)
+{
+    return need.width() > given.width() || need.height() > given.height();
+}
+
+}  // namespace detail
+
+// The texts of `page` that do not fit their box, as "text (needed > given)":
+// - labels, plain or rich: a single-line one by its size hint, a word-wrapped one by the height its
+//   text needs at the label's width;
+// - push buttons (8 px of frame), check boxes and radio buttons (20 px of indicator), and any other
+//   button with a text (the skinned ones): the caption's width;
+// - group boxes: the title with 8 px either side;
+// - the visible horizontal headers of tables and trees: each shown section's title against the
+//   label room the header's style leaves in the section.
 inline QStringList Clipped(const QWidget& page)
 {
     QStringList clipped;
     for (const QLabel* label : page.findChildren<QLabel*>()) {
-        if (label->text().isEmpty() || label->wordWrap() || label->text().contains(QLatin1Char('\n')) ||
-            Qt::mightBeRichText(label->text()))
+        if (label->text().isEmpty())
             continue;
-        const int need = label->fontMetrics().horizontalAdvance(label->text());
-        if (need > label->contentsRect().width())
-            clipped << QStringLiteral("%1 (%2 > %3)").arg(label->text()).arg(need).arg(label->contentsRect().width());
+        const QSize given = label->size();
+        const QSize need = label->wordWrap() ? QSize(given.width(), label->heightForWidth(given.width()))
+                                             : label->sizeHint();
+        if (detail::Exceeds(need, given))
+            clipped << detail::Entry(label->text(), need, given);
     }
     for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
         if (button->text().isEmpty())
@@ -44,9 +82,74 @@ inline QStringList Clipped(const QWidget& page)
         if (need > room)
             clipped << QStringLiteral("%1 (%2 > %3)").arg(button->text()).arg(need).arg(room);
     }
+    for (const QGroupBox* box : page.findChildren<QGroupBox*>()) {
+        const int room = box->width() - 16;
+        const int need = box->fontMetrics().horizontalAdvance(Shown(box->title()));
+        if (need > room)
+            clipped << QStringLiteral("%1 (%2 > %3)").arg(box->title()).arg(need).arg(room);
+    }
+    for (const QHeaderView* header : page.findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal || header->isHidden() || header->model() == nullptr)
+            continue;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.orientation = Qt::Horizontal;
+            option.section = section;
+            option.text = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (option.text.isEmpty())
+                continue;
+            option.rect = QRect(0, 0, header->sectionSize(section), std::max(header->height(), 1));
+            const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+            const int need = option.fontMetrics.horizontalAdvance(option.text);
+            if (need > room)
+                clipped << QStringLiteral("%1 (%2 > %3)").arg(option.text).arg(need).arg(room);
+        }
+    }
+    for (const QTableWidget* table : page.findChildren<QTableWidget*>()) {
+        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                if (item == nullptr || table->isColumnHidden(column) || item->text().isEmpty() ||
+                    item->text().contains(QLatin1Char('\n')))
+                    continue;
+                int given = 0;
+                for (int c = column; c < column + table->columnSpan(row, column) && c < table->columnCount(); ++c)
+                    given += table->columnWidth(c);
+                const QFontMetrics metrics(item->font());
+                int need = metrics.horizontalAdvance(item->text()) + margin;
+                if (!item->icon().isNull())
+                    need += table->iconSize().width() + margin;
+                if (item->flags() & Qt::ItemIsUserCheckable)
+                    need += table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table) + margin;
+                if (need > given)
+                    clipped << QStringLiteral("%1 (%2 > %3)").arg(item->text()).arg(need).arg(given);
+            }
+    }
     return clipped;
 }
 
+// The height the text of a scrolling text box needs at the box's width (it scrolls when this is
+// more than the box's contents height).
+inline int TextHeight(const QTextEdit& edit)
+{
+    const std::unique_ptr<QTextDocument> document(edit.document()->clone());
+    document->setTextWidth(edit.contentsRect().width());
+    return static_cast<int>(document->size().height() + 0.5);
+}
+
+// Passes when every text of `page` fits its box; the failure lists those that do not.
+inline ::testing::AssertionResult Fits(const QWidget& page)
+{
+    const QStringList clipped = Clipped(page);
+    if (clipped.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << page.metaObject()->className() << ": "
+                                         << clipped.join(QStringLiteral("; ")).toStdString();
+}
 
 // Calls `body` once with each of the Japanese, Simplified and Traditional Chinese translations
 // installed; false when a translation is missing from the resources.

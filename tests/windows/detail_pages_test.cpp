@@ -3,6 +3,8 @@
 #include "RaidDiskAdvPage.h"
 #include "SysInfoPage.h"
 #include "VXRaidAPI.h"
+#include "VXRaidDefs.h"
+#include "caption_fit.h"
 #include "detail_fixture.h"
 #include "skin_test_util.h"
 
@@ -312,6 +314,31 @@ TEST_F(AdvPageTest, RefreshReselectsAndAnnouncesOrKeepsTheTable)
     EXPECT_TRUE(page.tree()->selectedItems().isEmpty());
     EXPECT_EQ(ColumnTexts(page.smartTable(), 0), QStringList{"12"}) << "the table keeps its rows";
     EXPECT_EQ(announced.count(), 1);
+}
+
+// ---- Texts in each language -------------------------------------------------------------------
+
+// The monitor page with every line abnormal, and the advanced page on a member disk with every
+// SMART attribute it names: every text fits its box in each translation.
+TEST_F(AdvPageTest, TextsFitTheirBoxesInEveryLanguage)
+{
+    SetUpSnapshot();
+    SMART_ATTRIBUTE* attributes = VXRaidAPI().controllerBlocks[0].smart[1];
+    for (int i = 0; i < 16; ++i) {
+        attributes[i].id = g_nSmartAttrId[i];
+        attributes[i].current = attributes[i].worst = 100;
+        attributes[i].threshold = 36;
+    }
+    VXRaidAPI().hwMonitorTable[0] = MonitorRecord(kMonitorVoltageAlarm | kMonitorFanAlarm | kMonitorTemperatureAlarm,
+                                                  71, 0x0F, 0x0F, 1100, 3000, 4500, 10800, 0);
+    EXPECT_TRUE(captionfit::InEachLanguage([this](const char* language) {
+        SysInfoPage monitor(&background, 0, nullptr);
+        EXPECT_TRUE(captionfit::Fits(monitor)) << language;
+        RaidDiskAdvPage page(&background, 0, 127, nullptr);
+        page.tree()->setCurrentItem(ItemOf(page.tree(), MakeKey(ITEM_MEMBER_DISK, 0, 0, 1, 0, 1)));
+        ASSERT_EQ(page.smartTable()->rowCount(), 16) << language;
+        EXPECT_TRUE(captionfit::Fits(page)) << language;
+    }));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "SkinButton.h"
 #include "SmartInfoWindow.h"
 #include "SystemInfoWindow.h"
+#include "VXRaidDefs.h"
+#include "caption_fit.h"
 #include "detail_fixture.h"
 #include "skin_test_util.h"
 
@@ -14,6 +16,7 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -235,6 +238,39 @@ TEST_F(DetailWindowTest, MonitorWindowShowsTheChosenControllersRecord)
     w.slotUpdateSystemInfo(nullptr, 1);
     EXPECT_EQ(w.headerLabel()->text(), QStringLiteral("Controller 4"));
     EXPECT_EQ(w.table()->rowCount(), 3);
+}
+
+// ---- Texts in each language -------------------------------------------------------------------
+
+// A SMART table with every attribute the windows name, and a monitor record with every line
+// abnormal. (In English the longest attribute name, "Write Error Rate (Multi Zone Error Rate)", is
+// wider than its 185 px column; the translations are not.)
+TEST_F(DetailWindowTest, TextsFitTheirBoxesInEveryLanguage)
+{
+    CONTROLLER_BLOCK block{};
+    SetModel(block, 1, "ST1000DM003-1CH162");
+    std::memset(block.smart[1], 0, sizeof block.smart[1]);
+    for (int i = 0; i < 16; ++i) {
+        SMART_ATTRIBUTE& a = block.smart[1][i];
+        a.id = g_nSmartAttrId[i];
+        a.current = a.worst = 100;
+        a.threshold = 36;
+    }
+    HW_MONITOR_INFO records[4] = {};
+    records[2] = MonitorRecord(kMonitorVoltageAlarm | kMonitorFanAlarm | kMonitorTemperatureAlarm, 71, 0x0F, 0x0F,
+                               1100, 3000, 4500, 10800, 0);
+    auto body = [&](const char* language) {
+        SmartInfoWindow smart(owner.get());
+        smart.slotUpdateSmartInfo(&block, 1);
+        ASSERT_EQ(smart.table()->rowCount(), 16) << language;
+        EXPECT_TRUE(captionfit::Fits(smart)) << language;
+        SystemInfoWindow monitor(owner.get());
+        monitor.slotUpdateSystemInfo(records, 2);
+        EXPECT_TRUE(captionfit::Fits(monitor)) << language;
+        monitor.slotUpdateSystemInfo(records, 0);  // no record: the one-line notice
+        EXPECT_TRUE(captionfit::Fits(monitor)) << language;
+    };
+    EXPECT_TRUE(captionfit::InEachLanguage(body));
 }
 
 }  // namespace

@@ -508,8 +508,7 @@ TEST_F(ConfigPageTest, CaptionsFitTheirBoxesInEveryLanguage)
 {
     EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         Build();
-        EXPECT_TRUE(captionfit::Clipped(*page).isEmpty())
-            << language << ": " << captionfit::Clipped(*page).join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(captionfit::Fits(*page)) << language;
         page->worker().stopAndWait();
         page.reset();
     }));

@@ -2,7 +2,8 @@
 // every disk), first in create mode with three disks ticked and the size controls open, then in
 // delete mode with both volumes ticked; saves each view as a PNG into the folder given as the
 // first argument and waits the milliseconds given as the second (default 1500) after each, so
-// that a screenshot of the screen can be taken.
+// that a screenshot of the screen can be taken. An optional third argument names a translation
+// ("ja", "zh_CN", "zh_TW") to show the page in.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QWriteLocker>
 
 #include "ConfigurationAdvPage.h"
@@ -58,6 +60,10 @@ int main(int argc, char** argv)
     InstallFontSubstitutions();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const int pause = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1500;
+    QTranslator translator;
+    if (argc > 3 &&
+        translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QString::fromLocal8Bit(argv[3]))))
+        QCoreApplication::installTranslator(&translator);
 
     {
         QWriteLocker lock(&snapshotLock);

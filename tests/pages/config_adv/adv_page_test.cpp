@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "adv_page_fixture.h"
+#include "caption_fit.h"
+#include "quillon_resources.h"
 
 using namespace advtest;
 
@@ -507,4 +509,25 @@ TEST_F(AdvPageTest, CancelUnticksAndApplyLocksUntilTheNextRefresh)
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     p.deleteRadio()->setChecked(true);
     EXPECT_TRUE(p.deleteCheckBox(2)->isEnabled());
+}
+
+// Every text of the page, in either mode and with a volume planned over ticked disks, fits its box
+// in each translation.
+TEST_F(AdvPageTest, TextsFitTheirBoxesInEveryLanguage)
+{
+    InitQuillonResources();
+    const CONTROLLER_BLOCK block = ThreeMirrors();
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
+        ConfigurationAdvPage& p = Build(&block);
+        EXPECT_NE(p.apply()->text(), QStringLiteral("&Apply")) << language;
+        ASSERT_EQ(p.table()->rowCount(), 3) << language;
+        ChooseLevel(0);
+        Tick(1);
+        Tick(3);
+        EXPECT_TRUE(captionfit::Fits(p)) << language << ", create";
+        p.deleteRadio()->setChecked(true);
+        TickVolume(0);
+        EXPECT_TRUE(captionfit::Fits(p)) << language << ", delete";
+        page_.reset();
+    }));
 }

@@ -437,8 +437,7 @@ TEST_F(FirmwarePageTest, CaptionsFitTheirBoxesInEveryLanguage)
     EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         FirmwarePage page(&background_, 0, nullptr);
         EXPECT_NE(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information")) << language;
-        EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
-            << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(captionfit::Fits(page)) << language;
     }));
     g_VXRaidAPI.SetControllerPresent(false);
 }

@@ -1,6 +1,7 @@
 // Renders the firmware page before, during and after a flash against the emulator, and the RAID
 // settings page, to PNG files in the folder given as the first argument (a look at them, not a
-// test). The flash is held at its first pause past 40 % while the "during" picture is taken.
+// test). The flash is held at its first pause past 40 % while the "during" picture is taken. An
+// optional second argument names a translation ("ja", "zh_CN", "zh_TW") to show the pages in.
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstring>
 
@@ -46,6 +48,10 @@ int main(int argc, char** argv)
     InstallFontSubstitutions();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
+    QTranslator translator;
+    if (argc > 2 &&
+        translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QString::fromLocal8Bit(argv[2]))))
+        QCoreApplication::installTranslator(&translator);
 
     auto gate = std::make_shared<FlashGate>([] { return GetFirmwareProgress() >= 40; });
     platform::SetTimeSource(gate);

@@ -203,8 +203,7 @@ TEST_F(InfoPageTest, CaptionsFitTheirBoxesInEveryLanguage)
     EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
         RaidDiskPage& page = MakePage();
         EXPECT_FALSE(page.identifyButton()->text().startsWith(QLatin1String("Controller"))) << language;
-        EXPECT_TRUE(captionfit::Clipped(page).isEmpty())
-            << language << ": " << captionfit::Clipped(page).join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(captionfit::Fits(page)) << language;
     }));
 }
 

@@ -25,9 +25,7 @@ TEST_F(NotifyPageTextsTest, NoCaptionClipsInAnyLanguage)
         ButtonBackupPage backup(&background_, 0, nullptr);
         for (const QWidget* page : {static_cast<QWidget*>(&log), static_cast<QWidget*>(&mail),
                                     static_cast<QWidget*>(&backup)})
-            EXPECT_TRUE(captionfit::Clipped(*page).isEmpty())
-                << language << " " << page->metaObject()->className() << ": "
-                << captionfit::Clipped(*page).join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(captionfit::Fits(*page)) << language;
     }));
 }
 

@@ -1,6 +1,7 @@
 // Pictures of the event log, e-mail notification and one-button backup pages as the user sees
 // them: the main window against the demo's emulated controllers, with demo events logged and demo
-// mail settings saved, each page saved as a PNG into the folder given as the first argument.
+// mail settings saved, each page saved as a PNG into the folder given as the first argument, with
+// the first of the demo events' message windows and the about box.
 // An optional second argument names the language (ja, zh_CN, zh_TW) to show them in.
 // Run it under an X server (xvfb-run) to see the pages with the program's real fonts.
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "AboutWindow.h"
 #include "ButtonBackupPage.h"
 #include "EmailPage.h"
+#include "MessageWindow.h"
 #include "SkinFonts.h"
 #include "VXRaidMgrDlg.h"
 #include "page_dialogs_recorder.h"
@@ -95,6 +98,13 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(500, [&] {
         window.grab().save(out + QStringLiteral("/main_window.png"));
+        const QList<MessageWindow*> messages = window.findChildren<MessageWindow*>();
+        if (!messages.isEmpty())
+            messages.first()->grab().save(out + QStringLiteral("/message_window.png"));
+        window.slotShowAboutDlg();
+        QCoreApplication::processEvents();
+        window.aboutWindow()->grab().save(out + QStringLiteral("/about_window.png"));
+        window.aboutWindow()->hide();  // a shown hide-on-close window would refuse the quit
         window.slotShowEventLogPage();
         QCoreApplication::processEvents();
         window.grab().save(out + QStringLiteral("/event_log_page.png"));
