@@ -55,7 +55,7 @@ TEST_F(EventLog, LinesAreAppendedByteForByte)
     disk.code = 19;
     disk.diskIndex = 3;
     disk.arg1 = QStringLiteral("8193");
-    disk.arg2 = QStringLiteral("WDC (S1)");
+    disk.arg2 = QStringLiteral("Corvane (S1)");
     disk.controllerIndex = 2;  // arg3 "NULL": empty field 8, then the controller
     model_.WriteEventLog(disk);
 
@@ -67,7 +67,7 @@ TEST_F(EventLog, LinesAreAppendedByteForByte)
 
     EXPECT_EQ(ReadAll(model_.EventLogPath()),
               QByteArray("Data (A1B2);2009/05/14 10:22:05;0;21;Data (A1B2);;0;123;0\n"
-                         "Disk 4;2026/01/02 03:04:05;2;19;8193;WDC (S1);3;;2\n"
+                         "Disk 4;2026/01/02 03:04:05;2;19;8193;Corvane (S1);3;;2\n"
                          "Disk 4;2026/01/02 03:04:05;2;-5;;;0;;2\n"));
     ASSERT_EQ(model_.newEvents.size(), 3);
     EXPECT_EQ(model_.newEvents[1], disk);

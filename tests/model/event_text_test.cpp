@@ -32,7 +32,7 @@ EVENT_LOG_ENTRY Entry(int code, const QString& arg1 = QStringLiteral("Data (A1B2
     e.controllerIndex = 0;
     e.diskIndex = 4;
     e.arg1 = arg1;
-    e.arg2 = QStringLiteral("WDC WD800 (SN-1)");
+    e.arg2 = QStringLiteral("Corvane CV800 (SN-1)");
     e.arg3 = QStringLiteral("123");
     e.module = QStringLiteral("ignored");
     return e;
@@ -45,7 +45,7 @@ QString Expected(int code, const Tr& tr)
 {
     const QString head1 = QStringLiteral("[") + tr("Controller") + QStringLiteral(" 1: 123]\n");
     const QString head3 = QStringLiteral("[") + tr("Controller") + QStringLiteral(" 1: 123, ") + tr("Disk") +
-                          QStringLiteral(" 5: WDC WD800 (SN-1)]\n");
+                          QStringLiteral(" 5: Corvane CV800 (SN-1)]\n");
     const QString vol = QStringLiteral("Data (A1B2) ");
     const auto l4 = [&](const char* t7, const char* t9) { return head3 + tr(t7) + QStringLiteral("\n") + vol + tr(t9); };
     const char* plugged = "A member disk is plugged in.";
@@ -119,7 +119,7 @@ TEST(EventText, EveryCodeTranslated)
     QString text;
     QString english;
     CVXRaidAPI::FormatEventText(Entry(19, QStringLiteral("8193")), text, english);
-    EXPECT_EQ(text, QStringLiteral("[<Controller> 1: 123, <Disk> 5: WDC WD800 (SN-1)]\n"
+    EXPECT_EQ(text, QStringLiteral("[<Controller> 1: 123, <Disk> 5: Corvane CV800 (SN-1)]\n"
                                    "<This disk has the following error(s):>\n<Access Disk Signature Error>\n"
                                    "<Access Page 1 RAID Info Sector Error>"));
     QCoreApplication::removeTranslator(&translator);
@@ -127,7 +127,7 @@ TEST(EventText, EveryCodeTranslated)
 
 TEST(EventText, DiskErrorBits)
 {
-    const QString head = QStringLiteral("[Controller 1: 123, Disk 5: WDC WD800 (SN-1)]\n"
+    const QString head = QStringLiteral("[Controller 1: 123, Disk 5: Corvane CV800 (SN-1)]\n"
                                         "This disk has the following error(s):");
     struct Case {
         const char* arg1;

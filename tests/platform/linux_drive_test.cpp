@@ -593,7 +593,7 @@ TEST(LinuxDriveText, CleanDriveText)
 {
     struct Case { std::string in; const char* out; };
     const Case cases[] = {
-        {"  WDC WD10  ", "WDC WD10"}, {std::string("AB\0CD", 5), "AB"}, {"\x01\x02\x7f\xff", ""},
+        {"  CVN CV10  ", "CVN CV10"}, {std::string("AB\0CD", 5), "AB"}, {"\x01\x02\x7f\xff", ""},
         {"A\tB\nC", "ABC"}, {"", ""}, {"     ", ""}, {"x", "x"},
     };
     for (const Case& c : cases)

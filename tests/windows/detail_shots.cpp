@@ -35,7 +35,7 @@ void HealthyDisk(CONTROLLER_BLOCK& block, int port)
 
 void FailingDisk(CONTROLLER_BLOCK& block, int port)
 {
-    SetModel(block, port, "WDC WD10EZEX-<old> & tired");
+    SetModel(block, port, "Corvane CV1000-<old> & tired");
     SetSmart(block, port, {{1, 51, 1, 51}, {3, 150, 140, 21}, {5, 3, 3, 140}, {9, 12, 12, 0},
                            {194, 253, 253, 0}, {197, 1, 1, 0}, {198, 1, 1, 0}, {200, 1, 1, 51}});
 }

@@ -158,11 +158,11 @@ TEST_F(DetailWindowTest, SmartWindowShowsTheDisksModelAndRows)
     EXPECT_EQ(header->sectionSize(4), 68);
 
     CONTROLLER_BLOCK block{};
-    SetModel(block, 3, "  WDC <b>Blue</b> & Co  ");
+    SetModel(block, 3, "  Corvane <b>Blue</b> & Co  ");
     SetSmart(block, 3, {{0, 1, 1, 1}, {194, 35, 253, 0}, {13, 5, 5, 5}, {5, 100, 100, 36}});
     w.slotUpdateSmartInfo(&block, 3);
     EXPECT_EQ(w.titleLabel()->text(), QStringLiteral("<font face=Verdana color=blue>SMART Information "
-                                                     "[WDC &lt;b&gt;Blue&lt;/b&gt; &amp; Co]</font>"))
+                                                     "[Corvane &lt;b&gt;Blue&lt;/b&gt; &amp; Co]</font>"))
         << "the model is text from the disk, never markup";
     ASSERT_EQ(w.table()->rowCount(), 2);
     EXPECT_EQ(RowTexts(w.table(), 0), (QStringList{"194", "Temperature", "35", "0", "253"}));

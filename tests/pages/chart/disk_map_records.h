@@ -24,7 +24,7 @@ inline void CopyText(char* field, std::size_t width, const char* text)
 }
 
 // A disk in no volume on `port`.
-inline DISK_INFO& AddDisk(KRC5X_CONTROLLER_INFO& c, uint8_t port, uint32_t capacity, const char* model = "WDC WD1003FZEX",
+inline DISK_INFO& AddDisk(KRC5X_CONTROLLER_INFO& c, uint8_t port, uint32_t capacity, const char* model = "Corvane CV1000-7K2",
                           uint16_t badSectors = 0)
 {
     DISK_INFO& d = c.disks[port];

@@ -30,7 +30,7 @@ CONTROLLER_BLOCK ShotController()
     KRC5X_CONTROLLER_INFO& info = b.controllerInfo;
     const uint32_t caps[5] = {2000, 2000, 1500, 1500, 3000};
     for (int p = 0; p < 5; ++p)
-        FreeDisk(info, p, caps[p], p < 2 ? "WDC WD20EARS" : "ST31500341AS");
+        FreeDisk(info, p, caps[p], p < 2 ? "Corvane CV2000-5K9" : "Halvern HV1500");
     RAID_PORT& mirror = Volume(info, 0, 1, "Mirror");
     mirror.capacity = 800;
     mirror.volumeFlag0 = 1;

@@ -14,7 +14,7 @@ std::vector<KRC5X_CONTROLLER_INFO> World()
 {
     KRC5X_CONTROLLER_INFO c{};
     c.serialNumber = 4000000000u;
-    AddDisk(c, 0, 29800, "  WDC WD10  ");
+    AddDisk(c, 0, 29800, "  Corvane CV10  ");
     CopyText(c.disks[0].serial, sizeof c.disks[0].serial, " S123 ");
     CopyText(c.disks[0].firmware, sizeof c.disks[0].firmware, "FW01");
     AddDisk(c, 1, 29800, "Disk1");
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiskRowsCase{"MemberEnglish",
                      K(3, 0, 0, 0, 0, 0),
                      "en_US",
-                     {"Model Name|WDC WD10|", "Serial Number|S123|", "Firmware Version|FW01|",
+                     {"Model Name|Corvane CV10|", "Serial Number|S123|", "Firmware Version|FW01|",
                       "Capacity|931.25 GB|", "Unused Capacity|667.19 GB (71%)|Advanced"},
                      {125, 180, 97},
                      true},

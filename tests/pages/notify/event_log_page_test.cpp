@@ -33,8 +33,8 @@ TEST(EventLogReader, ReadsEveryLineAsTheModelWritesItAndForgivesShortOrDamagedOn
     const QString volume = QString::fromUtf8("Daten-Ä卷");
     const LineCase cases[] = {
         // As the model writes a member's unplug: module, date, type, code, args, values.
-        {"model line", "RAID 5 (MyRaid);2026/12/16 03:00:00;2;6;MyRaid;WDC WD10 (S123);3;1234567;1", true, 6,
-         "MyRaid", "WDC WD10 (S123)", "1234567", 3, 1, "Error"},
+        {"model line", "RAID 5 (MyRaid);2026/12/16 03:00:00;2;6;MyRaid;Corvane CV10 (S123);3;1234567;1", true, 6,
+         "MyRaid", "Corvane CV10 (S123)", "1234567", 3, 1, "Error"},
         {"CR LF and blanks", "  m;2026/01/02 03:04:05;0;21;V;;0;99;0\r\n", true, 21, "V", "NULL", "99", 0, 0, "Info"},
         {"ends after the code", "m;2026/01/02 03:04:05;1;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Warning"},
         {"empty third argument keeps the third value", "m;d;1;6;a;b;2;;3", true, 6, "a", "b", "NULL", 2, 3,
