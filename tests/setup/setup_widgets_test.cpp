@@ -415,7 +415,7 @@ TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
     dlg.startButton()->click();
     dlg.startButton()->click();  // disabled at once
     dlg.StartSetupThread(CSetupDlg::kInstall);
-    ASSERT_TRUE(spy.wait(5000) || spy.count() > 0);
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     while (spy.count() < 2)
         ASSERT_TRUE(spy.wait(5000));
     dlg.waitForWorker();

@@ -122,7 +122,7 @@ protected:
         page.pathEdit()->setText(path);
         page.updateButton()->click();
         ASSERT_EQ(updates.count(), 1);
-        ASSERT_TRUE(updates.wait(30000) || updates.count() == 2);
+        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
         ASSERT_EQ(updates.count(), 2);
         page.poller().wait();
         page.worker().wait();
@@ -221,7 +221,7 @@ TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputs
     EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 2: Firmware Information"));
     EXPECT_FALSE(InputsEnabled(page));
     // The result arrives; while its box is open the update still counts as running.
-    ASSERT_TRUE(finished.wait(30000) || finished.count() == 1);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs_.pending.size(), 1u);
     EXPECT_TRUE(g_VXRaidAPI.IsFirmwareUpdating());

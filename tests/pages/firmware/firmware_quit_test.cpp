@@ -120,7 +120,7 @@ protected:
         EXPECT_TRUE(platform::NewFlashesRefused());
         gate->Open();
 
-        ASSERT_TRUE(finished.wait(30000) || finished.count() == 1);
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
         EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
         QCoreApplication::processEvents();
         // The result box is answered; the open notice does not hold the end.
