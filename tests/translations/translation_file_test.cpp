@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace {
@@ -18,12 +20,12 @@ struct Message {
     QString type;  // "unfinished", "obsolete", "vanished" or empty when finished
 };
 
-QList<Message> ReadTs(const QString& language)
+QList<Message> ReadTsFile(const QString& path)
 {
     QList<Message> messages;
-    QFile file(QStringLiteral(QUILLON_TS_DIR "/VXRaidMgr_%1.ts").arg(language));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot open the translation file of " << language.toStdString();
+        ADD_FAILURE() << "cannot open " << path.toStdString();
         return messages;
     }
     QXmlStreamReader xml(&file);
@@ -46,8 +48,22 @@ QList<Message> ReadTs(const QString& language)
             messages.append(current);
         }
     }
-    EXPECT_FALSE(xml.hasError()) << language.toStdString() << ": " << xml.errorString().toStdString();
+    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
     return messages;
+}
+
+QList<Message> ReadTs(const QString& language)
+{
+    return ReadTsFile(QStringLiteral(QUILLON_TS_DIR "/VXRaidMgr_%1.ts").arg(language));
+}
+
+// Context and source text of each message.
+QSet<QString> Keys(const QList<Message>& messages)
+{
+    QSet<QString> set;
+    for (const Message& m : messages)
+        set.insert(m.context + QLatin1String(": ") + m.source);
+    return set;
 }
 
 QSet<QString> Places(const QString& text)
@@ -95,15 +111,41 @@ TEST(TranslationFiles, EveryTextIsFinishedWithItsPlacesAndAccelerators)
 
 TEST(TranslationFiles, AllFourFilesHoldTheSameTexts)
 {
-    auto keys = [](const QList<Message>& messages) {
-        QSet<QString> set;
-        for (const Message& m : messages)
-            set.insert(m.context + QLatin1Char('\n') + m.source);
-        return set;
-    };
-    const auto english = keys(ReadTs(QStringLiteral("en")));
+    const auto english = Keys(ReadTs(QStringLiteral("en")));
     for (const QString& language : kTranslated)
-        EXPECT_EQ(keys(ReadTs(language)), english) << language.toStdString();
+        EXPECT_EQ(Keys(ReadTs(language)), english) << language.toStdString();
+}
+
+// The extraction run again into a copy of the English file: a text added to the sources, or gone
+// from them, without the extraction target having been run fails here.
+TEST(TranslationFiles, HoldEveryTextOfTheSourcesAndNoOther)
+{
+#ifndef QUILLON_LUPDATE
+    GTEST_SKIP() << "built without Qt's translation tools";
+#else
+    QFile list(QStringLiteral(QUILLON_TEXT_EXTRACTION));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList args = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("VXRaidMgr_en.ts"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_TS_DIR "/VXRaidMgr_en.ts"), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    args << QStringLiteral("-silent") << QStringLiteral("-ts") << copy;
+    QProcess lupdate;
+    lupdate.start(QStringLiteral(QUILLON_LUPDATE), args);
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+
+    const QSet<QString> extracted = Keys(ReadTsFile(copy));
+    const QSet<QString> committed = Keys(ReadTs(QStringLiteral("en")));
+    ASSERT_FALSE(extracted.isEmpty());
+    for (const QString& text : extracted - committed)
+        ADD_FAILURE() << "in the sources but not in the translation files: " << text.toStdString();
+    for (const QString& text : committed - extracted)
+        ADD_FAILURE() << "in the translation files but no longer in the sources: " << text.toStdString();
+#endif
 }
 
 TEST(TranslationFiles, TextsThatAlwaysStayEnglishHaveNoEntry)
