@@ -151,6 +151,13 @@ void PortDetail(CommandContext& ctx)
         if (slots[s].segment != nullptr) {
             StoreLe32(section + 76, slots[s].segment->start);
             StoreLe32(section + 80, slots[s].segment->size);
+        } else if (slots[s].kind == 3) {
+            // A spare holds, from the start of its disk, the room of one member of the volume it
+            // serves: what a takeover rebuilds into.
+            uint32_t size = 0;
+            for (const VolumeMember& m : slots[s].owner->members)
+                size = std::max(size, m.size);
+            StoreLe32(section + 80, std::min(size, port.disk.capacityUnits));
         }
     }
 }

@@ -133,6 +133,9 @@ TEST_F(ControllerInfo, EveryFieldMatchesTheEmulator)
     EXPECT_EQ(spare.slotAVolume, 5);
     EXPECT_EQ(Text(spare.slotAName, 41), "Volume 1");
     EXPECT_EQ(Text(spare.slotATag, 21), c.volumes[0].tag);
+    // The spare holds one member's room of its volume from the start of its disk.
+    EXPECT_EQ(+spare.slotAStart, 0u);
+    EXPECT_EQ(+spare.slotASize, 600u);
 
     const RAID_PORT& v0 = info.volumes[0];
     EXPECT_EQ(Text(v0.name, 41), "Volume 1");
