@@ -40,6 +40,8 @@ Scenario DefaultDemoScenario()
     first.featureWord = (1u << 5) | (1u << 6) | (1u << 11) | (1u << 24);  // RAID 3/5, CLONE, two volumes a disk, buzzer
     first.product = "KRC5X-R5 RAID Controller";
     first.firmwareVersion = "2.3.07";
+    first.controllerWord = 0x2307;   // the firmware page reads V2.37 [1/5]
+    first.controllerValue = 0x0105;
     first.serial = 0x00C0FFEE;
     first.monitor.fitted = true;
     first.monitor.temperatureC = 41;
@@ -69,6 +71,8 @@ Scenario DefaultDemoScenario()
     second.featureWord = 0;
     second.product = "KRC5X-R1 RAID Controller";
     second.firmwareVersion = "2.3.07";
+    second.controllerWord = 0x2307;   // the firmware page reads V2.37 [1/5]
+    second.controllerValue = 0x0105;
     second.serial = 0x00BADA55;
     for (int p = 0; p < 3; ++p) {
         second.ports[p].present = true;
