@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "DetailTree.h"
+#include "DetailTreeItems.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageFrame.h"
@@ -77,12 +78,7 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
 
     m_tree = new QTreeWidget(this);
     m_tree->setColumnCount(1);
-    m_tree->setHeaderHidden(true);
-    m_tree->setColumnWidth(0, 305);
-    m_tree->setAnimated(true);
-    m_tree->setStyleSheet(QStringLiteral("QTreeWidget {background-color: #CEDEDC;}QTreeWidget:pressed, "
-                                         "QTreeWidget:!pressed {selection-background-color: blue; "
-                                         "selection-color: white;}"));
+    detailtree::SetUpTreeWidget(m_tree);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &RaidDiskPage::slotUpdateData);
 
     m_splitter = new QLabel(this);
@@ -220,23 +216,8 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
     // The tree's items, keys, texts, colours and icons are those the advanced information page's
     // tree has as well: one builder for both.
     m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount);
-    QTreeWidgetItem* wanted = nullptr;
-    for (const detailtree::Node& node : m_treeNodes) {
-        auto* item = new QTreeWidgetItem(QStringList(node.text));
-        if (!node.icon.isEmpty())
-            item->setIcon(0, QIcon(node.icon));
-        if (node.colour != Qt::transparent)
-            item->setForeground(0, QBrush(node.colour));
-        item->setData(0, Qt::UserRole, node.key);
-        const bool parentKnown = node.parent >= 0 && node.parent < static_cast<int>(m_treeItems.size());
-        if (parentKnown)
-            m_treeItems[node.parent]->addChild(item);
-        else
-            m_tree->addTopLevelItem(item);
-        m_treeItems.push_back(item);
-        if (wanted == nullptr && node.key == wantedKey)
-            wanted = item;
-    }
+    m_treeItems = detailtree::AddTreeItems(m_tree, m_treeNodes);
+    QTreeWidgetItem* wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems, wantedKey);
     m_tree->expandAll();
     if (wanted == nullptr && m_tree->topLevelItemCount() > 0)
         wanted = m_tree->topLevelItem(0);
