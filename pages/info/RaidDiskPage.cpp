@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DetailTable.h"
 #include "DetailTree.h"
 #include "DetailTreeItems.h"
 #include "DiskChart.h"
@@ -55,6 +56,14 @@ const char* const kIdentifyButtonStyle =
     "#505050, stop:1 #616161); }QPushButton:disabled { border: 2px solid gray; border-radius: 4px; color: gray; "
     "background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 "
     "#434343, stop:1 #656565); }";
+
+// Clears a detail window's show flag and hides it.
+void Dismiss(DetailWindow* window)
+{
+    window->setShowFlag(false);
+    if (window->isVisible())
+        window->setVisible(false);
+}
 
 // Left, top, right, bottom, both ends included.
 QRect Corners(int left, int top, int right, int bottom)
@@ -129,7 +138,7 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
             chart->setVisible(false);
             m_charts[r * 5 + k] = chart;
         }
-    const QBrush unused(QColor(QStringLiteral("yellowgreen")), Qt::Dense3Pattern);
+    const QBrush unused = diskmap::FreeBrush();
     m_bigChart = new DiskChart(kChartBackground, this);
     m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
     m_bigChart->setBrush(unused, false);
@@ -227,9 +236,7 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
 
 void RaidDiskPage::showNoController()
 {
-    m_table->clearContents();
-    for (int r = m_table->rowCount() - 1; r >= 0; --r)
-        m_table->removeRow(r);
+    ClearDetailTable(m_table);
     m_identifyButton->setEnabled(false);
     m_identifyButton->setText(tr("Information"));
     m_identifyButton->setToolTip(tr("No disks or RAID could be identified!"));
@@ -292,9 +299,7 @@ void RaidDiskPage::slotUpdateData()
         if (controllerOk && kind == ITEM_CONTROLLER && c == Byte(m_selectedKey, 1)) {
             emitSystemInfo(c);
         } else {
-            m_systemWindow->setShowFlag(false);
-            if (m_systemWindow->isVisible())
-                m_systemWindow->setVisible(false);
+            Dismiss(m_systemWindow);
         }
     }
     if (m_smartWindow->showFlag()) {
@@ -305,9 +310,7 @@ void RaidDiskPage::slotUpdateData()
         if (controllerOk && (sameMember || sameSpare) && Byte(key, 5) < kControllerPorts) {
             emit SmartInfoChanged(&m_blocks[c], Byte(key, 5));
         } else {
-            m_smartWindow->setShowFlag(false);
-            if (m_smartWindow->isVisible())
-                m_smartWindow->setVisible(false);
+            Dismiss(m_smartWindow);
         }
     }
 
@@ -367,11 +370,11 @@ void RaidDiskPage::slotUpdateSmartInfo()
 void RaidDiskPage::slotUpdateAdvInfoWndState(int nShowState)
 {
     const uint8_t kind = Byte(m_selectedKey, 0);
-    auto follow = [nShowState](QWidget* window, bool fits, auto clearFlag) {
+    auto follow = [nShowState](DetailWindow* window, bool fits) {
+        if (!window->showFlag())
+            return;
         if (!fits) {
-            clearFlag();
-            if (window->isVisible())
-                window->setVisible(false);
+            Dismiss(window);
             return;
         }
         if (nShowState == 1) {
@@ -379,17 +382,13 @@ void RaidDiskPage::slotUpdateAdvInfoWndState(int nShowState)
         } else if (nShowState == 2) {
             window->setVisible(false);
         } else if (nShowState == 3) {
-            clearFlag();
+            window->setShowFlag(false);
             window->setVisible(false);
         }
     };
-    if (m_systemWindow->showFlag())
-        follow(m_systemWindow,
-               m_controllerCount > 0 && kind == ITEM_CONTROLLER && Byte(m_selectedKey, 1) < kMaxControllers,
-               [this] { m_systemWindow->setShowFlag(false); });
-    if (m_smartWindow->showFlag())
-        follow(m_smartWindow, m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK),
-               [this] { m_smartWindow->setShowFlag(false); });
+    follow(m_systemWindow,
+           m_controllerCount > 0 && kind == ITEM_CONTROLLER && Byte(m_selectedKey, 1) < kMaxControllers);
+    follow(m_smartWindow, m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK));
 }
 
 void RaidDiskPage::slotIdentifyDisk()

@@ -22,11 +22,6 @@ QRect Corners(int left, int top, int right, int bottom)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-QBrush UnusedBrush()
-{
-    return QBrush(QColor(QStringLiteral("yellowgreen")), Qt::Dense3Pattern);
-}
-
 // The disk views' volume brush: a light spot above the middle fading into the volume's colour.
 QBrush DiskVolumeBrush(int colourIndex)
 {
@@ -222,11 +217,11 @@ void RaidDiskPage::drawUnusedDiskView(uint8_t c, uint8_t p)
 {
     const DISK_INFO& d = m_blocks[c].controllerInfo.disks[p];
     m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
-    m_bigChart->setBrush(UnusedBrush(), false);
+    m_bigChart->setBrush(diskmap::FreeBrush(), false);
     m_bigChart->setGeometry(Corners(190, 155, 379, 344));
     m_bigChart->setVisible(true);
     const QString format = QString::fromLatin1(diskmap::IsBadDisk(d) ? "%1(%2)(B) - %3" : "%1(%2) - %3");
-    showLegend(0, UnusedBrush(), format.arg(Label(0), Label(3), diskmap::CapacityText(d.capacity)));
+    showLegend(0, diskmap::FreeBrush(), format.arg(Label(0), Label(3), diskmap::CapacityText(d.capacity)));
 }
 
 void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
@@ -306,7 +301,7 @@ void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
             segment(last ? 360 - angle : std::min(degrees(parts[i].size), 360 - angle), parts[i].brush);
         }
         if (rest != 0)
-            segment(360 - angle, UnusedBrush());
+            segment(360 - angle, diskmap::FreeBrush());
         if (segments == 1) {
             // One part takes the whole disk: a full ellipse (a full pie would draw a radius).
             m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
@@ -323,7 +318,7 @@ void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
         // With two volume parts the unused line never takes the "(B)" form.
         const bool badForm = bad && n == 1;
         const QString format = QString::fromLatin1(badForm ? "%1(%2)(B) - %3" : "%1(%2) - %3");
-        showLegend(n, UnusedBrush(),
+        showLegend(n, diskmap::FreeBrush(),
                    format.arg(Label(0), Label(3),
                               diskmap::CapacityText(static_cast<uint32_t>(std::min<uint64_t>(rest, UINT32_MAX)))));
     }
