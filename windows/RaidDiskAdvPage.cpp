@@ -2,13 +2,12 @@
 
 #include "DetailRows.h"
 #include "DetailTable.h"
+#include "DetailTreeItems.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -72,12 +71,7 @@ RaidDiskAdvPage::RaidDiskAdvPage(QPixmap* background, uchar controller, uchar vo
     // The handle is as wide as its picture (the style sheet would take the picture's height).
     m_splitter->setHandleWidth(9);
 
-    m_tree->header()->hide();
-    m_tree->setColumnWidth(0, 305);
-    m_tree->setStyleSheet(QStringLiteral(
-        "QTreeWidget {background-color: #CEDEDC;}QTreeWidget:pressed, QTreeWidget:!pressed "
-        "{selection-background-color: blue; selection-color: white;}"));
-    m_tree->setAnimated(true);
+    SetUpTreeWidget(m_tree);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &RaidDiskAdvPage::slotUpdateData);
 
     m_storedKey = MakeKey(volume < kControllerVolumes ? ITEM_RAID : ITEM_CONTROLLER, controller, volume, 127, 127, 127);
@@ -184,23 +178,8 @@ void RaidDiskAdvPage::buildTree(const QByteArray& key)
         return;
     }
     m_nodes = BuildNodes(m_controllerBlocks, m_controllerCount);
-    QTreeWidgetItem* match = nullptr;
-    for (const Node& node : m_nodes) {
-        auto* item = new QTreeWidgetItem(QStringList{node.text}, 0);
-        item->setData(0, Qt::UserRole, node.key);
-        if (!node.icon.isEmpty())
-            item->setData(0, Qt::DecorationRole, QIcon(node.icon));
-        if (node.colour != Qt::transparent)
-            item->setData(0, Qt::ForegroundRole, QBrush(node.colour));
-        if (node.parent < 0)
-            m_tree->addTopLevelItem(item);
-        else
-            m_items.at(node.parent)->addChild(item);
-        m_items.append(item);
-        if (match == nullptr && node.key == key)
-            match = item;
-    }
-    if (match != nullptr)
+    m_items = AddTreeItems(m_tree, m_nodes);
+    if (QTreeWidgetItem* match = ItemWithKey(m_nodes, m_items, key))
         m_tree->setCurrentItem(match);
     m_tree->expandAll();
 }

@@ -269,6 +269,32 @@ uint32_t BarUnits(int value)
     return value > 0 ? static_cast<uint32_t>(value) : 0u;
 }
 
+void ComputeSlotBar(int values[9], uint32_t capacity, const SlotExtent* a, const SlotExtent* b,
+                    const RowLayout& layout)
+{
+    const int64_t total = capacity;
+    const int64_t sizeA = a != nullptr ? a->size : 0;
+    std::fill(values, values + 9, 0);
+    values[0] = BarValue(capacity);
+    values[1] = Clamped(sizeA);
+    if (b != nullptr) {
+        values[2] = Clamped(int64_t(b->start) - sizeA);
+        values[3] = Clamped(b->size);
+        values[4] = Clamped(total - int64_t(b->start) - int64_t(b->size));
+    } else {
+        values[2] = Clamped(total - sizeA);
+    }
+    const bool whole = (a == nullptr || a->wholeCapacity) && (b == nullptr || b->wholeCapacity);
+    CVXRaidAPI::ComputeSegmentWidths(values, whole, layout.barWidth, layout.minPartWidth);
+}
+
+void BarPlacer::place(int column, int width, const QBrush& brush, const PartTexts& texts, const PartBorder* border)
+{
+    const int w = std::max(0, width);
+    DrawBarPart(GridChart(m_grid, m_port, column), m_layout.partPlace(m_x, w, m_row), brush, texts, border);
+    m_x += w;
+}
+
 bool DrawExistingRow(DiskChart* const* grid, const KRC5X_CONTROLLER_INFO& info, uint8_t port, int row,
                      const RowLayout& layout, const RowStyle& style)
 {
@@ -297,50 +323,28 @@ bool DrawExistingRow(DiskChart* const* grid, const KRC5X_CONTROLLER_INFO& info, 
     const bool hasB = (slotBits & 2) != 0;
     SlotExtent a;
     SlotExtent b;
-    bool flag = true;
-    if (hasA) {
+    if (hasA)
         a = DescribeSlot(info, port, 0, spareVolume[0]);
-        flag = flag && a.wholeCapacity;
-    }
-    if (hasB) {
+    if (hasB)
         b = DescribeSlot(info, port, 1, spareVolume[1]);
-        flag = flag && b.wholeCapacity;
-    }
-    int values[9] = {};
-    const int64_t total = d.capacity;
-    values[0] = BarValue(d.capacity);
-    const int64_t sizeA = hasA ? a.size : 0;
-    if (hasB) {
-        values[1] = Clamped(sizeA);
-        values[2] = Clamped(int64_t(b.start) - sizeA);
-        values[3] = Clamped(b.size);
-        values[4] = Clamped(total - int64_t(b.start) - int64_t(b.size));
-    } else {
-        values[1] = Clamped(sizeA);
-        values[2] = Clamped(total - sizeA);
-    }
-    CVXRaidAPI::ComputeSegmentWidths(values, flag, layout.barWidth, layout.minPartWidth);
+    int values[9];
+    ComputeSlotBar(values, d.capacity, hasA ? &a : nullptr, hasB ? &b : nullptr, layout);
 
     const QBrush brushA = style.markDeleted ? MarkedVolumeBrush(a.colour) : VolumeBrush(a.colour);
     const QBrush brushB = style.markDeleted ? MarkedVolumeBrush(b.colour) : VolumeBrush(b.colour);
-    int x = layout.barX;
-    auto place = [&](int column, int width, const QBrush& brush, const PartTexts& texts, const PartBorder* border) {
-        const int w = std::max(0, width);
-        DrawBarPart(GridChart(grid, port, column), layout.partPlace(x, w, row), brush, texts, border);
-        x += w;
-    };
+    BarPlacer bar(grid, port, row, layout);
     if (hasA) {
-        place(ColumnSlotA, values[5], brushA, SlotTexts(a, BarUnits(values[1]), bad), border12);
+        bar.place(ColumnSlotA, values[5], brushA, SlotTexts(a, BarUnits(values[1]), bad), border12);
         if (values[2] != 0)
-            place(ColumnAfterA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), nullptr);
+            bar.place(ColumnAfterA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), nullptr);
     } else {
         // The free part before slot B is placed even when nothing of it shows.
-        place(ColumnSlotA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), border12);
+        bar.place(ColumnSlotA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), border12);
     }
     if (hasB) {
-        place(ColumnSlotB, values[7], brushB, SlotTexts(b, BarUnits(values[3]), bad), border12);
+        bar.place(ColumnSlotB, values[7], brushB, SlotTexts(b, BarUnits(values[3]), bad), border12);
         if (values[4] != 0)
-            place(ColumnAfterB, values[8], FreeBrush(), FreeTexts(BarUnits(values[4]), bad), nullptr);
+            bar.place(ColumnAfterB, values[8], FreeBrush(), FreeTexts(BarUnits(values[4]), bad), nullptr);
     }
     return true;
 }

@@ -139,6 +139,34 @@ int BarValue(uint32_t units);
 // A bar value as a printable capacity (negative values print as 0).
 uint32_t BarUnits(int value);
 
+// The capacity bar of a row whose bar holds slot A `a` and slot B `b` (nullptr: that slot is not in
+// the bar): values[0] the disk's capacity, values[1] to values[4] the four parts (slot A or the
+// free part before slot B, the free part after slot A, slot B, the free part after slot B), each
+// capped to int, then their widths on the layout's bar in values[5] to values[8]
+// (CVXRaidAPI::ComputeSegmentWidths; the capacity counts as whole when every slot's does).
+void ComputeSlotBar(int values[9], uint32_t capacity, const SlotExtent* a, const SlotExtent* b,
+                    const RowLayout& layout);
+
+// Draws the parts of one row's bar left to right from the layout's bar start, on the charts of
+// grid row `port`.
+class BarPlacer {
+public:
+    BarPlacer(DiskChart* const* grid, uint8_t port, int row, const RowLayout& layout)
+        : m_grid(grid), m_port(port), m_row(row), m_layout(layout), m_x(layout.barX)
+    {
+    }
+    // Draws the part of `column`, `width` pixels wide (a negative width counts as 0), and moves
+    // on by that width.
+    void place(int column, int width, const QBrush& brush, const PartTexts& texts, const PartBorder* border = nullptr);
+
+private:
+    DiskChart* const* m_grid;
+    uint8_t m_port;
+    int m_row;
+    RowLayout m_layout;
+    int m_x;
+};
+
 // Draws row `row` of the existing layout for port `port` of `info`: a free-disk row (disk box
 // and one "Unused" bar over the whole width) for a disk without counted slots, else a region row
 // of its slot parts and free parts. Uses the charts of grid row `port` only. Returns false (and

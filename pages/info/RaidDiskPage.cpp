@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DetailTable.h"
 #include "DetailTree.h"
+#include "DetailTreeItems.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageFrame.h"
@@ -55,6 +57,14 @@ const char* const kIdentifyButtonStyle =
     "background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 "
     "#434343, stop:1 #656565); }";
 
+// Clears a detail window's show flag and hides it.
+void Dismiss(DetailWindow* window)
+{
+    window->setShowFlag(false);
+    if (window->isVisible())
+        window->setVisible(false);
+}
+
 // Left, top, right, bottom, both ends included.
 QRect Corners(int left, int top, int right, int bottom)
 {
@@ -77,12 +87,7 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
 
     m_tree = new QTreeWidget(this);
     m_tree->setColumnCount(1);
-    m_tree->setHeaderHidden(true);
-    m_tree->setColumnWidth(0, 305);
-    m_tree->setAnimated(true);
-    m_tree->setStyleSheet(QStringLiteral("QTreeWidget {background-color: #CEDEDC;}QTreeWidget:pressed, "
-                                         "QTreeWidget:!pressed {selection-background-color: blue; "
-                                         "selection-color: white;}"));
+    detailtree::SetUpTreeWidget(m_tree);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &RaidDiskPage::slotUpdateData);
 
     m_splitter = new QLabel(this);
@@ -133,7 +138,7 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
             chart->setVisible(false);
             m_charts[r * 5 + k] = chart;
         }
-    const QBrush unused(QColor(QStringLiteral("yellowgreen")), Qt::Dense3Pattern);
+    const QBrush unused = diskmap::FreeBrush();
     m_bigChart = new DiskChart(kChartBackground, this);
     m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
     m_bigChart->setBrush(unused, false);
@@ -220,23 +225,8 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
     // The tree's items, keys, texts, colours and icons are those the advanced information page's
     // tree has as well: one builder for both.
     m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount);
-    QTreeWidgetItem* wanted = nullptr;
-    for (const detailtree::Node& node : m_treeNodes) {
-        auto* item = new QTreeWidgetItem(QStringList(node.text));
-        if (!node.icon.isEmpty())
-            item->setIcon(0, QIcon(node.icon));
-        if (node.colour != Qt::transparent)
-            item->setForeground(0, QBrush(node.colour));
-        item->setData(0, Qt::UserRole, node.key);
-        const bool parentKnown = node.parent >= 0 && node.parent < static_cast<int>(m_treeItems.size());
-        if (parentKnown)
-            m_treeItems[node.parent]->addChild(item);
-        else
-            m_tree->addTopLevelItem(item);
-        m_treeItems.push_back(item);
-        if (wanted == nullptr && node.key == wantedKey)
-            wanted = item;
-    }
+    m_treeItems = detailtree::AddTreeItems(m_tree, m_treeNodes);
+    QTreeWidgetItem* wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems, wantedKey);
     m_tree->expandAll();
     if (wanted == nullptr && m_tree->topLevelItemCount() > 0)
         wanted = m_tree->topLevelItem(0);
@@ -246,9 +236,7 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
 
 void RaidDiskPage::showNoController()
 {
-    m_table->clearContents();
-    for (int r = m_table->rowCount() - 1; r >= 0; --r)
-        m_table->removeRow(r);
+    ClearDetailTable(m_table);
     m_identifyButton->setEnabled(false);
     m_identifyButton->setText(tr("Information"));
     m_identifyButton->setToolTip(tr("No disks or RAID could be identified!"));
@@ -311,9 +299,7 @@ void RaidDiskPage::slotUpdateData()
         if (controllerOk && kind == ITEM_CONTROLLER && c == Byte(m_selectedKey, 1)) {
             emitSystemInfo(c);
         } else {
-            m_systemWindow->setShowFlag(false);
-            if (m_systemWindow->isVisible())
-                m_systemWindow->setVisible(false);
+            Dismiss(m_systemWindow);
         }
     }
     if (m_smartWindow->showFlag()) {
@@ -324,9 +310,7 @@ void RaidDiskPage::slotUpdateData()
         if (controllerOk && (sameMember || sameSpare) && Byte(key, 5) < kControllerPorts) {
             emit SmartInfoChanged(&m_blocks[c], Byte(key, 5));
         } else {
-            m_smartWindow->setShowFlag(false);
-            if (m_smartWindow->isVisible())
-                m_smartWindow->setVisible(false);
+            Dismiss(m_smartWindow);
         }
     }
 
@@ -386,11 +370,11 @@ void RaidDiskPage::slotUpdateSmartInfo()
 void RaidDiskPage::slotUpdateAdvInfoWndState(int nShowState)
 {
     const uint8_t kind = Byte(m_selectedKey, 0);
-    auto follow = [nShowState](QWidget* window, bool fits, auto clearFlag) {
+    auto follow = [nShowState](DetailWindow* window, bool fits) {
+        if (!window->showFlag())
+            return;
         if (!fits) {
-            clearFlag();
-            if (window->isVisible())
-                window->setVisible(false);
+            Dismiss(window);
             return;
         }
         if (nShowState == 1) {
@@ -398,17 +382,13 @@ void RaidDiskPage::slotUpdateAdvInfoWndState(int nShowState)
         } else if (nShowState == 2) {
             window->setVisible(false);
         } else if (nShowState == 3) {
-            clearFlag();
+            window->setShowFlag(false);
             window->setVisible(false);
         }
     };
-    if (m_systemWindow->showFlag())
-        follow(m_systemWindow,
-               m_controllerCount > 0 && kind == ITEM_CONTROLLER && Byte(m_selectedKey, 1) < kMaxControllers,
-               [this] { m_systemWindow->setShowFlag(false); });
-    if (m_smartWindow->showFlag())
-        follow(m_smartWindow, m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK),
-               [this] { m_smartWindow->setShowFlag(false); });
+    follow(m_systemWindow,
+           m_controllerCount > 0 && kind == ITEM_CONTROLLER && Byte(m_selectedKey, 1) < kMaxControllers);
+    follow(m_smartWindow, m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK));
 }
 
 void RaidDiskPage::slotIdentifyDisk()

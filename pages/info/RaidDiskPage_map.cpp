@@ -22,11 +22,6 @@ QRect Corners(int left, int top, int right, int bottom)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-QBrush UnusedBrush()
-{
-    return QBrush(QColor(QStringLiteral("yellowgreen")), Qt::Dense3Pattern);
-}
-
 // The disk views' volume brush: a light spot above the middle fading into the volume's colour.
 QBrush DiskVolumeBrush(int colourIndex)
 {
@@ -139,27 +134,11 @@ void RaidDiskPage::drawVolumeRow(const KRC5X_CONTROLLER_INFO& info, uint8_t v, u
         return;
     const bool inBar[2] = {selectedSlot == 0 || (bits & 1) != 0, selectedSlot == 1 || (bits & 2) != 0};
     SlotExtent extent[2];
-    bool flag = true;
     for (int s = 0; s < 2; ++s)
-        if (inBar[s]) {
+        if (inBar[s])
             extent[s] = DescribeSlot(info, port, s, spareVolume[s]);
-            flag = flag && extent[s].wholeCapacity;
-        }
-
-    const int64_t capacity = d.capacity;
-    const int64_t a = inBar[0] ? extent[0].size : 0;
-    int values[9] = {};
-    values[0] = BarValue(d.capacity);
-    values[1] = static_cast<int>(std::min<int64_t>(a, INT32_MAX));
-    auto clamp = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); };
-    if (inBar[1]) {
-        values[2] = clamp(int64_t(extent[1].start) - a);
-        values[3] = clamp(extent[1].size);
-        values[4] = clamp(capacity - int64_t(extent[1].start) - int64_t(extent[1].size));
-    } else {
-        values[2] = clamp(capacity - a);
-    }
-    CVXRaidAPI::ComputeSegmentWidths(values, flag, layout.barWidth, layout.minPartWidth);
+    int values[9];
+    ComputeSlotBar(values, d.capacity, inBar[0] ? &extent[0] : nullptr, inBar[1] ? &extent[1] : nullptr, layout);
 
     const PartBorder plain = PlainBorder();
     const PartBorder selected = SelectedBorder();
@@ -178,28 +157,23 @@ void RaidDiskPage::drawVolumeRow(const KRC5X_CONTROLLER_INFO& info, uint8_t v, u
         *border = &plain;
         return SlotTexts(extent[s], units, bad);
     };
-    int x = layout.barX;
-    auto place = [&](int column, int width, const QBrush& brush, const PartTexts& texts, const PartBorder* border) {
-        const int w = std::max(0, width);
-        DrawBarPart(GridChart(m_charts, port, column), layout.partPlace(x, w, row), brush, texts, border);
-        x += w;
-    };
+    BarPlacer bar(m_charts, port, row, layout);
     QBrush brush;
     const PartBorder* border = nullptr;
     if (inBar[0]) {
         const PartTexts t = slotPart(0, BarUnits(values[1]), &brush, &border);
-        place(ColumnSlotA, values[5], brush, t, border);
+        bar.place(ColumnSlotA, values[5], brush, t, border);
         if (values[2] != 0)
-            place(ColumnAfterA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), nullptr);
+            bar.place(ColumnAfterA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), nullptr);
     } else if (values[2] != 0) {
-        place(ColumnSlotA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), &plain);
+        bar.place(ColumnSlotA, values[6], FreeBrush(), FreeTexts(BarUnits(values[2]), bad), &plain);
     }
     if (inBar[1]) {
         const PartTexts t = slotPart(1, BarUnits(values[3]), &brush, &border);
-        place(ColumnSlotB, values[7], brush, t, border);
+        bar.place(ColumnSlotB, values[7], brush, t, border);
     }
     if (values[4] != 0)
-        place(ColumnAfterB, values[8], FreeBrush(), FreeTexts(BarUnits(values[4]), bad), nullptr);
+        bar.place(ColumnAfterB, values[8], FreeBrush(), FreeTexts(BarUnits(values[4]), bad), nullptr);
 }
 
 // ---- Disk views -----------------------------------------------------------------------------
@@ -222,11 +196,11 @@ void RaidDiskPage::drawUnusedDiskView(uint8_t c, uint8_t p)
 {
     const DISK_INFO& d = m_blocks[c].controllerInfo.disks[p];
     m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
-    m_bigChart->setBrush(UnusedBrush(), false);
+    m_bigChart->setBrush(diskmap::FreeBrush(), false);
     m_bigChart->setGeometry(Corners(190, 155, 379, 344));
     m_bigChart->setVisible(true);
     const QString format = QString::fromLatin1(diskmap::IsBadDisk(d) ? "%1(%2)(B) - %3" : "%1(%2) - %3");
-    showLegend(0, UnusedBrush(), format.arg(Label(0), Label(3), diskmap::CapacityText(d.capacity)));
+    showLegend(0, diskmap::FreeBrush(), format.arg(Label(0), Label(3), diskmap::CapacityText(d.capacity)));
 }
 
 void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
@@ -306,7 +280,7 @@ void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
             segment(last ? 360 - angle : std::min(degrees(parts[i].size), 360 - angle), parts[i].brush);
         }
         if (rest != 0)
-            segment(360 - angle, UnusedBrush());
+            segment(360 - angle, diskmap::FreeBrush());
         if (segments == 1) {
             // One part takes the whole disk: a full ellipse (a full pie would draw a radius).
             m_bigChart->setShape(DiskChart::ShapeEllipse, Corners(5, 5, 184, 184), false);
@@ -323,7 +297,7 @@ void RaidDiskPage::drawDividedDiskView(uint8_t c, uint8_t p)
         // With two volume parts the unused line never takes the "(B)" form.
         const bool badForm = bad && n == 1;
         const QString format = QString::fromLatin1(badForm ? "%1(%2)(B) - %3" : "%1(%2) - %3");
-        showLegend(n, UnusedBrush(),
+        showLegend(n, diskmap::FreeBrush(),
                    format.arg(Label(0), Label(3),
                               diskmap::CapacityText(static_cast<uint32_t>(std::min<uint64_t>(rest, UINT32_MAX)))));
     }

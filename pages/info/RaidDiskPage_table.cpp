@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "DetailTable.h"
+#include "DiskMapRow.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
@@ -26,13 +28,6 @@ QString Trimmed(const char* field, uint8_t length)
 {
     QString s;
     CVXRaidAPI::BytesToTrimmedString(field, s, length);
-    return s;
-}
-
-QString Size(uint32_t units)
-{
-    QString s;
-    CVXRaidAPI::FormatSizeGB(false, units, s);
     return s;
 }
 
@@ -90,9 +85,7 @@ void RaidDiskPage::fillInfoTable(const QByteArray& key)
 {
     if (key.size() != kSelectedItemKeySize || static_cast<uint8_t>(key[0]) > ITEM_SPARE_DISK)
         return;
-    m_table->clearContents();
-    for (int r = m_table->rowCount() - 1; r >= 0; --r)
-        m_table->removeRow(r);
+    ClearDetailTable(m_table);
     const uint8_t kind = static_cast<uint8_t>(key[0]);
     const uint8_t c = static_cast<uint8_t>(key[1]);
     const uint8_t v = static_cast<uint8_t>(key[2]);
@@ -152,7 +145,7 @@ void RaidDiskPage::fillControllerRows(uint8_t c)
     };
     for (const RAID_PORT& vol : info.volumes)
         if (vol.inUse == kVolumeInUse)
-            appendRow(Trimmed(vol.name, 41), Size(vol.capacity));
+            appendRow(Trimmed(vol.name, 41), diskmap::CapacityText(vol.capacity));
     for (const DISK_INFO& d : info.disks) {
         bool listed = d.portState == kPortStateFree || d.portState == kPortStateActive;
         if (d.portState == kPortStateInVolume) {
@@ -162,13 +155,13 @@ void RaidDiskPage::fillControllerRows(uint8_t c)
                      (d.errorBits != 0 && (d.slotAKind == kSlotKindExcluded || d.slotBKind == kSlotKindExcluded));
         }
         if (listed)
-            appendRow(Trimmed(d.model, 41), Size(d.capacity));
+            appendRow(Trimmed(d.model, 41), diskmap::CapacityText(d.capacity));
     }
 
     bool monitorValid = false;
     {
         QReadLocker lock(&snapshotLock);
-        monitorValid = VXRaidAPI().hwMonitorInfo[c].valid == 1;
+        monitorValid = IsMonitorRecordValid(VXRaidAPI().hwMonitorInfo[c]);
     }
     if (!monitorValid)
         return;
@@ -200,7 +193,7 @@ void RaidDiskPage::fillVolumeRows(uint8_t c, uint8_t v)
     for (int j = 0; j < members; ++j)
         if (vol.members[j].present == 1)
             plugged << QStringLiteral("M%1").arg(j);
-    const QString values[4] = {RaidLevelText(vol.level, vol.memberCount), status, Size(vol.capacity),
+    const QString values[4] = {RaidLevelText(vol.level, vol.memberCount), status, diskmap::CapacityText(vol.capacity),
                                plugged.join(QStringLiteral(", "))};
     static const QColor stateColours[4] = {QColor(Qt::red), QColor(Qt::magenta), QColor(Qt::darkGreen),
                                            QColor(Qt::blue)};
@@ -227,18 +220,18 @@ void RaidDiskPage::fillDiskRows(uint8_t kind, uint8_t c, uint8_t p)
     const bool bad = d.errorBits != 0;
     const uint32_t cap = CVXRaidAPI::GetPortCapacityInfo(&info, p);
 
-    QString capacity = Size(cap);
+    QString capacity = diskmap::CapacityText(cap);
     if (bad)
         capacity += QStringLiteral(" (%1)").arg(VXRaidTr(g_szCommonText[23]));
     QString unused;
     const bool divided = kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK;
     if (!divided) {
-        unused = Size(d.capacity) + QStringLiteral(" ( 100% )");
+        unused = diskmap::CapacityText(d.capacity) + QStringLiteral(" ( 100% )");
     } else {
         const uint32_t u = CVXRaidAPI::GetPortUsage(&info, p);
         // A port whose capacity counts as 0 has nothing to divide by.
         const uint64_t percent = cap == 0 ? 0 : std::min<uint64_t>(100, uint64_t{u} * 100 / cap);
-        unused = Size(u) + QStringLiteral(" (%1%)").arg(percent);
+        unused = diskmap::CapacityText(u) + QStringLiteral(" (%1%)").arg(percent);
     }
     const QString values[5] = {Trimmed(d.model, 41), Trimmed(d.serial, 21), Trimmed(d.firmware, 9), capacity, unused};
     for (int r = 0; r < 5; ++r) {

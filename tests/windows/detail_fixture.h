@@ -4,6 +4,9 @@
 
 #include "VXRaidBlock.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -131,4 +134,15 @@ inline void MirrorController(CONTROLLER_BLOCK& block)
     JoinVolume(block, 0, 0);
     JoinVolume(block, 1, 0);
     AddVolume(block, 0, kVolumeInUse, kVolumeNormal, "Mirror", 0, {{0}, {1}});
+}
+
+// The texts of one column of a table widget, top to bottom; a cell without an item gives "".
+// (A template, so that the builds without widgets can include this header too.)
+template <typename Table>
+QStringList ColumnTexts(const Table* table, int column)
+{
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row)
+        out << (table->item(row, column) != nullptr ? table->item(row, column)->text() : QString());
+    return out;
 }

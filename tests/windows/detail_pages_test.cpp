@@ -53,14 +53,6 @@ struct DetailPageTest : ::testing::Test {
     QPixmap background;
 };
 
-QStringList ColumnTexts(const QTableWidget* table, int column)
-{
-    QStringList out;
-    for (int row = 0; row < table->rowCount(); ++row)
-        out << (table->item(row, column) != nullptr ? table->item(row, column)->text() : QString());
-    return out;
-}
-
 // ---- Hardware monitor page -------------------------------------------------------------------
 
 TEST_F(DetailPageTest, MonitorPageShowsTheModelsLiveRecord)

@@ -38,14 +38,6 @@ QStringList RowTexts(const QTableWidget* table, int row)
     return out;
 }
 
-QStringList ColumnTexts(const QTableWidget* table, int column)
-{
-    QStringList out;
-    for (int row = 0; row < table->rowCount(); ++row)
-        out << table->item(row, column)->text();
-    return out;
-}
-
 // ---- Frame -----------------------------------------------------------------------------------
 
 template <typename W>
