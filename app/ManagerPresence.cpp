@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "PageDialogs.h"
+#include "SkinnedWindow.h"
 #include "VXRaidAPI.h"
 
 namespace {
@@ -142,7 +143,7 @@ void ManagerPresence::GuardApplicationQuit()
     g_quitGuard = this;
     if (!m_notice) {
         m_notice = [] {
-            PageDialogsSeam().open(nullptr, QMessageBox::Information, QStringLiteral("Stavenor"), DeferredQuitText(),
+            PageDialogsSeam().open(nullptr, QMessageBox::Information, SkinnedWindow::ProductName(), DeferredQuitText(),
                                    QMessageBox::Ok, QMessageBox::Ok, {});
         };
     }

@@ -23,8 +23,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -92,21 +93,32 @@ struct Rig {
         platform::SetDriveProvider(nullptr);
         ResetTransportState();
     }
-    // The image as a file in a temporary folder; empty when it cannot be written.
-    QString WriteImageFile()
+    // The image as a file in a temporary folder; empty (and the benchmark skipped) when it
+    // cannot be written.
+    QString WriteImageFile(benchmark::State& state)
     {
         const QString path = dir.filePath(QStringLiteral("fw.bin"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no image file");
             return QString();
+        }
         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
         return path;
     }
-    void Count(benchmark::State& state, const std::function<void()>& flash)
+    // Runs `flash` (which gives the flash's result) for every iteration, then once more with the
+    // emulator's sector I/Os counted.
+    void Run(benchmark::State& state, const std::function<int()>& flash)
     {
+        const auto once = [&state, &flash] {
+            if (flash() != kFirmwareOk)
+                state.SkipWithError("flashing failed");
+        };
+        for (auto _ : state)
+            once();
         emulator->SetIoLogEnabled(true);
         emulator->ClearIoLog();
-        flash();
+        once();
         const double pages = static_cast<double>(kImageBytes) / 256.0;
         state.counters["sector_ios_per_page"] = static_cast<double>(emulator->IoLog().size()) / pages;
         state.counters["pages"] = pages;
@@ -117,62 +129,46 @@ struct Rig {
 void BM_FlashThroughTheModule256KiB(benchmark::State& state)
 {
     Rig rig;
-    auto flash = [&rig, &state] {
+    rig.Run(state, [&rig] {
         std::vector<uint8_t> image = rig.image;
-        if (UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()) != kFirmwareOk)
-            state.SkipWithError("flashing failed");
-    };
-    for (auto _ : state)
-        flash();
-    rig.Count(state, flash);
+        return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+    });
 }
 
 // The same through the model (the flashing marker for the installer around the flash).
 void BM_FlashThroughTheModel256KiB(benchmark::State& state)
 {
     Rig rig;
-    auto flash = [&rig, &state] {
+    rig.Run(state, [&rig] {
         std::vector<uint8_t> image = rig.image;
-        if (g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()) != kFirmwareOk)
-            state.SkipWithError("flashing failed");
-    };
-    for (auto _ : state)
-        flash();
-    rig.Count(state, flash);
+        return g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+    });
 }
 
 // The worker alone on its thread (file read, device flag, flash), without the page and poller.
 void BM_FlashThroughTheWorker256KiB(benchmark::State& state)
 {
     Rig rig;
-    const QString path = rig.WriteImageFile();
-    if (path.isEmpty()) {
-        state.SkipWithError("no image file");
+    const QString path = rig.WriteImageFile(state);
+    if (path.isEmpty())
         return;
-    }
     FirmwareThread worker;
     int result = -100;
     QObject::connect(&worker, &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
-    auto flash = [&] {
+    rig.Run(state, [&] {
         worker.setParameters(path, 0, 1);
         worker.start();
         worker.wait();
-        if (result != kFirmwareOk)
-            state.SkipWithError("flashing failed");
-    };
-    for (auto _ : state)
-        flash();
-    rig.Count(state, flash);
+        return result;
+    });
 }
 
 void BM_FlashThroughThePage256KiB(benchmark::State& state)
 {
     Rig rig;
-    const QString path = rig.WriteImageFile();
-    if (path.isEmpty()) {
-        state.SkipWithError("no image file");
+    const QString path = rig.WriteImageFile(state);
+    if (path.isEmpty())
         return;
-    }
     PageDialogsRecorder dialogs;
     QPixmap background(609, 391);
     FirmwarePage page(&background, 0, nullptr);
@@ -183,7 +179,7 @@ void BM_FlashThroughThePage256KiB(benchmark::State& state)
     platform::SetTimeSource(mixed);
     int result = -100;
     QObject::connect(&page.worker(), &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
-    auto flash = [&] {
+    rig.Run(state, [&] {
         QEventLoop loop;
         const auto done = QObject::connect(&page, &FirmwarePage::FirmwareUpdateSignal, &loop, [&loop](bool running) {
             if (!running)
@@ -194,12 +190,8 @@ void BM_FlashThroughThePage256KiB(benchmark::State& state)
         QObject::disconnect(done);
         page.poller().wait();
         page.worker().wait();
-        if (result != kFirmwareOk)
-            state.SkipWithError("flashing failed");
-    };
-    for (auto _ : state)
-        flash();
-    rig.Count(state, flash);
+        return result;
+    });
     platform::SetTimeSource(previous);
 }
 

@@ -266,10 +266,7 @@ void FirmwarePage::slotUpdateSelectedInfo(QByteArray currentItem)
     if (controller == m_controller || controller >= kMaxControllers)
         return;
     m_controller = controller;
-    SetCaption();
-    CopyProperties();
-    fillFirmwareInfo();
-    ApplyEnableRule();
+    slotRefreshGUIData();
 }
 
 void FirmwarePage::slotBrowse()

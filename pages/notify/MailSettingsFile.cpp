@@ -133,8 +133,8 @@ MailFileReading Parse(const QByteArray& bytes)
             // The text after the first '=' (not trimmed) split at ','; a missing '=' gives the
             // whole trimmed line, as for every key.
             const QStringList pieces = (eq < 0 ? value : raw).split(QLatin1Char(','));
-            std::array<bool, 12> events = {};
-            for (int n = 0; n < 12 && n < pieces.size(); ++n) {
+            MailEventSwitches events = {};
+            for (int n = 0; n < kMailEventCount && n < pieces.size(); ++n) {
                 bool ok = false;
                 events[static_cast<size_t>(n)] = pieces.at(n).toInt(&ok, 10) == 1 && ok;
             }

@@ -8,6 +8,11 @@
 #include <array>
 #include <optional>
 
+#include "VXRaidTypes.h"
+
+// The event switches of the EventCheckState line, in the e-mail page's row order.
+using MailEventSwitches = std::array<bool, kMailEventCount>;
+
 struct MailFileFields {
     QString server;
     QString port;
@@ -15,7 +20,7 @@ struct MailFileFields {
     QString recipients;
     QString userName;
     QString password;
-    std::array<bool, 12> events = {};
+    MailEventSwitches events = {};
 };
 
 // What a read found; a field whose key is not in the file is left out.
@@ -26,7 +31,7 @@ struct MailFileReading {
     std::optional<QString> recipients;
     std::optional<QString> userName;
     std::optional<QString> password;
-    std::optional<std::array<bool, 12>> events;
+    std::optional<MailEventSwitches> events;
     // A protected password that cannot be decrypted here (another machine's key, damaged): the
     // password reads as empty.
     bool passwordUnreadable = false;

@@ -1,18 +1,14 @@
 // Event presentation over the code table: type, snapshot, arguments and the mail switches, with
 // a real SMTP server receiving the mail.
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include "MessageWindow.h"
 #include "shell_fixture.h"
+#include "smtp_test_server.h"
 
 namespace {
 
@@ -138,63 +134,10 @@ TEST_F(ShellEvents, HiddenWindowComesUpAndClosedPopUpsGo)
     EXPECT_TRUE(window.findChildren<MessageWindow*>().isEmpty());
 }
 
-// aiosmtpd on a free port.
-class SmtpServer {
-public:
-    ~SmtpServer()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool Start(QString* why)
-    {
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
-            *why = QStringLiteral("no python3");
-            return false;
-        }
-        out_ = dir_.filePath(QStringLiteral("mail.json"));
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(SHELL_TEST_SMTP_SERVER), QStringLiteral("--out"), out_});
-        if (!process_.waitForReadyRead(15000)) {
-            *why = process_.state() == QProcess::NotRunning && process_.exitCode() == 77
-                       ? QStringLiteral("python3-aiosmtpd is not installed")
-                       : QStringLiteral("the test SMTP server did not start");
-            return false;
-        }
-        const QByteArray line = process_.readLine().trimmed();
-        port_ = static_cast<quint16>(line.mid(5).toUInt());
-        return line.startsWith("PORT ") && port_ != 0;
-    }
-    // Waits (serving the event loop) for the server to have taken a mail.
-    QJsonObject WaitForMail(int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs && !QFile::exists(out_))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QFile file(out_);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-    bool MailArrived() const { return QFile::exists(out_); }
-    quint16 port() const { return port_; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString out_;
-    quint16 port_ = 0;
-};
-
 TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
 {
-    SmtpServer server;
-    QString why;
-    if (!server.Start(&why))
-        GTEST_SKIP() << why.toStdString();
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, QStringList());
     StartEmulator();
     MAIL_INFO mail;
     mail.serverName = QStringLiteral("127.0.0.1");

@@ -12,9 +12,9 @@ add_executable(shell_tests
   manager_presence_test.cpp)
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(shell_tests PRIVATE
-  QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}"
-  SHELL_TEST_SMTP_SERVER="${PROJECT_SOURCE_DIR}/tests/model/smtp_test_server.py")
-target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_test_support qt_gtest_main_widgets Qt6::Test Qt6::Network)
+  QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}")
+target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_test_support krc_test_smtp_server qt_gtest_main_widgets
+  Qt6::Test Qt6::Network)
 add_dependencies(shell_tests krc_pictures)
 quillon_target_defaults(shell_tests)
 gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -13,14 +13,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
 void WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -2,10 +2,9 @@
 // against a scripted server for split, multi-line, missing and cut-off replies.
 #include "VXRaidAPI.h"
 #include "model_test_util.h"
+#include "smtp_test_server.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
@@ -54,71 +53,6 @@ Outcome RunMail(Smtp* smtp)
     return out;
 }
 
-// ---------------------------------------------------------------------------------------------
-// aiosmtpd on a free port, run by the system's Python.
-
-class PythonSmtpServer {
-public:
-    ~PythonSmtpServer()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // False with a reason when the server cannot run here (the test then skips).
-    bool Start(const QStringList& args, QString* why)
-    {
-        if (!dir_.isValid()) {
-            *why = QStringLiteral("no temporary folder");
-            return false;
-        }
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
-            *why = QStringLiteral("/usr/bin/python3 is missing");
-            return false;
-        }
-        out_ = dir_.filePath(QStringLiteral("mail.json"));
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(MODEL_TEST_SERVER_SCRIPT), QStringLiteral("--out"), out_} + args);
-        QByteArray line;
-        while (!line.contains('\n')) {
-            if (!process_.waitForReadyRead(kGenerousMs)) {
-                if (process_.state() == QProcess::NotRunning && process_.exitCode() == 77)
-                    *why = QStringLiteral("python3-aiosmtpd is not installed");
-                else
-                    *why = QStringLiteral("the test SMTP server did not start");
-                return false;
-            }
-            line += process_.readAllStandardOutput();
-        }
-        if (!line.startsWith("PORT ")) {
-            *why = QStringLiteral("unexpected server output");
-            return false;
-        }
-        port_ = static_cast<quint16>(line.mid(5).trimmed().toUInt());
-        return port_ != 0;
-    }
-
-    quint16 port() const { return port_; }
-    bool HasMail() const { return QFile::exists(out_); }
-    QJsonObject Mail() const
-    {
-        QFile f(out_);
-        if (!f.open(QIODevice::ReadOnly))
-            return QJsonObject();
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QByteArray MailData() const { return QByteArray::fromBase64(Mail().value(QStringLiteral("data")).toString().toLatin1()); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString out_;
-    quint16 port_ = 0;
-};
-
 // A certificate for 127.0.0.1, made once for the STARTTLS tests.
 class TestCertificate {
 public:
@@ -156,13 +90,6 @@ private:
     QTemporaryDir dir_;
 };
 
-#define START_SERVER(server, args)                   \
-    do {                                             \
-        QString why;                                 \
-        if (!(server).Start(args, &why))             \
-            GTEST_SKIP() << why.toStdString();       \
-    } while (false)
-
 SmtpOptions Quick()
 {
     SmtpOptions o;
@@ -172,8 +99,8 @@ SmtpOptions Quick()
 
 TEST(SmtpRealServer, PlainMailArrivesWithStuffedDotsAndCrLf)
 {
-    PythonSmtpServer server;
-    START_SERVER(server, QStringList());
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, QStringList());
     const Outcome r = RunMail(new Smtp(QStringLiteral(" 127.0.0.1 "), server.port(), QStringLiteral(" raid@test "),
                                    QStringLiteral(" a@test ;; b@test; "), QString(), QStringLiteral("unused"),
                                    QStringLiteral("Subject line"),
@@ -194,16 +121,16 @@ TEST(SmtpRealServer, PlainMailArrivesWithStuffedDotsAndCrLf)
 
 TEST(SmtpRealServer, AuthLoginAfterEhlo)
 {
-    PythonSmtpServer server;
-    START_SERVER(server, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:s3cr:t")}));
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:s3cr:t")}));
     const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
                                    QStringLiteral("a@test"), QStringLiteral(" mailer "), QStringLiteral("s3cr:t"),
                                    QStringLiteral("s"), QStringLiteral("body"), Quick()));
     EXPECT_TRUE(r.sent) << r.detail.toStdString();
     EXPECT_EQ(server.Mail().value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
 
-    PythonSmtpServer strict;
-    START_SERVER(strict, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:right")}));
+    testsupport::SmtpTestServer strict;
+    START_SMTP(strict, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:right")}));
     const Outcome wrong = RunMail(new Smtp(QStringLiteral("127.0.0.1"), strict.port(), QStringLiteral("raid@test"),
                                        QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("wrong"),
                                        QStringLiteral("s"), QStringLiteral("body"), Quick()));
@@ -222,8 +149,8 @@ TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
     TestCertificate& cert = TestCertificate::Get();
     if (!cert.ok)
         GTEST_SKIP() << "openssl could not make a test certificate";
-    PythonSmtpServer server;
-    START_SERVER(server, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
                  QStringLiteral("mailer:pw")}));
     SmtpOptions trusted = Quick();
     trusted.extraCaCertificates = cert.certs;
@@ -238,8 +165,8 @@ TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
 
     // The same server with a certificate nobody vouches for (self-signed, as on many a LAN): the
     // mail goes encrypted all the same, and the outcome says the certificate was not verified.
-    PythonSmtpServer other;
-    START_SERVER(other, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
+    testsupport::SmtpTestServer other;
+    START_SMTP(other, (QStringList{QStringLiteral("--tls"), cert.certPath, cert.keyPath, QStringLiteral("--auth"),
                  QStringLiteral("mailer:pw")}));
     const Outcome unverified = RunMail(new Smtp(QStringLiteral("127.0.0.1"), other.port(), QStringLiteral("raid@test"),
                                             QStringLiteral("a@test"), QStringLiteral("mailer"), QStringLiteral("pw"),
@@ -255,8 +182,8 @@ TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
 
 TEST(SmtpRealServer, RefusedRecipientsAreSkipped)
 {
-    PythonSmtpServer server;
-    START_SERVER(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
     const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
                                    QStringLiteral("bad@test;good@test"), QString(), QString(), QStringLiteral("s"),
                                    QStringLiteral("body"), Quick()));
@@ -264,8 +191,8 @@ TEST(SmtpRealServer, RefusedRecipientsAreSkipped)
     EXPECT_TRUE(r.detail.contains(QStringLiteral("bad@test")));
     EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("good@test")});
 
-    PythonSmtpServer none;
-    START_SERVER(none, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
+    testsupport::SmtpTestServer none;
+    START_SMTP(none, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
     const Outcome all = RunMail(new Smtp(QStringLiteral("127.0.0.1"), none.port(), QStringLiteral("raid@test"),
                                      QStringLiteral("bad@test"), QString(), QString(), QStringLiteral("s"),
                                      QStringLiteral("body"), Quick()));
@@ -277,8 +204,8 @@ TEST(SmtpRealServer, RefusedRecipientsAreSkipped)
 
 TEST(SmtpRealServer, ARefusedMessageIsReportedWithTheServersText)
 {
-    PythonSmtpServer server;
-    START_SERVER(server, (QStringList{QStringLiteral("--reject-data")}));
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-data")}));
     const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
                                    QStringLiteral("a@test"), QString(), QString(), QStringLiteral("s"),
                                    QStringLiteral("body"), Quick()));
@@ -291,8 +218,8 @@ TEST(SmtpRealServer, ARefusedMessageIsReportedWithTheServersText)
 
 TEST(SmtpRealServer, EventMailUsesTheGivenSettingsAndReportsTheOutcome)
 {
-    PythonSmtpServer server;
-    START_SERVER(server, QStringList());
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, QStringList());
     CVXRaidAPI model;
     quint16 closedPort = 0;
     {

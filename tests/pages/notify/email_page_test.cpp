@@ -345,7 +345,7 @@ protected:
 
 TEST_F(EmailTestMail, SuccessIsToldOnlyWhenTheServerAcceptedTheMail)
 {
-    TestSmtpServer server;
+    testsupport::SmtpTestServer server;
     START_SMTP(server, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:pw")}));
     EmailPage page(&background_, nullptr);
     Fill(page, QStringLiteral("127.0.0.1"), QString::number(server.port()), QStringLiteral("raid@test"),
@@ -371,7 +371,7 @@ TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandl
         if (!sent)
             failures << detail;
     });
-    TestSmtpServer server;
+    testsupport::SmtpTestServer server;
     START_SMTP(server, (QStringList{QStringLiteral("--reject-data")}));
     EmailPage page(&background_, nullptr);
     Fill(page, QStringLiteral("127.0.0.1"), QString::number(server.port()));

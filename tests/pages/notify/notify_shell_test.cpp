@@ -10,7 +10,6 @@
 #include "EmailPage.h"
 #include "page_dialogs_recorder.h"
 
-#define NOTIFY_TEST_SMTP_SERVER SHELL_TEST_SMTP_SERVER
 #include "notify_test_util.h"
 
 namespace {
@@ -19,7 +18,7 @@ class NotifyShell : public ShellTest {};
 
 TEST_F(NotifyShell, SavedSettingsMailAnUnplugFromAHiddenStartAndTheRowDecides)
 {
-    TestSmtpServer server;
+    testsupport::SmtpTestServer server;
     START_SMTP(server, QStringList());
     StartEmulator();
     PageDialogsRecorder dialogs;
