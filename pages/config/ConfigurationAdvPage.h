@@ -91,7 +91,9 @@ public slots:
     void slotPasswordChanged(const QString& szPassword);
 
 private:
-    void takeSnapshot();
+    // The model's controller blocks and count; zeros without a controller present unless
+    // evenWithoutController.
+    void takeSnapshot(bool evenWithoutController);
     void createLevelRadios(QVBoxLayout* layout);
     void createDeleteCheckBoxes(QVBoxLayout* layout);
     void createDiskRows();

@@ -89,7 +89,6 @@ private:
     void fillRaidTable(bool existingMode, unsigned char nController, int level, bool markAllDeleted);
     void updateDiskCharts(bool existingMode, unsigned char nController, int level, bool markAllDeleted);
     void drawPlannedRows(const KRC5X_CONTROLLER_INFO& info);
-    void adjustColumnWidths(int target);
     // The model's four blocks and count, under snapshotLock; zeros without a controller present
     // unless evenWithoutController.
     void copySnapshot(bool evenWithoutController);
