@@ -239,8 +239,7 @@ void ConfigurationAdvPage::createDiskRows()
         diskCheckBoxes[r]->hide();
         for (int c = 0; c < advmap::kColumns; ++c) {
             auto* chart = new DiskChart(QColor(206, 222, 220), this);
-            // Small enough for a disk box's capacity beside its icon (as on the information page).
-            chart->setFont(QFont(QStringLiteral("Arial"), 8));
+            chart->setFont(diskmap::ChartFont());
             diskCharts[advmap::ChartId(r, c)] = chart;
             if (c >= 1 && c <= 3)
                 connect(chart, &DiskChart::MouseDoubleClicked, this, &ConfigurationAdvPage::slotShowSlider);
