@@ -57,6 +57,15 @@ void SetControllerCaption(QLabel* caption, unsigned char controller)
     caption->repaint();
 }
 
+QString LevelName(int level, int memberCount)
+{
+    if (level == 1 && memberCount > 3)
+        level = 6;
+    if (level < 0 || level > 6)
+        return QStringLiteral("%1").arg(level);
+    return VXRaidTr(g_szRaidLevelName[level]);
+}
+
 void CreateLevelRadios(QVBoxLayout* layout, QRadioButton** radios, int count)
 {
     for (int i = 0; i < count; ++i) {

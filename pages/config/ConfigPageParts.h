@@ -26,6 +26,10 @@ QLabel* CreateControllerCaption(QWidget* page);
 // "Controller <n>" for `controller` when a controller is present, else the no-controller text.
 void SetControllerCaption(QLabel* caption, unsigned char controller);
 
+// The name of a volume's RAID level as the tables show it: RAID 1 of more than three members is
+// RAID 10; a code the controller does not report prints as its number.
+QString LevelName(int level, int memberCount);
+
 // `count` level radios named by the RAID level names, added to `layout` (then a stretch).
 void CreateLevelRadios(QVBoxLayout* layout, QRadioButton** radios, int count);
 // Unchecks a radio of an exclusive group.

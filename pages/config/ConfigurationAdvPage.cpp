@@ -674,10 +674,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
         QString name;
         CVXRaidAPI::BytesToTrimmedString(v.name, name, 41);
         cell(row, 1, name, colour, Qt::ItemIsEnabled);
-        const int shownLevel = v.level == advsel::kLevelRaid1 && v.memberCount > 3 ? advsel::kLevelRaid10 : v.level;
-        const QString levelText = shownLevel < kLevels ? VXRaidTr(g_szRaidLevelName[shownLevel])
-                                                       : QStringLiteral("%1").arg(shownLevel);
-        cell(row, 2, levelText, colour, Qt::ItemIsEnabled);
+        cell(row, 2, configparts::LevelName(v.level, v.memberCount), colour, Qt::ItemIsEnabled);
         cell(row, 3, advmap::SizeText(v.capacity), colour, Qt::ItemIsEnabled);
         QStringList disks;
         const int members = std::min<int>(v.memberCount, 5);
@@ -981,11 +978,7 @@ bool ConfigurationAdvPage::confirm(const QString& text)
 
 bool ConfigurationAdvPage::typedPasswordOpens(const uint8_t volumePassword[8]) const
 {
-    uint8_t typed[kRaidPasswordBytes] = {};
-    const bool accepted = RaidPasswordBytes(passwordEdit->text(), typed) &&
-                          RaidPasswordAccepted(typed, volumePassword, currentInfo().password);
-    WipeBytes(typed, sizeof(typed));
-    return accepted;
+    return RaidPasswordOpens(passwordEdit->text(), volumePassword, currentInfo().password);
 }
 
 void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*/)

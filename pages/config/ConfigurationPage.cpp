@@ -27,6 +27,7 @@
 namespace {
 
 using configparts::BoldVerdana;
+using configparts::LevelName;
 
 // The page's own texts (translated in the context "ConfigurationPage").
 constexpr const char* kNeedNewPassword = QT_TRANSLATE_NOOP(
@@ -50,15 +51,6 @@ QString PageTr(const char* text)
 QString Title()
 {
     return VXRaidTr(g_szCommonText[10]);
-}
-
-QString LevelName(int level, int memberCount)
-{
-    if (level == 1 && memberCount > 3)
-        level = 6;
-    if (level < 0 || level > 6)
-        return QStringLiteral("%1").arg(level);  // a code the controller does not report
-    return VXRaidTr(g_szRaidLevelName[level]);
 }
 
 QTableWidgetItem* Cell(const QString& text, const QColor& colour)
@@ -477,10 +469,7 @@ void ConfigurationPage::slotConfigureRaid()
             WipeBytes(volumePassword, sizeof(volumePassword));
             return;
         }
-        const bool formed = RaidPasswordBytes(text, password);
-        const bool accepted =
-            formed && RaidPasswordAccepted(password, volumePassword, b.controllerInfo.password);
-        WipeBytes(password, sizeof(password));
+        const bool accepted = RaidPasswordOpens(text, volumePassword, b.controllerInfo.password);
         WipeBytes(volumePassword, sizeof(volumePassword));
         if (!accepted) {
             warn(VXRaidTr(g_szConfigMessage[4]));
