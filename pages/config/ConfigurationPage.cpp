@@ -245,8 +245,7 @@ void ConfigurationPage::slotPasswordGroupBoxTriggered(bool bChecked)
     const int level = selectedRaidLevel();
     if (bChecked) {
         if (level >= 0 && level < kDeleteAll) {
-            applyButton->setEnabled(false);
-            cancelButton->setEnabled(false);
+            setButtonsEnabled(false);
         }
         return;
     }
@@ -260,8 +259,7 @@ void ConfigurationPage::slotPasswordGroupBoxTriggered(bool bChecked)
         return;
     }
     if (level >= 0) {
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
     }
     passwordEdit->clear();
 }
@@ -269,8 +267,7 @@ void ConfigurationPage::slotPasswordGroupBoxTriggered(bool bChecked)
 void ConfigurationPage::slotPasswordChanged(const QString& szPassword)
 {
     if (szPassword.isEmpty()) {
-        applyButton->setEnabled(false);
-        cancelButton->setEnabled(false);
+        setButtonsEnabled(false);
         return;
     }
     if (!IsPasswordCharsetText(szPassword)) {
@@ -279,8 +276,7 @@ void ConfigurationPage::slotPasswordChanged(const QString& szPassword)
         return;
     }
     if (!applyButton->isEnabled()) {
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
     }
 }
 
@@ -291,8 +287,13 @@ void ConfigurationPage::lockControls()
         radio->setEnabled(false);
     }
     resetPassword();
-    applyButton->setEnabled(false);
-    cancelButton->setEnabled(false);
+    setButtonsEnabled(false);
+}
+
+void ConfigurationPage::setButtonsEnabled(bool enabled)
+{
+    applyButton->setEnabled(enabled);
+    cancelButton->setEnabled(enabled);
 }
 
 void ConfigurationPage::resetPassword()
@@ -329,8 +330,7 @@ void ConfigurationPage::slotSelectRaid(bool bChecked)
         passwordGroupBox->setEnabled(true);
         passwordGroupBox->setChecked(false);
         refreshRaidView(false, currentController, level, false);
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
         return;
     }
     bool protectedVolumes = false;
@@ -339,13 +339,11 @@ void ConfigurationPage::slotSelectRaid(bool bChecked)
     if (protectedVolumes) {
         passwordGroupBox->setEnabled(true);
         passwordGroupBox->setChecked(true);
-        applyButton->setEnabled(false);
-        cancelButton->setEnabled(false);
+        setButtonsEnabled(false);
     } else {
         passwordGroupBox->setChecked(false);
         passwordGroupBox->setEnabled(false);
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
     }
     refreshRaidView(true, currentController, -1, true);
 }
@@ -355,8 +353,7 @@ void ConfigurationPage::slotCancel()
     updateLevelAvailability(currentController, -1);
     refreshRaidView(true, currentController, -1, false);
     resetPassword();
-    applyButton->setEnabled(false);
-    cancelButton->setEnabled(false);
+    setButtonsEnabled(false);
 }
 
 void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
@@ -371,8 +368,7 @@ void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
     refreshRaidView(true, c, -1, false);
     setCaption();
     resetPassword();
-    applyButton->setEnabled(false);
-    cancelButton->setEnabled(false);
+    setButtonsEnabled(false);
 }
 
 void ConfigurationPage::slotRefreshGUIData()
@@ -390,8 +386,7 @@ void ConfigurationPage::slotRefreshGUIData()
     if (level < 0 || !levelRadios[level]->isChecked()) {
         refreshRaidView(true, currentController, -1, false);
         resetPassword();
-        applyButton->setEnabled(false);
-        cancelButton->setEnabled(false);
+        setButtonsEnabled(false);
     }
     setCaption();
 }

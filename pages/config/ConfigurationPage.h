@@ -92,6 +92,8 @@ private:
     // The model's four blocks and count, under snapshotLock; zeros without a controller present
     // unless evenWithoutController.
     void copySnapshot(bool evenWithoutController);
+    // Apply and Cancel go together.
+    void setButtonsEnabled(bool enabled);
     void resetPassword();
     void setCaption();
     void warn(const QString& text);
