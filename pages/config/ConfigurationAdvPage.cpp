@@ -349,10 +349,7 @@ void ConfigurationAdvPage::lockControls()
     lockingControls = false;
     for (QCheckBox* box : diskCheckBoxes)
         box->setEnabled(false);
-    passwordEdit->clear();
-    passwordGroupBox->setChecked(false);
-    passwordGroupBox->setEnabled(false);
-    setApplyEnabled(false);
+    resetPasswordBox();
 }
 
 void ConfigurationAdvPage::refreshRaidView(bool existingMode, unsigned char nController, int level, const int* list,
