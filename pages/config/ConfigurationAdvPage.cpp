@@ -202,9 +202,14 @@ void ConfigurationAdvPage::takeSnapshot(bool evenWithoutController)
     configparts::CopyControllerSnapshot(controllerBlocks, &controllerCount, evenWithoutController);
 }
 
+const CONTROLLER_BLOCK& ConfigurationAdvPage::block(unsigned char nController) const
+{
+    return controllerBlocks[nController < 4 ? nController : 0];
+}
+
 const KRC5X_CONTROLLER_INFO& ConfigurationAdvPage::info(unsigned char nController) const
 {
-    return controllerBlocks[nController < 4 ? nController : 0].controllerInfo;
+    return block(nController).controllerInfo;
 }
 
 void ConfigurationAdvPage::createLevelRadios(QVBoxLayout* layout)
@@ -271,7 +276,7 @@ void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, in
             levelRadios[levels[i]]->show();
     if (!g_VXRaidAPI.IsControllerPresent())
         return;
-    const int f = CVXRaidAPI::GetFreePorts(&controllerBlocks[nController < 4 ? nController : 0]);
+    const int f = CVXRaidAPI::GetFreePorts(&block(nController));
     bool kept = false;
     for (int i = 0; i < count; ++i) {
         const int level = levels[i];
@@ -597,7 +602,7 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
     if (level == -1)
         return;
     FREE_PORT_LIST free{};
-    const int count = std::clamp(CVXRaidAPI::GetFreePorts(&controllerBlocks[nController < 4 ? nController : 0], &free), 0, kPorts);
+    const int count = std::clamp(CVXRaidAPI::GetFreePorts(&block(nController), &free), 0, kPorts);
     if (n == 0) {
         sliderChartId = -1;
         for (int k = 0; k < count; ++k) {

@@ -112,6 +112,8 @@ private:
     void setApplyEnabled(bool enabled);
     void resetPasswordBox();
     void uncheckLevelRadios();
+    // The snapshot copy of a controller (controller 0 for an index out of range).
+    [[nodiscard]] const CONTROLLER_BLOCK& block(unsigned char nController) const;
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& info(unsigned char nController) const;
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& currentInfo() const { return info(currentController); }
     void refuse(const QString& text, bool warning = true);
