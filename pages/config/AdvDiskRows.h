@@ -8,27 +8,28 @@
 
 #include <cstdint>
 
+#include "DiskMapRow.h"
 #include "transport/krc5x_records.h"
 
 struct RAID_VOLUME;
 
 namespace advmap {
 
-// Geometry of the map (page coordinates, pixels).
-inline constexpr int kBarX = 295;
-inline constexpr int kBarWidth = 284;
-inline constexpr int kMinPieceWidth = 57;
-inline constexpr int kBoxX = 190;
-inline constexpr int kBoxWidth = 100;
-inline constexpr int kLineHeight = 40;
+// Geometry of the map (page coordinates, pixels): the advanced page's rows of the disk maps.
+inline constexpr int kBarX = diskmap::kAdvancedPageRows.barX;
+inline constexpr int kBarWidth = diskmap::kAdvancedPageRows.barWidth;
+inline constexpr int kMinPieceWidth = diskmap::kAdvancedPageRows.minPartWidth;
+inline constexpr int kBoxX = diskmap::kAdvancedPageRows.boxX;
+inline constexpr int kBoxWidth = diskmap::kAdvancedPageRows.boxWidth;
+inline constexpr int kLineHeight = diskmap::kAdvancedPageRows.height;
 inline constexpr int kCheckBoxX = 173;
 inline constexpr int kCheckBoxSize = 14;
-inline constexpr int kColumns = 5;
+inline constexpr int kColumns = diskmap::kGridColumns;
 
 // Top of line k (k = 0 for the first disk shown).
 constexpr int LineTop(int line)
 {
-    return 118 + 43 * line;
+    return diskmap::kAdvancedPageRows.rowTop(line);
 }
 // Id of the chart of `column` (0 the disk box, 1 to 4 the bar) on the line of `port`.
 constexpr int ChartId(int port, int column)

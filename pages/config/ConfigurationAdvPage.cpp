@@ -5,14 +5,12 @@
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QReadLocker>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
@@ -22,6 +20,7 @@
 #include <cstring>
 
 #include "AdvDiskRows.h"
+#include "ConfigPageParts.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageDialogs.h"
@@ -43,8 +42,6 @@ constexpr int kControlHeight = 20;
 
 const char* const kRadioHover = "QRadioButton:hover {color: white; background-color: blue;}";
 const char* const kCheckHover = "QCheckBox:hover {color: white; background-color: blue;}";
-const char* const kGreyGradient =
-    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 #656565)";
 
 QString Common(int entry)
 {
@@ -54,14 +51,6 @@ QString Common(int entry)
 QString PageTitle()
 {
     return Common(13);
-}
-
-QFont LabelFont()
-{
-    QFont f(QStringLiteral("Verdana"), 9);
-    f.setBold(true);
-    f.setItalic(false);
-    return f;
 }
 
 QBrush SizedBrush()
@@ -74,14 +63,7 @@ using diskmap::FreeBrush;
 using diskmap::NewVolumeBrush;
 using diskmap::VolumeBrush;
 
-void UncheckExclusive(QRadioButton* radio)
-{
-    if (!radio->isChecked())
-        return;
-    radio->setAutoExclusive(false);
-    radio->setChecked(false);
-    radio->setAutoExclusive(true);
-}
+using configparts::UncheckRadio;
 
 bool InList(const int* list, int n, int value)
 {
@@ -103,21 +85,14 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     const int W = background != nullptr && !background->isNull() ? background->width() : 609;
     const int H = background != nullptr && !background->isNull() ? background->height() : 391;
 
-    takeSnapshot();
+    takeSnapshot(false);
     selection.restart(-1);
     m_titleLabel = SetUpPageFrame(this, background, PageTitle());
     m_titleLabel->show();
 
-    controllerLabel = new QLabel(this);
-    controllerLabel->setAlignment(Qt::AlignCenter);
-    controllerLabel->setStyleSheet(QStringLiteral("border: 2px solid white;border-radius: 4px;padding: 2px;color: "
-                                                  "white;background-color: %1;")
-                                       .arg(QLatin1String(kGreyGradient)));
+    controllerLabel = configparts::CreateControllerCaption(this);
     controllerLabel->setGeometry(10, 35, 160, 25);
-    controllerLabel->setText(g_VXRaidAPI.IsControllerPresent()
-                                 ? QStringLiteral("%1 %2").arg(Common(1)).arg(currentController + 1)
-                                 : Common(16));
-    controllerLabel->setFont(LabelFont());
+    configparts::SetControllerCaption(controllerLabel, currentController);
     controllerLabel->show();
 
     auto* modeGroup = new QGroupBox(Common(17), this);
@@ -149,46 +124,15 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     deleteGroupBox->setGeometry(10, 137, 160, H - 232);
     deleteGroupBox->hide();
 
-    passwordGroupBox = new QGroupBox(Common(18), this);
-    passwordGroupBox->setCheckable(true);
-    passwordGroupBox->setChecked(false);
-    passwordEdit = new QLineEdit;
-    passwordEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit:enabled {border: 2px solid black; border-radius: 2px;}QLineEdit:focus {border: 2px solid blue; "
-        "border-radius: 2px;}QLineEdit:disabled {border: 2px solid gray; border-radius: 2px; background-color: "
-        "#CEDEDC;}"));
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    passwordEdit->setMaxLength(8);
+    passwordGroupBox = configparts::CreatePasswordBox(this, &passwordEdit);
     connect(passwordEdit, &QLineEdit::textEdited, this, &ConfigurationAdvPage::slotPasswordChanged);
-    auto* passwordLayout = new QVBoxLayout(passwordGroupBox);
-    passwordLayout->addWidget(passwordEdit);
-    passwordLayout->addStretch(1);
-    passwordGroupBox->setAlignment(Qt::AlignHCenter);
-    passwordGroupBox->setEnabled(false);
     connect(passwordGroupBox, &QGroupBox::toggled, this, &ConfigurationAdvPage::slotPasswordGroupBoxTriggered);
     passwordGroupBox->setGeometry(10, H - 94, 160, 64);
     passwordGroupBox->show();
 
     createDiskRows();
 
-    raidTable = new QTableWidget(this);
-    raidTable->setColumnCount(5);
-    raidTable->verticalHeader()->hide();
-    QStringList titles;
-    for (const char* t : g_szRaidTableHeader)
-        titles << QStringLiteral("%1").arg(VXRaidTr(t));
-    raidTable->setHorizontalHeaderLabels(titles);
-    const int widths[5] = {32, 116, 83, 83, 82};
-    tableWidth = 0;
-    for (int c = 0; c < 5; ++c) {
-        raidTable->setColumnWidth(c, widths[c]);
-        tableWidth += widths[c];
-    }
-    raidTable->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: %1; color: white; padding-left: 4px; border: 1px "
-                       "solid #6c6c6c;}")
-            .arg(QLatin1String(kGreyGradient)));
-    raidTable->setStyleSheet(QStringLiteral("background-color: #CEDEDC"));
+    raidTable = configparts::CreateRaidTable(this, &tableWidth);
     raidTable->setGeometry(180, 38, W - 211, 73);
     raidTable->show();
 
@@ -211,17 +155,11 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     connect(sizeSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &ConfigurationAdvPage::slotUpdateSlider);
 
-    applyButton = new QPushButton(VXRaidTr(g_szButtonText[0]), this);
-    applyButton->setFont(LabelFont());
-    applyButton->setEnabled(false);
-    applyButton->setToolTip(VXRaidTr(g_szButtonText[4]));
+    applyButton = configparts::CreatePageButton(this, VXRaidTr(g_szButtonText[0]), VXRaidTr(g_szButtonText[4]));
     connect(applyButton, &QPushButton::clicked, this, &ConfigurationAdvPage::slotConfigureRaid);
     applyButton->setGeometry(W - 190, H - 22, 80, 22);
     applyButton->show();
-    cancelButton = new QPushButton(VXRaidTr(g_szButtonText[1]), this);
-    cancelButton->setFont(LabelFont());
-    cancelButton->setEnabled(false);
-    cancelButton->setToolTip(VXRaidTr(g_szButtonText[5]));
+    cancelButton = configparts::CreatePageButton(this, VXRaidTr(g_szButtonText[1]), VXRaidTr(g_szButtonText[5]));
     connect(cancelButton, &QPushButton::clicked, this, &ConfigurationAdvPage::slotCancel);
     cancelButton->setGeometry(W - 100, H - 22, 80, 22);
     cancelButton->show();
@@ -259,32 +197,26 @@ DiskChart* ConfigurationAdvPage::diskChart(int id) const
 
 // ---- Construction ---------------------------------------------------------------------------
 
-void ConfigurationAdvPage::takeSnapshot()
+void ConfigurationAdvPage::takeSnapshot(bool evenWithoutController)
 {
-    if (!g_VXRaidAPI.IsControllerPresent()) {
-        std::memset(static_cast<void*>(controllerBlocks), 0, sizeof(controllerBlocks));
-        controllerCount = 0;
-        return;
-    }
-    QReadLocker lock(&snapshotLock);
-    std::memcpy(static_cast<void*>(controllerBlocks), g_VXRaidAPI.controllerBlocks, sizeof(controllerBlocks));
-    controllerCount = g_VXRaidAPI.controllerCount;
+    configparts::CopyControllerSnapshot(controllerBlocks, &controllerCount, evenWithoutController);
+}
+
+const CONTROLLER_BLOCK& ConfigurationAdvPage::block(unsigned char nController) const
+{
+    return controllerBlocks[nController < 4 ? nController : 0];
 }
 
 const KRC5X_CONTROLLER_INFO& ConfigurationAdvPage::info(unsigned char nController) const
 {
-    return controllerBlocks[nController < 4 ? nController : 0].controllerInfo;
+    return block(nController).controllerInfo;
 }
 
 void ConfigurationAdvPage::createLevelRadios(QVBoxLayout* layout)
 {
-    for (int i = 0; i < kLevels; ++i) {
-        levelRadios[i] = new QRadioButton(QStringLiteral("%1").arg(VXRaidTr(g_szRaidLevelName[i])));
-        levelRadios[i]->setStyleSheet(QLatin1String(kRadioHover));
-        layout->addWidget(levelRadios[i]);
-        connect(levelRadios[i], &QRadioButton::toggled, this, &ConfigurationAdvPage::slotSelectRaidType);
-    }
-    layout->addStretch(1);
+    configparts::CreateLevelRadios(layout, levelRadios, kLevels);
+    for (QRadioButton* r : levelRadios)
+        connect(r, &QRadioButton::toggled, this, &ConfigurationAdvPage::slotSelectRaidType);
 }
 
 void ConfigurationAdvPage::createDeleteCheckBoxes(QVBoxLayout* layout)
@@ -312,8 +244,7 @@ void ConfigurationAdvPage::createDiskRows()
         diskCheckBoxes[r]->hide();
         for (int c = 0; c < advmap::kColumns; ++c) {
             auto* chart = new DiskChart(QColor(206, 222, 220), this);
-            // Small enough for a disk box's capacity beside its icon (as on the information page).
-            chart->setFont(QFont(QStringLiteral("Arial"), 8));
+            chart->setFont(diskmap::ChartFont());
             diskCharts[advmap::ChartId(r, c)] = chart;
             if (c >= 1 && c <= 3)
                 connect(chart, &DiskChart::MouseDoubleClicked, this, &ConfigurationAdvPage::slotShowSlider);
@@ -328,13 +259,13 @@ void ConfigurationAdvPage::createDiskRows()
 void ConfigurationAdvPage::uncheckLevelRadios()
 {
     for (QRadioButton* r : levelRadios)
-        UncheckExclusive(r);
+        UncheckRadio(r);
 }
 
 void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, int levelToKeep)
 {
     for (QRadioButton* r : levelRadios) {
-        UncheckExclusive(r);
+        UncheckRadio(r);
         r->setEnabled(false);
         r->hide();
     }
@@ -345,7 +276,7 @@ void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, in
             levelRadios[levels[i]]->show();
     if (!g_VXRaidAPI.IsControllerPresent())
         return;
-    const int f = CVXRaidAPI::GetFreePorts(&controllerBlocks[nController < 4 ? nController : 0]);
+    const int f = CVXRaidAPI::GetFreePorts(&block(nController));
     bool kept = false;
     for (int i = 0; i < count; ++i) {
         const int level = levels[i];
@@ -411,7 +342,7 @@ int ConfigurationAdvPage::selectedRaidLevel() const
 void ConfigurationAdvPage::lockControls()
 {
     for (QRadioButton* r : levelRadios) {
-        UncheckExclusive(r);
+        UncheckRadio(r);
         r->setEnabled(false);
     }
     lockingControls = true;
@@ -423,10 +354,7 @@ void ConfigurationAdvPage::lockControls()
     lockingControls = false;
     for (QCheckBox* box : diskCheckBoxes)
         box->setEnabled(false);
-    passwordEdit->clear();
-    passwordGroupBox->setChecked(false);
-    passwordGroupBox->setEnabled(false);
-    setApplyEnabled(false);
+    resetPasswordBox();
 }
 
 void ConfigurationAdvPage::refreshRaidView(bool existingMode, unsigned char nController, int level, const int* list,
@@ -527,11 +455,7 @@ void ConfigurationAdvPage::slotUpdateSelectedInfo(QByteArray currentItem)
 
 void ConfigurationAdvPage::slotRefreshGUIData()
 {
-    {
-        QReadLocker lock(&snapshotLock);
-        std::memcpy(static_cast<void*>(controllerBlocks), g_VXRaidAPI.controllerBlocks, sizeof(controllerBlocks));
-        controllerCount = g_VXRaidAPI.controllerCount;
-    }
+    takeSnapshot(true);
     if (g_VXRaidAPI.IsConfiguring()) {
         if (!g_VXRaidAPI.IsControllerPresent() && controllerCount == 0)
             return;
@@ -554,10 +478,7 @@ void ConfigurationAdvPage::slotRefreshGUIData()
         refreshRaidView(true, currentController, -1, nullptr, 0);
         resetPasswordBox();
     }
-    controllerLabel->setText(g_VXRaidAPI.IsControllerPresent()
-                                 ? QStringLiteral("%1 %2").arg(Common(1)).arg(currentController + 1)
-                                 : QStringLiteral("%1").arg(Common(16)));
-    controllerLabel->repaint();
+    configparts::SetControllerCaption(controllerLabel, currentController);
 }
 
 // ---- Disk map -------------------------------------------------------------------------------
@@ -681,7 +602,7 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
     if (level == -1)
         return;
     FREE_PORT_LIST free{};
-    const int count = std::clamp(CVXRaidAPI::GetFreePorts(&controllerBlocks[nController < 4 ? nController : 0], &free), 0, kPorts);
+    const int count = std::clamp(CVXRaidAPI::GetFreePorts(&block(nController), &free), 0, kPorts);
     if (n == 0) {
         sliderChartId = -1;
         for (int k = 0; k < count; ++k) {
@@ -723,9 +644,7 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
 void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nController, int level,
                                          const int* ticked, int nTicked)
 {
-    raidTable->clearContents();
-    for (int r = raidTable->rowCount() - 1; r >= 0; --r)
-        raidTable->removeRow(r);
+    configparts::ClearRaidTable(raidTable);
     if (!g_VXRaidAPI.IsControllerPresent())
         return;
     if (!existingMode && (level == -1 || level != selection.level() || nTicked != 0))
@@ -757,10 +676,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
         QString name;
         CVXRaidAPI::BytesToTrimmedString(v.name, name, 41);
         cell(row, 1, name, colour, Qt::ItemIsEnabled);
-        const int shownLevel = v.level == advsel::kLevelRaid1 && v.memberCount > 3 ? advsel::kLevelRaid10 : v.level;
-        const QString levelText = shownLevel < kLevels ? VXRaidTr(g_szRaidLevelName[shownLevel])
-                                                       : QStringLiteral("%1").arg(shownLevel);
-        cell(row, 2, levelText, colour, Qt::ItemIsEnabled);
+        cell(row, 2, configparts::LevelName(v.level, v.memberCount), colour, Qt::ItemIsEnabled);
         cell(row, 3, advmap::SizeText(v.capacity), colour, Qt::ItemIsEnabled);
         QStringList disks;
         const int members = std::min<int>(v.memberCount, 5);
@@ -817,20 +733,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
 
 void ConfigurationAdvPage::fitTableWidths()
 {
-    raidTable->resizeColumnsToContents();
-    int total = 0;
-    for (int c = 0; c < 5; ++c)
-        total += raidTable->columnWidth(c);
-    if (total >= tableWidth)
-        return;
-    const int extra = tableWidth - total;
-    const int half = extra / 2;
-    if (half > 0) {
-        raidTable->setColumnWidth(1, raidTable->columnWidth(1) + half);
-        raidTable->setColumnWidth(4, raidTable->columnWidth(4) + extra - half);
-    } else {
-        raidTable->setColumnWidth(1, raidTable->columnWidth(1) + extra);
-    }
+    configparts::FitRaidTableWidths(raidTable, tableWidth);
 }
 
 // ---- Selection of the new volume's disks ----------------------------------------------------
@@ -1077,11 +980,7 @@ bool ConfigurationAdvPage::confirm(const QString& text)
 
 bool ConfigurationAdvPage::typedPasswordOpens(const uint8_t volumePassword[8]) const
 {
-    uint8_t typed[kRaidPasswordBytes] = {};
-    const bool accepted = RaidPasswordBytes(passwordEdit->text(), typed) &&
-                          RaidPasswordAccepted(typed, volumePassword, currentInfo().password);
-    WipeBytes(typed, sizeof(typed));
-    return accepted;
+    return RaidPasswordOpens(passwordEdit->text(), volumePassword, currentInfo().password);
 }
 
 void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*/)

@@ -91,7 +91,9 @@ public slots:
     void slotPasswordChanged(const QString& szPassword);
 
 private:
-    void takeSnapshot();
+    // The model's controller blocks and count; zeros without a controller present unless
+    // evenWithoutController.
+    void takeSnapshot(bool evenWithoutController);
     void createLevelRadios(QVBoxLayout* layout);
     void createDeleteCheckBoxes(QVBoxLayout* layout);
     void createDiskRows();
@@ -110,6 +112,8 @@ private:
     void setApplyEnabled(bool enabled);
     void resetPasswordBox();
     void uncheckLevelRadios();
+    // The snapshot copy of a controller (controller 0 for an index out of range).
+    [[nodiscard]] const CONTROLLER_BLOCK& block(unsigned char nController) const;
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& info(unsigned char nController) const;
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& currentInfo() const { return info(currentController); }
     void refuse(const QString& text, bool warning = true);

@@ -4,19 +4,18 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QReadLocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
 
+#include "ConfigPageParts.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageDialogs.h"
@@ -27,7 +26,8 @@
 
 namespace {
 
-constexpr int kColumnWidths[5] = {32, 116, 83, 83, 82};
+using configparts::BoldVerdana;
+using configparts::LevelName;
 
 // The page's own texts (translated in the context "ConfigurationPage").
 constexpr const char* kNeedNewPassword = QT_TRANSLATE_NOOP(
@@ -53,22 +53,6 @@ QString Title()
     return VXRaidTr(g_szCommonText[10]);
 }
 
-QString LevelName(int level, int memberCount)
-{
-    if (level == 1 && memberCount > 3)
-        level = 6;
-    if (level < 0 || level > 6)
-        return QStringLiteral("%1").arg(level);  // a code the controller does not report
-    return VXRaidTr(g_szRaidLevelName[level]);
-}
-
-QFont BoldVerdana()
-{
-    QFont font(QStringLiteral("Verdana"), 9);
-    font.setWeight(QFont::Bold);
-    return font;
-}
-
 QTableWidgetItem* Cell(const QString& text, const QColor& colour)
 {
     auto* item = new QTableWidgetItem(text);
@@ -76,15 +60,6 @@ QTableWidgetItem* Cell(const QString& text, const QColor& colour)
     item->setFlags(Qt::ItemIsEnabled);
     item->setForeground(colour);
     return item;
-}
-
-void Uncheck(QRadioButton* radio)
-{
-    if (!radio->isChecked())
-        return;
-    radio->setAutoExclusive(false);
-    radio->setChecked(false);
-    radio->setAutoExclusive(true);
 }
 
 }  // namespace
@@ -105,14 +80,8 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
     const int w = background != nullptr && !background->isNull() ? background->width() : 609;
     const int h = background != nullptr && !background->isNull() ? background->height() : 391;
 
-    controllerLabel = new QLabel(this);
-    controllerLabel->setStyleSheet(QStringLiteral(
-        "border: 2px solid white;border-radius: 4px;padding: 2px;color: white;background-color: "
-        "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 "
-        "#656565);"));
-    controllerLabel->setAlignment(Qt::AlignCenter);
+    controllerLabel = configparts::CreateControllerCaption(this);
     controllerLabel->setGeometry(QRect(QPoint(10, 43), QPoint(169, 67)));
-    controllerLabel->setFont(BoldVerdana());
     setCaption();
 
     auto* levelGroup = new QGroupBox(QStringLiteral("%1").arg(VXRaidTr(g_szCommonText[17])), this);
@@ -123,60 +92,23 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
     levelGroup->setAlignment(Qt::AlignHCenter);
     levelGroup->setGeometry(QRect(QPoint(10, 76), QPoint(169, h - 108)));
 
-    passwordGroupBox = new QGroupBox(QStringLiteral("%1").arg(VXRaidTr(g_szCommonText[18])), this);
-    passwordGroupBox->setCheckable(true);
-    passwordGroupBox->setChecked(false);
-    passwordEdit = new QLineEdit;
-    passwordEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit:enabled {border: 2px solid black; border-radius: 2px;}QLineEdit:focus {border: 2px solid blue; "
-        "border-radius: 2px;}QLineEdit:disabled {border: 2px solid gray; border-radius: 2px; background-color: "
-        "#CEDEDC;}"));
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    passwordEdit->setMaxLength(kRaidPasswordBytes);
+    passwordGroupBox = configparts::CreatePasswordBox(this, &passwordEdit);
     connect(passwordEdit, &QLineEdit::textEdited, this, &ConfigurationPage::slotPasswordChanged);
-    auto* passwordLayout = new QVBoxLayout;
-    passwordLayout->addWidget(passwordEdit);
-    passwordLayout->addStretch(1);
-    passwordGroupBox->setLayout(passwordLayout);
-    passwordGroupBox->setAlignment(Qt::AlignHCenter);
-    passwordGroupBox->setEnabled(false);
     connect(passwordGroupBox, &QGroupBox::toggled, this, &ConfigurationPage::slotPasswordGroupBoxTriggered);
     passwordGroupBox->setGeometry(QRect(QPoint(10, h - 100), QPoint(169, h - 36)));
 
     createDiskCharts();
 
-    raidTable = new QTableWidget(this);
-    raidTable->setColumnCount(5);
-    raidTable->verticalHeader()->hide();
-    QStringList headers;
-    for (const char* title : g_szRaidTableHeader)
-        headers << QStringLiteral("%1").arg(VXRaidTr(title));
-    raidTable->setHorizontalHeaderLabels(headers);
-    tableWidth = 0;
-    for (int c = 0; c < 5; ++c) {
-        raidTable->setColumnWidth(c, kColumnWidths[c]);
-        tableWidth += kColumnWidths[c];
-    }
-    raidTable->horizontalHeader()->setStyleSheet(QStringLiteral(
-        " QHeaderView::section { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: "
-        "0.5 #505050, stop: 0.6 #434343, stop:1 #656565); color: white; padding-left: 4px; border: 1px solid "
-        "#6c6c6c;}"));
-    raidTable->setStyleSheet(QStringLiteral("background-color: #CEDEDC"));
+    raidTable = configparts::CreateRaidTable(this, &tableWidth);
     raidTable->setSelectionMode(QAbstractItemView::NoSelection);
     refreshRaidView(true, currentController, -1, false);
     raidTable->setGeometry(QRect(QPoint(180, 45), QPoint(w - 32, 117)));
 
-    applyButton = new QPushButton(QStringLiteral("%1").arg(VXRaidTr(g_szButtonText[0])), this);
-    applyButton->setFont(BoldVerdana());
-    applyButton->setEnabled(false);
-    applyButton->setToolTip(QStringLiteral("%1").arg(VXRaidTr(g_szButtonText[4])));
+    applyButton = configparts::CreatePageButton(this, VXRaidTr(g_szButtonText[0]), VXRaidTr(g_szButtonText[4]));
     connect(applyButton, &QPushButton::clicked, this, &ConfigurationPage::slotConfigureRaid);
     applyButton->setGeometry(QRect(QPoint(w - 190, h - 22), QPoint(w - 111, h - 1)));
 
-    cancelButton = new QPushButton(QStringLiteral("%1").arg(VXRaidTr(g_szButtonText[1])), this);
-    cancelButton->setFont(BoldVerdana());
-    cancelButton->setEnabled(false);
-    cancelButton->setToolTip(QStringLiteral("%1").arg(VXRaidTr(g_szButtonText[5])));
+    cancelButton = configparts::CreatePageButton(this, VXRaidTr(g_szButtonText[1]), VXRaidTr(g_szButtonText[5]));
     connect(cancelButton, &QPushButton::clicked, this, &ConfigurationPage::slotCancel);
     cancelButton->setGeometry(QRect(QPoint(w - 100, h - 22), QPoint(w - 21, h - 1)));
 
@@ -203,27 +135,12 @@ DiskChart* ConfigurationPage::diskChart(int index) const
 
 void ConfigurationPage::copySnapshot(bool evenWithoutController)
 {
-    if (!evenWithoutController && !g_VXRaidAPI.IsControllerPresent()) {
-        std::memset(static_cast<void*>(controllerBlocks.get()), 0, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
-        controllerCount = 0;
-        return;
-    }
-    QReadLocker lock(&snapshotLock);
-    std::memcpy(static_cast<void*>(controllerBlocks.get()), g_VXRaidAPI.controllerBlocks,
-                sizeof(CONTROLLER_BLOCK) * kMaxControllers);
-    controllerCount = std::clamp(g_VXRaidAPI.nControllerCount, 0, kMaxControllers);
+    configparts::CopyControllerSnapshot(controllerBlocks.get(), &controllerCount, evenWithoutController);
 }
 
 void ConfigurationPage::setCaption()
 {
-    if (controllerLabel == nullptr)
-        return;
-    if (g_VXRaidAPI.IsControllerPresent())
-        controllerLabel->setText(
-            QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(int(currentController) + 1));
-    else
-        controllerLabel->setText(QStringLiteral("%1").arg(VXRaidTr(g_szCommonText[16])));
-    controllerLabel->repaint();
+    configparts::SetControllerCaption(controllerLabel, currentController);
 }
 
 void ConfigurationPage::warn(const QString& text)
@@ -241,14 +158,9 @@ bool ConfigurationPage::ask(const QString& text)
 
 void ConfigurationPage::createLevelRadios(QVBoxLayout* layout)
 {
-    for (int i = 0; i < kLevelRadios; ++i) {
-        auto* radio = new QRadioButton(QStringLiteral("%1").arg(VXRaidTr(g_szRaidLevelName[i])));
-        radio->setStyleSheet(QStringLiteral("QRadioButton:hover {color: white; background-color: blue;}"));
-        levelRadios[i] = radio;
-        layout->addWidget(radio);
+    configparts::CreateLevelRadios(layout, levelRadios, kLevelRadios);
+    for (QRadioButton* radio : levelRadios)
         connect(radio, &QRadioButton::toggled, this, &ConfigurationPage::slotSelectRaid);
-    }
-    layout->addStretch(1);
 }
 
 void ConfigurationPage::updateLevelAvailability(unsigned char nController, int levelToKeep)
@@ -256,7 +168,7 @@ void ConfigurationPage::updateLevelAvailability(unsigned char nController, int l
     if (levelRadios[0] == nullptr)
         return;
     for (QRadioButton* radio : levelRadios) {
-        Uncheck(radio);
+        configparts::UncheckRadio(radio);
         radio->setEnabled(false);
         radio->setVisible(false);
     }
@@ -333,8 +245,7 @@ void ConfigurationPage::slotPasswordGroupBoxTriggered(bool bChecked)
     const int level = selectedRaidLevel();
     if (bChecked) {
         if (level >= 0 && level < kDeleteAll) {
-            applyButton->setEnabled(false);
-            cancelButton->setEnabled(false);
+            setButtonsEnabled(false);
         }
         return;
     }
@@ -348,8 +259,7 @@ void ConfigurationPage::slotPasswordGroupBoxTriggered(bool bChecked)
         return;
     }
     if (level >= 0) {
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
     }
     passwordEdit->clear();
 }
@@ -357,8 +267,7 @@ void ConfigurationPage::slotPasswordGroupBoxTriggered(bool bChecked)
 void ConfigurationPage::slotPasswordChanged(const QString& szPassword)
 {
     if (szPassword.isEmpty()) {
-        applyButton->setEnabled(false);
-        cancelButton->setEnabled(false);
+        setButtonsEnabled(false);
         return;
     }
     if (!IsPasswordCharsetText(szPassword)) {
@@ -367,20 +276,24 @@ void ConfigurationPage::slotPasswordChanged(const QString& szPassword)
         return;
     }
     if (!applyButton->isEnabled()) {
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
     }
 }
 
 void ConfigurationPage::lockControls()
 {
     for (QRadioButton* radio : levelRadios) {
-        Uncheck(radio);
+        configparts::UncheckRadio(radio);
         radio->setEnabled(false);
     }
     resetPassword();
-    applyButton->setEnabled(false);
-    cancelButton->setEnabled(false);
+    setButtonsEnabled(false);
+}
+
+void ConfigurationPage::setButtonsEnabled(bool enabled)
+{
+    applyButton->setEnabled(enabled);
+    cancelButton->setEnabled(enabled);
 }
 
 void ConfigurationPage::resetPassword()
@@ -401,9 +314,7 @@ void ConfigurationPage::refreshRaidView(bool existingMode, unsigned char nContro
         updateDiskCharts(existingMode, nController, level, markAllDeleted);
         return;
     }
-    raidTable->clearContents();
-    for (int r = raidTable->rowCount() - 1; r >= 0; --r)
-        raidTable->removeRow(r);
+    configparts::ClearRaidTable(raidTable);
     diskmap::HideGrid(diskCharts);
 }
 
@@ -419,8 +330,7 @@ void ConfigurationPage::slotSelectRaid(bool bChecked)
         passwordGroupBox->setEnabled(true);
         passwordGroupBox->setChecked(false);
         refreshRaidView(false, currentController, level, false);
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
         return;
     }
     bool protectedVolumes = false;
@@ -429,13 +339,11 @@ void ConfigurationPage::slotSelectRaid(bool bChecked)
     if (protectedVolumes) {
         passwordGroupBox->setEnabled(true);
         passwordGroupBox->setChecked(true);
-        applyButton->setEnabled(false);
-        cancelButton->setEnabled(false);
+        setButtonsEnabled(false);
     } else {
         passwordGroupBox->setChecked(false);
         passwordGroupBox->setEnabled(false);
-        applyButton->setEnabled(true);
-        cancelButton->setEnabled(true);
+        setButtonsEnabled(true);
     }
     refreshRaidView(true, currentController, -1, true);
 }
@@ -445,8 +353,7 @@ void ConfigurationPage::slotCancel()
     updateLevelAvailability(currentController, -1);
     refreshRaidView(true, currentController, -1, false);
     resetPassword();
-    applyButton->setEnabled(false);
-    cancelButton->setEnabled(false);
+    setButtonsEnabled(false);
 }
 
 void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
@@ -461,8 +368,7 @@ void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
     refreshRaidView(true, c, -1, false);
     setCaption();
     resetPassword();
-    applyButton->setEnabled(false);
-    cancelButton->setEnabled(false);
+    setButtonsEnabled(false);
 }
 
 void ConfigurationPage::slotRefreshGUIData()
@@ -480,8 +386,7 @@ void ConfigurationPage::slotRefreshGUIData()
     if (level < 0 || !levelRadios[level]->isChecked()) {
         refreshRaidView(true, currentController, -1, false);
         resetPassword();
-        applyButton->setEnabled(false);
-        cancelButton->setEnabled(false);
+        setButtonsEnabled(false);
     }
     setCaption();
 }
@@ -559,10 +464,7 @@ void ConfigurationPage::slotConfigureRaid()
             WipeBytes(volumePassword, sizeof(volumePassword));
             return;
         }
-        const bool formed = RaidPasswordBytes(text, password);
-        const bool accepted =
-            formed && RaidPasswordAccepted(password, volumePassword, b.controllerInfo.password);
-        WipeBytes(password, sizeof(password));
+        const bool accepted = RaidPasswordOpens(text, volumePassword, b.controllerInfo.password);
         WipeBytes(volumePassword, sizeof(volumePassword));
         if (!accepted) {
             warn(VXRaidTr(g_szConfigMessage[4]));
@@ -595,29 +497,9 @@ void ConfigurationPage::startRequest(RAID_VOLUME* records, int count, int type)
 
 // ---- RAID table ----------------------------------------------------------------------------------
 
-void ConfigurationPage::adjustColumnWidths(int target)
-{
-    raidTable->resizeColumnsToContents();
-    int widths = 0;
-    for (int c = 0; c < 5; ++c)
-        widths += raidTable->columnWidth(c);
-    if (widths >= target)
-        return;
-    const int spare = target - widths;
-    const int half = spare / 2;
-    if (half >= 1) {
-        raidTable->setColumnWidth(1, raidTable->columnWidth(1) + half);
-        raidTable->setColumnWidth(4, raidTable->columnWidth(4) + spare - half);
-    } else {
-        raidTable->setColumnWidth(1, raidTable->columnWidth(1) + spare);
-    }
-}
-
 void ConfigurationPage::fillRaidTable(bool existingMode, unsigned char nController, int level, bool markAllDeleted)
 {
-    raidTable->clearContents();
-    for (int r = raidTable->rowCount() - 1; r >= 0; --r)
-        raidTable->removeRow(r);
+    configparts::ClearRaidTable(raidTable);
     const CONTROLLER_BLOCK& b = controllerBlocks[nController];
     const KRC5X_CONTROLLER_INFO& info = b.controllerInfo;
     const bool marked = existingMode && markAllDeleted;
@@ -657,7 +539,7 @@ void ConfigurationPage::fillRaidTable(bool existingMode, unsigned char nControll
                 raidTable->setItem(0, c, Cell(c == 1 ? VXRaidTr(g_szCommonText[20]) : QString(), Qt::black));
             return;
         }
-        adjustColumnWidths(tableWidth);
+        configparts::FitRaidTableWidths(raidTable, tableWidth);
         return;
     }
     std::memset(&newVolume, 0, sizeof(newVolume));
@@ -672,14 +554,14 @@ void ConfigurationPage::fillRaidTable(bool existingMode, unsigned char nControll
             disks << QStringLiteral("D%1").arg(newVolume.nMemberPort[j] + 1);
         cells[4] = disks.join(QStringLiteral(", "));
         appendRow(cells, Qt::blue, false);
-        adjustColumnWidths(tableWidth);
+        configparts::FitRaidTableWidths(raidTable, tableWidth);
         raidTable->scrollToItem(raidTable->item(rows - 1, 0));
         return;
     }
     // No plan that could be sent: nothing of it stays to be shown or applied.
     std::memset(&newVolume, 0, sizeof(newVolume));
     if (rows > 0)
-        adjustColumnWidths(399);
+        configparts::FitRaidTableWidths(raidTable, 399);
 }
 
 // ---- Disk map ------------------------------------------------------------------------------------

@@ -89,10 +89,11 @@ private:
     void fillRaidTable(bool existingMode, unsigned char nController, int level, bool markAllDeleted);
     void updateDiskCharts(bool existingMode, unsigned char nController, int level, bool markAllDeleted);
     void drawPlannedRows(const KRC5X_CONTROLLER_INFO& info);
-    void adjustColumnWidths(int target);
     // The model's four blocks and count, under snapshotLock; zeros without a controller present
     // unless evenWithoutController.
     void copySnapshot(bool evenWithoutController);
+    // Apply and Cancel go together.
+    void setButtonsEnabled(bool enabled);
     void resetPassword();
     void setCaption();
     void warn(const QString& text);

@@ -195,16 +195,26 @@ void ProgressMessage::startProgress()
     timer.start();
 }
 
-void ProgressMessage::disconnectBars()
+void ProgressMessage::disconnectStartBar()
 {
     if (bStartBarConnected) {
         disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
         bStartBarConnected = false;
     }
+}
+
+void ProgressMessage::disconnectCloseBar()
+{
     if (bCloseBarConnected) {
         disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotCloseProgressBar);
         bCloseBarConnected = false;
     }
+}
+
+void ProgressMessage::disconnectBars()
+{
+    disconnectStartBar();
+    disconnectCloseBar();
 }
 
 void ProgressMessage::slotStartProgressBar()
@@ -213,9 +223,8 @@ void ProgressMessage::slotStartProgressBar()
         return;
     if (progressBarWidget->value() < 90) {
         progressBarWidget->setValue(progressBarWidget->value() + 1);
-    } else if (bStartBarConnected) {
-        disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
-        bStartBarConnected = false;
+    } else {
+        disconnectStartBar();
     }
 }
 
@@ -230,10 +239,7 @@ void ProgressMessage::slotCloseProgressBar()
     bShown = false;
     hide();
     progressBarWidget->setValue(progressBarWidget->minimum());
-    if (bCloseBarConnected) {
-        disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotCloseProgressBar);
-        bCloseBarConnected = false;
-    }
+    disconnectCloseBar();
     timer.stop();
 }
 
@@ -245,10 +251,7 @@ void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
         if (bVerdict)
             return;
         bVerdict = true;
-        if (bStartBarConnected) {
-            disconnect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotStartProgressBar);
-            bStartBarConnected = false;
-        }
+        disconnectStartBar();
         if (!bCloseBarConnected) {
             bCloseBarConnected = true;
             connect(&timer, &ProgressMessageTimerThread::TimeOut, this, &ProgressMessage::slotCloseProgressBar);

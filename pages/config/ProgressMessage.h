@@ -96,6 +96,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void disconnectStartBar();
+    void disconnectCloseBar();
     void disconnectBars();
     void setFailed();
     void askReboot();

@@ -29,6 +29,15 @@ bool RaidPasswordAccepted(const uint8_t typed[kRaidPasswordBytes], const uint8_t
            std::memcmp(typed, controller, kRaidPasswordBytes) == 0;
 }
 
+bool RaidPasswordOpens(const QString& text, const uint8_t volumes[kRaidPasswordBytes],
+                       const uint8_t controller[kRaidPasswordBytes])
+{
+    uint8_t typed[kRaidPasswordBytes] = {};
+    const bool accepted = RaidPasswordBytes(text, typed) && RaidPasswordAccepted(typed, volumes, controller);
+    WipeBytes(typed, sizeof(typed));
+    return accepted;
+}
+
 bool IsSendableCreate(const RAID_VOLUME& plan)
 {
     if (plan.nRaidLevel > 6 || plan.nMemberCount < 2 || plan.nMemberCount > kRequestMembers || plan.nSize == 0)

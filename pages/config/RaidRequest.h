@@ -29,6 +29,11 @@ bool RaidPasswordBytes(const QString& text, uint8_t out[kRaidPasswordBytes]);
 bool RaidPasswordAccepted(const uint8_t typed[kRaidPasswordBytes], const uint8_t volumes[kRaidPasswordBytes],
                           const uint8_t controller[kRaidPasswordBytes]);
 
+// Whether typed text opens protected volumes: its 8-byte form is RaidPasswordAccepted. The
+// 8-byte copy is wiped before the return.
+bool RaidPasswordOpens(const QString& text, const uint8_t volumes[kRaidPasswordBytes],
+                       const uint8_t controller[kRaidPasswordBytes]);
+
 // Whether a planned volume can be sent: a level 0 to 6, two to five members, a size above 0,
 // every member with a size above 0, a port 0 to 4 and a slot 0 or 1.
 bool IsSendableCreate(const RAID_VOLUME& plan);

@@ -1,0 +1,57 @@
+// The parts both configuration pages build alike: the controller caption, the level radios, the
+// password box, the RAID table with its column widths, the Apply and Cancel buttons, and the copy
+// of the controller snapshot a page draws from. Each page places the parts and connects them.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QVBoxLayout;
+class QWidget;
+struct CONTROLLER_BLOCK;
+
+namespace configparts {
+
+// Verdana 9, bold: the caption and the buttons.
+QFont BoldVerdana();
+
+// The controller caption (white frame on the grey gradient, centred, bold); the page places it.
+QLabel* CreateControllerCaption(QWidget* page);
+// "Controller <n>" for `controller` when a controller is present, else the no-controller text.
+void SetControllerCaption(QLabel* caption, unsigned char controller);
+
+// The name of a volume's RAID level as the tables show it: RAID 1 of more than three members is
+// RAID 10; a code the controller does not report prints as its number.
+QString LevelName(int level, int memberCount);
+
+// `count` level radios named by the RAID level names, added to `layout` (then a stretch).
+void CreateLevelRadios(QVBoxLayout* layout, QRadioButton** radios, int count);
+// Unchecks a radio of an exclusive group.
+void UncheckRadio(QRadioButton* radio);
+
+// The checkable, unchecked and disabled password box with its line edit (`*edit`) for a RAID
+// password; the page connects and places it.
+QGroupBox* CreatePasswordBox(QWidget* page, QLineEdit** edit);
+
+// The five-column RAID table with its header and starting widths; `*width` is their sum.
+QTableWidget* CreateRaidTable(QWidget* page, int* width);
+// Removes every row.
+void ClearRaidTable(QTableWidget* table);
+// Sizes the columns to their contents, then spreads what is left of `target` over the name and
+// disk columns.
+void FitRaidTableWidths(QTableWidget* table, int target);
+
+// A disabled bold button with `text` and `toolTip`; the page connects and places it.
+QPushButton* CreatePageButton(QWidget* page, const QString& text, const QString& toolTip);
+
+// The model's controller blocks and count, under snapshotLock, into `blocks` (kMaxControllers
+// entries); zeros without a controller present unless evenWithoutController.
+void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWithoutController);
+
+}  // namespace configparts
