@@ -21,6 +21,12 @@
 #include <utility>
 #include <vector>
 
+// The registry keys Setup writes: the manager's start entry and the package's removal entry.
+inline const QString kRun =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+inline const QString kUninstall =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
+
 class SetupMachine : public ::testing::Test {
 protected:
     void SetUp() override

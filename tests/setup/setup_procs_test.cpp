@@ -11,10 +11,6 @@
 
 namespace {
 
-const QString kRun = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kUninstall =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
-
 std::set<std::string> S(std::initializer_list<const char*> names)
 {
     std::set<std::string> s;

@@ -17,10 +17,6 @@
 
 namespace {
 
-const QString kRun = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kUninstall =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
-
 mode_t ModeOf(const QString& path)
 {
     struct stat st {};
