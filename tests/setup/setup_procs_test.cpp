@@ -32,11 +32,6 @@ QString Validate(const QString& file)
 
 class Installing : public SetupMachine {
 protected:
-    setupsys::RegistryStore Store() const
-    {
-        return setupsys::RegistryStore(uid == 0 ? root + QStringLiteral("/var/lib/quillon-setup/registry.json")
-                                                : home + QStringLiteral("/.local/share/quillon-setup/registry.json"));
-    }
     QString Value(const QString& key, const QString& name) const
     {
         const auto v = Store().value(key, name);

@@ -32,8 +32,6 @@ struct Umask {
 
 class SystemInstall : public SetupMachine {
 protected:
-    QString RegistryFile() const { return root + QStringLiteral("/var/lib/quillon-setup/registry.json"); }
-    setupsys::RegistryStore Store() const { return setupsys::RegistryStore(RegistryFile()); }
     QString Menu() const { return root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor"); }
     bool BoxSays(const char* text) const
     {
