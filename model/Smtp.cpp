@@ -21,6 +21,17 @@ QString PlainReply(const QStringList& lines)
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
+// The failure texts of a dialogue that never got under way, whatever stopped it.
+QString EncryptionFailedText(const QString& reason)
+{
+    return Smtp::tr("The encrypted connection to the SMTP server could not be set up: %1").arg(reason);
+}
+
+QString UnreachableText(const QString& server, const QString& reason)
+{
+    return Smtp::tr("The SMTP server %1 could not be reached: %2").arg(server, reason);
+}
+
 }  // namespace
 
 QStringList Smtp::SplitRecipients(const QString& recipients)
@@ -330,10 +341,9 @@ void Smtp::onTimeout()
     if (state_ == State::Quit)
         return end();
     if (state_ == State::TlsHandshake)
-        return fail(tr("The encrypted connection to the SMTP server could not be set up: %1")
-                        .arg(tr("no answer in time")));
+        return fail(EncryptionFailedText(tr("no answer in time")));
     if (state_ == State::Greeting && socket_->state() != QAbstractSocket::ConnectedState)
-        return fail(tr("The SMTP server %1 could not be reached: %2").arg(server_, tr("no answer in time")));
+        return fail(UnreachableText(server_, tr("no answer in time")));
     fail(tr("The SMTP server did not answer in time."));
 }
 
@@ -344,10 +354,9 @@ void Smtp::onSocketError()
     const QAbstractSocket::SocketError error = socket_->error();
     if (state_ == State::TlsHandshake || error == QAbstractSocket::SslHandshakeFailedError ||
         error == QAbstractSocket::SslInternalError || error == QAbstractSocket::SslInvalidUserDataError)
-        return fail(tr("The encrypted connection to the SMTP server could not be set up: %1")
-                        .arg(socket_->errorString()));
+        return fail(EncryptionFailedText(socket_->errorString()));
     if (state_ == State::Greeting && error != QAbstractSocket::RemoteHostClosedError)
-        return fail(tr("The SMTP server %1 could not be reached: %2").arg(server_, socket_->errorString()));
+        return fail(UnreachableText(server_, socket_->errorString()));
     if (error == QAbstractSocket::RemoteHostClosedError)
         return fail(tr("The SMTP server closed the connection."));
     fail(tr("The connection to the SMTP server failed: %1").arg(socket_->errorString()));

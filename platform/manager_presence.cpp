@@ -28,11 +28,6 @@ std::string ErrnoText(const char* what, const std::string& path, int error)
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    return WriteFully(fd, text.data(), text.size());
-}
-
 // The pid the file names, or -1.
 long ReadPid(const std::string& path)
 {
@@ -101,7 +96,8 @@ bool ManagerPidFile::Write(std::string& error)
         error = ErrnoText("cannot create", temporary, errno);
         return false;
     }
-    const bool written = WriteAll(fd, std::to_string(::getpid()) + "\n");
+    const std::string line = std::to_string(::getpid()) + "\n";
+    const bool written = WriteFully(fd, line.data(), line.size());
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {

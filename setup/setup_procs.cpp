@@ -321,8 +321,6 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
     if (!complete)
         complete = &dummy;
     *complete = true;
-    if (!RegistryUsable() || !CheckMedium(sourceFolder))
-        return false;
     const QString dest = config.installFolder;
     const QString uninstallDir = dest + QLatin1Char('/') + S(kUninstallDir);
     QString why;

@@ -43,6 +43,7 @@ void ReportConfigError(const SetupConfig& config);
 [[nodiscard]] bool UninstallPackage(const SetupConfig& config);
 // False when the installation had to stop; `complete` false when something it goes on after
 // (the autostart entry, Publisher, DisplayVersion, a picture) failed. Both are reported.
+// InstallPackage, its caller, has checked the registry store and the medium before.
 [[nodiscard]] bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config,
                                         bool* complete = nullptr);
 [[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config);

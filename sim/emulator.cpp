@@ -467,9 +467,9 @@ struct Emulator::Impl {
     bool LoadLocked(std::string* error)
     {
         Scenario loaded;
-        uint64_t unused = 0;
+        uint64_t fileGeneration = 0;
         std::string why;
-        if (!ReadGenerationFile(folder + "/" + kGenerationFile, unused, &why)
+        if (!ReadGenerationFile(folder + "/" + kGenerationFile, fileGeneration, &why)
             || !LoadScenarioFile(folder + "/" + kScenarioFile, loaded, &why)) {
             if (error != nullptr)
                 *error = StateFolderRefusal(why);
@@ -488,7 +488,7 @@ struct Emulator::Impl {
         }
         Apply(std::move(loaded));
         savedScenario = ScenarioFileText(scenario);
-        generation = ReadGeneration();
+        generation = fileGeneration;
         stamp = CurrentStamp();
         dirty = false;
         return true;

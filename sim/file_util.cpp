@@ -10,15 +10,11 @@
 #include <sstream>
 
 namespace sim {
+namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string* error)
+// The content of `in`, open on `path`, to its end.
+bool ReadOpenFile(std::ifstream& in, const std::string& path, std::string& out, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr)
-            *error = path + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
-    }
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) {
@@ -28,6 +24,19 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
     }
     out = bytes.str();
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error != nullptr)
+            *error = path + ": cannot open (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return ReadOpenFile(in, path, out, error);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
@@ -72,11 +81,10 @@ bool ReadGenerationFile(const std::string& path, uint64_t& out, std::string* err
 {
     out = 0;
     std::string text;
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe)
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return true;  // no file yet: generation 0
-    probe.close();
-    if (!ReadWholeFile(path, text, error))
+    if (!ReadOpenFile(in, path, text, error))
         return false;
     const size_t first = text.find_first_not_of(" \t\r\n");
     const size_t last = text.find_last_not_of(" \t\r\n");

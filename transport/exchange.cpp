@@ -10,6 +10,23 @@
 #include "transport/request.h"
 #include "transport/sector_io.h"
 
+namespace {
+
+void ClearAnswer(void* answer, uint32_t answerSize)
+{
+    if (answer != nullptr && answerSize > 0)
+        std::memset(answer, 0, answerSize);
+}
+
+// The keeper open for `handle`, or `own` opened for it when there is none.
+MailboxKeeper& KeeperFor(platform::Drive* handle, std::optional<MailboxKeeper>& own)
+{
+    MailboxKeeper* keeper = MailboxKeeper::For(handle);
+    return keeper != nullptr ? *keeper : own.emplace(handle);
+}
+
+}  // namespace
+
 bool WriteRequestSector(platform::Drive* handle, int64_t byteOffset, uint32_t tag, const uint8_t* command,
                         uint32_t length)
 {
@@ -24,8 +41,7 @@ bool ReadResponseSector(platform::Drive* handle, int64_t byteOffset, uint32_t ta
 {
     alignas(4) uint8_t sector[512];
     if (!ReadRawSector(handle, byteOffset, sector, sizeof(sector))) {
-        if (answer != nullptr && answerSize > 0)
-            std::memset(answer, 0, answerSize);
+        ClearAnswer(answer, answerSize);
         return false;
     }
     protocol::Scramble(sector, sector, sizeof(sector));
@@ -125,13 +141,9 @@ bool ExchangeCommand(platform::Drive* handle, int64_t byteOffset, uint32_t tag, 
     if (handle == nullptr || command == nullptr || length < 2)
         return false;
     (void)AdvanceCommandTag();
-    MailboxKeeper* keeper = MailboxKeeper::For(handle);
     std::optional<MailboxKeeper> own;
-    if (keeper == nullptr)
-        keeper = &own.emplace(handle);
-    if (!keeper->Keep(byteOffset)) {
-        if (answer != nullptr && answerSize > 0)
-            std::memset(answer, 0, answerSize);
+    if (!KeeperFor(handle, own).Keep(byteOffset)) {
+        ClearAnswer(answer, answerSize);
         return false;
     }
     const bool writeOnly = command[0] == 3 && command[1] == 4;
@@ -164,11 +176,8 @@ bool KnockedExchange(platform::Drive* handle, const KnockedExchanges& exchanges,
     const int64_t offset = MailboxByteOffset(static_cast<uint32_t>(r.mailboxLba));
     g_transport.mailboxOffset = offset;
 
-    MailboxKeeper* keeper = MailboxKeeper::For(handle);
     std::optional<MailboxKeeper> own;
-    if (keeper == nullptr)
-        keeper = &own.emplace(handle);
-    if (!keeper->Keep(offset))
+    if (!KeeperFor(handle, own).Keep(offset))
         return false;
     r.sectorSaved = true;
 

@@ -93,7 +93,7 @@ bool RegistryStore::createKey(const QString& key)
     return save(keys);
 }
 
-bool RegistryStore::setValue(const QString& key, const QString& name, const QJsonObject& v)
+bool RegistryStore::changeValues(const QString& key, const std::function<bool(QJsonObject& values)>& change)
 {
     const auto loaded = load();
     if (!loaded)
@@ -103,10 +103,19 @@ bool RegistryStore::setValue(const QString& key, const QString& name, const QJso
     if (k.isEmpty())
         return false;
     QJsonObject values = keys.value(k).toObject();
-    const QString existing = findName(values, name);
-    values.insert(existing.isEmpty() ? name : existing, v);
+    if (!change(values))
+        return false;
     keys.insert(k, values);
     return save(keys);
+}
+
+bool RegistryStore::setValue(const QString& key, const QString& name, const QJsonObject& v)
+{
+    return changeValues(key, [&](QJsonObject& values) {
+        const QString existing = findName(values, name);
+        values.insert(existing.isEmpty() ? name : existing, v);
+        return true;
+    });
 }
 
 bool RegistryStore::setString(const QString& key, const QString& name, const QString& data)
@@ -122,20 +131,13 @@ bool RegistryStore::setDword(const QString& key, const QString& name, quint32 da
 
 bool RegistryStore::deleteValue(const QString& key, const QString& name)
 {
-    const auto loaded = load();
-    if (!loaded)
-        return false;
-    QJsonObject keys = *loaded;
-    const QString k = findName(keys, key);
-    if (k.isEmpty())
-        return false;
-    QJsonObject values = keys.value(k).toObject();
-    const QString n = findName(values, name);
-    if (n.isEmpty())
-        return false;
-    values.remove(n);
-    keys.insert(k, values);
-    return save(keys);
+    return changeValues(key, [&](QJsonObject& values) {
+        const QString n = findName(values, name);
+        if (n.isEmpty())
+            return false;
+        values.remove(n);
+        return true;
+    });
 }
 
 bool RegistryStore::deleteKey(const QString& key)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace setupsys {
@@ -47,6 +48,9 @@ private:
     std::optional<QJsonObject> load(QString* why = nullptr) const;
     bool save(const QJsonObject& keys) const;
     static QString findName(const QJsonObject& obj, const QString& name);
+    // Loads the store, lets `change` edit the values of `key` and saves it; false when the store
+    // cannot be loaded, the key is missing, `change` refuses or the save fails.
+    bool changeValues(const QString& key, const std::function<bool(QJsonObject& values)>& change);
     bool setValue(const QString& key, const QString& name, const QJsonObject& v);
 
     QString file_;

@@ -1,10 +1,10 @@
 // The stand-in for the system's data protection: round trip, the key file made once with mode
 // 0600, the versioned form, and values it must refuse (another key, damage, a plain value).
 #include "platform/data_protection.h"
+#include "tests/support/file_drive.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -16,16 +16,12 @@ class DataProtection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quillon-dp-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
         platform::SetDataProtectionKeyFile(dir_ + "/sub/key");
     }
-    void TearDown() override
-    {
-        platform::SetDataProtectionKeyFile(std::string());
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { platform::SetDataProtectionKeyFile(std::string()); }
+    testsupport::TempFolder folder_;
     std::string dir_;
 };
 

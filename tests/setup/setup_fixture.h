@@ -5,6 +5,7 @@
 #include "setup/setup_procs.h"
 #include "setup/setup_state.h"
 #include "setup/sys/manager_channel.h"
+#include "setup/sys/registry_store.h"
 #include "setup/sys/system_hooks.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The registry keys Setup writes: the manager's start entry and the package's removal entry.
+inline const QString kRun =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+inline const QString kUninstall =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
 
 class SetupMachine : public ::testing::Test {
 protected:
@@ -155,6 +162,13 @@ protected:
     {
         return uid == 0 ? root + QStringLiteral("/opt/KRC7X") : home + QStringLiteral("/.local/share/KRC7X");
     }
+    // The registry store of the installation `uid` makes: the system's or the user's.
+    QString RegistryFile() const
+    {
+        return uid == 0 ? root + QStringLiteral("/var/lib/quillon-setup/registry.json")
+                        : home + QStringLiteral("/.local/share/quillon-setup/registry.json");
+    }
+    setupsys::RegistryStore Store() const { return setupsys::RegistryStore(RegistryFile()); }
 
     QTemporaryDir tmp;
     QString root, home, medium, harnockLog;

@@ -11,10 +11,6 @@
 
 namespace {
 
-const QString kRun = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kUninstall =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
-
 std::set<std::string> S(std::initializer_list<const char*> names)
 {
     std::set<std::string> s;
@@ -36,11 +32,6 @@ QString Validate(const QString& file)
 
 class Installing : public SetupMachine {
 protected:
-    setupsys::RegistryStore Store() const
-    {
-        return setupsys::RegistryStore(uid == 0 ? root + QStringLiteral("/var/lib/quillon-setup/registry.json")
-                                                : home + QStringLiteral("/.local/share/quillon-setup/registry.json"));
-    }
     QString Value(const QString& key, const QString& name) const
     {
         const auto v = Store().value(key, name);

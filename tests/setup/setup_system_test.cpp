@@ -17,10 +17,6 @@
 
 namespace {
 
-const QString kRun = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kUninstall =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
-
 mode_t ModeOf(const QString& path)
 {
     struct stat st {};
@@ -36,8 +32,6 @@ struct Umask {
 
 class SystemInstall : public SetupMachine {
 protected:
-    QString RegistryFile() const { return root + QStringLiteral("/var/lib/quillon-setup/registry.json"); }
-    setupsys::RegistryStore Store() const { return setupsys::RegistryStore(RegistryFile()); }
     QString Menu() const { return root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor"); }
     bool BoxSays(const char* text) const
     {

@@ -8,12 +8,12 @@
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
+#include "tests/sim/mailbox_sector.h"
 #include "transport/transport.h"
 
 namespace {
 
 constexpr int kDrive = 3;  // the demo's free disk of controller 1 (blank, mailbox sector 39)
-constexpr uint32_t kLba = 39;
 
 class FlashEmulation : public ::testing::Test {
 protected:

@@ -11,15 +11,14 @@
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
+#include "tests/sim/mailbox_sector.h"
 #include "transport/transport.h"
 
 namespace {
 
-constexpr uint32_t kLba = 39;
-
 // Controller 0: five disks of 1000 units; volume 0 a RAID 1 over the first 500 units of ports 0
 // and 1; ports 2 to 4 free. Host drives: 0 the volume, 2 to 4 the free disks.
-sim::Scenario World()
+sim::Scenario RaidConfigWorld()
 {
     sim::Scenario s;
     sim::Controller c;
@@ -69,7 +68,7 @@ protected:
     void SetUp() override
     {
         ResetTransportState();
-        emulator_ = std::make_shared<sim::Emulator>(World());
+        emulator_ = std::make_shared<sim::Emulator>(RaidConfigWorld());
         sim::InstallEmulator(emulator_);
         emulator_->OpenChannel(0);
         char path[128];

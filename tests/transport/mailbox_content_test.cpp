@@ -19,59 +19,16 @@
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
 #include "tests/support/firmware_image.h"
+#include "tests/transport/failing_transfers.h"
 #include "transport/transport.h"
 
 namespace {
 
-// Counts every sector transfer of the drives it opens and fails the one whose number is armed.
+// Counts every sector transfer and fails the one whose number is armed.
 struct StepFaults {
     int64_t failAt = -1;
     int64_t steps = 0;
     bool Next() { return steps++ == failAt; }
-};
-
-class StepDrive final : public platform::Drive {
-public:
-    StepDrive(std::unique_ptr<platform::Drive> inner, std::shared_ptr<StepFaults> faults)
-        : inner_(std::move(inner)), faults_(std::move(faults))
-    {
-    }
-    int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
-    {
-        return faults_->Next() ? -1 : inner_->ReadAt(offset, buffer, length);
-    }
-    int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
-    {
-        return faults_->Next() ? -1 : inner_->WriteAt(offset, buffer, length);
-    }
-    bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
-    bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
-    {
-        return inner_->QueryStorageDescriptor(out);
-    }
-
-private:
-    std::unique_ptr<platform::Drive> inner_;
-    std::shared_ptr<StepFaults> faults_;
-};
-
-class StepProvider final : public platform::DriveProvider {
-public:
-    StepProvider(std::shared_ptr<platform::DriveProvider> inner, std::shared_ptr<StepFaults> faults)
-        : inner_(std::move(inner)), faults_(std::move(faults))
-    {
-    }
-    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
-    {
-        auto drive = inner_->Open(number, error);
-        if (!drive)
-            return nullptr;
-        return std::make_unique<StepDrive>(std::move(drive), faults_);
-    }
-
-private:
-    std::shared_ptr<platform::DriveProvider> inner_;
-    std::shared_ptr<StepFaults> faults_;
 };
 
 // The demo's controllers and drives (drive 1 GPT, mailbox 33; drive 2 MBR at 63, mailbox 62;
@@ -289,7 +246,8 @@ protected:
         }
         sim::InstallEmulator(emulator_);
         faults_ = std::make_shared<StepFaults>();
-        platform::SetDriveProvider(std::make_shared<StepProvider>(platform::CurrentDriveProvider(), faults_));
+        platform::SetDriveProvider(std::make_shared<FailingTransfers>(
+            platform::CurrentDriveProvider(), [faults = faults_](bool, const void*, uint32_t) { return faults->Next(); }));
         if (flow.prepare)
             flow.prepare(*emulator_);
     }

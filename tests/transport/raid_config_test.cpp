@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "failing_transfers.h"
 #include "operations_fixture.h"
 #include "platform/system.h"
 #include "transport/codec.h"
@@ -278,50 +279,20 @@ TEST_F(RaidConfig, DeleteRefusedWithoutTheControllerRecord)
 }
 
 // Fails the sector write of every (3,4) request on the way to the drive.
-class ConfigWriteFails final : public platform::DriveProvider {
-public:
-    explicit ConfigWriteFails(std::shared_ptr<platform::DriveProvider> inner) : inner_(std::move(inner)) {}
-    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
-    {
-        auto drive = inner_->Open(number, error);
-        return drive ? std::make_unique<Drive>(std::move(drive)) : nullptr;
-    }
-
-private:
-    class Drive final : public platform::Drive {
-    public:
-        explicit Drive(std::unique_ptr<platform::Drive> inner) : inner_(std::move(inner)) {}
-        int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
-        {
-            return inner_->ReadAt(offset, buffer, length);
-        }
-        int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
-        {
-            if (length == 512) {
-                uint8_t plain[512];
-                protocol::Scramble(static_cast<const uint8_t*>(buffer), plain, 512);
-                if (plain[9] == 3 && plain[10] == 4)
-                    return -1;
-            }
-            return inner_->WriteAt(offset, buffer, length);
-        }
-        bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
-        bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
-        {
-            return inner_->QueryStorageDescriptor(out);
-        }
-
-    private:
-        std::unique_ptr<platform::Drive> inner_;
-    };
-    std::shared_ptr<platform::DriveProvider> inner_;
-};
+bool IsConfigListWrite(bool write, const void* buffer, uint32_t length)
+{
+    if (!write || length != 512)
+        return false;
+    uint8_t plain[512];
+    protocol::Scramble(static_cast<const uint8_t*>(buffer), plain, 512);
+    return plain[9] == 3 && plain[10] == 4;
+}
 
 TEST_F(RaidConfig, FailedListWriteIsReported)
 {
     auto rescanner = std::make_shared<platform::SimulatedDeviceRescanner>();
     platform::SetDeviceRescanner(rescanner);
-    platform::SetDriveProvider(std::make_shared<ConfigWriteFails>(platform::CurrentDriveProvider()));
+    platform::SetDriveProvider(std::make_shared<FailingTransfers>(platform::CurrentDriveProvider(), IsConfigListWrite));
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
     EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
     EXPECT_TRUE(lists_.empty());
