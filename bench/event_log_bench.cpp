@@ -10,7 +10,6 @@
 
 #include "EventLogPage.h"
 #include "VXRaidAPI.h"
-#include "quillon_resources.h"
 
 namespace {
 
@@ -78,15 +77,3 @@ void BM_AppendOneEventTo10000Rows(benchmark::State& state)
 BENCHMARK(BM_AppendOneEventTo10000Rows)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitQuillonResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

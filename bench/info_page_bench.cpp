@@ -2,7 +2,6 @@
 // four controllers of five disks each, on the controller, the volume and a member disk selected.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPixmap>
 #include <QWriteLocker>
 
@@ -12,7 +11,6 @@
 #include "RaidDiskPage.h"
 #include "VXRaidAPI.h"
 #include "disk_map_records.h"
-#include "quillon_resources.h"
 
 namespace {
 
@@ -68,15 +66,3 @@ void BM_RefreshMemberDisk(benchmark::State& state)
 BENCHMARK(BM_RefreshController)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RefreshVolume)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RefreshMemberDisk)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitQuillonResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
