@@ -128,10 +128,10 @@ void AddLooseDisks(QList<Node>& nodes, int controllerNode, uint8_t c, const KRC5
             continue;
         const bool bad = HasBadSectors(disk);
         if (state == kPortStateInVolume) {
-            if (disk.slotAKind != kSlotKindEmpty) {
-                const uint8_t a = disk.slotAVolume;
-                if (a >= kControllerVolumes)
-                    continue;  // names no volume record of this controller
+            // A slot-A volume index above 4 names no volume record: such a disk is no single
+            // disk and falls through to the rule of bad, kept-out disks, as in the table.
+            const uint8_t a = disk.slotAVolume;
+            if (disk.slotAKind != kSlotKindEmpty && a < kControllerVolumes) {
                 const RAID_PORT& single = info.volumes[a];
                 if (single.inUse == kVolumeSingleDisk) {
                     if (single.members[0].present != 0 && single.members[0].port == p)

@@ -26,6 +26,7 @@
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "RaidRequest.h"
+#include "RequestBasis.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
@@ -986,9 +987,11 @@ bool ConfigurationAdvPage::typedPasswordOpens(const uint8_t volumePassword[8]) c
 void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*/)
 {
     // A sent request is judged by the main window from the controller's events; one that never
-    // reached the controller has no verdict to wait for.
-    if (!bSuccess)
-        emit configurationNotSent();
+    // reached the controller has no verdict to wait for, so the page offers its choices again.
+    if (bSuccess)
+        return;
+    emit configurationNotSent();
+    slotCancel();
 }
 
 void ConfigurationAdvPage::slotConfigureRaid()
@@ -1003,6 +1006,9 @@ void ConfigurationAdvPage::slotConfigureRaid()
         applyCreate();
 }
 
+// Both questions run an event loop, and the monitor's refreshes reach the page while one is open
+// (a refresh restarts the selection and clears the password box). So each request is made in full
+// before its question and sent after Yes only if the controller still shows what it was made from.
 void ConfigurationAdvPage::applyDelete()
 {
     if (nTickedVolumes == 0) {
@@ -1017,30 +1023,45 @@ void ConfigurationAdvPage::applyDelete()
     if (protectedVolumes) {
         const QString typed = passwordEdit->text();
         if (typed.isEmpty()) {
+            WipeBytes(common, sizeof(common));
             refuse(VXRaidTr(g_szConfigMessage[3]));
             return;
         }
-        if (!typedPasswordOpens(common)) {
+        const bool opens = typedPasswordOpens(common);
+        WipeBytes(common, sizeof(common));
+        if (!opens) {
             refuse(VXRaidTr(g_szConfigMessage[4]));
             return;
         }
     }
-    if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
-                    "you want to continue it?")))
-        return;
+    const int ticked = std::min(nTickedVolumes, int{kRequestVolumes});
     uint8_t volumeSlots[kRequestVolumes] = {};
-    for (int i = 0; i < nTickedVolumes && i < kRequestVolumes; ++i)
+    for (int i = 0; i < ticked; ++i)
         volumeSlots[i] = static_cast<uint8_t>(tickedVolumes[i]);
     RAID_VOLUME records[kRequestVolumes];
     RAID_DELETEINFO description;
-    const int n = BuildDeleteRequest(block.controllerInfo, volumeSlots, std::min(nTickedVolumes, int{kRequestVolumes}), records,
-                                     &description);
+    SkippedVolumes skipped;
+    const int n = BuildDeleteRequest(block.controllerInfo, volumeSlots, ticked, records, &description, &skipped);
+    // A ticked volume none of whose disks is present cannot take the delete: rather than leave it
+    // out unsaid, nothing is deleted and the user is told which one it is.
     if (n <= 0) {
         refuse(tr("The selected RAID has no disk left to remove it from."));
         return;
     }
+    if (skipped.count > 0) {
+        refuse(tr("None of the disks of %1 is present, so it cannot be deleted.\nNothing was deleted: untick it to "
+                  "delete the other RAID volumes.")
+                   .arg(VolumeNames(block.controllerInfo, skipped.volumeSlots, skipped.count)));
+        return;
+    }
+    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, block.controllerInfo);
+    if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
+                    "you want to continue it?")))
+        return;
+    if (!stillApplies(basis))
+        return;
     emit showProgressMessage(nullptr, n, &description);
-    handOver(records, n, CONFIGURE_ADV_DELETE);
+    handOver(basis.controller(), records, n, CONFIGURE_ADV_DELETE);
 }
 
 void ConfigurationAdvPage::applyCreate()
@@ -1070,29 +1091,41 @@ void ConfigurationAdvPage::applyCreate()
         refuse(tr("Please enter the password for this newly created RAID before doing the RAID configuration."));
         return;
     }
-    if (!confirm(tr("Specifying a RAID configuration will result in the volumes on the specified disks being deleted "
-                    "and the data will be lost.\nDo you want to continue it?")))
-        return;
+    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, currentInfo());
     uint8_t password[kRaidPasswordBytes] = {};
-    if (usePassword && !RaidPasswordBytes(passwordEdit->text(), password)) {
-        refuse(VXRaidTr(g_szConfigMessage[5]));
-        return;
-    }
+    const bool passwordOk = !usePassword || RaidPasswordBytes(passwordEdit->text(), password);
     RAID_VOLUME copy;
-    const bool built = BuildCreateRequest(volume, usePassword ? password : nullptr, &copy);
+    const bool built = passwordOk && BuildCreateRequest(volume, usePassword ? password : nullptr, &copy);
     WipeBytes(password, sizeof(password));
-    if (!built) {
+    const bool yes = confirm(tr("Specifying a RAID configuration will result in the volumes on the specified disks "
+                                "being deleted and the data will be lost.\nDo you want to continue it?"));
+    if (yes && !passwordOk)
+        refuse(VXRaidTr(g_szConfigMessage[5]));
+    else if (yes && !built)
         refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
-        return;
+    else if (yes && stillApplies(basis)) {
+        emit showProgressMessage(&copy, -1, nullptr);
+        handOver(basis.controller(), &copy, 1, CONFIGURE_ADV_CREATE);
     }
-    emit showProgressMessage(&copy, -1, nullptr);
-    handOver(&copy, 1, CONFIGURE_ADV_CREATE);
     WipeBytes(&copy, sizeof(copy));
 }
 
-void ConfigurationAdvPage::handOver(const RAID_VOLUME* records, int n, int type)
+bool ConfigurationAdvPage::stillApplies(const RequestBasis& basis)
 {
-    configureThread.setParameters(currentController, records, n, nullptr, 0, type);
+    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+        refuse(VXRaidTr(g_szConfigMessage[0]));
+        return false;
+    }
+    if (!basis.StillHolds(currentController)) {
+        refuse(ControllersChangedText());
+        return false;
+    }
+    return true;
+}
+
+void ConfigurationAdvPage::handOver(unsigned char controller, const RAID_VOLUME* records, int n, int type)
+{
+    configureThread.setParameters(controller, records, n, nullptr, 0, type);
     configureThread.start(QThread::InheritPriority);
     lockControls();
 }

@@ -16,6 +16,8 @@
 #include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
 
+class RequestBasis;
+
 class DiskChart;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -121,7 +123,10 @@ private:
     bool confirm(const QString& text);
     // The typed password opens volumes protected by `volumePassword` (or by the controller's).
     [[nodiscard]] bool typedPasswordOpens(const uint8_t volumePassword[8]) const;
-    void handOver(const RAID_VOLUME* records, int n, int type);
+    void handOver(unsigned char controller, const RAID_VOLUME* records, int n, int type);
+    // After Yes: no other request started meanwhile and the controller still shows what the
+    // request was made from; otherwise the user is told and false returned.
+    bool stillApplies(const RequestBasis& basis);
     void applyDelete();
     void applyCreate();
 

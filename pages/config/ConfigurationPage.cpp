@@ -21,6 +21,7 @@
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "RaidRequest.h"
+#include "RequestBasis.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
@@ -42,6 +43,9 @@ constexpr const char* kDeleteQuestion = QT_TRANSLATE_NOOP(
     "Selecting <DELETE ALL RAID(s)> will result in all previous volumes being deleted and the data will be lost.\nDo "
     "you want to continue it?");
 constexpr const char* kNoRaid = QT_TRANSLATE_NOOP("ConfigurationPage", "Detect no RAID!");
+constexpr const char* kDeletedVolumes = QT_TRANSLATE_NOOP("ConfigurationPage", "To be deleted: %1");
+constexpr const char* kKeptVolumes =
+    QT_TRANSLATE_NOOP("ConfigurationPage", "Not deleted, since none of their disks is present: %1");
 
 QString PageTr(const char* text)
 {
@@ -409,49 +413,58 @@ void ConfigurationPage::slotConfigureRaid()
         warn(VXRaidTr(g_szConfigMessage[0]));
         return;
     }
+    const bool deleteAll = levelRadios[kDeleteAll]->isEnabled() && levelRadios[kDeleteAll]->isChecked();
+    if (deleteAll)
+        applyDeleteAll();
+    else
+        applyCreate();
+}
+
+// The question runs an event loop, and the monitor's refreshes reach the page while it is open:
+// they may clear the password box and plan the volume anew. So the request is made in full before
+// the question (plan, members, sizes, password bytes, controller) and sent after Yes only if the
+// controller still shows what the plan was made from. The refusals keep their order around the
+// question.
+void ConfigurationPage::applyCreate()
+{
+    bool usePassword = false;
+    if (passwordGroupBox->isEnabled() && passwordGroupBox->isChecked()) {
+        if (passwordEdit->text().isEmpty()) {
+            warn(PageTr(kNeedNewPassword));
+            return;
+        }
+        usePassword = true;
+    }
+    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, block().controllerInfo);
+    const QString text = usePassword ? passwordEdit->text() : QString();
+    uint8_t password[kRaidPasswordBytes] = {};
+    const bool tooLong = text.size() > kRaidPasswordBytes;
+    const bool passwordOk = !usePassword || (!tooLong && RaidPasswordBytes(text, password));
+    const bool hasMembers = newVolume.nMemberCount != 0;
     RAID_VOLUME list[kRequestVolumes];
     std::memset(list, 0, sizeof(list));
-    uint8_t password[kRaidPasswordBytes] = {};
-    const bool deleteAll = levelRadios[kDeleteAll]->isEnabled() && levelRadios[kDeleteAll]->isChecked();
+    const bool planned =
+        hasMembers && passwordOk && BuildCreateRequest(newVolume, usePassword ? password : nullptr, &list[0]);
+    WipeBytes(password, sizeof(password));
 
-    if (!deleteAll) {
-        bool usePassword = false;
-        if (passwordGroupBox->isEnabled() && passwordGroupBox->isChecked()) {
-            if (passwordEdit->text().isEmpty()) {
-                warn(PageTr(kNeedNewPassword));
-                return;
-            }
-            usePassword = true;
-        }
-        if (!ask(PageTr(kCreateQuestion)))
-            return;
-        // The question ran an event loop: the request may have been overtaken meanwhile.
-        const int level = selectedRaidLevel();
-        if (level < 0 || level >= kDeleteAll || g_VXRaidAPI.IsConfiguring() || configureThread.isRunning())
-            return;
-        if (newVolume.nMemberCount == 0)
-            return;
-        if (usePassword) {
-            const QString text = passwordEdit->text();
-            if (text.size() > kRaidPasswordBytes) {
-                warn(VXRaidTr(g_szConfigMessage[5]));
-                return;
-            }
-            if (!RaidPasswordBytes(text, password)) {
-                warn(QStringLiteral("%1\n{%2}").arg(VXRaidTr(g_szConfigMessage[2]), g_szPasswordCharset));
-                return;
-            }
-        }
-        if (!BuildCreateRequest(newVolume, usePassword ? password : nullptr, &list[0])) {
-            WipeBytes(password, sizeof(password));
-            return;  // a plan the controller could not build (no size, a member of size 0)
-        }
-        WipeBytes(password, sizeof(password));
-        emit showProgressMessage(&list[0], -1, nullptr);
-        startRequest(list, 1, CONFIGURE_BASIC_CREATE);
+    if (!ask(PageTr(kCreateQuestion)) || !hasMembers) {
+        WipeBytes(list, sizeof(list));
         return;
     }
+    if (!passwordOk) {
+        if (tooLong)
+            warn(VXRaidTr(g_szConfigMessage[5]));
+        else
+            warn(QStringLiteral("%1\n{%2}").arg(VXRaidTr(g_szConfigMessage[2]), g_szPasswordCharset));
+        return;
+    }
+    if (!planned)
+        return;  // a plan the controller could not build (no size, a member of size 0)
+    sendConfirmed(basis, list, 1, CONFIGURE_BASIC_CREATE);
+}
 
+void ConfigurationPage::applyDeleteAll()
+{
     const CONTROLLER_BLOCK& b = block();
     bool protectedVolumes = false;
     uint8_t volumePassword[kRaidPasswordBytes] = {};
@@ -471,25 +484,58 @@ void ConfigurationPage::slotConfigureRaid()
             return;
         }
     }
-    if (!ask(PageTr(kDeleteQuestion)))
-        return;
-    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning() || selectedRaidLevel() != kDeleteAll)
-        return;
+    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, b.controllerInfo);
     VOLUME_LIST volumes{};
-    const int n = std::clamp(CVXRaidAPI::GetVolumes(&block().controllerInfo, &volumes), 0, kControllerVolumes);
+    const int n = std::clamp(CVXRaidAPI::GetVolumes(&b.controllerInfo, &volumes), 0, kControllerVolumes);
+    RAID_VOLUME list[kRequestVolumes];
     RAID_DELETEINFO info;
-    const int records = BuildDeleteRequest(block().controllerInfo, volumes.volumeSlots, n, list, &info);
+    SkippedVolumes skipped;
+    const int records = BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, list, &info, &skipped);
+
+    // The question says which volumes go, and which stay because none of their disks is there to
+    // take the delete.
+    QString question = PageTr(kDeleteQuestion);
+    if (records > 0 && skipped.count > 0) {
+        uint8_t deleted[kRequestVolumes] = {};
+        int nDeleted = 0;
+        for (int i = 0; i < n; ++i) {
+            const uint8_t v = volumes.volumeSlots[i];
+            if (std::find(skipped.volumeSlots, skipped.volumeSlots + skipped.count, v) ==
+                skipped.volumeSlots + skipped.count)
+                deleted[nDeleted++] = v;
+        }
+        question += QStringLiteral("\n\n") + PageTr(kDeletedVolumes).arg(VolumeNames(b.controllerInfo, deleted, nDeleted)) +
+                    QStringLiteral("\n") +
+                    PageTr(kKeptVolumes).arg(VolumeNames(b.controllerInfo, skipped.volumeSlots, skipped.count));
+    }
+    if (!ask(question))
+        return;
     if (records == 0) {
         warn(PageTr(kNoRaid));
         return;
     }
-    emit showProgressMessage(nullptr, records, &info);
-    startRequest(list, records, CONFIGURE_BASIC_DELETE_ALL);
+    sendConfirmed(basis, list, records, CONFIGURE_BASIC_DELETE_ALL, &info);
 }
 
-void ConfigurationPage::startRequest(RAID_VOLUME* records, int count, int type)
+void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,
+                                      RAID_DELETEINFO* deleteInfo)
 {
-    configureThread.setParameters(currentController, records, count, nullptr, 0, type);
+    // The question ran an event loop: another request may have started, or the controllers moved on.
+    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+        WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
+        warn(VXRaidTr(g_szConfigMessage[0]));
+        return;
+    }
+    if (!basis.StillHolds(currentController)) {
+        WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
+        warn(ControllersChangedText());
+        return;
+    }
+    if (deleteInfo != nullptr)
+        emit showProgressMessage(nullptr, count, deleteInfo);
+    else
+        emit showProgressMessage(&records[0], -1, nullptr);
+    configureThread.setParameters(basis.controller(), records, count, nullptr, 0, type);
     WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
     configureThread.start(QThread::InheritPriority);
     lockControls();

@@ -23,6 +23,7 @@
 #include "transport/krc5x_records.h"
 
 class DiskChart;
+class RequestBasis;
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
@@ -98,7 +99,12 @@ private:
     void setCaption();
     void warn(const QString& text);
     bool ask(const QString& text);
-    void startRequest(RAID_VOLUME* records, int count, int type);
+    void applyCreate();
+    void applyDeleteAll();
+    // Sends a confirmed request to the basis's controller when nothing moved under the question;
+    // the records are wiped either way.
+    void sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,
+                       RAID_DELETEINFO* deleteInfo = nullptr);
     [[nodiscard]] const CONTROLLER_BLOCK& block() const { return controllerBlocks[currentController & 3]; }
 
     QPixmap* background = nullptr;

@@ -1,7 +1,10 @@
 #include "RaidRequest.h"
 
+#include <QStringList>
+
 #include <cstring>
 
+#include "VXRaidAPI.h"
 #include "VXRaidBlock.h"
 #include "VXRaidDefs.h"
 
@@ -93,10 +96,12 @@ bool AppendDisk(const KRC5X_CONTROLLER_INFO& info, uint8_t port, uint8_t slot, u
 }  // namespace
 
 int BuildDeleteRequest(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots, int slotCount,
-                       RAID_VOLUME records[kRequestVolumes], RAID_DELETEINFO* deleteInfo)
+                       RAID_VOLUME records[kRequestVolumes], RAID_DELETEINFO* deleteInfo, SkippedVolumes* skipped)
 {
     std::memset(records, 0, sizeof(RAID_VOLUME) * kRequestVolumes);
     std::memset(deleteInfo, 0, sizeof(*deleteInfo));
+    if (skipped != nullptr)
+        *skipped = SkippedVolumes{};
     if (volumeSlots == nullptr || slotCount <= 0)
         return 0;
     bool taken[kControllerVolumes] = {};
@@ -146,6 +151,8 @@ int BuildDeleteRequest(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeS
         if (count == 0) {
             std::memset(&record, 0, sizeof(record));
             std::memset(&disks, 0, sizeof(disks));
+            if (skipped != nullptr && skipped->count < kRequestVolumes)
+                skipped->volumeSlots[skipped->count++] = v;
             continue;
         }
         record.nRaidLevel = volume.level;
@@ -158,4 +165,18 @@ int BuildDeleteRequest(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeS
         ++n;
     }
     return n;
+}
+
+QString VolumeNames(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count && i < kRequestVolumes; ++i) {
+        const uint8_t v = volumeSlots[i];
+        if (v >= kControllerVolumes)
+            continue;
+        QString name;
+        CVXRaidAPI::BytesToTrimmedString(info.volumes[v].name, name, sizeof(info.volumes[v].name));
+        names << QStringLiteral("\"%1\"").arg(name);
+    }
+    return names.join(QStringLiteral(", "));
 }

@@ -43,11 +43,23 @@ bool IsSendableCreate(const RAID_VOLUME& plan);
 // plan that IsSendableCreate refuses. The plan itself is not changed.
 bool BuildCreateRequest(const RAID_VOLUME& plan, const uint8_t* password, RAID_VOLUME* out);
 
+// Volumes in use that a delete request leaves out because none of their disks could be listed,
+// as slot numbers in the order they were asked for.
+struct SkippedVolumes {
+    int count = 0;
+    uint8_t volumeSlots[kRequestVolumes] = {};
+};
+
 // The delete records of the listed volume slots, in the order given: for each volume its present
 // members on disks in port state 2, then the disks whose spare region names the volume (slot A
-// before slot B), at most five disks; a volume with no disk listed is left out. Fills `records`
+// before slot B), at most five disks; a volume with no disk listed is left out, and reported in
+// `skipped` when that is not null (a page must never leave out a volume unsaid). Fills `records`
 // (five places, zeroed first) and `deleteInfo` (zeroed first; its nRaidCount stays 0) and returns
 // the number of delete records, which is the count a page passes on. Slots above 4, repeated
-// slots and slots not in use are skipped.
+// slots and slots not in use are skipped without a report: they name no volume.
 int BuildDeleteRequest(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots, int slotCount,
-                       RAID_VOLUME records[kRequestVolumes], RAID_DELETEINFO* deleteInfo);
+                       RAID_VOLUME records[kRequestVolumes], RAID_DELETEINFO* deleteInfo,
+                       SkippedVolumes* skipped = nullptr);
+
+// The names of the given volume slots as the RAID tables show them, quoted and joined by ", ".
+QString VolumeNames(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots, int count);

@@ -16,6 +16,7 @@
 #include "FirmwareLooks.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
+#include "RequestBasis.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 #include "platform/manager_presence.h"
@@ -334,7 +335,12 @@ void FirmwarePage::slotUpdate()
     }
     const qint64 size = file.Size();
     file.Close();
+    // The target is fixed before the question: the controller and the flash number the product
+    // was compared with.
+    const unsigned char controller = m_controller;
+    const uint8_t flashNumber = m_properties.mode;
     if (!CompareFirmwareProductName(&m_properties, head)) {
+        const RequestBasis basis = RequestBasis::OfFirmware(controller, m_properties);
         const auto answer = PageDialogsSeam().ask(
             this, QMessageBox::Warning, BoxTitle(),
             tr("The product name in the specified firmware binary file is mismatched with the controller "
@@ -342,9 +348,14 @@ void FirmwarePage::slotUpdate()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        // The box was modal: the state may have moved on meanwhile.
+        // The box was modal: the state may have moved on meanwhile. The image goes only to the
+        // controller the user answered for.
         if (g_VXRaidAPI.IsFirmwareUpdating() || platform::NewFlashesRefused())
             return;
+        if (!basis.StillHolds(m_controller)) {
+            Warn(QMessageBox::Warning, ControllersChangedText());
+            return;
+        }
     }
 
     g_VXRaidAPI.SetFirmwareUpdating(true);
@@ -359,11 +370,11 @@ void FirmwarePage::slotUpdate()
     // A stopped poller or a worker that has just emitted may not have returned yet.
     m_poller.wait();
     m_worker.wait();
-    m_worker.setParameters(path, m_controller, m_properties.mode);
+    m_worker.setParameters(path, controller, flashNumber);
     m_worker.setCheckedImage(size, QByteArray(reinterpret_cast<const char*>(head + kFirmwareProductOffset),
                                               kFirmwareProductBytes));
     m_worker.start();
-    m_poller.setParameters(m_controller);
+    m_poller.setParameters(controller);
     m_poller.start();
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class PageDialogsRecorder final : public PageDialogs {
@@ -36,11 +37,18 @@ public:
 
     std::vector<Box> boxes;
     int fileDialogs = 0;
+    // Runs inside every ask(), before it answers: what the event loop of a real modal box could
+    // deliver meanwhile (a refresh, a changed snapshot, a new selection).
+    std::function<void(const Box&)> whileAsking;
 
     Button ask(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text, Buttons buttons,
                Button defaultButton) override
     {
         boxes.push_back({icon, title, text, buttons, defaultButton, true});
+        if (whileAsking) {
+            const Box asked = boxes.back();
+            whileAsking(asked);
+        }
         return next(defaultButton);
     }
 

@@ -169,7 +169,10 @@ TEST_F(TreeTest, InVolumeDiskOutsideVolumesOnlyWhenBadAndExcluded)
     }
 }
 
-TEST_F(TreeTest, IndicesOutsideTheirTablesGiveNoItem)
+// Indices outside their tables name nothing: no member item for a port above 4, and a slot-A
+// volume index above 4 makes no single disk (the disk is then taken by the rule of bad, kept-out
+// disks, as the information table does).
+TEST_F(TreeTest, IndicesOutsideTheirTablesNameNothing)
 {
     CONTROLLER_BLOCK& b = blocks[0];
     MirrorController(b);
@@ -187,6 +190,8 @@ TEST_F(TreeTest, IndicesOutsideTheirTablesGiveNoItem)
                                   "-1|1,0,127,127,127,127|Controller 1",
                                   "0|2,0,0,127,127,127|P0 : Mirror",
                                   "1|3,0,0,0,0,0|M0 : DISK-A",
+                                  "0|5,0,127,127,127,3|P3(B) : DISK-D",
+                                  "0|5,0,127,127,127,4|P3(B) : DISK-D",
                               }));
 }
 

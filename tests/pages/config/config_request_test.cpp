@@ -154,12 +154,14 @@ protected:
     int Build(std::initializer_list<uint8_t> wanted)
     {
         const std::vector<uint8_t> list(wanted);
-        return BuildDeleteRequest(info, list.data(), static_cast<int>(list.size()), records, &deleteInfo);
+        return BuildDeleteRequest(info, list.data(), static_cast<int>(list.size()), records, &deleteInfo, &skipped);
     }
+    std::vector<int> Skipped() const { return std::vector<int>(skipped.volumeSlots, skipped.volumeSlots + skipped.count); }
 
     KRC5X_CONTROLLER_INFO info;
     RAID_VOLUME records[kRequestVolumes];
     RAID_DELETEINFO deleteInfo;
+    SkippedVolumes skipped;
 };
 
 TEST_F(DeleteRequest, Raid1WithASpareListsMembersThenTheSpare)
@@ -192,7 +194,7 @@ TEST_F(DeleteRequest, Raid1WithASpareListsMembersThenTheSpare)
     EXPECT_EQ(deleteInfo.disks[0].nDiskRemoved[2], 0);
 }
 
-TEST_F(DeleteRequest, AVolumeWithNoListedDiskIsSkippedAndTheCountIsTheRecordsBuilt)
+TEST_F(DeleteRequest, AVolumeWithNoListedDiskIsLeftOutAndReported)
 {
     RAID_PORT& gone = Volume(0, 0, "Gone", {0, 1});
     gone.members[0].present = 0;
@@ -205,9 +207,16 @@ TEST_F(DeleteRequest, AVolumeWithNoListedDiskIsSkippedAndTheCountIsTheRecordsBui
     const uint8_t zero[sizeof(RAID_VOLUME)] = {};
     EXPECT_EQ(std::memcmp(&records[1], zero, sizeof(RAID_VOLUME)), 0);
     EXPECT_EQ(deleteInfo.nDiskCount[1], 0);
+    // The page learns which ticked volume the request leaves out, and can name it.
+    EXPECT_EQ(Skipped(), std::vector<int>{0});
+    EXPECT_EQ(VolumeNames(info, skipped.volumeSlots, skipped.count), QStringLiteral("\"Gone\""));
 
-    // Nothing left to delete: no record at all.
+    // Nothing left to delete: no record at all, and the volume reported.
     ASSERT_EQ(Build({0}), 0);
+    EXPECT_EQ(Skipped(), std::vector<int>{0});
+    // Slots that name no volume in use are no volume the user ticked: not reported.
+    ASSERT_EQ(Build({2, 4, 7, 2}), 1);
+    EXPECT_TRUE(Skipped().empty());
 }
 
 TEST_F(DeleteRequest, MembersAndSparesNeverPassFiveEntriesAndBadRecordsAreSkipped)

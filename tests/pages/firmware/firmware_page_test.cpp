@@ -2,6 +2,10 @@
 // is flashed, and whole flashes through the page against the emulator, faults included.
 #include "firmware_fixture.h"
 
+#include <functional>
+
+#include "RequestBasis.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -305,6 +309,86 @@ TEST_F(FirmwarePageTest, ProductMismatchAsksWithNoAsTheDefaultAndNoChangesNothin
     dialogs_.answers = {QMessageBox::Yes};
     Flash(page, path, updates);
     EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+}
+
+// The product question runs an event loop: a controller event while it is open may change the
+// selected controller or what the page knows of it. The image the user accepted goes only to the
+// controller it was compared with, unchanged; otherwise nothing is flashed and the user is told.
+TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFor)
+{
+    StartEmulator();
+    std::vector<uint8_t> image = ImageFor(0, 300);
+    image[kFirmwareProductOffset + 31] ^= 0x01;
+    const QString path = WriteFile(QStringLiteral("other.bin"), image);
+    const CONTROLLER_BLOCK original = ModelBlock(0);
+    struct Case {
+        const char* what;
+        std::function<void(FirmwarePage&)> change;
+        bool flashed;
+    };
+    auto modify = [](const std::function<void(CONTROLLER_BLOCK&)>& edit) {
+        QWriteLocker lock(&snapshotLock);
+        edit(g_VXRaidAPI.controllerBlocks[0]);
+    };
+    const Case cases[] = {
+        {"a refresh, nothing changed", [](FirmwarePage& page) { page.slotRefreshGUIData(); }, true},
+        {"another controller in its place",
+         [&](FirmwarePage& page) {
+             modify([](CONTROLLER_BLOCK& b) { b.controllerInfo.serialNumber ^= 0x5a5a; });
+             page.slotRefreshGUIData();
+         },
+         false},
+        {"its firmware version changed",
+         [&](FirmwarePage& page) {
+             modify([](CONTROLLER_BLOCK& b) { b.properties.version[0] ^= 0x01; });
+             page.slotRefreshGUIData();
+         },
+         false},
+        {"the selection moved to controller 2", [](FirmwarePage& page) { page.slotUpdateSelectedInfo(Key(1)); },
+         false},
+        {"the controller is gone",
+         [&](FirmwarePage& page) {
+             {
+                 QWriteLocker lock(&snapshotLock);
+                 g_VXRaidAPI.nControllerCount = 0;
+             }
+             page.slotRefreshGUIData();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.controllerBlocks[0] = original;
+            g_VXRaidAPI.nControllerCount = 2;
+        }
+        const size_t erasesBefore[2] = {Erases(0), Erases(1)};
+        FirmwarePage page(&background_, 0, nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        dialogs_.answers = {QMessageBox::Yes};
+        dialogs_.whileAsking = [&](const PageDialogsRecorder::Box&) { c.change(page); };
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        dialogs_.whileAsking = nullptr;
+        if (c.flashed) {
+            ASSERT_EQ(updates.count(), 1);
+            ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+            page.poller().wait();
+            page.worker().wait();
+            EXPECT_GT(Erases(0), erasesBefore[0]);
+            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+        } else {
+            EXPECT_EQ(updates.count(), 0);
+            EXPECT_FALSE(page.worker().isRunning());
+            EXPECT_EQ(Erases(0), erasesBefore[0]);
+            ASSERT_EQ(dialogs_.boxes.size(), 2u);
+            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+        }
+        EXPECT_EQ(Erases(1), erasesBefore[1]);
+    }
 }
 
 // Whole updates through the page against the emulator, with each injected flash fault: the

@@ -68,6 +68,36 @@ TEST_F(InfoPageTest, ControllerRowsListVolumesAndDisksAndTheAdvancedCell)
     EXPECT_EQ(page.infoTable()->item(5, 0)->text(), QStringLiteral("  Free4"));
 }
 
+// A disk in a volume's port state whose slot-A volume index names no volume record is no single
+// disk: the tree and the controller's rows both take it by the rule of bad, kept-out disks.
+TEST_F(InfoPageTest, TreeAndTableAgreeOnADiskWhoseSlotANamesNoVolume)
+{
+    struct Case {
+        uint8_t volumeIndex;
+        uint16_t bad;
+        bool listed;
+    };
+    const Case cases[] = {{5, 1, true}, {9, 1, true}, {255, 1, true}, {9, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.volumeIndex) * 10 + c.bad);
+        KRC5X_CONTROLLER_INFO info{};
+        AddDisk(info, 0, 3200, "Odd", c.bad);
+        info.disks[0].portState = kPortStateInVolume;
+        info.disks[0].slotAKind = kSlotKindExcluded;
+        info.disks[0].slotAVolume = c.volumeIndex;
+        Publish({info}, false);
+        RaidDiskPage& page = MakePage();
+        const std::vector<std::string> tree = DumpTree(page.tree());
+        const bool inTree = tree.size() == 2 && tree[1].find("|5,0,127,127,127,0|") != std::string::npos;
+        const std::vector<std::string> rows = DumpTable(page.infoTable());
+        const bool inTable = rows.size() == 1 && rows[0] == "  Odd|100.00 GB|";
+        EXPECT_EQ(inTree, c.listed) << (tree.size() > 1 ? tree[1] : "");
+        EXPECT_EQ(inTable, c.listed);
+        EXPECT_EQ(tree.size(), c.listed ? 2u : 1u);
+        EXPECT_EQ(rows.size(), c.listed ? 1u : 0u);
+    }
+}
+
 TEST_F(InfoPageTest, VolumeRowsShowLevelStateFromTheRecordAndPluggedMembers)
 {
     Publish(World());

@@ -1,0 +1,419 @@
+// What the user confirms is what the controller gets. Every question that comes before a RAID
+// configuration runs an event loop, and the monitor's refresh may arrive while it is open: here
+// the dialog seam delivers one inside ask() (the state unchanged, a disk added, a volume gone, the
+// controller swapped for another at the same place, the selection moved to another controller),
+// then answers Yes. With the state unchanged exactly the request built before the question is
+// sent (members, sizes, password bytes, controller); otherwise nothing is sent and the user is told.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QWriteLocker>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ConfigurationAdvPage.h"
+#include "ConfigurationPage.h"
+#include "RequestBasis.h"
+#include "VXRaidAPI.h"
+#include "disk_map_records.h"
+#include "page_dialogs_recorder.h"
+#include "quillon_resources.h"
+
+namespace {
+
+using diskmap_test::AddDisk;
+using diskmap_test::AddVolume;
+
+enum class Question { BasicCreate, BasicDeleteAll, AdvancedCreate, AdvancedDelete };
+enum class Change { None, DiskAdded, VolumeGone, ControllerSwapped, SelectionMoved };
+
+const char* Name(Question q)
+{
+    switch (q) {
+    case Question::BasicCreate: return "basic create";
+    case Question::BasicDeleteAll: return "basic delete all";
+    case Question::AdvancedCreate: return "advanced create";
+    case Question::AdvancedDelete: return "advanced delete";
+    }
+    return "?";
+}
+
+const char* Name(Change c)
+{
+    switch (c) {
+    case Change::None: return "refresh, nothing changed";
+    case Change::DiskAdded: return "a disk added";
+    case Change::VolumeGone: return "a volume gone";
+    case Change::ControllerSwapped: return "another controller in its place";
+    case Change::SelectionMoved: return "the selection moved to controller 2";
+    }
+    return "?";
+}
+
+struct Sent {
+    int controller;
+    std::vector<RAID_VOLUME> records;
+    int mode;
+};
+
+bool SameRecords(const std::vector<RAID_VOLUME>& a, const std::vector<RAID_VOLUME>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RAID_VOLUME)) == 0;
+}
+
+class ConfirmedRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitQuillonResources();
+        g_VXRaidAPI.SetConfiguring(false);
+        g_VXRaidAPI.SetDeviceBusy(false);
+        face_.fill(Qt::white);
+    }
+    void TearDown() override
+    {
+        basic_.reset();
+        advanced_.reset();
+        Publish(0, nullptr);
+        g_VXRaidAPI.SetConfiguring(false);
+    }
+
+    // Controller 0: free disks on ports 0 and 1, a RAID 1 "Keep" on ports 2 and 3, port 4 empty.
+    // Controller 1: two free disks.
+    static CONTROLLER_BLOCK First()
+    {
+        CONTROLLER_BLOCK b;
+        std::memset(static_cast<void*>(&b), 0, sizeof(b));
+        b.controllerInfo.marker = kControllerMarker;
+        b.controllerInfo.serialNumber = 0x1111;
+        std::memcpy(b.controllerInfo.password, "ctrlpass", 8);
+        b.properties.capabilities = kCapRaid0Raid1Large | kCapRaid10 | kCapRaid3Raid5 | kCapClone;
+        AddDisk(b.controllerInfo, 0, 30000);
+        AddDisk(b.controllerInfo, 1, 30000);
+        AddDisk(b.controllerInfo, 2, 30000);
+        AddDisk(b.controllerInfo, 3, 30000);
+        AddVolume(b.controllerInfo, 0, "Keep", 1, 0, {{2, 0, 0, 20000}, {3, 0, 0, 20000}}, 20000);
+        return b;
+    }
+    static CONTROLLER_BLOCK Second()
+    {
+        CONTROLLER_BLOCK b = First();
+        b.controllerInfo.serialNumber = 0x2222;
+        std::memset(&b.controllerInfo.volumes[0], 0, sizeof(RAID_PORT));
+        for (DISK_INFO& d : b.controllerInfo.disks)
+            std::memset(&d, 0, sizeof(d));
+        AddDisk(b.controllerInfo, 0, 20000, "Other disk");
+        AddDisk(b.controllerInfo, 1, 20000, "Other disk");
+        return b;
+    }
+    static void Publish(int count, const CONTROLLER_BLOCK* blocks)
+    {
+        QWriteLocker lock(&snapshotLock);
+        std::memset(static_cast<void*>(g_VXRaidAPI.controllerBlocks), 0, sizeof(g_VXRaidAPI.controllerBlocks));
+        for (int c = 0; c < count; ++c)
+            g_VXRaidAPI.controllerBlocks[c] = blocks[c];
+        g_VXRaidAPI.nControllerCount = count;
+        g_VXRaidAPI.SetControllerPresent(count > 0);
+    }
+    void PublishBoth(const CONTROLLER_BLOCK& first)
+    {
+        const CONTROLLER_BLOCK blocks[2] = {first, Second()};
+        Publish(2, blocks);
+    }
+
+    // What the monitor's refresh brings while the question is open.
+    void Deliver(Change change)
+    {
+        CONTROLLER_BLOCK b = First();
+        switch (change) {
+        case Change::None:
+            break;
+        case Change::DiskAdded:
+            AddDisk(b.controllerInfo, 4, 30000, "New disk");
+            break;
+        case Change::VolumeGone:
+            std::memset(&b.controllerInfo.volumes[0], 0, sizeof(RAID_PORT));
+            for (uint8_t p : {2, 3})
+                AddDisk(b.controllerInfo, p, 30000);
+            break;
+        case Change::ControllerSwapped:
+            b.controllerInfo.serialNumber = 0x3333;
+            break;
+        case Change::SelectionMoved:
+            break;
+        }
+        PublishBoth(b);
+        if (change == Change::SelectionMoved) {
+            const QByteArray second("\x01\x01\x7f\x7f\x7f\x7f", 6);
+            if (basic_)
+                basic_->slotUpdateSelectedInfo(second);
+            if (advanced_)
+                advanced_->slotUpdateSelectedInfo(second);
+        }
+        if (basic_)
+            basic_->slotRefreshGUIData();
+        if (advanced_)
+            advanced_->slotRefreshGUIData();
+    }
+
+    void Record(ConfigureRaidThread& worker)
+    {
+        worker.setConfigureFunction([this](int c, int n, const RAID_VOLUME* list, int, const RAID_VOLUME*, int mode) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_.push_back({c, std::vector<RAID_VOLUME>(list, list + n), mode});
+            return true;
+        });
+    }
+
+    // Builds the page of `q`, prepares its request and presses Apply.
+    void Run(Question q)
+    {
+        PublishBoth(First());
+        switch (q) {
+        case Question::BasicCreate:
+        case Question::BasicDeleteAll: {
+            basic_ = std::make_unique<ConfigurationPage>(&face_, 0, nullptr);
+            Record(basic_->worker());
+            ConfigurationPage& p = *basic_;
+            if (q == Question::BasicCreate) {
+                p.levelRadio(0)->setChecked(true);  // RAID 0 over the free disks 0 and 1
+                p.passwordBox()->setChecked(true);
+                p.passwordLineEdit()->setText(QStringLiteral("Pa$$w0rd"));
+                emit p.passwordLineEdit()->textEdited(p.passwordLineEdit()->text());
+            } else {
+                p.levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
+            }
+            p.slotConfigureRaid();
+            p.worker().wait();
+            break;
+        }
+        case Question::AdvancedCreate:
+        case Question::AdvancedDelete: {
+            advanced_ = std::make_unique<ConfigurationAdvPage>(&face_, 0, nullptr);
+            Record(advanced_->worker());
+            ConfigurationAdvPage& p = *advanced_;
+            if (q == Question::AdvancedCreate) {
+                p.levelRadio(0)->setChecked(true);
+                p.diskCheckBox(0)->setChecked(true);
+                p.diskCheckBox(1)->setChecked(true);
+                p.passwordBox()->setChecked(true);
+                p.passwordField()->setText(QStringLiteral("Secret12"));
+                emit p.passwordField()->textEdited(p.passwordField()->text());
+            } else {
+                p.deleteRadio()->setChecked(true);
+                p.deleteCheckBox(0)->setChecked(true);
+            }
+            p.slotConfigureRaid();
+            p.worker().wait();
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QPixmap face_{609, 391};
+    PageDialogsRecorder boxes_;
+    std::unique_ptr<ConfigurationPage> basic_;
+    std::unique_ptr<ConfigurationAdvPage> advanced_;
+    std::mutex mutex_;
+    std::vector<Sent> sent_;
+};
+
+TEST_F(ConfirmedRequest, IsSentOnlyIfTheStateItCameFromStillHolds)
+{
+    const Question questions[] = {Question::BasicCreate, Question::BasicDeleteAll, Question::AdvancedCreate,
+                                  Question::AdvancedDelete};
+    const Change changes[] = {Change::None, Change::DiskAdded, Change::VolumeGone, Change::ControllerSwapped,
+                              Change::SelectionMoved};
+    for (const Question q : questions) {
+        // The request as sent when nothing arrives during the question.
+        boxes_.answers = {QMessageBox::Yes};
+        Run(q);
+        ASSERT_EQ(sent_.size(), 1u) << Name(q);
+        const Sent expected = sent_.front();
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+
+        for (const Change change : changes) {
+            SCOPED_TRACE(std::string(Name(q)) + ", " + Name(change));
+            sent_.clear();
+            boxes_.boxes.clear();
+            boxes_.answers = {QMessageBox::Yes};
+            boxes_.whileAsking = [this, change](const PageDialogsRecorder::Box& box) {
+                if (box.buttons == (QMessageBox::Yes | QMessageBox::No))
+                    Deliver(change);
+            };
+            Run(q);
+            boxes_.whileAsking = nullptr;
+            if (change == Change::None) {
+                ASSERT_EQ(sent_.size(), 1u);
+                EXPECT_EQ(sent_[0].controller, expected.controller);
+                EXPECT_EQ(sent_[0].mode, expected.mode);
+                EXPECT_TRUE(SameRecords(sent_[0].records, expected.records));
+            } else {
+                EXPECT_TRUE(sent_.empty());
+                ASSERT_FALSE(boxes_.boxes.empty());
+                EXPECT_EQ(boxes_.boxes.back().text, ControllersChangedText());
+                EXPECT_EQ(boxes_.boxes.back().icon, QMessageBox::Warning);
+                EXPECT_FALSE(boxes_.boxes.back().modal);
+                EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+            }
+            basic_.reset();
+            advanced_.reset();
+            g_VXRaidAPI.SetConfiguring(false);
+        }
+
+        // What was sent is what the question was asked about.
+        const RAID_VOLUME& r = expected.records.at(0);
+        EXPECT_EQ(expected.controller, 0) << Name(q);
+        switch (q) {
+        case Question::BasicCreate:
+        case Question::AdvancedCreate: {
+            ASSERT_EQ(r.nMemberCount, 2) << Name(q);
+            EXPECT_EQ(r.nMemberPort[0], 0);
+            EXPECT_EQ(r.nMemberPort[1], 1);
+            const char* password = q == Question::BasicCreate ? "Pa$$w0rd" : "Secret12";
+            EXPECT_EQ(std::memcmp(r.szRaidPassword, password, 8), 0) << Name(q);
+            break;
+        }
+        case Question::BasicDeleteAll:
+        case Question::AdvancedDelete:
+            ASSERT_EQ(expected.records.size(), 1u);
+            EXPECT_EQ(r.nMemberCount, 2);
+            EXPECT_EQ(r.nMemberPort[0], 2);
+            EXPECT_EQ(r.nMemberPort[1], 3);
+            break;
+        }
+    }
+}
+
+// A refresh that restarts the selection and clears the password box during the question does not
+// change what goes out: the plan was fixed before it.
+TEST_F(ConfirmedRequest, ARefreshDuringTheQuestionKeepsThePasswordTheUserTyped)
+{
+    boxes_.answers = {QMessageBox::Yes};
+    boxes_.whileAsking = [this](const PageDialogsRecorder::Box&) {
+        Deliver(Change::None);
+        EXPECT_TRUE(basic_->passwordLineEdit()->text().isEmpty());  // the refresh cleared it
+    };
+    Run(Question::BasicCreate);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(std::memcmp(sent_[0].records[0].szRaidPassword, "Pa$$w0rd", 8), 0);
+}
+
+// The basic page's DELETE ALL RAID leaves out a volume none of whose disks is present, and its
+// question says so by name; the advanced page refuses a delete that would leave out a ticked
+// volume, naming it, and sends nothing.
+TEST_F(ConfirmedRequest, ADeleteNeverLeavesOutAVolumeUnsaid)
+{
+    CONTROLLER_BLOCK b = First();
+    RAID_PORT& lost = AddVolume(b.controllerInfo, 1, "Lost", 0, 1, {{4, 0, 0, 1000}, {4, 1, 1000, 1000}}, 2000);
+    lost.members[0].present = 0;
+    lost.members[1].present = 0;
+    std::memset(&b.controllerInfo.disks[4], 0, sizeof(DISK_INFO));  // its disk is gone
+
+    struct Case {
+        const char* name;
+        bool advanced;
+        std::vector<int> ticked;  // advanced page only
+        int sentRecords;          // -1: nothing sent
+        const char* text;         // the question's or the refusal's text contains it
+    };
+    const Case cases[] = {
+        {"basic, one volume gone", false, {}, 1,
+         "To be deleted: \"Keep\"\nNot deleted, since none of their disks is present: \"Lost\""},
+        {"advanced, the lost volume ticked with another", true, {0, 1}, -1,
+         "None of the disks of \"Lost\" is present, so it cannot be deleted."},
+        {"advanced, only the lost volume", true, {1}, -1, "The selected RAID has no disk left to remove it from."},
+        {"advanced, only a volume with its disks", true, {0}, 1, "Deleteing RAID will result"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent_.clear();
+        boxes_.boxes.clear();
+        boxes_.answers = {QMessageBox::Yes};
+        PublishBoth(b);
+        if (c.advanced) {
+            advanced_ = std::make_unique<ConfigurationAdvPage>(&face_, 0, nullptr);
+            Record(advanced_->worker());
+            advanced_->deleteRadio()->setChecked(true);
+            for (int v : c.ticked)
+                advanced_->deleteCheckBox(v)->setChecked(true);
+            advanced_->slotConfigureRaid();
+            advanced_->worker().wait();
+        } else {
+            basic_ = std::make_unique<ConfigurationPage>(&face_, 0, nullptr);
+            Record(basic_->worker());
+            basic_->levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
+            basic_->slotConfigureRaid();
+            basic_->worker().wait();
+        }
+        ASSERT_FALSE(boxes_.boxes.empty());
+        bool named = false;
+        for (const auto& box : boxes_.boxes)
+            named = named || box.text.contains(QString::fromUtf8(c.text));
+        EXPECT_TRUE(named) << boxes_.boxes.back().text.toStdString();
+        if (c.sentRecords < 0) {
+            EXPECT_TRUE(sent_.empty());
+        } else {
+            ASSERT_EQ(sent_.size(), 1u);
+            EXPECT_EQ(static_cast<int>(sent_[0].records.size()), c.sentRecords);
+        }
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+    }
+}
+
+// A request that never reached the controller unlocks either page at once.
+TEST_F(ConfirmedRequest, ARequestThatWasNotSentUnlocksBothPages)
+{
+    for (const Question q : {Question::BasicCreate, Question::AdvancedCreate}) {
+        SCOPED_TRACE(Name(q));
+        PublishBoth(First());
+        boxes_.answers = {QMessageBox::Yes};
+        if (q == Question::BasicCreate) {
+            basic_ = std::make_unique<ConfigurationPage>(&face_, 0, nullptr);
+            basic_->worker().setConfigureFunction(
+                [](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return false; });
+            basic_->levelRadio(0)->setChecked(true);
+            basic_->slotConfigureRaid();
+            basic_->worker().wait();
+        } else {
+            advanced_ = std::make_unique<ConfigurationAdvPage>(&face_, 0, nullptr);
+            advanced_->worker().setConfigureFunction(
+                [](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return false; });
+            advanced_->levelRadio(0)->setChecked(true);
+            advanced_->diskCheckBox(0)->setChecked(true);
+            advanced_->diskCheckBox(1)->setChecked(true);
+            advanced_->slotConfigureRaid();
+            advanced_->worker().wait();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+        bool levelEnabled = false;
+        for (int level = 0; level < 7; ++level) {
+            QRadioButton* r = q == Question::BasicCreate ? basic_->levelRadio(level) : advanced_->levelRadio(level);
+            levelEnabled = levelEnabled || r->isEnabled();
+        }
+        EXPECT_TRUE(levelEnabled);
+        if (advanced_) {
+            advanced_->levelRadio(0)->setChecked(true);
+            EXPECT_TRUE(advanced_->diskCheckBox(0)->isEnabled());
+        }
+        basic_.reset();
+        advanced_.reset();
+    }
+}
+
+}  // namespace
