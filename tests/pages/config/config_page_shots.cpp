@@ -18,6 +18,7 @@
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "page_dialogs_recorder.h"
+#include "widget_shots.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
@@ -26,24 +27,6 @@
 #include "sim/sim_drive_provider.h"
 #include "sim/state_changes.h"
 #include "transport/protocol_constants.h"
-
-namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-void Save(QWidget* w, const QDir& dir, const char* name)
-{
-    Settle();
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -98,26 +81,26 @@ int main(int argc, char** argv)
         ConfigurationPage* page = window.configurationPage();
         ProgressMessage* dialog = window.progressMessage();
         dialog->timerThread().setManualTicks(true);
-        Save(&window, out, "config_1_free_disks.png");
+        shots::Save(&window, out, QStringLiteral("config_1_free_disks.png"));
 
         page->levelRadio(5)->setChecked(true);
-        Save(&window, out, "config_2_planned_raid5.png");
+        shots::Save(&window, out, QStringLiteral("config_2_planned_raid5.png"));
 
         page->slotConfigureRaid();
         for (int i = 0; i < 40; ++i)
             dialog->timerThread().tick();
-        Save(dialog, out, "config_3_progress.png");
+        shots::Save(dialog, out, QStringLiteral("config_3_progress.png"));
         page->worker().wait();
         for (int i = 0; i < 12 && window.pendingConfig().state != 0; ++i) {
             window.monitor().RunCycle();
-            Settle();
+            shots::Settle();
         }
         for (int i = 0; i < 200 && dialog->isVisible(); ++i)
             dialog->timerThread().tick();
-        Save(&window, out, "config_4_created.png");
+        shots::Save(&window, out, QStringLiteral("config_4_created.png"));
 
         page->levelRadio(7)->setChecked(true);
-        Save(&window, out, "config_5_delete_all.png");
+        shots::Save(&window, out, QStringLiteral("config_5_delete_all.png"));
         status = page->table()->rowCount() > 0 ? 0 : 2;
     }
     VXRaidMgrDlg::SetEnvironment(ShellEnvironment());

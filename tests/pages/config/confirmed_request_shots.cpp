@@ -25,26 +25,13 @@
 #include "VXRaidDefs.h"
 #include "disk_map_records.h"
 #include "page_dialogs_recorder.h"
+#include "widget_shots.h"
 #include "quillon_resources.h"
 
 namespace {
 
 using diskmap_test::AddDisk;
 using diskmap_test::AddVolume;
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-void Save(QWidget* w, const QDir& dir, const QString& name)
-{
-    Settle();
-    const QString path = dir.filePath(name);
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
 
 // The last box as the on-screen seam would show it.
 void SaveBox(const PageDialogsRecorder& boxes, const QDir& dir, const QString& name)
@@ -54,7 +41,7 @@ void SaveBox(const PageDialogsRecorder& boxes, const QDir& dir, const QString& n
     const PageDialogsRecorder::Box& b = boxes.boxes.back();
     QMessageBox box(b.icon, b.title, b.text, b.buttons);
     box.show();
-    Save(&box, dir, name);
+    shots::Save(&box, dir, name);
 }
 
 CONTROLLER_BLOCK Block(bool lostVolume)
@@ -111,7 +98,7 @@ int main(int argc, char** argv)
             [](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return true; });
         page.show();
         page.levelRadio(0)->setChecked(true);
-        Save(&page, out, QStringLiteral("refused_1_basic_before.png"));
+        shots::Save(&page, out, QStringLiteral("refused_1_basic_before.png"));
         boxes.answers = {QMessageBox::Yes};
         boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
             CONTROLLER_BLOCK b = Block(false);
@@ -121,7 +108,7 @@ int main(int argc, char** argv)
         };
         page.slotConfigureRaid();
         boxes.whileAsking = nullptr;
-        Save(&page, out, QStringLiteral("refused_2_basic_after.png"));
+        shots::Save(&page, out, QStringLiteral("refused_2_basic_after.png"));
         SaveBox(boxes, out, QStringLiteral("refused_3_basic_box.png"));
         status |= page.worker().isRunning() ? 1 : 0;
     }
@@ -133,7 +120,7 @@ int main(int argc, char** argv)
         page.show();
         page.deleteRadio()->setChecked(true);
         page.deleteCheckBox(0)->setChecked(true);
-        Save(&page, out, QStringLiteral("refused_4_advanced_before.png"));
+        shots::Save(&page, out, QStringLiteral("refused_4_advanced_before.png"));
         boxes.answers = {QMessageBox::Yes};
         boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
             CONTROLLER_BLOCK b = Block(false);
@@ -145,7 +132,7 @@ int main(int argc, char** argv)
         };
         page.slotConfigureRaid();
         boxes.whileAsking = nullptr;
-        Save(&page, out, QStringLiteral("refused_5_advanced_after.png"));
+        shots::Save(&page, out, QStringLiteral("refused_5_advanced_after.png"));
         SaveBox(boxes, out, QStringLiteral("refused_6_advanced_box.png"));
     }
     // Advanced page: a delete that would leave out a volume none of whose disks is present.
@@ -157,9 +144,9 @@ int main(int argc, char** argv)
         page.deleteRadio()->setChecked(true);
         page.deleteCheckBox(0)->setChecked(true);
         page.deleteCheckBox(1)->setChecked(true);
-        Save(&page, out, QStringLiteral("refused_7_lost_before.png"));
+        shots::Save(&page, out, QStringLiteral("refused_7_lost_before.png"));
         page.slotConfigureRaid();
-        Save(&page, out, QStringLiteral("refused_8_lost_after.png"));
+        shots::Save(&page, out, QStringLiteral("refused_8_lost_after.png"));
         SaveBox(boxes, out, QStringLiteral("refused_9_lost_box.png"));
     }
     // Basic page: DELETE ALL RAID names what goes and what stays.
