@@ -533,6 +533,11 @@ Do you want to continue it?</source>
 Do you want to continue it?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>None of the disks of %1 is present, so it cannot be deleted.
+Nothing was deleted: untick it to delete the other RAID volumes.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>
@@ -552,6 +557,14 @@ Do you want to continue it?</source>
     </message>
     <message>
         <source>Detect no RAID!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To be deleted: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not deleted, since none of their disks is present: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1138,6 +1151,14 @@ Do you want to reboot the system now?</source>
     </message>
     <message>
         <source>Disk Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RequestBasis</name>
+    <message>
+        <source>The controllers changed while the question was open, so nothing was sent.
+Please check the choice again and apply it once more.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -538,6 +538,12 @@ Do you want to continue it?</source>
         <translation>RAID構成を指定すると、指定したディスク上のボリュームが削除され、データは失われます。
 続行しますか?</translation>
     </message>
+    <message>
+        <source>None of the disks of %1 is present, so it cannot be deleted.
+Nothing was deleted: untick it to delete the other RAID volumes.</source>
+        <translation>%1 のディスクが1台も存在しないため、削除できません。
+何も削除していません。ほかのRAIDボリュームを削除するには、そのチェックを外してください。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>
@@ -560,6 +566,14 @@ Do you want to continue it?</source>
     <message>
         <source>Detect no RAID!</source>
         <translation>RAIDが検出されません!</translation>
+    </message>
+    <message>
+        <source>To be deleted: %1</source>
+        <translation>削除対象: %1</translation>
+    </message>
+    <message>
+        <source>Not deleted, since none of their disks is present: %1</source>
+        <translation>ディスクが1台も存在しないため削除されません: %1</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1170,15 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Disk Information</source>
         <translation>ディスク情報</translation>
+    </message>
+</context>
+<context>
+    <name>RequestBasis</name>
+    <message>
+        <source>The controllers changed while the question was open, so nothing was sent.
+Please check the choice again and apply it once more.</source>
+        <translation>確認の表示中にコントローラの状態が変わったため、何も送信していません。
+選択内容を確認して、もう一度適用してください。</translation>
     </message>
 </context>
 <context>

@@ -538,6 +538,12 @@ Do you want to continue it?</source>
         <translation>指定 RAID 配置将删除所选磁盘上的卷，数据将会丢失。
 是否继续？</translation>
     </message>
+    <message>
+        <source>None of the disks of %1 is present, so it cannot be deleted.
+Nothing was deleted: untick it to delete the other RAID volumes.</source>
+        <translation>%1 的磁盘均不存在，因此无法删除。
+未删除任何内容：请取消勾选它以删除其他 RAID 卷。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>
@@ -560,6 +566,14 @@ Do you want to continue it?</source>
     <message>
         <source>Detect no RAID!</source>
         <translation>未检测到 RAID！</translation>
+    </message>
+    <message>
+        <source>To be deleted: %1</source>
+        <translation>将删除: %1</translation>
+    </message>
+    <message>
+        <source>Not deleted, since none of their disks is present: %1</source>
+        <translation>因其磁盘均不存在而不会删除: %1</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1170,15 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Disk Information</source>
         <translation>磁盘信息</translation>
+    </message>
+</context>
+<context>
+    <name>RequestBasis</name>
+    <message>
+        <source>The controllers changed while the question was open, so nothing was sent.
+Please check the choice again and apply it once more.</source>
+        <translation>确认期间控制器的状态发生了变化，因此未发送任何内容。
+请重新检查所选内容并再次应用。</translation>
     </message>
 </context>
 <context>

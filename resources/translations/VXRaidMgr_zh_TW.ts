@@ -538,6 +538,12 @@ Do you want to continue it?</source>
         <translation>指定 RAID 組態將刪除所選磁碟上的磁碟區，資料將會遺失。
 是否繼續？</translation>
     </message>
+    <message>
+        <source>None of the disks of %1 is present, so it cannot be deleted.
+Nothing was deleted: untick it to delete the other RAID volumes.</source>
+        <translation>%1 的磁碟皆不存在，因此無法刪除。
+未刪除任何內容：請取消勾選它以刪除其他 RAID 磁碟區。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>
@@ -560,6 +566,14 @@ Do you want to continue it?</source>
     <message>
         <source>Detect no RAID!</source>
         <translation>未偵測到 RAID！</translation>
+    </message>
+    <message>
+        <source>To be deleted: %1</source>
+        <translation>將刪除: %1</translation>
+    </message>
+    <message>
+        <source>Not deleted, since none of their disks is present: %1</source>
+        <translation>因其磁碟皆不存在而不會刪除: %1</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1170,15 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Disk Information</source>
         <translation>磁碟資訊</translation>
+    </message>
+</context>
+<context>
+    <name>RequestBasis</name>
+    <message>
+        <source>The controllers changed while the question was open, so nothing was sent.
+Please check the choice again and apply it once more.</source>
+        <translation>確認期間控制器的狀態已變更，因此未傳送任何內容。
+請重新檢查所選內容並再次套用。</translation>
     </message>
 </context>
 <context>
