@@ -39,6 +39,7 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
         m_text = text;
     // A window that is not reused goes away with its accepted close.
     setAttribute(Qt::WA_DeleteOnClose, !hideOnClose);
+    KeepAboveOwner();
 
     setImagePaths();
     for (int i = 0; i < kPictureCount; ++i)
@@ -82,6 +83,14 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
 }
 
 MessageWindow::~MessageWindow() = default;
+
+void MessageWindow::KeepAboveOwner()
+{
+    // As a dialog the window is transient for its owner: the window manager keeps it above the
+    // owner however often the owner is raised or a box of the owner opens, until it is closed.
+    // It is not modal and stays above no other program.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+}
 
 void MessageWindow::setImagePaths()
 {

@@ -41,6 +41,8 @@ public:
     static QColor KindColor(int kind);
 
 private:
+    void KeepAboveOwner();
+
     QString m_text;
     int m_kind = Information;
     QLabel* m_titleLabel = nullptr;

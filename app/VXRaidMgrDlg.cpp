@@ -905,8 +905,16 @@ void VXRaidMgrDlg::ShowNotice(const QString& text, int kind)
 {
     // The pop-up destroys itself when closed.
     auto* popup = new MessageWindow(text, kind, this, false);
+    ShowPopUp(popup);
+}
+
+void VXRaidMgrDlg::ShowPopUp(MessageWindow* popup)
+{
+    if (isMinimized())
+        showNormal();
     popup->move(BoxPosition());
     popup->show();
+    popup->raise();
 }
 
 bool VXRaidMgrDlg::WaitForMute(unsigned long milliseconds)

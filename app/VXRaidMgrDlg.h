@@ -195,6 +195,9 @@ private:
     void ShowIdleIndication();
     void UpdateBuzzerButton(uint8_t controller);
     QPoint BoxPosition() const;
+    // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
+    // that the pop-up, which is kept above this window, is in sight.
+    void ShowPopUp(MessageWindow* popup);
     void ShowMailFailure(const QString& detail);
     void ConnectCloseButtonToQuit();
     void ConnectCloseButtonToHide();

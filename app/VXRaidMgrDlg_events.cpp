@@ -181,6 +181,5 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
         api.SendEventMail(body);
     if (!isVisible())
         setVisible(true);
-    popup->move(BoxPosition());
-    popup->show();
+    ShowPopUp(popup);
 }

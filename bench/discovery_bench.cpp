@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "sim/emulator.h"
+#include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
 #include "transport/transport.h"
 
@@ -156,6 +157,40 @@ void BM_MonitoringStepFourControllers(benchmark::State& state)
     ResetTransportState();
 }
 BENCHMARK(BM_MonitoringStepFourControllers)->Unit(benchmark::kMicrosecond);
+
+// The demo scenario's start-up discovery and one change detection, with its plain system disk
+// (argument 1) and with drive 0 empty (argument 0). The disk without a controller answers no
+// command: the pauses of its failed exchanges are what it costs, counted in virtual time.
+void BM_DemoDiscoveryWithAndWithoutTheSystemDisk(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    if (state.range(0) == 0)
+        scenario.drives[0] = sim::HostDrive();
+    auto emulator = std::make_shared<sim::Emulator>(std::move(scenario));
+    sim::InstallEmulator(emulator);
+    emulator->SetIoLogEnabled(false);
+
+    ResetTransportState();
+    uint64_t before = time.time().SleptMs();
+    if (EnumerateControllers(nullptr) != 2)
+        state.SkipWithError("discovery did not find the demo's two controllers");
+    const uint64_t discoveryPause = time.time().SleptMs() - before;
+    before = time.time().SleptMs();
+    if (DetectConfigurationChange())
+        state.SkipWithError("a quiet demo reported a change");
+    const uint64_t detectionPause = time.time().SleptMs() - before;
+
+    for (auto _ : state) {
+        ResetTransportState();
+        benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+    }
+    state.counters["discovery_paused_ms"] = static_cast<double>(discoveryPause);
+    state.counters["detection_paused_ms"] = static_cast<double>(detectionPause);
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+}
+BENCHMARK(BM_DemoDiscoveryWithAndWithoutTheSystemDisk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -89,7 +89,16 @@ Scenario DefaultDemoScenario()
     AddMembers(raid1, {0, 1}, k1TB);
     scenario.controllers.push_back(second);
 
-    // Only drives behind the controllers: drive 0 is left empty.
+    // The plain system disk that every real machine has, as drive 0: a disk without a controller,
+    // whose failing exchanges every scan waits for.
+    HostDrive& system = scenario.drives[0];
+    system.kind = HostDriveKind::PlainDisk;
+    system.sectors = 976773168;  // 500 GB
+    system.model = "Corvane CV500-SYS";
+    system.serial = "CVS500000000000001";
+    system.firmware = "CS2.01";
+    system.partition = {PartitionKind::Mbr, 2048};
+
     HostDrive& volume5 = scenario.drives[1];
     volume5.kind = HostDriveKind::ControllerVolume;
     volume5.controller = 0;

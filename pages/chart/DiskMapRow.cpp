@@ -132,10 +132,11 @@ PartTexts MemberTexts(int member, int pNumber, const QString& volumeName, uint32
     PartTexts t;
     if (bad) {
         t.text = QStringLiteral("M%1(P%2)(B)\n%3").arg(member).arg(pNumber).arg(g);
-        t.toolTip = QStringLiteral("%1(P%2)\n(M%3) %4\n%5").arg(volumeName).arg(pNumber).arg(member).arg(g, BadLabel());
+        t.toolTip = QStringLiteral("%1(P%2)\n(M%3) %4\n%5")
+                        .arg(volumeName, QString::number(pNumber), QString::number(member), g, BadLabel());
     } else {
         t.text = QStringLiteral("M%1(P%2)\n%3").arg(member).arg(pNumber).arg(g);
-        t.toolTip = QStringLiteral("%1(P%2)\n(M%3) %4").arg(volumeName).arg(pNumber).arg(member).arg(g);
+        t.toolTip = QStringLiteral("%1(P%2)\n(M%3) %4").arg(volumeName, QString::number(pNumber), QString::number(member), g);
     }
     return t;
 }
@@ -147,8 +148,9 @@ PartTexts SpareTexts(int pNumber, const QString& spareVolumeName, uint32_t units
     PartTexts t;
     if (pNumber >= 0) {
         t.text = QString::fromLatin1(bad ? "%1(P%2)(B)\n%3" : "%1(P%2)\n%3").arg(spare).arg(pNumber).arg(g);
-        t.toolTip = bad ? QStringLiteral("%1(P%2)\n(%3) %4\n%5").arg(spareVolumeName).arg(pNumber).arg(spare, g, BadLabel())
-                        : QStringLiteral("%1(P%2)\n(%3) %4").arg(spareVolumeName).arg(pNumber).arg(spare, g);
+        const QString p = QString::number(pNumber);
+        t.toolTip = bad ? QStringLiteral("%1(P%2)\n(%3) %4\n%5").arg(spareVolumeName, p, spare, g, BadLabel())
+                        : QStringLiteral("%1(P%2)\n(%3) %4").arg(spareVolumeName, p, spare, g);
     } else {
         t.text = QString::fromLatin1(bad ? "%1(B)\n%2" : "%1\n%2").arg(spare, g);
         t.toolTip = bad ? QStringLiteral("%1\n(%2) %3\n%4").arg(spareVolumeName, spare, g, BadLabel())

@@ -49,7 +49,7 @@ Status ImageFile::CheckSize() const
 {
     if (size_ < kFirmwareMinImageBytes)
         return Status::TooShort;
-    if (size_ > kFlashBytes)
+    if (size_ > kMaxImageBytes)
         return Status::TooLarge;
     return Status::Ok;
 }

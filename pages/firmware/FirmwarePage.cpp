@@ -319,9 +319,11 @@ void FirmwarePage::slotUpdate()
                                        .arg(kFirmwareMinImageBytes));
         return;
     case Status::TooLarge:
-        Warn(QMessageBox::Warning, tr("The firmware file is larger than the controller's flash (%1 bytes at most).\n"
-                                      "Please select another firmware file.")
-                                       .arg(firmwarefile::kFlashBytes));
+        Warn(QMessageBox::Warning,
+             tr("The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into "
+                "memory only up to %2 bytes (%3 MiB).\nPlease select another firmware file.")
+                 .arg(QString::number(file.Size()), QString::number(firmwarefile::kMaxImageBytes),
+                      QString::number(firmwarefile::kMaxImageBytes / (1024 * 1024))));
         return;
     default:
         break;

@@ -165,11 +165,10 @@ void RaidMiscSettingPage::showSelectedRaid()
         const RAID_PORT& volume = CachedVolume(m_controller, m_volume);
         QString name;
         CVXRaidAPI::BytesToTrimmedString(volume.name, name, 41);
+        // One substitution: a "%" in the volume's name stays text.
         m_caption->setText(QStringLiteral("%1 %2 : %3 (P%4)")
-                               .arg(VXRaidTr(g_szCommonText[1]))
-                               .arg(m_controller + 1)
-                               .arg(name)
-                               .arg(volume.hostPort));
+                               .arg(VXRaidTr(g_szCommonText[1]), QString::number(m_controller + 1), name,
+                                    QString::number(volume.hostPort)));
         m_spin->setValue(StandbyMinutes(volume.standbyTimer));
         m_slider->setValue(ShownLevel(volume.rebuildPriority));
     } else {

@@ -989,7 +989,7 @@ Please select another firmware file.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The firmware file is larger than the controller&apos;s flash (%1 bytes at most).
+        <source>The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into memory only up to %2 bytes (%3 MiB).
 Please select another firmware file.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1001,9 +1001,9 @@ Please select another firmware file.</source>
 別のファームウェアファイルを選択してください。</translation>
     </message>
     <message>
-        <source>The firmware file is larger than the controller&apos;s flash (%1 bytes at most).
+        <source>The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into memory only up to %2 bytes (%3 MiB).
 Please select another firmware file.</source>
-        <translation>ファームウェアファイルがコントローラのフラッシュより大きすぎます (最大 %1 バイト)。
+        <translation>ファームウェアファイルは読み込まれませんでした: ファイルは %1 バイトですが、プログラムがメモリに読み込むファームウェアイメージは最大 %2 バイト (%3 MiB) です。
 別のファームウェアファイルを選択してください。</translation>
     </message>
     <message>

@@ -1001,9 +1001,9 @@ Please select another firmware file.</source>
 请选择其他固件文件。</translation>
     </message>
     <message>
-        <source>The firmware file is larger than the controller&apos;s flash (%1 bytes at most).
+        <source>The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into memory only up to %2 bytes (%3 MiB).
 Please select another firmware file.</source>
-        <translation>固件文件大于控制器的闪存 (最多 %1 字节)。
+        <translation>未读取固件文件: 该文件有 %1 字节，而程序读入内存的固件映像最多为 %2 字节 (%3 MiB)。
 请选择其他固件文件。</translation>
     </message>
     <message>

@@ -1001,9 +1001,9 @@ Please select another firmware file.</source>
 請選擇其他韌體檔案。</translation>
     </message>
     <message>
-        <source>The firmware file is larger than the controller&apos;s flash (%1 bytes at most).
+        <source>The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into memory only up to %2 bytes (%3 MiB).
 Please select another firmware file.</source>
-        <translation>韌體檔案大於控制器的快閃記憶體 (最多 %1 位元組)。
+        <translation>未讀取韌體檔案: 該檔案有 %1 位元組，而程式讀入記憶體的韌體映像最多為 %2 位元組 (%3 MiB)。
 請選擇其他韌體檔案。</translation>
     </message>
     <message>

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 
@@ -169,6 +171,36 @@ TEST_F(MessageWindowTest, WindowNotReusedIsDestroyedWhenClosed)
     EXPECT_FALSE(raw->isVisible());
     FlushDeletes();
     EXPECT_TRUE(w.isNull());
+}
+
+// The window manager keeps a transient window above the window it belongs to; the message window
+// is one, so neither raising its owner nor a box that the owner opens can bury it. It blocks
+// nothing and stays above no other program, and a box of the owner does not block its OK.
+TEST_F(MessageWindowTest, StaysAboveItsOwnerWhateverBoxTheOwnerOpens)
+{
+    owner->resize(400, 300);
+    owner->show();
+    auto* raw = new MessageWindow(QStringLiteral("Disk 2 unplugged"), 2, owner.get(), false);
+    QPointer<MessageWindow> w = raw;
+    raw->show();
+    ASSERT_NE(raw->windowHandle(), nullptr);
+    EXPECT_EQ(raw->windowType(), Qt::Dialog);
+    EXPECT_TRUE(raw->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(raw->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(raw->windowModality(), Qt::NonModal);
+    EXPECT_EQ(raw->windowHandle()->transientParent(), owner->windowHandle());
+
+    // A window-modal box of the owner, as the mail failure is: the message window stays shown,
+    // still belongs to the owner, and its OK still closes it.
+    QDialog box(owner.get());
+    box.setWindowModality(Qt::WindowModal);
+    box.show();
+    owner->raise();
+    EXPECT_TRUE(raw->isVisible());
+    EXPECT_EQ(raw->windowHandle()->transientParent(), owner->windowHandle());
+    QTest::mouseClick(raw->okButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    FlushDeletes();
+    EXPECT_TRUE(w.isNull()) << "the box of the owner blocked the message window";
 }
 
 TEST_F(MessageWindowTest, VisibleWindowIsNotDestroyed)

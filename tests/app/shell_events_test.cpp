@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QWindow>
 
 #include "MessageWindow.h"
 #include "shell_fixture.h"
@@ -132,6 +133,67 @@ TEST_F(ShellEvents, HiddenWindowComesUpAndClosedPopUpsGo)
         popup->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.findChildren<MessageWindow*>().isEmpty());
+}
+
+// Names, tags, models and serials come from the controller and the disks: a "%" in them is text
+// in the log entry, the pop-up and the mail, never a place of the event's pattern.
+TEST_F(ShellEvents, OutsideTextsWithPlacesAreToldAsTheyAre)
+{
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    scenario.controllers[0].volumes[0].name = "Data%1";
+    scenario.controllers[0].volumes[0].tag = "%2%1";
+    scenario.controllers[0].ports[1].disk.model = "%1 Disk %3";
+    scenario.controllers[0].ports[1].disk.serial = "SN%1%2";
+    StartEmulator(scenario);
+    VXRaidMgrDlg window(nullptr);
+    struct Case {
+        int code;
+        QString module;
+        QString arg1;
+        QString arg2;
+    };
+    const Case cases[] = {
+        {kEventMemberInNormal, QStringLiteral("Data%1 (%2%1)"), QStringLiteral("Data%1 (%2%1)"),
+         QStringLiteral("%1 Disk %3 (SN%1%2)")},
+        {kEventDiskPlugged, QStringLiteral("DISK (%1 Disk %3, SN%1%2)"), QStringLiteral("NULL"),
+         QStringLiteral("%1 Disk %3 (SN%1%2)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        window.ShowControllerEvent(c.code, 0, 0, 1);
+        ASSERT_FALSE(g_VXRaidAPI.newEvents.isEmpty());
+        const EVENT_LOG_ENTRY& entry = g_VXRaidAPI.newEvents.last();
+        EXPECT_EQ(entry.module, c.module);
+        EXPECT_EQ(entry.arg1, c.arg1);
+        EXPECT_EQ(entry.arg2, c.arg2);
+        QString text;
+        QString english;
+        CVXRaidAPI::FormatEventText(entry, text, english);
+        EXPECT_TRUE(english.contains(c.arg2)) << english.toStdString();
+        EXPECT_EQ(window.findChildren<MessageWindow*>().last()->text(), text);
+    }
+}
+
+// A pop-up is kept above the main window (transient for it) and shown on top of the pop-ups
+// before it; a minimised main window comes back, since its pop-ups would go with it.
+TEST_F(ShellEvents, PopUpsStayAboveTheMainWindowAndAMinimisedWindowComesBack)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    window.ShowNotice(QStringLiteral("notice"), 1);
+    EXPECT_FALSE(window.isMinimized());
+    const QList<MessageWindow*> popups = window.findChildren<MessageWindow*>();
+    ASSERT_EQ(popups.size(), 2);
+    for (MessageWindow* popup : popups) {
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->windowType(), Qt::Dialog);
+        ASSERT_NE(popup->windowHandle(), nullptr);
+        EXPECT_EQ(popup->windowHandle()->transientParent(), window.windowHandle());
+    }
 }
 
 TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)

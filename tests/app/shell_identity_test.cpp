@@ -33,6 +33,15 @@ void PrintTo(const IdentityCase& c, std::ostream* os)
 constexpr uint32_t kFirst = 0x00C0FFEE;
 constexpr uint32_t kSecond = 0x00BADA55;
 
+// The demo without its plain system disk: the cases below put a board's drive on drive 0, before
+// both boards' drives.
+sim::Scenario DemoWithDriveZeroFree()
+{
+    sim::Scenario s = sim::DefaultDemoScenario();
+    s.drives[0] = sim::HostDrive();
+    return s;
+}
+
 void Require(bool ok, const std::string& error)
 {
     ASSERT_TRUE(ok) << error;
@@ -90,7 +99,7 @@ protected:
 TEST_P(ShellIdentity, EventsFollowTheBoard)
 {
     const IdentityCase& c = GetParam();
-    StartEmulator();
+    StartEmulator(DemoWithDriveZeroFree());
     VXRaidMgrDlg window(nullptr);
     auto monitor = MakeMonitor();
     QSignalSpy state(monitor.get(), &StateMonitorThread::controllerStateChanged);

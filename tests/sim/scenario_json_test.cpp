@@ -10,14 +10,10 @@ using nlohmann::json;
 
 TEST(ScenarioJson, DemoScenarioRoundTrips)
 {
-    sim::Scenario demo = sim::DefaultDemoScenario();
-    EXPECT_EQ(demo.drives[0].kind, sim::HostDriveKind::Absent);  // the demo has no plain disk
-    sim::HostDrive& system = demo.drives[0];                       // this round trip does
-    system.kind = sim::HostDriveKind::PlainDisk;
-    system.sectors = 976773168;
-    system.model = "Corvane CV500-SYS";
-    system.serial = "CVS500000000000001";
-    system.partition = {sim::PartitionKind::Mbr, 2048};
+    const sim::Scenario demo = sim::DefaultDemoScenario();
+    // The plain system disk of a real machine, as drive 0.
+    EXPECT_EQ(demo.drives[0].kind, sim::HostDriveKind::PlainDisk);
+    EXPECT_EQ(demo.drives[0].controller, -1);
     const json first = sim::ScenarioToJson(demo);
     sim::Scenario back;
     std::string error;

@@ -309,6 +309,31 @@ TEST(DiskMapRow, StyleHatchesForDeletionAndSetsTheBorderOfColumnsOneAndTwoOnlyWh
     EXPECT_EQ(info.at(0, 0)->penWidth(), 3);
 }
 
+// Volume names and disk models come from the controller: a "%" in them is text, never a place.
+TEST(DiskMapRow, NamesAndModelsWithPlacesAreShownAsTheyAre)
+{
+    for (const QString& name : {QStringLiteral("Data%1"), QStringLiteral("%1%2%3%4%5"), QStringLiteral("%L2 %%3"),
+                                QStringLiteral("100%")}) {
+        SCOPED_TRACE(name.toStdString());
+        struct Case {
+            QString got;
+            QString expected;
+        };
+        const Case cases[] = {
+            {MemberTexts(1, 2, name, 29800, false).toolTip, name + QStringLiteral("(P2)\n(M1) 931.25 GB")},
+            {MemberTexts(1, 2, name, 29800, true).toolTip, name + QStringLiteral("(P2)\n(M1) 931.25 GB\nBad")},
+            {SpareTexts(3, name, 96, false).toolTip, name + QStringLiteral("(P3)\n(Spare) 3.00 GB")},
+            {SpareTexts(3, name, 96, true).toolTip, name + QStringLiteral("(P3)\n(Spare) 3.00 GB\nBad")},
+            {SpareTexts(-1, name, 96, false).toolTip, name + QStringLiteral("\n(Spare) 3.00 GB")},
+            {DiskBoxTexts(1, name, 96, false).toolTip, QStringLiteral("Disk2\n") + name + QStringLiteral("\n3.00 GB")},
+            {DiskBoxTexts(1, name, 96, true).toolTip,
+             QStringLiteral("Disk2 (Bad)\n") + name + QStringLiteral("\n3.00 GB")},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.got, c.expected);
+    }
+}
+
 TEST(DiskMapRow, TextsOfTheSharedLabels)
 {
     EXPECT_EQ(NewVolumeTexts(1, 29800).text, QStringLiteral("New Volume\n(M1) 931.25 GB"));

@@ -87,6 +87,15 @@ protected:
         return path;
     }
 
+    // A valid image for controller 0 grown to `size` bytes by a resize, so nothing is written
+    // past its head (a sparse file).
+    QString LargeFile(const QString& name, int64_t size)
+    {
+        const QString path = WriteFile(name, ImageFor(0, 1000));
+        EXPECT_TRUE(QFile::resize(path, size));
+        return path;
+    }
+
     void SetFlashFaults(int controller, const sim::FlashFaults& faults)
     {
         emulator_->ModifyScenario([&](sim::Scenario& s) {

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include "FirmwareImageFile.h"
 #include "FirmwarePage.h"
 #include "caption_fit.h"
 #include "quillon_resources.h"
@@ -130,6 +131,15 @@ protected:
         ASSERT_EQ(updates.count(), 2);
         page.poller().wait();
         page.worker().wait();
+    }
+
+    void SetBankBytes(int controller, uint32_t bytes)
+    {
+        emulator_->ModifyScenario([&](sim::Scenario& s) {
+            sim::FlashSettings settings = sim::GetFlashSettings(s.controllers[controller]);
+            settings.bankBytes = bytes;
+            sim::SetFlashSettings(s.controllers[controller], settings);
+        });
     }
 
     QPixmap background_;
@@ -264,8 +274,9 @@ TEST_F(FirmwarePageTest, RefusesFilesThatCannotBeImagesBeforeAnythingIsFlashed)
          QStringLiteral("The firmware file is too short")},
         {WriteFile(QStringLiteral("short.bin"), ImageFor(0, kFirmwareMinImageBytes - 1)), QMessageBox::Warning,
          QStringLiteral("The firmware file is too short")},
-        {WriteFile(QStringLiteral("big.bin"), ImageFor(0, 256 * 1024 + 1)), QMessageBox::Warning,
-         QStringLiteral("The firmware file is larger than the controller's flash")},
+        {LargeFile(QStringLiteral("big.bin"), firmwarefile::kMaxImageBytes + 1), QMessageBox::Warning,
+         QStringLiteral("The firmware file was not read: it holds 16777217 bytes, and the program reads a firmware "
+                        "image into memory only up to 16777216 bytes (16 MiB).\n")},
     };
     FirmwarePage page(&background_, 0, nullptr);
     QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
@@ -283,6 +294,68 @@ TEST_F(FirmwarePageTest, RefusesFilesThatCannotBeImagesBeforeAnythingIsFlashed)
     }
     EXPECT_EQ(updates.count(), 0);
     EXPECT_EQ(Erases(0), 0u);
+}
+
+// The program knows no flash size: a file is refused for its size only below the shortest image
+// or above what the update holds in memory, and the controller tells when its flash is too small.
+TEST(FirmwareImageSize, OnlyTheShortestImageAndTheMemoryBoundLimitIt)
+{
+    static_assert(firmwarefile::kMaxImageBytes == 16 * 1024 * 1024);
+    static_assert(firmwarefile::kAddressableBytes == INT32_MAX);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        int64_t size;
+        firmwarefile::Status status;
+    };
+    const Case cases[] = {
+        {0, firmwarefile::Status::TooShort},
+        {kFirmwareMinImageBytes - 1, firmwarefile::Status::TooShort},
+        {kFirmwareMinImageBytes, firmwarefile::Status::Ok},
+        {256 * 1024 + 1, firmwarefile::Status::Ok},
+        {firmwarefile::kMaxImageBytes, firmwarefile::Status::Ok},
+        {firmwarefile::kMaxImageBytes + 1, firmwarefile::Status::TooLarge},
+        {int64_t{1} << 32, firmwarefile::Status::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = dir.filePath(QStringLiteral("f.bin"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.resize(c.size));
+        file.close();
+        firmwarefile::ImageFile image;
+        ASSERT_EQ(image.Open(path), firmwarefile::Status::Ok);
+        EXPECT_EQ(image.Size(), c.size);
+        EXPECT_EQ(image.CheckSize(), c.status);
+    }
+}
+
+TEST_F(FirmwarePageTest, AnImageLargerThan256KiBIsFlashedWhenTheControllersFlashHoldsIt)
+{
+    StartEmulator();
+    const std::vector<uint8_t> image = ImageFor(0, 256 * 1024 + 256);
+    const QString path = WriteFile(QStringLiteral("large.bin"), image);
+    struct Case {
+        uint32_t bankBytes;
+        int code;
+    };
+    // A flash of 1 MiB takes it whole; the emulator's 256 KiB bank refuses the page past its end,
+    // which the controller reports as a failed write.
+    const Case cases[] = {{1024 * 1024, kFirmwareOk}, {256 * 1024, kFirmwareProgramFailed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bankBytes);
+        SetBankBytes(0, c.bankBytes);
+        FirmwarePage page(&background_, 0, nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+        dialogs_.boxes.clear();
+        Flash(page, path, updates);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), c.code);
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(c.code));
+    }
 }
 
 TEST_F(FirmwarePageTest, ProductMismatchAsksWithNoAsTheDefaultAndNoChangesNothing)

@@ -186,7 +186,7 @@ TEST_F(FirmwareThreadTest, RefusesFilesThatAreGoneChangedOrNoImages)
         {"size changed", path, 999, product, kFirmwareFileNotRead},
         {"product changed", path, 1000, otherProduct, kFirmwareFileNotRead},
         {"too short", WriteFile(QStringLiteral("s.bin"), ImageFor(0, 251)), -1, {}, kFirmwareFileNotRead},
-        {"too large", WriteFile(QStringLiteral("l.bin"), ImageFor(0, 256 * 1024 + 256)), -1, {},
+        {"too large", LargeFile(QStringLiteral("l.bin"), firmwarefile::kMaxImageBytes + 1), -1, {},
          kFirmwareFileNotRead},
     };
     FirmwareThread worker;

@@ -159,6 +159,25 @@ TEST_F(RaidSettingsTest, ShowsAVolumeOnlyForAValidSlotInUse)
     EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("No Controller"));
 }
 
+// The volume's name comes from the controller: a "%" in it is text, never a place of the caption.
+TEST_F(RaidSettingsTest, CaptionShowsTheVolumesNameAsItIsWhateverPlacesItHolds)
+{
+    const char* const names[] = {"Data%1", "%1", "%4%3%2%1", "Data%4", "100%", "%L1 %%2", "P%2 (%3)", "Vol %99"};
+    const uint8_t port = ModelVolume(0, volume_).hostPort;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        {
+            QWriteLocker lock(&snapshotLock);
+            char* field = g_VXRaidAPI.controllerBlocks[0].controllerInfo.volumes[volume_].name;
+            std::memset(field, 0, 41);
+            std::memcpy(field, name, std::strlen(name));
+        }
+        RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+        EXPECT_EQ(page.captionLabel()->text(),
+                  QStringLiteral("Controller 1 : ") + QLatin1String(name) + QStringLiteral(" (P%1)").arg(port));
+    }
+}
+
 TEST_F(RaidSettingsTest, AppliesChangesThroughTheWorkerAndTellsWhatWasDone)
 {
     SetModelVolume(0, volume_, 0, 3);
