@@ -61,10 +61,12 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     CVXRaidAPI& api = g_VXRaidAPI;
     api.SetAppDir(QCoreApplication::applicationDirPath());
 
-    // One copy at a time: a second one ends at once, silently.
+    // One copy at a time: a second one ends at once, with one line for a start from a terminal.
     if (!AcquireSingleInstance(kInstanceName)) {
-        if (LastSingleInstanceStatus() == platform::InstanceLockStatus::HeldByOther)
+        if (LastSingleInstanceStatus() == platform::InstanceLockStatus::HeldByOther) {
+            std::fprintf(stderr, "%s\n", kAlreadyRunningLine);
             return 1;
+        }
         // The lock could not be made at all (no usable runtime folder): run unguarded rather
         // than not at all, and say so.
         std::fprintf(stderr, "Quillon: the single-instance lock is not available: %s\n",

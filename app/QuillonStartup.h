@@ -10,6 +10,8 @@ class QApplication;
 namespace startup {
 
 inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
+// What a second copy says on standard error before it ends.
+inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 
 // The language part of a locale name: "zh_TW" and "zh_CN" whole, any other name cut to its first
 // two characters (en_US gives en, zh_HK gives zh).
@@ -27,7 +29,8 @@ inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
 
 // Steps from handing the program folder to the model to the end of the event loop: the single
 // instance, the first controller scan, the translation, the main window and the event loop.
-// Returns 1 when another instance runs (without touching any controller), else the event loop's
+// Returns 1 when another instance runs (without touching any controller; one line on standard
+// error says so), else the event loop's
 // result. localeName empty: the system locale.
 int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName = QString());
 

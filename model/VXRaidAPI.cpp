@@ -141,13 +141,17 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
                           smtpOptions_);
     const QString server = s.serverName.trimmed();
     QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool sent, const QString& detail) {
-        if (!sent)
+        const MailOutcome outcome = sent ? smtp->outcome() : MailOutcome::Failed;
+        if (outcome == MailOutcome::Failed)
             qWarning("Mail through %s failed: %s", qUtf8Printable(server), qUtf8Printable(detail));
+        else if (outcome == MailOutcome::PartlySent)
+            qWarning("Mail through %s reached only some recipients: %s", qUtf8Printable(server),
+                     qUtf8Printable(detail));
         else if (!smtp->unverifiedCertificateReason().isEmpty())
             qWarning("Mail through %s sent encrypted; the server's certificate was not verified: %s",
                      qUtf8Printable(server), qUtf8Printable(smtp->unverifiedCertificateReason()));
         if (mailResultHandler_)
-            mailResultHandler_(sent, detail);
+            mailResultHandler_(outcome, detail);
     });
     return smtp;
 }

@@ -28,7 +28,8 @@ extern QReadWriteLock snapshotLock;
 class CVXRaidAPI {
 public:
     using Clock = std::function<QDateTime()>;
-    using MailResultHandler = std::function<void(bool sent, const QString& detail)>;
+    // detail: Smtp::finished's detail (for PartlySent the refused recipients and the server's replies).
+    using MailResultHandler = std::function<void(MailOutcome outcome, const QString& detail)>;
 
     CVXRaidAPI();
     virtual ~CVXRaidAPI();
@@ -110,7 +111,8 @@ public:
     // self-destroying client so that a caller may connect to Smtp::finished right away (it is
     // never emitted before the event loop runs); callers that do not care ignore it.
     Smtp* SendEventMail(const QString& body, const MAIL_INFO* settings = nullptr);
-    // Called with the outcome of every mail (the main window shows failures to the user).
+    // Called with the outcome of every mail (the main window tells the user of mails that failed
+    // or reached only some recipients).
     void SetMailResultHandler(MailResultHandler handler) { mailResultHandler_ = std::move(handler); }
     void SetSmtpOptions(const SmtpOptions& options) { smtpOptions_ = options; }
     [[nodiscard]] static QString MailSubject();

@@ -1,5 +1,5 @@
 // Start-up: the translation chosen by locale, "min", the display platform, and the second copy
-// that ends at once without a word to any controller.
+// that ends at once without a word to any controller and one line on standard error.
 #include <QApplication>
 #include <QTimer>
 
@@ -83,7 +83,9 @@ TEST_F(ShellSecondInstance, ReturnsOneWithoutTouchingAController)
     emulator_->ClearIoLog();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quillon is already running\n");
     EXPECT_TRUE(emulator_->IoLog().empty());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
