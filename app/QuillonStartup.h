@@ -22,6 +22,10 @@ inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 // What the user is told once when the first scan could open no disk because every open was
 // refused for lack of rights (also written to standard error).
 [[nodiscard]] QString NoDiskRightsText();
+// What the user is told once when the model found no place where the event log can be written
+// (CVXRaidAPI::GetEventLogProblem): that events will not be logged, and why. Empty without a
+// problem.
+[[nodiscard]] QString EventLogNotKeptText();
 // True when the first argument after the program name is "min" in any case.
 [[nodiscard]] bool StartsHidden(const QStringList& arguments);
 // True when the user chose a Qt display platform (QT_QPA_PLATFORM or a -platform argument).
@@ -31,7 +35,8 @@ inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 // instance, the first controller scan, the translation, the main window and the event loop.
 // Returns 1 when another instance runs (without touching any controller; one line on standard
 // error says so), else the event loop's
-// result. localeName empty: the system locale.
-int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName = QString());
+// result. localeName empty: the system locale; appDir empty: the program's own folder.
+int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName = QString(),
+               const QString& appDir = QString());
 
 }  // namespace startup

@@ -67,6 +67,17 @@ public:
     [[nodiscard]] QString BackupInfoPath() const { return strDataDir + QLatin1String("/BackupInfo.vx"); }
     [[nodiscard]] QString MailInfoPath() const { return strDataDir + QLatin1String("/MailInfo.vx"); }
     [[nodiscard]] QString HeartbeatPath() const { return strDataDir + QLatin1String("/Cfg.vx"); }
+    // Whether SetAppDir found a place where the event log can be written; when it did not, the
+    // events of the run are not logged.
+    enum class EventLogProblem {
+        None,
+        NoDataFolder,   // the program folder cannot be written and there is no data folder
+        NeitherFolder,  // neither the program folder nor the data folder can be written
+        LogFile,        // the folder can, but the event log file itself cannot be written
+    };
+    [[nodiscard]] EventLogProblem GetEventLogProblem() const { return eventLogProblem_; }
+    // The system's reason for the problem (the last failure found), empty without one.
+    [[nodiscard]] QString EventLogProblemReason() const { return eventLogProblemReason_; }
 
     // ---- Clock of the file stamps (heartbeat). Tests install their own.
     void SetClock(Clock clock);
@@ -335,6 +346,8 @@ private:
     MailResultHandler mailResultHandler_;
     SmtpOptions smtpOptions_;
     bool dataDirNoticeGiven_ = false;
+    EventLogProblem eventLogProblem_ = EventLogProblem::None;
+    QString eventLogProblemReason_;
 
     // Takes the device-busy token in 10 ms steps; maxSteps < 0: until it is had.
     bool AcquireDeviceBusy(int maxSteps);
