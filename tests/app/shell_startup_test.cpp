@@ -75,6 +75,18 @@ TEST(ShellStartup, PlatformIsChosenByEnvironmentOrArgument)
 
 class ShellSecondInstance : public ShellTest {};
 
+// Once the run's event loop has started: the texts of the message windows on show, then the end
+// of the loop.
+void CollectNoticesThenQuit(QStringList* notices)
+{
+    QTimer::singleShot(0, [notices] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<MessageWindow*>(w); m != nullptr && m->isVisible())
+                *notices << m->text();
+        QCoreApplication::exit(0);
+    });
+}
+
 TEST_F(ShellSecondInstance, ReturnsOneWithoutTouchingAController)
 {
     StartEmulator();
@@ -146,12 +158,7 @@ TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
         else
             StartEmulator();
         QStringList notices;
-        QTimer::singleShot(0, [&notices] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* m = qobject_cast<MessageWindow*>(w); m != nullptr && m->isVisible())
-                    notices << m->text();
-            QCoreApplication::exit(0);
-        });
+        CollectNoticesThenQuit(&notices);
         EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US")), 0);
         if (denied) {
             ASSERT_EQ(notices.size(), 1);
@@ -180,12 +187,7 @@ TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     QStringList notices;
-    QTimer::singleShot(0, [&notices] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<MessageWindow*>(w); m != nullptr && m->isVisible())
-                notices << m->text();
-        QCoreApplication::exit(0);
-    });
+    CollectNoticesThenQuit(&notices);
     testing::internal::CaptureStderr();
     EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US"), program), 0);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -98,6 +98,13 @@ TEST(ModelObject, DeviceBusyTokenHasOneHolderUnderContention)
     EXPECT_FALSE(m.IsDeviceBusy());
 }
 
+// An empty regular file: no path below it can be a folder.
+bool MakePlainFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
 TEST(ModelObject, FilesLiveInTheProgramFolderWhenItIsWritable)
 {
     QTemporaryDir dir;
@@ -118,9 +125,7 @@ TEST(ModelObject, FilesMoveToTheUserDataFolderWhenTheProgramFolderIsNotWritable)
     ASSERT_TRUE(dir.isValid());
     // A path that is not a folder cannot take files, whoever runs the test.
     const QString notAFolder = dir.filePath(QStringLiteral("program"));
-    QFile f(notAFolder);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(MakePlainFile(notAFolder));
     CVXRaidAPI m;
     m.SetAppDir(notAFolder);
     EXPECT_EQ(m.GetAppDir(), notAFolder);  // pictures are still read from the program folder
@@ -143,9 +148,7 @@ TEST(ModelObject, AnEventLogThatCannotBeWrittenIsNamedWithItsReason)
     ASSERT_TRUE(dir.isValid());
     // Paths under a plain file can take no files, whoever runs the test.
     const QString plain = dir.filePath(QStringLiteral("plain"));
-    QFile f(plain);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(MakePlainFile(plain));
     const QString writable = dir.filePath(QStringLiteral("writable"));
     ASSERT_TRUE(QDir().mkpath(writable));
     const QString logIsAFolder = dir.filePath(QStringLiteral("odd"));
