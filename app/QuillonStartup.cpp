@@ -1,6 +1,7 @@
 #include "QuillonStartup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTranslator>
@@ -39,6 +40,33 @@ QString NoDiskRightsText()
         .arg(QString::fromLatin1(platform::ToString(platform::OpenError::AccessDenied)));
 }
 
+QString EventLogNotKeptText()
+{
+    const CVXRaidAPI& api = g_VXRaidAPI;
+    const QString program = QDir::toNativeSeparators(api.GetAppDir());
+    const QString data = QDir::toNativeSeparators(api.GetDataDir());
+    const QString why = api.EventLogProblemReason();
+    switch (api.GetEventLogProblem()) {
+    case CVXRaidAPI::EventLogProblem::None:
+        break;
+    case CVXRaidAPI::EventLogProblem::NoDataFolder:
+        return QCoreApplication::translate("VXRaidMgrDlg",
+                                           "Events will not be logged: the program folder %1 cannot be written (%2) "
+                                           "and there is no data folder to use instead.")
+            .arg(program, why);
+    case CVXRaidAPI::EventLogProblem::NeitherFolder:
+        return QCoreApplication::translate("VXRaidMgrDlg",
+                                           "Events will not be logged: neither the program folder %1 nor the data "
+                                           "folder %2 can be written (%3).")
+            .arg(program, data, why);
+    case CVXRaidAPI::EventLogProblem::LogFile:
+        return QCoreApplication::translate("VXRaidMgrDlg", "Events will not be logged: the event log %1 cannot be "
+                                                           "written (%2).")
+            .arg(QDir::toNativeSeparators(api.EventLogPath()), why);
+    }
+    return QString();
+}
+
 bool StartsHidden(const QStringList& arguments)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("min"), Qt::CaseInsensitive) == 0;
@@ -56,15 +84,17 @@ bool PlatformChosen(int argc, char** argv)
     return false;
 }
 
-int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName)
+int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName, const QString& appDir)
 {
     CVXRaidAPI& api = g_VXRaidAPI;
-    api.SetAppDir(QCoreApplication::applicationDirPath());
+    api.SetAppDir(appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir);
 
-    // One copy at a time: a second one ends at once, silently.
+    // One copy at a time: a second one ends at once, with one line for a start from a terminal.
     if (!AcquireSingleInstance(kInstanceName)) {
-        if (LastSingleInstanceStatus() == platform::InstanceLockStatus::HeldByOther)
+        if (LastSingleInstanceStatus() == platform::InstanceLockStatus::HeldByOther) {
+            std::fprintf(stderr, "%s\n", kAlreadyRunningLine);
             return 1;
+        }
         // The lock could not be made at all (no usable runtime folder): run unguarded rather
         // than not at all, and say so.
         std::fprintf(stderr, "Quillon: the single-instance lock is not available: %s\n",
@@ -91,6 +121,11 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     if (noDiskRights)
         std::fprintf(stderr, "Quillon: no disk could be opened: %s\n", platform::ToString(platform::OpenError::AccessDenied));
 
+    // Events that cannot be logged are lost without a word otherwise.
+    const bool logNotKept = api.GetEventLogProblem() != CVXRaidAPI::EventLogProblem::None;
+    if (logNotKept)
+        std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(EventLogNotKeptText()));
+
     QTranslator translator;
     const QString locale = localeName.isEmpty() ? QLocale::system().name() : localeName;
     (void)translator.load(TranslationFile(locale));
@@ -106,6 +141,8 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         window.setVisible(api.IsStartVisible());
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(), 1);
+        if (logNotKept)
+            window.ShowNotice(EventLogNotKeptText(), 1);
         result = app.exec();
     }
     QCoreApplication::removeTranslator(&translator);

@@ -10,6 +10,8 @@ class QApplication;
 namespace startup {
 
 inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
+// What a second copy says on standard error before it ends.
+inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 
 // The language part of a locale name: "zh_TW" and "zh_CN" whole, any other name cut to its first
 // two characters (en_US gives en, zh_HK gives zh).
@@ -20,6 +22,10 @@ inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
 // What the user is told once when the first scan could open no disk because every open was
 // refused for lack of rights (also written to standard error).
 [[nodiscard]] QString NoDiskRightsText();
+// What the user is told once when the model found no place where the event log can be written
+// (CVXRaidAPI::GetEventLogProblem): that events will not be logged, and why. Empty without a
+// problem.
+[[nodiscard]] QString EventLogNotKeptText();
 // True when the first argument after the program name is "min" in any case.
 [[nodiscard]] bool StartsHidden(const QStringList& arguments);
 // True when the user chose a Qt display platform (QT_QPA_PLATFORM or a -platform argument).
@@ -27,8 +33,10 @@ inline constexpr const char* kInstanceName = "Tessaly_RAID_MANAGER";
 
 // Steps from handing the program folder to the model to the end of the event loop: the single
 // instance, the first controller scan, the translation, the main window and the event loop.
-// Returns 1 when another instance runs (without touching any controller), else the event loop's
-// result. localeName empty: the system locale.
-int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName = QString());
+// Returns 1 when another instance runs (without touching any controller; one line on standard
+// error says so), else the event loop's
+// result. localeName empty: the system locale; appDir empty: the program's own folder.
+int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName = QString(),
+               const QString& appDir = QString());
 
 }  // namespace startup

@@ -352,9 +352,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
         m_trayWaitTimer->start(std::max(0, env.trayWaitMs));
     }
 
-    // Mail that could not be sent is told to the user.
-    api.SetMailResultHandler([this](bool sent, const QString& detail) {
-        if (!sent)
+    // Mail that could not be sent, or reached only some of its recipients, is told to the user.
+    api.SetMailResultHandler([this](MailOutcome outcome, const QString& detail) {
+        if (outcome != MailOutcome::Sent)
             ShowMailFailure(detail);
     });
 
@@ -881,7 +881,8 @@ void VXRaidMgrDlg::slotSetMute()
 
 void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
 {
-    // The client's detail is the whole text: an unexpected reply carries its own prefix.
+    // The client's detail is the whole text: an unexpected reply carries its own prefix, a mail
+    // sent to some recipients only names the refused ones with the server's replies.
     const QString& text = detail;
     const ShellEnvironment& env = Environment();
     if (env.mailFailure) {

@@ -63,8 +63,9 @@ struct ShellEnvironment {
     int trayWaitMs = 20000;
     // Whether the constructor starts the monitor thread (tests drive its cycles themselves).
     bool startMonitor = true;
-    // Tells the user that an event mail failed (text: the failure detail of Smtp::finished). Default: a warning box
-    // over the main window that does not block the window; one box at a time.
+    // Tells the user that a mail failed or reached only some of its recipients (text: the detail of
+    // Smtp::finished). Default: a warning box over the main window that does not block the window; one box at a
+    // time.
     std::function<void(const QString& text)> mailFailure;
 };
 

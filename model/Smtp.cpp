@@ -67,6 +67,15 @@ QByteArray Smtp::ComposeMessage(const QString& sender, const QStringList& recipi
     return out;
 }
 
+QString Smtp::PartlySentText(const QList<SmtpRefusal>& refused)
+{
+    QString text = QCoreApplication::translate(
+        "Smtp", "The mail was sent, but the SMTP server refused these recipients, who will not receive it:");
+    for (const SmtpRefusal& r : refused)
+        text += QLatin1Char('\n') + r.address + QLatin1String(": ") + r.reply;
+    return text;
+}
+
 QString Smtp::UnexpectedReplyText(const QString& reply)
 {
     return QCoreApplication::translate("Smtp", "Unexpected reply from SMTP server:\n\n") + reply;
@@ -254,7 +263,7 @@ void Smtp::handleReply(int code, const QStringList& lines)
         if (klass == 2)
             ++acceptedRecipients_;
         else if (klass == 4 || klass == 5)
-            refusedRecipients_ << recipients_.value(nextRecipient_ - 1);
+            refused_.append({recipients_.value(nextRecipient_ - 1), replyText_});
         else
             return fail(UnexpectedReplyText(replyText_));
         if (nextRecipient_ >= recipientCount_ && acceptedRecipients_ == 0)
@@ -273,10 +282,7 @@ void Smtp::handleReply(int code, const QStringList& lines)
         send("QUIT\r\n");
         emit status(QStringLiteral("Message sent"));
         {
-            QString detail = replyText_;
-            if (!refusedRecipients_.isEmpty())
-                detail += QLatin1Char('\n') +
-                          tr("Refused recipients: %1").arg(refusedRecipients_.join(QLatin1String(", ")));
+            QString detail = refused_.isEmpty() ? replyText_ : PartlySentText(refused_);
             if (!unverifiedReason_.isEmpty())
                 detail += QLatin1Char('\n') +
                           tr("Sent encrypted; the server's certificate was not verified: %1").arg(unverifiedReason_);
@@ -374,6 +380,7 @@ void Smtp::succeed(const QString& detail)
     if (reported_)
         return;
     reported_ = true;
+    outcome_ = refused_.isEmpty() ? MailOutcome::Sent : MailOutcome::PartlySent;
     emit finished(true, detail);
 }
 

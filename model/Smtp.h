@@ -25,6 +25,16 @@ struct SmtpOptions {
     QList<QSslCertificate> extraCaCertificates;
 };
 
+// How a mail ended: accepted for every recipient, accepted for some while the server refused the
+// others, or not accepted at all.
+enum class MailOutcome { Sent, PartlySent, Failed };
+
+// A recipient the server refused, with the server's reply to its "RCPT TO".
+struct SmtpRefusal {
+    QString address;
+    QString reply;
+};
+
 class Smtp : public QObject {
     Q_OBJECT
 
@@ -47,6 +57,14 @@ public:
     // no answer in time, a failed TLS handshake, a closed connection) have texts of their own.
     static QString UnexpectedReplyText(const QString& reply);
 
+    // The text that tells a mail accepted for some recipients only: the refused addresses, each
+    // with the server's reply (translated in the context "Smtp", plain text).
+    static QString PartlySentText(const QList<SmtpRefusal>& refused);
+    // The recipients the server refused, in the order they were sent.
+    [[nodiscard]] QList<SmtpRefusal> refusedRecipients() const { return refused_; }
+    // Sent, PartlySent or Failed once finished() has been emitted (Failed before).
+    [[nodiscard]] MailOutcome outcome() const { return outcome_; }
+
     // Empty while the certificate of an encrypted dialogue was verified (or none was used); else
     // why it was not (the mail went encrypted all the same).
     [[nodiscard]] QString unverifiedCertificateReason() const { return unverifiedReason_; }
@@ -62,8 +80,9 @@ signals:
     // Progress texts (not translated): "Connected to %1" and "Message sent".
     void status(const QString& text);
     // Emitted exactly once: sent is true when the server accepted the message. detail is the
-    // server's last reply, or the whole failure text to show the user (plain text); refused
-    // recipients of an accepted mail and an unverified certificate are named in it.
+    // server's last reply, or the whole failure text to show the user (plain text). A message
+    // accepted while some recipients were refused is sent all the same (outcome() PartlySent):
+    // detail is then PartlySentText. An unverified certificate is named in the detail.
     void finished(bool sent, const QString& detail);
 
 private slots:
@@ -122,7 +141,8 @@ private:
     bool tlsActive_ = false;
     bool serverOffersStartTls_ = false;
     int acceptedRecipients_ = 0;
-    QStringList refusedRecipients_;
+    QList<SmtpRefusal> refused_;
+    MailOutcome outcome_ = MailOutcome::Failed;
     QString unverifiedReason_;
     bool reported_ = false;
     bool ended_ = false;

@@ -1,9 +1,17 @@
 #include "VXRaidAPI.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The model's locks, created in this order before the model object and destroyed after it.
 static QReadWriteLock deviceBusyLock;
@@ -91,23 +99,74 @@ bool CVXRaidAPI::IsMiscSettingApplying() const
     return bMiscSettingApplying;
 }
 
+namespace {
+
+// Whether a file can be made in `dir`, tried for real (permissions, a read-only file system, a
+// name that is no folder); `why` gets the system's reason otherwise.
+bool FolderTakesFiles(const QString& dir, QString* why)
+{
+    why->clear();
+    const QFileInfo info(dir);
+    if (!info.isDir()) {
+        *why = QString::fromLocal8Bit(std::strerror(info.exists() ? ENOTDIR : ENOENT));
+        return false;
+    }
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".quillon-write-test-XXXXXX")));
+    if (probe.open())
+        return true;
+    *why = probe.errorString();
+    return false;
+}
+
+// Whether the event log file, when it is there, takes appended lines (nothing is written).
+bool LogFileTakesLines(const QString& path, QString* why)
+{
+    why->clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == ENOENT)
+        return true;  // made by the first line
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+}  // namespace
+
 void CVXRaidAPI::SetAppDir(const QString& dir)
 {
     strAppDir = dir;
     strDataDir = dir;
+    eventLogProblem_ = EventLogProblem::None;
+    eventLogProblemReason_.clear();
     if (dir.isEmpty())
         return;
-    const QFileInfo info(dir);
-    if (info.isDir() && info.isWritable())
+    QString why;
+    if (FolderTakesFiles(dir, &why)) {
+        if (!LogFileTakesLines(EventLogPath(), &eventLogProblemReason_))
+            eventLogProblem_ = EventLogProblem::LogFile;
         return;
+    }
     // An install under /usr or /opt belongs to another user: keep the settings and the log in
     // the user's own data folder instead.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
+    if (base.isEmpty()) {
+        eventLogProblem_ = EventLogProblem::NoDataFolder;
+        eventLogProblemReason_ = why;
         return;
+    }
     const QString fallback = QDir(base).filePath(QStringLiteral("Quillon"));
     QDir().mkpath(fallback);
     strDataDir = fallback;
+    if (!FolderTakesFiles(fallback, &eventLogProblemReason_)) {
+        // Nothing claims that the log is kept: start-up tells the user it is not.
+        eventLogProblem_ = EventLogProblem::NeitherFolder;
+        return;
+    }
+    if (!LogFileTakesLines(EventLogPath(), &eventLogProblemReason_))
+        eventLogProblem_ = EventLogProblem::LogFile;
     if (!dataDirNoticeGiven_) {
         dataDirNoticeGiven_ = true;
         qInfo("The program folder %s is not writable; settings and the event log are kept in %s",
@@ -141,13 +200,17 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
                           smtpOptions_);
     const QString server = s.serverName.trimmed();
     QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool sent, const QString& detail) {
-        if (!sent)
+        const MailOutcome outcome = sent ? smtp->outcome() : MailOutcome::Failed;
+        if (outcome == MailOutcome::Failed)
             qWarning("Mail through %s failed: %s", qUtf8Printable(server), qUtf8Printable(detail));
+        else if (outcome == MailOutcome::PartlySent)
+            qWarning("Mail through %s reached only some recipients: %s", qUtf8Printable(server),
+                     qUtf8Printable(detail));
         else if (!smtp->unverifiedCertificateReason().isEmpty())
             qWarning("Mail through %s sent encrypted; the server's certificate was not verified: %s",
                      qUtf8Printable(server), qUtf8Printable(smtp->unverifiedCertificateReason()));
         if (mailResultHandler_)
-            mailResultHandler_(sent, detail);
+            mailResultHandler_(outcome, detail);
     });
     return smtp;
 }

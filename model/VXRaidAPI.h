@@ -28,7 +28,8 @@ extern QReadWriteLock snapshotLock;
 class CVXRaidAPI {
 public:
     using Clock = std::function<QDateTime()>;
-    using MailResultHandler = std::function<void(bool sent, const QString& detail)>;
+    // detail: Smtp::finished's detail (for PartlySent the refused recipients and the server's replies).
+    using MailResultHandler = std::function<void(MailOutcome outcome, const QString& detail)>;
 
     CVXRaidAPI();
     virtual ~CVXRaidAPI();
@@ -66,6 +67,17 @@ public:
     [[nodiscard]] QString BackupInfoPath() const { return strDataDir + QLatin1String("/BackupInfo.vx"); }
     [[nodiscard]] QString MailInfoPath() const { return strDataDir + QLatin1String("/MailInfo.vx"); }
     [[nodiscard]] QString HeartbeatPath() const { return strDataDir + QLatin1String("/Cfg.vx"); }
+    // Whether SetAppDir found a place where the event log can be written; when it did not, the
+    // events of the run are not logged.
+    enum class EventLogProblem {
+        None,
+        NoDataFolder,   // the program folder cannot be written and there is no data folder
+        NeitherFolder,  // neither the program folder nor the data folder can be written
+        LogFile,        // the folder can, but the event log file itself cannot be written
+    };
+    [[nodiscard]] EventLogProblem GetEventLogProblem() const { return eventLogProblem_; }
+    // The system's reason for the problem (the last failure found), empty without one.
+    [[nodiscard]] QString EventLogProblemReason() const { return eventLogProblemReason_; }
 
     // ---- Clock of the file stamps (heartbeat). Tests install their own.
     void SetClock(Clock clock);
@@ -110,7 +122,8 @@ public:
     // self-destroying client so that a caller may connect to Smtp::finished right away (it is
     // never emitted before the event loop runs); callers that do not care ignore it.
     Smtp* SendEventMail(const QString& body, const MAIL_INFO* settings = nullptr);
-    // Called with the outcome of every mail (the main window shows failures to the user).
+    // Called with the outcome of every mail (the main window tells the user of mails that failed
+    // or reached only some recipients).
     void SetMailResultHandler(MailResultHandler handler) { mailResultHandler_ = std::move(handler); }
     void SetSmtpOptions(const SmtpOptions& options) { smtpOptions_ = options; }
     [[nodiscard]] static QString MailSubject();
@@ -333,6 +346,8 @@ private:
     MailResultHandler mailResultHandler_;
     SmtpOptions smtpOptions_;
     bool dataDirNoticeGiven_ = false;
+    EventLogProblem eventLogProblem_ = EventLogProblem::None;
+    QString eventLogProblemReason_;
 
     // Takes the device-busy token in 10 ms steps; maxSteps < 0: until it is had.
     bool AcquireDeviceBusy(int maxSteps);

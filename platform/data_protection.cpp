@@ -33,19 +33,63 @@ struct Key {
     ~Key() { OPENSSL_cleanse(bytes, sizeof bytes); }
 };
 
-// Reads the key: a regular file of the user's, readable by nobody else, of exactly kKey bytes.
-bool LoadKey(const std::string& path, Key* key)
+KeyFileState g_lastState;  // under g_mutex
+
+void NoteState(const KeyFileState& state)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lastState = state;
+}
+
+// Reads the key: a regular file of the user's, readable by nobody else, of exactly kKey bytes.
+// `state` says what is wrong with it otherwise.
+bool LoadKey(const std::string& path, Key* key, KeyFileState* state)
+{
+    *state = KeyFileState();
+    state->path = path;
+    // O_NONBLOCK: a FIFO in the key's place must not hold the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st = {};
+        if (e == ENOENT || e == ENOTDIR) {
+            state->problem = KeyFileProblem::Missing;
+        } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            state->problem = KeyFileProblem::NotRegular;  // a link or a folder, say
+        } else {
+            state->problem = KeyFileProblem::Unreadable;
+            state->error = e;
+        }
         return false;
+    }
     struct stat st = {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & 077) == 0 && ReadFully(fd, key->bytes, kKey);
-    uint8_t extra = 0;
-    ok = ok && ::read(fd, &extra, 1) == 0;  // exactly kKey bytes
+    if (::fstat(fd, &st) != 0) {
+        state->problem = KeyFileProblem::Unreadable;
+        state->error = errno;
+    } else {
+        state->mode = static_cast<unsigned>(st.st_mode & 07777);
+        state->owner = static_cast<unsigned>(st.st_uid);
+        if (!S_ISREG(st.st_mode))
+            state->problem = KeyFileProblem::NotRegular;
+        else if (st.st_uid != ::geteuid())
+            state->problem = KeyFileProblem::OtherOwner;
+        else if ((st.st_mode & 077) != 0)
+            state->problem = KeyFileProblem::OpenToOthers;
+        else if (st.st_size != static_cast<off_t>(kKey))
+            state->problem = KeyFileProblem::WrongSize;
+    }
+    if (state->problem == KeyFileProblem::None) {
+        errno = 0;
+        uint8_t extra = 0;
+        if (!ReadFully(fd, key->bytes, kKey)) {
+            state->problem = errno != 0 ? KeyFileProblem::Unreadable : KeyFileProblem::WrongSize;
+            state->error = errno;
+        } else if (::read(fd, &extra, 1) != 0) {
+            state->problem = KeyFileProblem::WrongSize;  // exactly kKey bytes
+        }
+    }
     ::close(fd);
-    return ok;
+    return state->problem == KeyFileProblem::None;
 }
 
 void MakeParents(const std::string& path)
@@ -56,31 +100,52 @@ void MakeParents(const std::string& path)
 
 // The key, made on first use: written to a private temporary file and linked into place, so
 // that two programs starting at once end up with the same key and nobody sees half a key.
-bool GetKey(bool create, Key* key)
+bool GetKeyNoted(bool create, Key* key, KeyFileState* state)
 {
     const std::string path = DataProtectionKeyFile();
-    if (path.empty())
+    if (path.empty()) {
+        *state = KeyFileState();
+        state->problem = KeyFileProblem::NoLocation;
         return false;
-    if (LoadKey(path, key))
+    }
+    if (LoadKey(path, key, state))
         return true;
-    if (!create || ::access(path.c_str(), F_OK) == 0)
-        return false;  // a key file that is there but unusable is never replaced
+    // A key file that is there but unusable is never replaced: the values sealed with it would
+    // be lost for good.
+    if (!create || state->problem != KeyFileProblem::Missing)
+        return false;
+    const auto cannotCreate = [state](int error) {
+        state->problem = KeyFileProblem::CannotCreate;
+        state->error = error;
+        return false;
+    };
     MakeParents(path);
     Key fresh;
     if (RAND_bytes(fresh.bytes, static_cast<int>(kKey)) != 1)
-        return false;
+        return cannotCreate(EIO);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return false;
+        return cannotCreate(errno);
+    errno = 0;
     const bool written = ::fchmod(fd, 0600) == 0 && WriteFully(fd, fresh.bytes, kKey) && ::fsync(fd) == 0;
+    const int writeError = errno;
     ::close(fd);
     const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
-    const bool raced = written && !linked && errno == EEXIST;  // another program made it first
+    const int linkError = errno;
+    const bool raced = written && !linked && linkError == EEXIST;  // another program made it first
     ::unlink(temp.c_str());
     if (!linked && !raced)
-        return false;
-    return LoadKey(path, key);
+        return cannotCreate(written ? linkError : writeError);
+    return LoadKey(path, key, state);
+}
+
+bool GetKey(bool create, Key* key)
+{
+    KeyFileState state;
+    const bool ok = GetKeyNoted(create, key, &state);
+    NoteState(state);
+    return ok;
 }
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -107,6 +172,12 @@ std::string DataProtectionKeyFile()
     if (home != nullptr && home[0] == '/')
         return std::string(home) + "/.config/quillon/data-protection.key";
     return std::string();
+}
+
+KeyFileState LastKeyFileState()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_lastState;
 }
 
 bool IsProtectedData(const Bytes& data)
@@ -150,10 +221,10 @@ UnprotectResult UnprotectData(const Bytes& data, Bytes* plain)
     if (plain == nullptr)
         return UnprotectResult::Failed;
     plain->clear();
-    if (!IsProtectedData(data))
-        return UnprotectResult::NotProtected;
-    if (data.size() < kHeader + kNonce + kTag || data[sizeof(kMagic)] != kVersion)
-        return UnprotectResult::Failed;
+    if (!IsProtectedData(data) || data.size() < kHeader + kNonce + kTag || data[sizeof(kMagic)] != kVersion) {
+        NoteState(KeyFileState());  // the key has no part in this outcome
+        return IsProtectedData(data) ? UnprotectResult::Failed : UnprotectResult::NotProtected;
+    }
     Key key;
     if (!GetKey(false, &key))
         return UnprotectResult::Failed;

@@ -28,6 +28,31 @@ enum class UnprotectResult {
 };
 UnprotectResult UnprotectData(const Bytes& protectedData, Bytes* plain);
 
+// Why the key could not be used, for telling the user what to do about it.
+enum class KeyFileProblem {
+    None,          // the key was read or made
+    NoLocation,    // no key file name (neither XDG_CONFIG_HOME nor HOME is set)
+    Missing,       // there is no key file (a protected value cannot be read then)
+    CannotCreate,  // there is none and it could not be made (`error`)
+    NotRegular,    // the name holds something other than a regular file
+    OtherOwner,    // the file belongs to another user (`owner`)
+    OpenToOthers,  // others than its owner may read or write it (`mode`)
+    WrongSize,     // it does not hold exactly one key
+    Unreadable,    // it cannot be opened or read (`error`)
+};
+
+struct KeyFileState {
+    KeyFileProblem problem = KeyFileProblem::None;
+    std::string path;
+    unsigned mode = 0;   // permission bits of the file
+    unsigned owner = 0;  // its owner's uid
+    int error = 0;       // errno of the failed call
+};
+
+// What the last ProtectData or UnprotectData of this process found of the key (problem None when
+// it used the key, or needed none).
+[[nodiscard]] KeyFileState LastKeyFileState();
+
 // True when the value carries the magic of a protected value.
 [[nodiscard]] bool IsProtectedData(const Bytes& data);
 

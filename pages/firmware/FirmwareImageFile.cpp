@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_file.h"
 #include "transport/firmware.h"
 
 namespace firmwarefile {
@@ -30,18 +30,15 @@ Status ImageFile::Open(const QString& path)
     size_ = 0;
     if (path.isEmpty())
         return Status::NotOpened;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file ignores the flag.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Never waits on a FIFO or a device: only a regular file is kept open.
+    platform::ChosenFileKind kind = platform::ChosenFileKind::Unknown;
+    int error = 0;
+    int64_t size = 0;
+    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), &kind, &error, &size);
     if (fd < 0)
         return Status::NotOpened;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Status::NotOpened;
-    }
     fd_ = fd;
-    size_ = static_cast<int64_t>(info.st_size);
+    size_ = size;
     return Status::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ChosenFile.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
@@ -155,6 +156,12 @@ void ButtonBackupPage::slotBrowse()
                                                         QStringLiteral("%1 (*)").arg(tr("execution file")));
     if (name.isEmpty())
         return;
+    // The program must be a regular file: a folder, a FIFO or a device is refused.
+    QString refusal;
+    if (!chosenfile::RegularOrAbsent(name, &refusal)) {
+        PageDialogsSeam().warning(this, Title(), refusal);
+        return;
+    }
     m_pathEdit->clear();
     m_pathEdit->setText(name);
 }
@@ -167,6 +174,12 @@ void ButtonBackupPage::slotApplyBackupSetting()
     const QString path = m_pathEdit->text();
     if (path.isEmpty()) {
         dialogs.warning(this, Title(), tr("The backup program path is empty. Please fill the path."));
+        return;
+    }
+    // A typed path may name a program not there yet, but never a folder, FIFO or device.
+    QString refusal;
+    if (!chosenfile::RegularOrAbsent(path, &refusal)) {
+        dialogs.warning(this, Title(), refusal);
         return;
     }
     const QString arguments = m_argumentsEdit->text();

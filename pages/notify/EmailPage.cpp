@@ -1,5 +1,6 @@
 #include "EmailPage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -8,6 +9,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <cstring>
+
+#include "ChosenFile.h"
 #include "FileWrite.h"
 #include "platform/qt/SaveFile.h"
 #include "MailSettingsFile.h"
@@ -16,6 +20,7 @@
 #include "SkinButton.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
+#include "platform/data_protection.h"
 
 namespace {
 
@@ -48,6 +53,99 @@ const QString kPushButtonSheet = QStringLiteral(
 QString Title()
 {
     return VXRaidTr(g_szCommonText[12]);
+}
+
+// A mail profile is seven short lines; a larger file is no profile and is not read into memory.
+constexpr qint64 kMaxMailFileBytes = 64 * 1024;
+
+// A value of a file as the user can read it: control characters as \xNN, cut after 64 characters.
+QString Shown(const QString& value)
+{
+    QString out;
+    for (const QChar c : value.left(64)) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (value.size() > 64)
+        out += QChar(0x2026);
+    return out;
+}
+
+// Which values of `path` were not used, one line each.
+QString DamageText(const QString& path, const std::vector<MailFileDamage>& damaged)
+{
+    QString text = EmailPage::tr("%1 holds damaged settings; they are not used and the file is left as it is:")
+                       .arg(QDir::toNativeSeparators(path));
+    for (const MailFileDamage& d : damaged) {
+        QString line;
+        switch (d.field) {
+        case MailFileDamage::Server:
+            line = EmailPage::tr("SMTP server name \"%1\": holds control characters").arg(Shown(d.value));
+            break;
+        case MailFileDamage::Port:
+            line = EmailPage::tr("SMTP server port \"%1\": not a port number from 1 to 65535").arg(Shown(d.value));
+            break;
+        case MailFileDamage::Sender:
+            line = EmailPage::tr("Sender \"%1\": holds control characters").arg(Shown(d.value));
+            break;
+        case MailFileDamage::Recipients:
+            line = EmailPage::tr("Recipients \"%1\": hold control characters").arg(Shown(d.value));
+            break;
+        }
+        text += QLatin1Char('\n') + line;
+    }
+    return text;
+}
+
+// What is wrong with the key that seals the mail password, and what to do about it; empty when
+// nothing is.
+QString KeyProblemText(const platform::KeyFileState& state)
+{
+    const QString file = QDir::toNativeSeparators(QString::fromStdString(state.path));
+    const QString why = QString::fromLocal8Bit(std::strerror(state.error));
+    const QString repair =
+        EmailPage::tr("The key file must belong to you and be readable by you alone (chmod 600). If it is "
+                      "removed, a new key is made and every password sealed with the old one must be entered again.");
+    switch (state.problem) {
+    case platform::KeyFileProblem::None:
+        return QString();
+    case platform::KeyFileProblem::NoLocation:
+        return EmailPage::tr("There is no place for the key file that seals the password: neither XDG_CONFIG_HOME "
+                             "nor HOME is set.");
+    case platform::KeyFileProblem::Missing:
+        return EmailPage::tr("The key file %1 that sealed it does not exist.").arg(file);
+    case platform::KeyFileProblem::CannotCreate:
+        return EmailPage::tr("The key file %1 cannot be created: %2. Its folder must be writable for you.")
+            .arg(file, why);
+    case platform::KeyFileProblem::NotRegular:
+        return EmailPage::tr("The key file %1 is not a regular file, so it is not used.").arg(file) +
+               QLatin1Char('\n') + repair;
+    case platform::KeyFileProblem::OtherOwner:
+        return EmailPage::tr("The key file %1 belongs to another user (user id %2), so it is not used.")
+                   .arg(file, QString::number(state.owner)) +
+               QLatin1Char('\n') + repair;
+    case platform::KeyFileProblem::OpenToOthers:
+        return EmailPage::tr("The key file %1 may be read by other users (mode %2), so it is not used.")
+                   .arg(file, QStringLiteral("%1").arg(state.mode, 4, 8, QLatin1Char('0'))) +
+               QLatin1Char('\n') + repair;
+    case platform::KeyFileProblem::WrongSize:
+        return EmailPage::tr("The key file %1 does not hold a key (it must be 32 bytes long), so it is not used.")
+                   .arg(file) +
+               QLatin1Char('\n') + repair;
+    case platform::KeyFileProblem::Unreadable:
+        return EmailPage::tr("The key file %1 cannot be read: %2.").arg(file, why) + QLatin1Char('\n') + repair;
+    }
+    return QString();
+}
+
+// Why a password could not be sealed, from what the attempt found of the key.
+QString SealingFailedText()
+{
+    const QString key = KeyProblemText(platform::LastKeyFileState());
+    const QString text = EmailPage::tr("The password cannot be sealed for storing.");
+    return key.isEmpty() ? text : text + QLatin1Char('\n') + key;
 }
 
 }  // namespace
@@ -245,10 +343,13 @@ void EmailPage::slotApplyMailSetting()
         return;
     const MAIL_INFO settings = settingsFromPage(true);
     g_VXRaidAPI.SetMailSettings(settings);
-    if (!writeMailFile(g_VXRaidAPI.MailInfoPath(), true)) {
-        PageDialogsSeam().warning(this, Title(),
-                                  tr("Fail to write the profile!\nThe email notification and event settings are in "
-                                     "force until the program ends, but they could not be saved."));
+    mailfile::ComposeError error = mailfile::ComposeError::None;
+    if (!writeMailFile(g_VXRaidAPI.MailInfoPath(), true, &error)) {
+        QString text = tr("Fail to write the profile!\nThe email notification and event settings are in "
+                          "force until the program ends, but they could not be saved.");
+        if (error == mailfile::ComposeError::Protection)
+            text += QLatin1Char('\n') + SealingFailedText();
+        PageDialogsSeam().warning(this, Title(), text);
         return;
     }
     PageDialogsSeam().information(this, Title(), tr("Apply the email notification and event settings successfully."));
@@ -268,21 +369,23 @@ void EmailPage::slotSendMailTest()
     Smtp* smtp = g_VXRaidAPI.SendEventMail(body, &settings);
     if (smtp == nullptr)
         return;
-    // One test at a time: the button comes back with the outcome. A failure is told by the
-    // program's mail-failure handler, so only success is told here.
+    // One test at a time: the button comes back with the outcome. A failure, and a mail that the
+    // server took for some recipients only, are told by the program's mail result handler (a
+    // warning naming the refused addresses), so only a mail sent to every recipient is told here.
     m_sendTestButton->setEnabled(false);
     QPointer<QPushButton> button(m_sendTestButton);
-    connect(smtp, &Smtp::finished, this, [this](bool sent, const QString&) { onTestMailFinished(sent); });
+    connect(smtp, &Smtp::finished, this,
+            [this, smtp](bool sent, const QString&) { onTestMailFinished(sent ? smtp->outcome() : MailOutcome::Failed); });
     connect(smtp, &QObject::destroyed, this, [button] {
         if (button)
             button->setEnabled(true);
     });
 }
 
-void EmailPage::onTestMailFinished(bool sent)
+void EmailPage::onTestMailFinished(MailOutcome outcome)
 {
     m_sendTestButton->setEnabled(true);
-    if (sent)
+    if (outcome == MailOutcome::Sent)
         PageDialogsSeam().information(this, Title(), tr("It has sent a test mail to the specified recipient(s) already."));
 }
 
@@ -291,7 +394,12 @@ void EmailPage::loadMailInfo(bool pushToApi)
     const QString path = g_VXRaidAPI.MailInfoPath();
     if (!QFileInfo::exists(path))
         return;
-    readMailFile(path);
+    // What is wrong with the settings file is told once, not again at every Cancel.
+    QString note;
+    readMailFile(path, &note);
+    if (!note.isEmpty() && note != m_settingsFileNote)
+        PageDialogsSeam().warning(this, Title(), note);
+    m_settingsFileNote = note;
     if (pushToApi)
         g_VXRaidAPI.SetMailSettings(settingsFromPage(true));
 }
@@ -309,7 +417,7 @@ void EmailPage::slotCancelMailSetting()
     setAllChecks(Qt::Unchecked);
 }
 
-bool EmailPage::writeMailFile(const QString& path, bool quiet)
+bool EmailPage::writeMailFile(const QString& path, bool quiet, mailfile::ComposeError* composeError)
 {
     MailFileFields fields;
     fields.server = m_serverEdit->text();
@@ -329,29 +437,35 @@ bool EmailPage::writeMailFile(const QString& path, bool quiet)
         ok = platform::SaveFileWhole(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     bytes.fill('\0');
+    if (composeError != nullptr)
+        *composeError = error;
     if (!ok && !quiet) {
         QString text = tr("Fail to write the profile!");
         if (error == mailfile::ComposeError::LineBreak)
             text += QLatin1Char('\n') + tr("A setting holds a line break.");
+        else if (error == mailfile::ComposeError::Protection)
+            text += QLatin1Char('\n') + SealingFailedText();
         PageDialogsSeam().warning(this, Title(), text);
     }
     return ok;
 }
 
-bool EmailPage::readMailFile(const QString& path)
+bool EmailPage::readMailFile(const QString& path, QString* note)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        PageDialogsSeam().warning(this, Title(), tr("Fail to open the profile!"));
+    note->clear();
+    // Only a regular file is read (a FIFO would hold the page), and no more than a profile can be.
+    QByteArray bytes;
+    QString refusal;
+    if (!chosenfile::ReadWhole(path, kMaxMailFileBytes, &bytes, &refusal)) {
+        *note = tr("Fail to open the profile!") + QLatin1Char('\n') + refusal;
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        PageDialogsSeam().warning(this, Title(), tr("Fail to open the profile!"));
-        return false;
-    }
-    file.close();
     const MailFileReading r = mailfile::Parse(bytes);
+    bytes.fill('\0');
+    if (!r.anyKey) {
+        *note = tr("%1 is not a mail profile; nothing was changed.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     const auto set = [](QLineEdit* edit, const std::optional<QString>& value) {
         if (value.has_value())
             edit->setText(*value);
@@ -365,10 +479,17 @@ bool EmailPage::readMailFile(const QString& path)
     if (r.events.has_value())
         for (int row = 0; row < kMailEventCount && row < m_eventList->count(); ++row)
             m_eventList->item(row)->setCheckState((*r.events)[static_cast<size_t>(row)] ? Qt::Checked : Qt::Unchecked);
-    if (r.passwordUnreadable)
-        PageDialogsSeam().warning(this, Title(),
-                                  tr("The saved password cannot be read on this computer. Please enter the password "
-                                     "again."));
+    QStringList notes;
+    if (!r.damaged.empty())
+        notes << DamageText(path, r.damaged);
+    if (r.passwordUnreadable) {
+        QString text = tr("The saved password cannot be read on this computer. Please enter the password again.");
+        const QString key = KeyProblemText(platform::LastKeyFileState());
+        if (!key.isEmpty())
+            text += QLatin1Char('\n') + key;
+        notes << text;
+    }
+    *note = notes.join(QLatin1String("\n\n"));
     return true;
 }
 
@@ -395,6 +516,10 @@ void EmailPage::slotLoadProfile()
     const QString name = PageDialogsSeam().openFileName(this, tr("Load the mail settings from the profile"),
                                                         g_VXRaidAPI.GetDataDir(),
                                                         QStringLiteral("%1 (*.cfg)").arg(tr("Profile")));
-    if (!name.isEmpty())
-        readMailFile(name);
+    if (name.isEmpty())
+        return;
+    QString note;
+    readMailFile(name, &note);
+    if (!note.isEmpty())
+        PageDialogsSeam().warning(this, Title(), note);
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "MailSettingsFile.h"
+#include "Smtp.h"
 #include "VXRaidTypes.h"
 
 class QLabel;
@@ -56,16 +58,22 @@ private:
     void loadMailInfo(bool pushToApi);
     // Writes the page's fields and check states to `path` (replaced only once the new content is
     // whole, mode 0600). On failure warns unless `quiet`; false then.
-    bool writeMailFile(const QString& path, bool quiet = false);
-    // Fills the fields and check states from `path`; warns and changes nothing when it cannot be read.
-    bool readMailFile(const QString& path);
+    // `composeError` (may be null) gets why the content could not be made.
+    bool writeMailFile(const QString& path, bool quiet = false, mailfile::ComposeError* composeError = nullptr);
+    // Fills the fields and check states from `path`; false, changing nothing, when it cannot be
+    // read or holds no mail settings. `note` gets what the user is to be told (empty: nothing):
+    // why the file was not read, which of its values are damaged and were not used (the fields
+    // keep what they had), a saved password that cannot be read and why.
+    bool readMailFile(const QString& path, QString* note);
     // The first empty required field, in the order server, port, sender, recipients, is warned
     // about; false then.
     bool requiredFieldsFilled();
     void setAllChecks(Qt::CheckState state);
-    void onTestMailFinished(bool sent);
+    void onTestMailFinished(MailOutcome outcome);
 
     QPixmap* m_background = nullptr;
+    // What was last told about the settings file.
+    QString m_settingsFileNote;
     QLabel* m_title = nullptr;
     QPixmap* m_selectAllPicture = nullptr;
     QPixmap* m_clearAllPicture = nullptr;

@@ -7,5 +7,6 @@
 class QWidget;
 
 // Asks (Yes/No, default No) before a file the user chose is replaced; true when `path` does not
-// exist yet or the user answered Yes.
+// exist yet or the user answered Yes. A name that holds no regular file (a folder, a FIFO, a
+// device) is never replaced: a warning names it and what it is, and the result is false.
 bool ConfirmReplace(QWidget* parent, const QString& title, const QString& path);

@@ -27,6 +27,37 @@ void Wipe(platform::Bytes* b)
     std::fill(b->begin(), b->end(), uint8_t{0});
 }
 
+bool PlausiblePlainPassword(const QByteArray& latin1)
+{
+    if (latin1.isEmpty())
+        return false;
+    for (const char c : latin1) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!((u >= 0x20 && u <= 0x7E) || u >= 0xA0))
+            return false;
+    }
+    return true;
+}
+
+bool HasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// A port the client can use: a decimal number from 1 to 65535. An empty value is no damage (no
+// port set).
+bool UsablePort(const QString& value)
+{
+    if (value.isEmpty())
+        return true;
+    bool ok = false;
+    const int port = value.toInt(&ok, 10);
+    return ok && port >= 1 && port <= 65535;
+}
+
 }  // namespace
 
 bool ProtectPassword(const QString& password, QString* value)
@@ -62,9 +93,13 @@ bool UnprotectPassword(const QString& value, QString* password)
         Wipe(&plain);
         return true;
     case platform::UnprotectResult::NotProtected: {
-        // The plain form: the Latin-1 text up to the first zero byte.
+        // The plain form: the Latin-1 text up to the first zero byte. A sealed value whose marker
+        // was damaged lands here too; it is told apart by what no typed password holds.
         const qsizetype zero = decoded.indexOf('\0');
-        *password = QString::fromLatin1(zero < 0 ? decoded : decoded.left(zero));
+        const QByteArray text = zero < 0 ? decoded : decoded.left(zero);
+        if (!PlausiblePlainPassword(text))
+            return false;
+        *password = QString::fromLatin1(text);
         return true;
     }
     case platform::UnprotectResult::Failed:
@@ -117,11 +152,19 @@ MailFileReading Parse(const QByteArray& bytes)
         const int eq = static_cast<int>(line.indexOf(QLatin1Char('=')));
         const QString raw = eq < 0 ? line : line.mid(eq + 1);
         const QString value = raw.trimmed();
+        r.anyKey = true;
+        // A value that no setting can hold is not used: the field keeps what it had.
+        const auto take = [&r, &value](std::optional<QString>* field, MailFileDamage::Field which, bool usable) {
+            if (usable)
+                *field = value;
+            else
+                r.damaged.push_back({which, value});
+        };
         switch (key) {
-        case 0: r.server = value; break;
-        case 1: r.port = value; break;
-        case 2: r.sender = value; break;
-        case 3: r.recipients = value; break;
+        case 0: take(&r.server, MailFileDamage::Server, !HasControlCharacter(value)); break;
+        case 1: take(&r.port, MailFileDamage::Port, UsablePort(value)); break;
+        case 2: take(&r.sender, MailFileDamage::Sender, !HasControlCharacter(value)); break;
+        case 3: take(&r.recipients, MailFileDamage::Recipients, !HasControlCharacter(value)); break;
         case 4: r.userName = value; break;
         case 5: {
             QString password;

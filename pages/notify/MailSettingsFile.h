@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "VXRaidTypes.h"
 
@@ -23,7 +24,15 @@ struct MailFileFields {
     MailEventSwitches events = {};
 };
 
-// What a read found; a field whose key is not in the file is left out.
+// A value of the file that is not used because no setting can hold it: a port outside 1 to
+// 65535 (or no number at all), a control character in the server, sender or recipients.
+struct MailFileDamage {
+    enum Field { Server, Port, Sender, Recipients };
+    Field field;
+    QString value;  // as the file holds it (trimmed)
+};
+
+// What a read found; a field whose key is not in the file, or whose value is damaged, is left out.
 struct MailFileReading {
     std::optional<QString> server;
     std::optional<QString> port;
@@ -32,9 +41,14 @@ struct MailFileReading {
     std::optional<QString> userName;
     std::optional<QString> password;
     std::optional<MailEventSwitches> events;
-    // A protected password that cannot be decrypted here (another machine's key, damaged): the
+    // A protected password that cannot be decrypted here (another machine's key, an unusable
+    // key file, damage), or a value that is neither sealed nor a plausible plain password: the
     // password reads as empty.
     bool passwordUnreadable = false;
+    // The damaged values, in file order.
+    std::vector<MailFileDamage> damaged;
+    // False when no line of the file holds one of the seven keys: it is no mail settings file.
+    bool anyKey = false;
 };
 
 namespace mailfile {
@@ -51,7 +65,10 @@ MailFileReading Parse(const QByteArray& bytes);
 // cannot be protected.
 bool ProtectPassword(const QString& password, QString* value);
 // The password of a MailPwd value: the protected form, or the plain form (Base64 of the
-// password's Latin-1 bytes). False when the value is protected but cannot be decrypted here.
+// password's Latin-1 bytes, up to the first zero byte). False when the value is protected but
+// cannot be decrypted here, and when it is no plausible plain form either (a sealed value with a
+// damaged marker): an empty text before the first zero byte, or a character outside the
+// printable Latin-1 characters (0x20 to 0x7E, 0xA0 to 0xFF).
 bool UnprotectPassword(const QString& value, QString* password);
 
 }  // namespace mailfile

@@ -767,6 +767,70 @@ The email notification and event settings are in force until the program ends, b
         <source>Load the mail settings from the profile</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 holds damaged settings; they are not used and the file is left as it is:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMTP server name &quot;%1&quot;: holds control characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMTP server port &quot;%1&quot;: not a port number from 1 to 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sender &quot;%1&quot;: holds control characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recipients &quot;%1&quot;: hold control characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file must belong to you and be readable by you alone (chmod 600). If it is removed, a new key is made and every password sealed with the old one must be entered again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no place for the key file that seals the password: neither XDG_CONFIG_HOME nor HOME is set.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 that sealed it does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be created: %2. Its folder must be writable for you.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 is not a regular file, so it is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user (user id %2), so it is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 may be read by other users (mode %2), so it is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 does not hold a key (it must be 32 bytes long), so it is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be read: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password cannot be sealed for storing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a mail profile; nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>
@@ -1014,6 +1078,42 @@ Interrupting it could leave a controller that does not start.</source>
 Do you want to replace it?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file, and is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a pipe (FIFO), not a regular file, and is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file, and is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a regular file, and is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file and is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 KiB; it is not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ProgressMessage</name>
@@ -1222,10 +1322,6 @@ Please check the choice again and apply it once more.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Refused recipients: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Sent encrypted; the server&apos;s certificate was not verified: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1251,6 +1347,10 @@ Please check the choice again and apply it once more.</source>
     </message>
     <message>
         <source>The connection to the SMTP server failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1352,6 +1452,18 @@ Please check the choice again and apply it once more.</source>
     </message>
     <message>
         <source>&amp;Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written (%2) and there is no data folder to use instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events will not be logged: neither the program folder %1 nor the data folder %2 can be written (%3).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -776,6 +776,70 @@ The email notification and event settings are in force until the program ends, b
         <source>Load the mail settings from the profile</source>
         <translation>プロファイルからメール設定を読み込み</translation>
     </message>
+    <message>
+        <source>%1 holds damaged settings; they are not used and the file is left as it is:</source>
+        <translation>%1 には壊れた設定があります。これらは使用せず、ファイルはそのままにします:</translation>
+    </message>
+    <message>
+        <source>SMTP server name &quot;%1&quot;: holds control characters</source>
+        <translation>SMTPサーバー名 &quot;%1&quot;: 制御文字を含んでいます</translation>
+    </message>
+    <message>
+        <source>SMTP server port &quot;%1&quot;: not a port number from 1 to 65535</source>
+        <translation>SMTPサーバーのポート &quot;%1&quot;: 1～65535 のポート番号ではありません</translation>
+    </message>
+    <message>
+        <source>Sender &quot;%1&quot;: holds control characters</source>
+        <translation>送信者 &quot;%1&quot;: 制御文字を含んでいます</translation>
+    </message>
+    <message>
+        <source>Recipients &quot;%1&quot;: hold control characters</source>
+        <translation>受信者 &quot;%1&quot;: 制御文字を含んでいます</translation>
+    </message>
+    <message>
+        <source>The key file must belong to you and be readable by you alone (chmod 600). If it is removed, a new key is made and every password sealed with the old one must be entered again.</source>
+        <translation>キーファイルはあなたが所有し、あなただけが読めるものでなければなりません (chmod 600)。削除すると新しいキーが作られ、古いキーで封印したパスワードはすべて入力し直す必要があります。</translation>
+    </message>
+    <message>
+        <source>There is no place for the key file that seals the password: neither XDG_CONFIG_HOME nor HOME is set.</source>
+        <translation>パスワードを封印するキーファイルの置き場所がありません: XDG_CONFIG_HOME も HOME も設定されていません。</translation>
+    </message>
+    <message>
+        <source>The key file %1 that sealed it does not exist.</source>
+        <translation>封印に使ったキーファイル %1 が存在しません。</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be created: %2. Its folder must be writable for you.</source>
+        <translation>キーファイル %1 を作成できません: %2。そのフォルダにあなたが書き込めるようにしてください。</translation>
+    </message>
+    <message>
+        <source>The key file %1 is not a regular file, so it is not used.</source>
+        <translation>キーファイル %1 は通常のファイルではないので、使用しません。</translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user (user id %2), so it is not used.</source>
+        <translation>キーファイル %1 は別のユーザー (ユーザーID %2) のものなので、使用しません。</translation>
+    </message>
+    <message>
+        <source>The key file %1 may be read by other users (mode %2), so it is not used.</source>
+        <translation>キーファイル %1 は他のユーザーも読める (モード %2) ので、使用しません。</translation>
+    </message>
+    <message>
+        <source>The key file %1 does not hold a key (it must be 32 bytes long), so it is not used.</source>
+        <translation>キーファイル %1 にはキーがありません (32 バイトでなければなりません)。使用しません。</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be read: %2.</source>
+        <translation>キーファイル %1 を読み込めません: %2。</translation>
+    </message>
+    <message>
+        <source>The password cannot be sealed for storing.</source>
+        <translation>保存のためにパスワードを封印できません。</translation>
+    </message>
+    <message>
+        <source>%1 is not a mail profile; nothing was changed.</source>
+        <translation>%1 はメールのプロファイルではありません。何も変更していません。</translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>
@@ -1030,6 +1094,42 @@ Do you want to replace it?</source>
         <translation>%1 は既に存在します。
 置き換えますか?</translation>
     </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 は存在しません。</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file, and is not used.</source>
+        <translation>%1 はファイルではなくフォルダなので、使用しません。</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe (FIFO), not a regular file, and is not used.</source>
+        <translation>%1 は通常のファイルではなくパイプ (FIFO) なので、使用しません。</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file, and is not used.</source>
+        <translation>%1 は通常のファイルではなくデバイスなので、使用しません。</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a regular file, and is not used.</source>
+        <translation>%1 は通常のファイルではなくソケットなので、使用しません。</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file and is not used.</source>
+        <translation>%1 は通常のファイルではないので、使用しません。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2.</source>
+        <translation>%1 を開けません: %2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2.</source>
+        <translation>%1 を読み込めません: %2。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 KiB; it is not read.</source>
+        <translation>%1 は %2 KiB を超えているため、読み込みません。</translation>
+    </message>
 </context>
 <context>
     <name>ProgressMessage</name>
@@ -1243,10 +1343,6 @@ Please check the choice again and apply it once more.</source>
         <translation>SMTPサーバーから長すぎる応答が送られました。</translation>
     </message>
     <message>
-        <source>Refused recipients: %1</source>
-        <translation>拒否された受信者: %1</translation>
-    </message>
-    <message>
         <source>Sent encrypted; the server&apos;s certificate was not verified: %1</source>
         <translation>暗号化して送信しましたが、サーバーの証明書は検証されていません: %1</translation>
     </message>
@@ -1273,6 +1369,10 @@ Please check the choice again and apply it once more.</source>
     <message>
         <source>The connection to the SMTP server failed: %1</source>
         <translation>SMTPサーバーへの接続に失敗しました: %1</translation>
+    </message>
+    <message>
+        <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
+        <translation>メールは送信されましたが、SMTPサーバーが次の受信者を拒否したため、これらの受信者には届きません:</translation>
     </message>
 </context>
 <context>
@@ -1374,6 +1474,18 @@ Please check the choice again and apply it once more.</source>
     <message>
         <source>&amp;Quit</source>
         <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written (%2) and there is no data folder to use instead.</source>
+        <translation>イベントは記録されません: プログラムフォルダ %1 に書き込めず (%2)、代わりに使えるデータフォルダもありません。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: neither the program folder %1 nor the data folder %2 can be written (%3).</source>
+        <translation>イベントは記録されません: プログラムフォルダ %1 にもデータフォルダ %2 にも書き込めません (%3)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
+        <translation>イベントは記録されません: イベントログ %1 に書き込めません (%2)。</translation>
     </message>
 </context>
 </TS>

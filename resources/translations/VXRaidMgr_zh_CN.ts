@@ -776,6 +776,70 @@ The email notification and event settings are in force until the program ends, b
         <source>Load the mail settings from the profile</source>
         <translation>从配置文件载入邮件设置</translation>
     </message>
+    <message>
+        <source>%1 holds damaged settings; they are not used and the file is left as it is:</source>
+        <translation>%1 含有损坏的设置；这些设置不予使用，文件保持原样:</translation>
+    </message>
+    <message>
+        <source>SMTP server name &quot;%1&quot;: holds control characters</source>
+        <translation>SMTP 服务器名 &quot;%1&quot;: 含有控制字符</translation>
+    </message>
+    <message>
+        <source>SMTP server port &quot;%1&quot;: not a port number from 1 to 65535</source>
+        <translation>SMTP 服务器端口 &quot;%1&quot;: 不是 1 到 65535 之间的端口号</translation>
+    </message>
+    <message>
+        <source>Sender &quot;%1&quot;: holds control characters</source>
+        <translation>发件人 &quot;%1&quot;: 含有控制字符</translation>
+    </message>
+    <message>
+        <source>Recipients &quot;%1&quot;: hold control characters</source>
+        <translation>收件人 &quot;%1&quot;: 含有控制字符</translation>
+    </message>
+    <message>
+        <source>The key file must belong to you and be readable by you alone (chmod 600). If it is removed, a new key is made and every password sealed with the old one must be entered again.</source>
+        <translation>密钥文件必须属于您并且只有您可以读取 (chmod 600)。如果删除它，将生成新密钥，所有用旧密钥封存的密码都必须重新输入。</translation>
+    </message>
+    <message>
+        <source>There is no place for the key file that seals the password: neither XDG_CONFIG_HOME nor HOME is set.</source>
+        <translation>没有存放封存密码的密钥文件的位置: 既未设置 XDG_CONFIG_HOME 也未设置 HOME。</translation>
+    </message>
+    <message>
+        <source>The key file %1 that sealed it does not exist.</source>
+        <translation>封存它的密钥文件 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be created: %2. Its folder must be writable for you.</source>
+        <translation>无法创建密钥文件 %1: %2。其所在文件夹必须对您可写。</translation>
+    </message>
+    <message>
+        <source>The key file %1 is not a regular file, so it is not used.</source>
+        <translation>密钥文件 %1 不是普通文件，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user (user id %2), so it is not used.</source>
+        <translation>密钥文件 %1 属于其他用户 (用户 ID %2)，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 may be read by other users (mode %2), so it is not used.</source>
+        <translation>密钥文件 %1 可被其他用户读取 (模式 %2)，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 does not hold a key (it must be 32 bytes long), so it is not used.</source>
+        <translation>密钥文件 %1 不含密钥 (必须为 32 字节)，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be read: %2.</source>
+        <translation>无法读取密钥文件 %1: %2。</translation>
+    </message>
+    <message>
+        <source>The password cannot be sealed for storing.</source>
+        <translation>无法封存密码以便保存。</translation>
+    </message>
+    <message>
+        <source>%1 is not a mail profile; nothing was changed.</source>
+        <translation>%1 不是邮件配置文件，未做任何更改。</translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>
@@ -1030,6 +1094,42 @@ Do you want to replace it?</source>
         <translation>%1 已存在。
 是否替换？</translation>
     </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 不存在。</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file, and is not used.</source>
+        <translation>%1 是文件夹而不是文件，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe (FIFO), not a regular file, and is not used.</source>
+        <translation>%1 是管道 (FIFO) 而不是普通文件，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file, and is not used.</source>
+        <translation>%1 是设备而不是普通文件，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a regular file, and is not used.</source>
+        <translation>%1 是套接字而不是普通文件，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file and is not used.</source>
+        <translation>%1 不是普通文件，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2.</source>
+        <translation>无法打开 %1: %2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2.</source>
+        <translation>无法读取 %1: %2。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 KiB; it is not read.</source>
+        <translation>%1 大于 %2 KiB，不予读取。</translation>
+    </message>
 </context>
 <context>
     <name>ProgressMessage</name>
@@ -1243,10 +1343,6 @@ Please check the choice again and apply it once more.</source>
         <translation>SMTP 服务器发送了过长的应答。</translation>
     </message>
     <message>
-        <source>Refused recipients: %1</source>
-        <translation>被拒绝的收件人: %1</translation>
-    </message>
-    <message>
         <source>Sent encrypted; the server&apos;s certificate was not verified: %1</source>
         <translation>已加密发送；未验证服务器证书: %1</translation>
     </message>
@@ -1273,6 +1369,10 @@ Please check the choice again and apply it once more.</source>
     <message>
         <source>The connection to the SMTP server failed: %1</source>
         <translation>与 SMTP 服务器的连接失败: %1</translation>
+    </message>
+    <message>
+        <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
+        <translation>邮件已发送，但 SMTP 服务器拒绝了以下收件人，他们不会收到该邮件:</translation>
     </message>
 </context>
 <context>
@@ -1374,6 +1474,18 @@ Please check the choice again and apply it once more.</source>
     <message>
         <source>&amp;Quit</source>
         <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written (%2) and there is no data folder to use instead.</source>
+        <translation>事件将不会被记录: 无法写入程序文件夹 %1 (%2)，也没有可替代使用的数据文件夹。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: neither the program folder %1 nor the data folder %2 can be written (%3).</source>
+        <translation>事件将不会被记录: 程序文件夹 %1 和数据文件夹 %2 都无法写入 (%3)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
+        <translation>事件将不会被记录: 无法写入事件日志 %1 (%2)。</translation>
     </message>
 </context>
 </TS>

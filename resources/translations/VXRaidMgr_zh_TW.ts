@@ -776,6 +776,70 @@ The email notification and event settings are in force until the program ends, b
         <source>Load the mail settings from the profile</source>
         <translation>從設定檔載入郵件設定</translation>
     </message>
+    <message>
+        <source>%1 holds damaged settings; they are not used and the file is left as it is:</source>
+        <translation>%1 含有損壞的設定；這些設定不予使用，檔案保持原樣:</translation>
+    </message>
+    <message>
+        <source>SMTP server name &quot;%1&quot;: holds control characters</source>
+        <translation>SMTP 伺服器名稱 &quot;%1&quot;: 含有控制字元</translation>
+    </message>
+    <message>
+        <source>SMTP server port &quot;%1&quot;: not a port number from 1 to 65535</source>
+        <translation>SMTP 伺服器連接埠 &quot;%1&quot;: 不是 1 到 65535 之間的連接埠號碼</translation>
+    </message>
+    <message>
+        <source>Sender &quot;%1&quot;: holds control characters</source>
+        <translation>寄件者 &quot;%1&quot;: 含有控制字元</translation>
+    </message>
+    <message>
+        <source>Recipients &quot;%1&quot;: hold control characters</source>
+        <translation>收件者 &quot;%1&quot;: 含有控制字元</translation>
+    </message>
+    <message>
+        <source>The key file must belong to you and be readable by you alone (chmod 600). If it is removed, a new key is made and every password sealed with the old one must be entered again.</source>
+        <translation>金鑰檔案必須屬於您並且只有您可以讀取 (chmod 600)。如果刪除它，將產生新金鑰，所有用舊金鑰封存的密碼都必須重新輸入。</translation>
+    </message>
+    <message>
+        <source>There is no place for the key file that seals the password: neither XDG_CONFIG_HOME nor HOME is set.</source>
+        <translation>沒有存放封存密碼的金鑰檔案的位置: 既未設定 XDG_CONFIG_HOME 也未設定 HOME。</translation>
+    </message>
+    <message>
+        <source>The key file %1 that sealed it does not exist.</source>
+        <translation>封存它的金鑰檔案 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be created: %2. Its folder must be writable for you.</source>
+        <translation>無法建立金鑰檔案 %1: %2。其所在資料夾必須對您可寫入。</translation>
+    </message>
+    <message>
+        <source>The key file %1 is not a regular file, so it is not used.</source>
+        <translation>金鑰檔案 %1 不是一般檔案，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user (user id %2), so it is not used.</source>
+        <translation>金鑰檔案 %1 屬於其他使用者 (使用者 ID %2)，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 may be read by other users (mode %2), so it is not used.</source>
+        <translation>金鑰檔案 %1 可被其他使用者讀取 (模式 %2)，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 does not hold a key (it must be 32 bytes long), so it is not used.</source>
+        <translation>金鑰檔案 %1 不含金鑰 (必須為 32 位元組)，因此不予使用。</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be read: %2.</source>
+        <translation>無法讀取金鑰檔案 %1: %2。</translation>
+    </message>
+    <message>
+        <source>The password cannot be sealed for storing.</source>
+        <translation>無法封存密碼以便儲存。</translation>
+    </message>
+    <message>
+        <source>%1 is not a mail profile; nothing was changed.</source>
+        <translation>%1 不是郵件設定檔，未做任何變更。</translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>
@@ -1030,6 +1094,42 @@ Do you want to replace it?</source>
         <translation>%1 已存在。
 是否取代？</translation>
     </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 不存在。</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file, and is not used.</source>
+        <translation>%1 是資料夾而不是檔案，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe (FIFO), not a regular file, and is not used.</source>
+        <translation>%1 是管道 (FIFO) 而不是一般檔案，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file, and is not used.</source>
+        <translation>%1 是裝置而不是一般檔案，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a regular file, and is not used.</source>
+        <translation>%1 是通訊端而不是一般檔案，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file and is not used.</source>
+        <translation>%1 不是一般檔案，不予使用。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2.</source>
+        <translation>無法開啟 %1: %2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2.</source>
+        <translation>無法讀取 %1: %2。</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 KiB; it is not read.</source>
+        <translation>%1 大於 %2 KiB，不予讀取。</translation>
+    </message>
 </context>
 <context>
     <name>ProgressMessage</name>
@@ -1243,10 +1343,6 @@ Please check the choice again and apply it once more.</source>
         <translation>SMTP 伺服器傳送了過長的回應。</translation>
     </message>
     <message>
-        <source>Refused recipients: %1</source>
-        <translation>被拒絕的收件者: %1</translation>
-    </message>
-    <message>
         <source>Sent encrypted; the server&apos;s certificate was not verified: %1</source>
         <translation>已加密傳送；未驗證伺服器憑證: %1</translation>
     </message>
@@ -1273,6 +1369,10 @@ Please check the choice again and apply it once more.</source>
     <message>
         <source>The connection to the SMTP server failed: %1</source>
         <translation>與 SMTP 伺服器的連線失敗: %1</translation>
+    </message>
+    <message>
+        <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
+        <translation>郵件已傳送，但 SMTP 伺服器拒絕了以下收件者，他們不會收到該郵件:</translation>
     </message>
 </context>
 <context>
@@ -1374,6 +1474,18 @@ Please check the choice again and apply it once more.</source>
     <message>
         <source>&amp;Quit</source>
         <translation>結束(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written (%2) and there is no data folder to use instead.</source>
+        <translation>事件將不會被記錄: 無法寫入程式資料夾 %1 (%2)，也沒有可替代使用的資料資料夾。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: neither the program folder %1 nor the data folder %2 can be written (%3).</source>
+        <translation>事件將不會被記錄: 程式資料夾 %1 和資料資料夾 %2 都無法寫入 (%3)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
+        <translation>事件將不會被記錄: 無法寫入事件記錄 %1 (%2)。</translation>
     </message>
 </context>
 </TS>

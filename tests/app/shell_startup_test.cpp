@@ -1,6 +1,7 @@
 // Start-up: the translation chosen by locale, "min", the display platform, and the second copy
-// that ends at once without a word to any controller.
+// that ends at once without a word to any controller and one line on standard error.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "QuillonStartup.h"
@@ -74,6 +75,18 @@ TEST(ShellStartup, PlatformIsChosenByEnvironmentOrArgument)
 
 class ShellSecondInstance : public ShellTest {};
 
+// Once the run's event loop has started: the texts of the message windows on show, then the end
+// of the loop.
+void CollectNoticesThenQuit(QStringList* notices)
+{
+    QTimer::singleShot(0, [notices] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<MessageWindow*>(w); m != nullptr && m->isVisible())
+                *notices << m->text();
+        QCoreApplication::exit(0);
+    });
+}
+
 TEST_F(ShellSecondInstance, ReturnsOneWithoutTouchingAController)
 {
     StartEmulator();
@@ -83,7 +96,9 @@ TEST_F(ShellSecondInstance, ReturnsOneWithoutTouchingAController)
     emulator_->ClearIoLog();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quillon is already running\n");
     EXPECT_TRUE(emulator_->IoLog().empty());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
@@ -143,12 +158,7 @@ TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
         else
             StartEmulator();
         QStringList notices;
-        QTimer::singleShot(0, [&notices] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* m = qobject_cast<MessageWindow*>(w); m != nullptr && m->isVisible())
-                    notices << m->text();
-            QCoreApplication::exit(0);
-        });
+        CollectNoticesThenQuit(&notices);
         EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US")), 0);
         if (denied) {
             ASSERT_EQ(notices.size(), 1);
@@ -158,6 +168,41 @@ TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
             EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+// Neither the program folder nor the data folder can be written: start-up says once, on standard
+// error and in a warning window, that events will not be logged and why.
+TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
+{
+    StartEmulator();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString program = plain + QStringLiteral("/app");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(plain + QStringLiteral("/data")));
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList notices;
+    CollectNoticesThenQuit(&notices);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US"), program), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    qputenv("XDG_DATA_HOME", saved);
+    if (saved.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    const QString expected = QStringLiteral("Events will not be logged: neither the program folder %1 nor the data folder %2 "
+                                            "can be written (")
+                                 .arg(program, plain + QStringLiteral("/data/Quillon"));
+    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notices[0].startsWith(expected)) << notices[0].toStdString();
+    EXPECT_EQ(notices[0], startup::EventLogNotKeptText());
+    const QString line = QStringLiteral("Quillon: ") + notices[0] + QLatin1Char('\n');
+    EXPECT_EQ(QString::fromStdString(err).count(QStringLiteral("will not be logged")), 1) << err;
+    EXPECT_TRUE(QString::fromStdString(err).contains(line)) << err;
 }
 
 }  // namespace

@@ -98,6 +98,13 @@ TEST(ModelObject, DeviceBusyTokenHasOneHolderUnderContention)
     EXPECT_FALSE(m.IsDeviceBusy());
 }
 
+// An empty regular file: no path below it can be a folder.
+bool MakePlainFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
 TEST(ModelObject, FilesLiveInTheProgramFolderWhenItIsWritable)
 {
     QTemporaryDir dir;
@@ -118,9 +125,7 @@ TEST(ModelObject, FilesMoveToTheUserDataFolderWhenTheProgramFolderIsNotWritable)
     ASSERT_TRUE(dir.isValid());
     // A path that is not a folder cannot take files, whoever runs the test.
     const QString notAFolder = dir.filePath(QStringLiteral("program"));
-    QFile f(notAFolder);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(MakePlainFile(notAFolder));
     CVXRaidAPI m;
     m.SetAppDir(notAFolder);
     EXPECT_EQ(m.GetAppDir(), notAFolder);  // pictures are still read from the program folder
@@ -134,6 +139,52 @@ TEST(ModelObject, FilesMoveToTheUserDataFolderWhenTheProgramFolderIsNotWritable)
     EXPECT_TRUE(QFile::exists(expected + QStringLiteral("/VXRaidEvent.log")));
     QFile::remove(expected + QStringLiteral("/VXRaidEvent.log"));
     QStandardPaths::setTestModeEnabled(false);
+}
+
+// Where no event log can be written the model says so, and why, instead of claiming a place.
+TEST(ModelObject, AnEventLogThatCannotBeWrittenIsNamedWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Paths under a plain file can take no files, whoever runs the test.
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(MakePlainFile(plain));
+    const QString writable = dir.filePath(QStringLiteral("writable"));
+    ASSERT_TRUE(QDir().mkpath(writable));
+    const QString logIsAFolder = dir.filePath(QStringLiteral("odd"));
+    ASSERT_TRUE(QDir().mkpath(logIsAFolder + QStringLiteral("/VXRaidEvent.log")));
+    const struct {
+        const char* name;
+        QString program;
+        QString dataHome;
+        CVXRaidAPI::EventLogProblem problem;
+        QString dataDir;
+    } cases[] = {
+        {"program folder writable", writable, plain + QStringLiteral("/data"), CVXRaidAPI::EventLogProblem::None,
+         writable},
+        {"data folder takes over", plain + QStringLiteral("/app"), writable, CVXRaidAPI::EventLogProblem::None,
+         writable + QStringLiteral("/Quillon")},
+        {"neither folder", plain + QStringLiteral("/app"), plain + QStringLiteral("/data"),
+         CVXRaidAPI::EventLogProblem::NeitherFolder, plain + QStringLiteral("/data/Quillon")},
+        {"the log file is no file", logIsAFolder, plain + QStringLiteral("/data"), CVXRaidAPI::EventLogProblem::LogFile,
+         logIsAFolder},
+    };
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_DATA_HOME", c.dataHome.toLocal8Bit());
+        CVXRaidAPI m;
+        m.SetAppDir(c.program);
+        EXPECT_EQ(m.GetEventLogProblem(), c.problem);
+        EXPECT_EQ(m.GetDataDir(), c.dataDir);
+        EXPECT_EQ(m.EventLogProblemReason().isEmpty(), c.problem == CVXRaidAPI::EventLogProblem::None)
+            << m.EventLogProblemReason().toStdString();
+        // The probe leaves nothing behind.
+        EXPECT_TRUE(QDir(writable).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    qputenv("XDG_DATA_HOME", saved);
+    if (saved.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(ModelObject, MailSettingsAreCopiedWhole)

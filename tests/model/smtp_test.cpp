@@ -180,15 +180,29 @@ TEST(SmtpRealServer, StartTlsWithACheckedCertificate)
     EXPECT_EQ(other.Mail().value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
 }
 
-TEST(SmtpRealServer, RefusedRecipientsAreSkipped)
+TEST(SmtpRealServer, RefusedRecipientsAreSkippedAndTheMailIsToldAsPartlySent)
 {
     testsupport::SmtpTestServer server;
     START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
-    const Outcome r = RunMail(new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
-                                   QStringLiteral("bad@test;good@test"), QString(), QString(), QStringLiteral("s"),
-                                   QStringLiteral("body"), Quick()));
+    auto* smtp = new Smtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("raid@test"),
+                          QStringLiteral("bad@test;good@test"), QString(), QString(), QStringLiteral("s"),
+                          QStringLiteral("body"), Quick());
+    MailOutcome outcome = MailOutcome::Sent;
+    QList<SmtpRefusal> refused;
+    QObject::connect(smtp, &Smtp::finished, smtp, [&outcome, &refused, smtp] {
+        outcome = smtp->outcome();
+        refused = smtp->refusedRecipients();
+    });
+    const Outcome r = RunMail(smtp);
     EXPECT_TRUE(r.sent) << r.detail.toStdString();
-    EXPECT_TRUE(r.detail.contains(QStringLiteral("bad@test")));
+    EXPECT_EQ(outcome, MailOutcome::PartlySent);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].address, QStringLiteral("bad@test"));
+    EXPECT_EQ(refused[0].reply, QStringLiteral("550 5.1.1 No such user here"));
+    // The detail names the refused address with the server's own reply, and is no success text.
+    EXPECT_EQ(r.detail, Smtp::PartlySentText(refused));
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("bad@test: 550 5.1.1 No such user here"))) << r.detail.toStdString();
+    EXPECT_FALSE(r.detail.contains(QStringLiteral("good@test")));
     EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("good@test")});
 
     testsupport::SmtpTestServer none;
@@ -235,7 +249,7 @@ TEST(SmtpRealServer, EventMailUsesTheGivenSettingsAndReportsTheOutcome)
     model.SetMailSettings(stored);
     model.SetSmtpOptions(Quick());
     QList<bool> outcomes;
-    model.SetMailResultHandler([&outcomes](bool sent, const QString&) { outcomes << sent; });
+    model.SetMailResultHandler([&outcomes](MailOutcome outcome, const QString&) { outcomes << (outcome == MailOutcome::Sent); });
 
     MAIL_INFO test;
     test.serverName = QStringLiteral("127.0.0.1");
@@ -254,6 +268,46 @@ TEST(SmtpRealServer, EventMailUsesTheGivenSettingsAndReportsTheOutcome)
     EXPECT_TRUE(failed.finished);
     EXPECT_FALSE(failed.sent);
     EXPECT_EQ(outcomes, (QList<bool>{true, false}));
+}
+
+// A mail that reached only one of two recipients: the handler hears PartlySent with the refused
+// address and the server's reply, and the program's log line says the same.
+QStringList g_logLines;
+void KeepLogLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logLines << text;
+}
+
+TEST(SmtpRealServer, APartlySentMailIsToldToTheHandlerAndTheLog)
+{
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("gone@test")}));
+    CVXRaidAPI model;
+    model.SetSmtpOptions(Quick());
+    MAIL_INFO mail;
+    mail.serverName = QStringLiteral("127.0.0.1");
+    mail.serverPort = server.port();
+    mail.sender = QStringLiteral("raid@test");
+    mail.recipients = QStringLiteral("admin@test; gone@test");
+    model.SetMailSettings(mail);
+    QList<MailOutcome> outcomes;
+    QStringList details;
+    model.SetMailResultHandler([&](MailOutcome outcome, const QString& detail) {
+        outcomes << outcome;
+        details << detail;
+    });
+    g_logLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&KeepLogLine);
+    const Outcome r = RunMail(model.SendEventMail(QStringLiteral("An event.")));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(r.sent);
+    ASSERT_EQ(outcomes, QList<MailOutcome>{MailOutcome::PartlySent});
+    const QString refused = QStringLiteral("gone@test: 550 5.1.1 No such user here");
+    EXPECT_TRUE(details[0].contains(refused)) << details[0].toStdString();
+    ASSERT_EQ(g_logLines.size(), 1);
+    EXPECT_TRUE(g_logLines[0].contains(QStringLiteral("reached only some recipients"))) << g_logLines[0].toStdString();
+    EXPECT_TRUE(g_logLines[0].contains(refused)) << g_logLines[0].toStdString();
+    EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("admin@test")});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,79 @@ TEST_F(DataProtection, RefusesForeignDamagedAndShortValuesAndTellsPlainOnesApart
     struct stat st = {};
     ASSERT_EQ(::stat(loose.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// Each way a key file can be unusable is named, so that the user can be told what to do; none of
+// them is replaced by a new key.
+TEST_F(DataProtection, AnUnusableKeyFileIsNamedWithItsReason)
+{
+    const auto writeKey = [](const std::string& path, size_t size, mode_t mode) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, std::string(size, 'k').data(), size), static_cast<ssize_t>(size));
+        ::close(fd);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        platform::KeyFileProblem problem;
+    } cases[] = {
+        {"usable", [&](const std::string& p) { writeKey(p, 32, 0600); }, platform::KeyFileProblem::None},
+        {"readable by others", [&](const std::string& p) { writeKey(p, 32, 0644); },
+         platform::KeyFileProblem::OpenToOthers},
+        {"another owner",
+         [&](const std::string& p) {
+             writeKey(p, 32, 0600);
+             ASSERT_EQ(::chown(p.c_str(), ::geteuid() + 1000, static_cast<gid_t>(-1)), 0);
+         },
+         platform::KeyFileProblem::OtherOwner},
+        {"too short", [&](const std::string& p) { writeKey(p, 31, 0600); }, platform::KeyFileProblem::WrongSize},
+        {"too long", [&](const std::string& p) { writeKey(p, 33, 0600); }, platform::KeyFileProblem::WrongSize},
+        {"a folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+         platform::KeyFileProblem::NotRegular},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         platform::KeyFileProblem::NotRegular},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.problem == platform::KeyFileProblem::OtherOwner && ::geteuid() != 0)
+            continue;  // only root may give a file away
+        const std::string path = dir_ + "/key" + std::to_string(n++);
+        c.make(path);
+        platform::SetDataProtectionKeyFile(path);
+        platform::Bytes sealed;
+        EXPECT_EQ(platform::ProtectData({'x'}, &sealed), c.problem == platform::KeyFileProblem::None);
+        const platform::KeyFileState state = platform::LastKeyFileState();
+        EXPECT_EQ(state.problem, c.problem);
+        EXPECT_EQ(state.path, path);
+        if (c.problem == platform::KeyFileProblem::OpenToOthers) {
+            EXPECT_EQ(state.mode, 0644u);
+        }
+        if (c.problem == platform::KeyFileProblem::OtherOwner) {
+            EXPECT_EQ(state.owner, ::geteuid() + 1000);
+        }
+        struct stat st = {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << "never removed or replaced";
+    }
+
+    // No key at all: unsealing says it is missing; a folder that cannot take one says why.
+    platform::Bytes sealed;
+    platform::SetDataProtectionKeyFile(dir_ + "/made");
+    ASSERT_TRUE(platform::ProtectData({'x'}, &sealed));
+    platform::SetDataProtectionKeyFile(dir_ + "/none");
+    platform::Bytes plain;
+    EXPECT_EQ(platform::UnprotectData(sealed, &plain), platform::UnprotectResult::Failed);
+    EXPECT_EQ(platform::LastKeyFileState().problem, platform::KeyFileProblem::Missing);
+    writeKey(dir_ + "/file", 1, 0600);
+    platform::SetDataProtectionKeyFile(dir_ + "/file/key");
+    EXPECT_FALSE(platform::ProtectData({'x'}, &sealed));
+    EXPECT_EQ(platform::LastKeyFileState().problem, platform::KeyFileProblem::CannotCreate);
+    EXPECT_NE(platform::LastKeyFileState().error, 0);
+    // A plain value needs no key.
+    EXPECT_EQ(platform::UnprotectData({'p'}, &plain), platform::UnprotectResult::NotProtected);
+    EXPECT_EQ(platform::LastKeyFileState().problem, platform::KeyFileProblem::None);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QJsonArray>
 #include <QTcpServer>
 #include <QTest>
 
@@ -275,7 +276,8 @@ TEST_F(EmailPageTest, AFailedWriteKeepsTheOldFileAndApplySaysTheSettingsHoldUnti
     // A file that cannot be read: warned, the page keeps its fields.
     dialogs_.openFiles << dir_.filePath(QStringLiteral("missing.cfg"));
     page.slotLoadProfile();
-    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("Fail to open the profile!"));
+    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("Fail to open the profile!\n") +
+                                         dir_.filePath(QStringLiteral("missing.cfg")) + QStringLiteral(" does not exist."));
     EXPECT_EQ(page.serverField()->text(), QStringLiteral("smtp.other.test"));
 }
 
@@ -331,6 +333,167 @@ TEST_F(EmailPageTest, ProfilesGetTheirExtensionAndCancelBringsBackTheSavedFile)
     EXPECT_EQ(g_VXRaidAPI.mailInfo.eventEnabled[0], 0);
 }
 
+// The key that seals the password and the sealed values, as one table: a key file that may not be
+// used makes Apply with a user name save nothing and say which file, why and what to do; a value
+// that is neither well sealed nor a plausible plain password is refused as damage.
+TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
+{
+    const QString keyPath = QString::fromStdString(platform::DataProtectionKeyFile());
+    QString sealed;
+    ASSERT_TRUE(mailfile::ProtectPassword(QStringLiteral("s3cret"), &sealed));
+    const QByteArray good = QFile::exists(keyPath) ? ReadBytes(keyPath) : QByteArray();
+    ASSERT_EQ(good.size(), 32);
+    const auto damagedAt = [&sealed](int at) {
+        QByteArray bytes = QByteArray::fromBase64(sealed.toLatin1());
+        bytes[at] = static_cast<char>(bytes.at(at) ^ 0x41);
+        return QString::fromLatin1(bytes.toBase64());
+    };
+    const auto keyFile = [&](const QByteArray& bytes, int mode, bool otherOwner) {
+        QFile::remove(keyPath);
+        ASSERT_TRUE(WriteBytes(keyPath, bytes));
+        ASSERT_EQ(::chmod(QFile::encodeName(keyPath).constData(), static_cast<mode_t>(mode)), 0);
+        if (otherOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(keyPath).constData(), ::geteuid() + 1000, static_cast<gid_t>(-1)), 0);
+        }
+    };
+    const QString repair = QStringLiteral("readable by you alone (chmod 600)");
+    const struct {
+        const char* name;
+        QByteArray key;  // the key file's bytes
+        int mode;
+        bool otherOwner;
+        QString value;     // the MailPwd value read back (empty: Apply is tried)
+        QString password;  // what the field then shows
+        QStringList told;  // what the warning says (empty: no warning)
+    } cases[] = {
+        {"usable key, Apply", good, 0600, false, {}, {}, {}},
+        {"key readable by others", good, 0644, false, {}, {},
+         {QStringLiteral("could not be saved"), keyPath + QStringLiteral(" may be read by other users (mode 0644)"), repair}},
+        {"key of another owner", good, 0600, true, {}, {},
+         {keyPath + QStringLiteral(" belongs to another user (user id %1)").arg(::geteuid() + 1000), repair}},
+        {"key of the wrong size", good.left(16), 0600, false, {}, {},
+         {keyPath + QStringLiteral(" does not hold a key"), repair}},
+        {"sealed value read back", good, 0600, false, sealed, QStringLiteral("s3cret"), {}},
+        {"sealed value, key readable by others", good, 0644, false, sealed, {},
+         {QStringLiteral("Please enter the password again."), QStringLiteral("(mode 0644)"), repair}},
+        {"sealed value, first marker byte damaged", good, 0600, false, damagedAt(0), {},
+         {QStringLiteral("cannot be read on this computer. Please enter the password again.")}},
+        {"sealed value, second marker byte damaged", good, 0600, false, damagedAt(1), {},
+         {QStringLiteral("cannot be read on this computer. Please enter the password again.")}},
+        {"sealed value, version damaged", good, 0600, false, damagedAt(4), {},
+         {QStringLiteral("cannot be read on this computer. Please enter the password again.")}},
+        {"plain form", good, 0600, false, QString::fromLatin1(QByteArray("pl ain~").toBase64()), QStringLiteral("pl ain~"),
+         {}},
+        {"plain form with a control byte", good, 0600, false, QString::fromLatin1(QByteArray("pl\x01in").toBase64()), {},
+         {QStringLiteral("Please enter the password again.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0)
+            continue;  // only root may give a file away
+        keyFile(c.key, c.mode, c.otherOwner);
+        QFile::remove(mailFile());
+        dialogs_.boxes.clear();
+        g_VXRaidAPI.mailInfo = MAIL_INFO();
+        if (c.value.isEmpty()) {
+            EmailPage page(&background_, nullptr);
+            Fill(page);
+            page.userNameField()->setText(QStringLiteral("mailer"));
+            page.passwordField()->setText(QStringLiteral("pw"));
+            page.slotApplyMailSetting();
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_EQ(QFile::exists(mailFile()), c.told.isEmpty());
+            EXPECT_EQ(dialogs_.boxes[0].icon, c.told.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+            // The settings are in force all the same.
+            EXPECT_EQ(g_VXRaidAPI.mailInfo.password, QStringLiteral("pw"));
+        } else {
+            ASSERT_TRUE(WriteBytes(mailFile(), "MailUsername=mailer\r\nMailPwd=" + c.value.toLatin1() + "\r\n"));
+            EmailPage page(&background_, nullptr);
+            EXPECT_EQ(page.passwordField()->text(), c.password);
+            EXPECT_EQ(page.userNameField()->text(), QStringLiteral("mailer"));
+            EXPECT_EQ(g_VXRaidAPI.mailInfo.password, c.password);
+            ASSERT_EQ(dialogs_.boxes.size(), c.told.isEmpty() ? 0u : 1u);
+        }
+        for (const QString& part : c.told)
+            EXPECT_TRUE(dialogs_.boxes[0].text.contains(part)) << dialogs_.boxes[0].text.toStdString();
+        // An unusable key is never replaced.
+        EXPECT_EQ(ReadBytes(keyPath), c.key);
+    }
+}
+
+// Damaged values of the settings file, as a table: each is not used (its field keeps what it had),
+// one warning names the file and every damaged value, and the file is left as it is.
+TEST_F(EmailPageTest, DamagedSettingsFileValuesAreNotUsed)
+{
+    const struct {
+        const char* name;
+        QByteArray line;
+        QString server, port, sender, recipients;
+        QStringList told;
+    } cases[] = {
+        {"port above the range", "SMTPServerPort=99999", "smtp.ok", "", "s@ok", "r@ok",
+         {QStringLiteral("SMTP server port \"99999\": not a port number from 1 to 65535")}},
+        {"port 0", "SMTPServerPort=0", "smtp.ok", "", "s@ok", "r@ok", {QStringLiteral("port \"0\"")}},
+        {"port of letters", "SMTPServerPort=2x5", "smtp.ok", "", "s@ok", "r@ok", {QStringLiteral("port \"2x5\"")}},
+        {"highest port", "SMTPServerPort=65535", "smtp.ok", "65535", "s@ok", "r@ok", {}},
+        {"control bytes in the server", "SMTPServerName=smtp\x01\x02.test", "", "25", "s@ok", "r@ok",
+         {QStringLiteral("SMTP server name \"smtp\\x01\\x02.test\": holds control characters")}},
+        {"a tab in the sender", "MailSender=raid\t@test", "smtp.ok", "25", "", "r@ok",
+         {QStringLiteral("Sender \"raid\\x09@test\"")}},
+        {"DEL in the recipients", "MailRecipients=a@test;\x7f@test", "smtp.ok", "25", "s@ok", "",
+         {QStringLiteral("Recipients \"a@test;\\x7f@test\"")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The damaged line follows the good ones of the same file; the good ones of its key stay out.
+        QByteArray bytes;
+        for (const char* line : {"SMTPServerName=smtp.ok", "SMTPServerPort=25", "MailSender=s@ok", "MailRecipients=r@ok"})
+            if (!c.line.startsWith(QByteArray(line).left(QByteArray(line).indexOf('=') + 1)))
+                bytes += QByteArray(line) + "\r\n";
+        bytes += c.line + "\r\nEventCheckState=1\r\n";
+        ASSERT_TRUE(WriteBytes(mailFile(), bytes));
+        dialogs_.boxes.clear();
+        g_VXRaidAPI.mailInfo = MAIL_INFO();
+        EmailPage page(&background_, nullptr);
+        EXPECT_EQ(page.serverField()->text(), c.server);
+        EXPECT_EQ(page.portField()->text(), c.port);
+        EXPECT_EQ(page.senderField()->text(), c.sender);
+        EXPECT_EQ(page.recipientsField()->text(), c.recipients);
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, c.server);
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.eventEnabled[0], 1) << "the rest of the file is used";
+        ASSERT_EQ(dialogs_.boxes.size(), c.told.isEmpty() ? 0u : 1u);
+        for (const QString& part : c.told) {
+            EXPECT_TRUE(dialogs_.boxes[0].text.startsWith(mailFile() + QStringLiteral(" holds damaged settings")));
+            EXPECT_TRUE(dialogs_.boxes[0].text.contains(part)) << dialogs_.boxes[0].text.toStdString();
+        }
+        // Said once: Cancel reads the file again without a second warning.
+        page.slotCancelMailSetting();
+        EXPECT_EQ(dialogs_.boxes.size(), c.told.isEmpty() ? 0u : 1u);
+        EXPECT_EQ(ReadBytes(mailFile()), bytes);
+    }
+
+    // Two damaged values: one warning names both.
+    ASSERT_TRUE(WriteBytes(mailFile(), "SMTPServerName=a\x1b[2Jb\r\nSMTPServerPort=-25\r\n"));
+    dialogs_.boxes.clear();
+    EmailPage page(&background_, nullptr);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("\"a\\x1b[2Jb\"")));
+    EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("\"-25\"")));
+
+    // A profile that is not a mail profile changes nothing and says so.
+    Fill(page);
+    page.eventList()->item(3)->setCheckState(Qt::Checked);
+    const QString other = dir_.filePath(QStringLiteral("notes.cfg"));
+    ASSERT_TRUE(WriteBytes(other, "[Settings]\nserver=x\n\x00\x01binary"));
+    dialogs_.boxes.clear();
+    dialogs_.openFiles << other;
+    page.slotLoadProfile();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].text, other + QStringLiteral(" is not a mail profile; nothing was changed."));
+    EXPECT_EQ(page.serverField()->text(), QStringLiteral("smtp.test"));
+    EXPECT_EQ(page.eventList()->item(3)->checkState(), Qt::Checked);
+}
+
 class EmailTestMail : public EmailPageTest {
 protected:
     // Presses Send Mail Test and serves the event loop until the button is back.
@@ -367,8 +530,8 @@ TEST_F(EmailTestMail, SuccessIsToldOnlyWhenTheServerAcceptedTheMail)
 TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandler)
 {
     QStringList failures;
-    g_VXRaidAPI.SetMailResultHandler([&failures](bool sent, const QString& detail) {
-        if (!sent)
+    g_VXRaidAPI.SetMailResultHandler([&failures](MailOutcome outcome, const QString& detail) {
+        if (outcome == MailOutcome::Failed)
             failures << detail;
     });
     testsupport::SmtpTestServer server;
@@ -388,6 +551,30 @@ TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandl
     SendAndWait(page);
     EXPECT_TRUE(dialogs_.boxes.empty());
     EXPECT_EQ(failures.size(), 2);
+    g_VXRaidAPI.SetMailResultHandler(nullptr);
+}
+
+// A test mail that one of two recipients does not get is no success: the page keeps quiet and
+// the mail result handler hears of it with the refused address and the server's reply.
+TEST_F(EmailTestMail, ARecipientTheServerRefusesIsNeverToldAsSent)
+{
+    QList<MailOutcome> outcomes;
+    QStringList details;
+    g_VXRaidAPI.SetMailResultHandler([&](MailOutcome outcome, const QString& detail) {
+        outcomes << outcome;
+        details << detail;
+    });
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("gone@test")}));
+    EmailPage page(&background_, nullptr);
+    Fill(page, QStringLiteral("127.0.0.1"), QString::number(server.port()), QStringLiteral("raid@test"),
+         QStringLiteral("admin@test;gone@test"));
+    SendAndWait(page);
+    EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
+    ASSERT_EQ(outcomes, QList<MailOutcome>{MailOutcome::PartlySent});
+    EXPECT_TRUE(details[0].contains(QStringLiteral("gone@test: 550 5.1.1 No such user here"))) << details[0].toStdString();
+    EXPECT_FALSE(details[0].contains(QStringLiteral("admin@test")));
+    EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("admin@test")});
     g_VXRaidAPI.SetMailResultHandler(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include "EmailPage.h"
@@ -41,7 +42,7 @@ TEST_F(NotifyShell, SavedSettingsMailAnUnplugFromAHiddenStartAndTheRowDecides)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(g_VXRaidAPI.mailInfo.eventEnabled[7], 1);
     EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, server.port());
-    g_VXRaidAPI.SetMailResultHandler([&outcomes](bool, const QString&) { ++outcomes; });
+    g_VXRaidAPI.SetMailResultHandler([&outcomes](MailOutcome, const QString&) { ++outcomes; });
 
     // Row 7 off: the unplug goes to the log, not to the mail.
     EmailPage* page = window.emailPage();
@@ -63,6 +64,49 @@ TEST_F(NotifyShell, SavedSettingsMailAnUnplugFromAHiddenStartAndTheRowDecides)
     // Only the switched-on event went out: no second mail finishes.
     EXPECT_FALSE(QTest::qWaitFor([&] { return outcomes >= 2; }, 500));
     g_VXRaidAPI.SetMailResultHandler(nullptr);
+}
+
+// One of two recipients refused, for an event mail and for the page's test mail: the main window
+// tells each as a mail that some recipients will not get, naming them with the server's reply,
+// and the page tells no success.
+TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
+{
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("gone@test")}));
+    QStringList told;
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.mailFailure = [&told](const QString& text) { told << text; };
+    VXRaidMgrDlg::SetEnvironment(env);
+    StartEmulator();
+    PageDialogsRecorder dialogs;
+    MAIL_INFO mail;
+    mail.serverName = QStringLiteral("127.0.0.1");
+    mail.serverPort = server.port();
+    mail.sender = QStringLiteral("raid@test");
+    mail.recipients = QStringLiteral("admin@test;gone@test");
+    mail.eventEnabled[11] = 1;
+    g_VXRaidAPI.SetMailSettings(mail);
+    VXRaidMgrDlg window(nullptr);
+    g_VXRaidAPI.SetMailSettings(mail);  // the page loaded no settings file
+
+    const QString refused = QStringLiteral("gone@test: 550 5.1.1 No such user here");
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The mail was sent, but the SMTP server refused"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(refused)) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("admin@test")));
+
+    EmailPage* page = window.emailPage();
+    page->serverField()->setText(mail.serverName);
+    page->portField()->setText(QString::number(server.port()));
+    page->senderField()->setText(mail.sender);
+    page->recipientsField()->setText(mail.recipients);
+    page->slotSendMailTest();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() >= 2 && page->sendTestButton()->isEnabled(); }, 20000));
+    EXPECT_TRUE(told[1].contains(refused)) << told[1].toStdString();
+    for (const auto& box : dialogs.boxes)
+        EXPECT_NE(box.text, QStringLiteral("It has sent a test mail to the specified recipient(s) already."));
+    EXPECT_EQ(told.size(), 2);
 }
 
 }  // namespace
