@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 class PageDialogsRecorder final : public PageDialogs {
@@ -18,7 +19,8 @@ public:
         QString text;
         Buttons buttons;
         Button defaultButton;
-        bool modal;  // ask() rather than open()
+        bool modal;         // ask() rather than open()
+        bool rich = false;  // openRichText(): the text is markup
     };
 
     PageDialogsRecorder() { SetPageDialogs(this); }
@@ -55,6 +57,14 @@ public:
         const Button answer = next(defaultButton);
         if (done)
             done(answer);
+    }
+
+    void openRichText(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& richText,
+                      Buttons buttons, Button defaultButton, Done done) override
+    {
+        const size_t at = boxes.size();
+        open(parent, icon, title, richText, buttons, defaultButton, std::move(done));
+        boxes[at].rich = true;
     }
 
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
