@@ -299,6 +299,24 @@ TEST_F(AdvSizeControls, TheSpinBoxShowsItsWidestValueWholeInEveryLanguage)
             EXPECT_EQ(slider.y(), spin.y());
             page_.reset();
         }
+        // LARGE over a 1 GB disk and the largest one: rebinding the controls from the small
+        // member to the large one widens the spin box, and back narrows it again.
+        CONTROLLER_BLOCK mixed = EqualFreeDisks(2, 33);
+        mixed.controllerInfo.disks[1].capacity = 0xFFFFFFFFu;
+        ConfigurationAdvPage& p = Build(&mixed);
+        ChooseLevel(2);
+        Tick(0);
+        Tick(1);
+        p.slotShowSlider(1);
+        EXPECT_EQ(p.spinBox()->text(), QStringLiteral("1.00 GB")) << language;
+        EXPECT_EQ(p.spinBox()->width(), 80) << language;
+        p.slotShowSlider(6);
+        EXPECT_EQ(p.spinBox()->text(), QStringLiteral("134217727.94 GB")) << language;
+        EXPECT_TRUE(captionfit::Fits(p)) << language;
+        p.slotShowSlider(1);
+        EXPECT_EQ(p.spinBox()->width(), 80) << language;
+        EXPECT_EQ(p.slider()->geometry(), QRect(295, p.spinBox()->y(), 284, 20)) << language;
+        page_.reset();
     }));
 }
 
