@@ -226,7 +226,7 @@ TEST_F(ConfigPageTest, Raid10OverFourDisksIsSentAsLevelOneWithItsPassword)
     const RAID_VOLUME& r = sent[0].records[0];
     EXPECT_EQ(r.nRaidLevel, 1);
     EXPECT_EQ(r.nMemberCount, 4);
-    EXPECT_EQ(r.nSize, 2u * 29999u);
+    EXPECT_EQ(uint32_t{r.nSize}, 2u * 29999u);
     EXPECT_EQ(std::memcmp(r.szRaidPassword, "Pa$$w0rd", 8), 0);
     EXPECT_EQ(page->plannedVolume().nRaidLevel, 6);
     // Locked until the next refresh.
@@ -289,7 +289,7 @@ TEST_F(ConfigPageTest, DeleteAllSendsMembersThenSparesAndAcceptsTheControllerPas
     const RAID_VOLUME& r = sent[0].records[0];
     EXPECT_EQ(r.nMemberCount, 3);
     EXPECT_EQ(r.nMemberPort[2], 2);
-    EXPECT_EQ(r.nMemberSize[2], 0u);
+    EXPECT_EQ(uint32_t{r.nMemberSize[2]}, 0u);
     const uint8_t none[8] = {};
     EXPECT_EQ(std::memcmp(r.szRaidPassword, none, 8), 0);
 }
@@ -482,7 +482,7 @@ TEST_F(ConfigPageTest, DiskMapPlansBeforeASlotBVolumeAndLeavesSmallDisksOut)
     const RAID_VOLUME& plan = page->plannedVolume();
     ASSERT_EQ(plan.nMemberCount, 3);
     EXPECT_EQ(plan.nMemberSlot[0], 0);
-    EXPECT_EQ(plan.nMemberSize[0], 10000u);
+    EXPECT_EQ(uint32_t{plan.nMemberSize[0]}, 10000u);
     // Port 0: the red part first, no gap before slot B, slot B's volume, a marked free tail that
     // lost its last unit to the width computation.
     EXPECT_EQ(Chart(0, 1)->fillBrush().style(), Qt::Dense5Pattern);

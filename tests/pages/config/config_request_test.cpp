@@ -60,7 +60,7 @@ TEST(RaidRequest, CreateCopySendsRaid10AsLevelOneWithThePassword)
     ASSERT_TRUE(BuildCreateRequest(plan, password, &out));
     EXPECT_EQ(out.nRaidLevel, 1);
     EXPECT_EQ(out.nMemberCount, 4);
-    EXPECT_EQ(out.nSize, 2000u);
+    EXPECT_EQ(uint32_t{out.nSize}, 2000u);
     EXPECT_EQ(std::memcmp(out.szRaidPassword, "Pa$$w0rd", 8), 0);  // all eight bytes, no NUL
     EXPECT_EQ(plan.nRaidLevel, 6);
 
@@ -169,14 +169,14 @@ TEST_F(DeleteRequest, Raid1WithASpareListsMembersThenTheSpare)
     ASSERT_EQ(Build({0}), 1);
     const RAID_VOLUME& r = records[0];
     EXPECT_EQ(r.nRaidLevel, 1);
-    EXPECT_EQ(r.nSize, 4000u);
+    EXPECT_EQ(uint32_t{r.nSize}, 4000u);
     ASSERT_EQ(r.nMemberCount, 3);
     EXPECT_EQ(r.nMemberPort[0], 0);
     EXPECT_EQ(r.nMemberPort[1], 1);
     EXPECT_EQ(r.nMemberPort[2], 3);
-    EXPECT_EQ(r.nMemberSize[1], 4000u);
-    EXPECT_EQ(r.nMemberSize[2], 0u);
-    EXPECT_EQ(r.nMemberStart[2], 0u);
+    EXPECT_EQ(uint32_t{r.nMemberSize[1]}, 4000u);
+    EXPECT_EQ(uint32_t{r.nMemberSize[2]}, 0u);
+    EXPECT_EQ(uint32_t{r.nMemberStart[2]}, 0u);
     EXPECT_EQ(r.nMemberSlot[2], 1);
     const uint8_t none[8] = {};
     EXPECT_EQ(std::memcmp(r.szRaidPassword, none, 8), 0);

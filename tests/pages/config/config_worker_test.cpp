@@ -146,7 +146,7 @@ TEST_F(Worker, ASmallerRequestLeavesNothingOfTheLastOne)
     ASSERT_TRUE(thread.wait(10000));
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].firstCount, 3);
-    EXPECT_EQ(calls[1].first[2].nSize, 22u);
+    EXPECT_EQ(uint32_t{calls[1].first[2].nSize}, 22u);
     const uint8_t zero[sizeof(RAID_VOLUME)] = {};
     EXPECT_EQ(std::memcmp(&calls[1].first[3], zero, sizeof(RAID_VOLUME)), 0);
     EXPECT_EQ(std::memcmp(&calls[1].first[4], zero, sizeof(RAID_VOLUME)), 0);
