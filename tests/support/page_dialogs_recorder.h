@@ -19,7 +19,7 @@ public:
         QString text;
         Buttons buttons;
         Button defaultButton;
-        bool modal;         // ask() rather than open()
+        bool modal;  // ask() rather than open()
         bool rich = false;  // openRichText(): the text is markup
     };
 
