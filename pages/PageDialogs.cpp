@@ -21,17 +21,13 @@ public:
     void open(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, Buttons buttons,
               Button defaultButton, Done done) override
     {
-        auto* box = new QMessageBox(icon, title, text, buttons, parent);
-        box->setTextFormat(Qt::PlainText);
-        box->setDefaultButton(defaultButton);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
-            if (done) {
-                QAbstractButton* clicked = box->clickedButton();
-                done(clicked != nullptr ? box->standardButton(clicked) : QMessageBox::NoButton);
-            }
-        });
-        box->open();
+        show(parent, icon, title, text, Qt::PlainText, buttons, defaultButton, std::move(done));
+    }
+
+    void openRichText(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& richText,
+                      Buttons buttons, Button defaultButton, Done done) override
+    {
+        show(parent, icon, title, richText, Qt::RichText, buttons, defaultButton, std::move(done));
     }
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
@@ -43,6 +39,23 @@ public:
     {
         // The pages ask for confirmation of an overwrite themselves.
         return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    }
+
+private:
+    static void show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                     Qt::TextFormat format, Buttons buttons, Button defaultButton, Done done)
+    {
+        auto* box = new QMessageBox(icon, title, text, buttons, parent);
+        box->setTextFormat(format);
+        box->setDefaultButton(defaultButton);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [box, done = std::move(done)](int) {
+            if (done) {
+                QAbstractButton* clicked = box->clickedButton();
+                done(clicked != nullptr ? box->standardButton(clicked) : QMessageBox::NoButton);
+            }
+        });
+        box->open();
     }
 };
 

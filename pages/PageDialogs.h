@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -27,6 +28,13 @@ public:
     // button pressed once the user has answered.
     virtual void open(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                       Buttons buttons, Button defaultButton, Done done) = 0;
+    // open() with `richText` shown as rich text (the caller escapes whatever it quotes). A stand-in
+    // that does not tell the two apart gets it through open().
+    virtual void openRichText(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                              const QString& richText, Buttons buttons, Button defaultButton, Done done)
+    {
+        open(parent, icon, title, richText, buttons, defaultButton, std::move(done));
+    }
     // File dialogs; an empty string when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;

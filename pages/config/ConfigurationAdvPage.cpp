@@ -27,6 +27,7 @@
 #include "PageFrame.h"
 #include "RaidRequest.h"
 #include "RequestBasis.h"
+#include "SizeSpinBox.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
@@ -40,6 +41,11 @@ constexpr int kSpinX = 210;
 constexpr int kSpinXBound = 208;
 constexpr int kSpinWidth = 80;
 constexpr int kControlHeight = 20;
+// A size spin box wider than kSpinWidth (a long value) grows to the left as far as the RAID
+// table's left edge, then to the right, where the slider gives way: the slider keeps its gap to
+// the spin box and its right end.
+constexpr int kSizeLineLeft = 180;
+constexpr int kSliderGap = advmap::kBarX - (kSpinXBound + kSpinWidth);
 
 const char* const kRadioHover = "QRadioButton:hover {color: white; background-color: blue;}";
 const char* const kCheckHover = "QCheckBox:hover {color: white; background-color: blue;}";
@@ -143,20 +149,19 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     sizeSlider->setTickInterval(5);
     sizeSlider->setSingleStep(1);
     sizeSlider->setMinimum(1);
-    sizeSpinBox = new QDoubleSpinBox(this);
-    sizeSpinBox->setSuffix(QStringLiteral(" GB"));
-    sizeSpinBox->setSingleStep(1.0);
+    sizeSpinBox = new SizeSpinBox(this);
     sizeSpinBox->setGeometry(kSpinX, 280, kSpinWidth, kControlHeight);
     sizeSlider->setGeometry(advmap::kBarX, 280, advmap::kBarWidth, kControlHeight);
     sizeSpinBox->hide();
     sizeSlider->hide();
     connect(sizeSlider, &QSlider::valueChanged, this, &ConfigurationAdvPage::slotUpdateSpinBox);
     connect(sizeSlider, &QSlider::sliderReleased, this, &ConfigurationAdvPage::slotUpdateRaidInfo);
-    connect(sizeSlider, &QSlider::actionTriggered, this, &ConfigurationAdvPage::slotSliderActionTriggered);
     connect(sizeSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &ConfigurationAdvPage::slotUpdateSlider);
 
     applyButton = configparts::CreatePageButton(this, VXRaidTr(g_szButtonText[0]), VXRaidTr(g_szButtonText[4]));
+    // A size typed and not yet committed is taken before Apply acts, as a focus change would.
+    connect(applyButton, &QPushButton::pressed, sizeSpinBox, &SizeSpinBox::commitTyped);
     connect(applyButton, &QPushButton::clicked, this, &ConfigurationAdvPage::slotConfigureRaid);
     applyButton->setGeometry(W - 190, H - 22, 80, 22);
     applyButton->show();
@@ -788,10 +793,10 @@ void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
     const advsel::SizeLimits limits = advsel::LimitsForRoom(room);
     const uint32_t size = selection.volume().nMemberSize[j];
     sizeRemainder = limits.remainder;
-    sliderStepPending = false;
     {
         const QSignalBlocker blockSpin(sizeSpinBox);
         const QSignalBlocker blockSlider(sizeSlider);
+        sizeSpinBox->setRemainder(limits.remainder);
         sizeSpinBox->setRange(limits.spinMinimum, limits.spinMaximum);
         sizeSlider->setMaximum(limits.sliderMaximum);
         sizeSpinBox->setEnabled(true);
@@ -799,10 +804,7 @@ void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
         sizeSlider->setEnabled(true);
         sizeSlider->setValue(static_cast<int>(size >> 5));
     }
-    sizeSpinBox->setGeometry(kSpinXBound, y, kSpinWidth, kControlHeight);
-    sizeSpinBox->show();
-    sizeSlider->setGeometry(advmap::kBarX, y, advmap::kBarWidth, kControlHeight);
-    sizeSlider->show();
+    placeSizeControls(y);
     if (sliderChartId >= 0 && sliderChartId < kCharts) {
         diskCharts[sliderChartId]->setBrush(NewVolumeBrush(), false);
         diskCharts[sliderChartId]->setBorder(2, Qt::SolidLine, true);
@@ -812,12 +814,17 @@ void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
     diskCharts[sliderChartId]->setBorder(3, Qt::DashDotLine, true);
 }
 
-void ConfigurationAdvPage::slotSliderActionTriggered(int action)
+void ConfigurationAdvPage::placeSizeControls(int y)
 {
-    // Page steps and jumps to an end apply the size at once; the position is already moved.
-    if (action >= QAbstractSlider::SliderPageStepAdd && action <= QAbstractSlider::SliderToMaximum &&
-        sizeSlider->sliderPosition() != sizeSlider->value())
-        sliderStepPending = true;
+    const int width = sizeSpinBox->widthForRange(kSpinWidth);
+    const int right = kSpinXBound + kSpinWidth;  // one past the spin box's right edge
+    const int left = std::max(kSizeLineLeft, right - width);
+    sizeSpinBox->setGeometry(left, y, width, kControlHeight);
+    sizeSpinBox->show();
+    const int sliderRight = advmap::kBarX + advmap::kBarWidth;
+    const int sliderLeft = std::max(advmap::kBarX, left + width + kSliderGap);
+    sizeSlider->setGeometry(sliderLeft, y, sliderRight - sliderLeft, kControlHeight);
+    sizeSlider->show();
 }
 
 void ConfigurationAdvPage::slotUpdateSpinBox(int nValue)
@@ -826,10 +833,10 @@ void ConfigurationAdvPage::slotUpdateSpinBox(int nValue)
         const QSignalBlocker block(sizeSpinBox);
         sizeSpinBox->setValue(nValue + sizeRemainder / 32.0);
     }
-    if (sliderStepPending) {
-        sliderStepPending = false;
+    // A drag applies its size when the handle is let go (sliderReleased); every other move of the
+    // slider (keys, wheel, groove, page steps, jumps to an end) at once.
+    if (!sizeSlider->isSliderDown())
         slotUpdateRaidInfo();
-    }
 }
 
 void ConfigurationAdvPage::slotUpdateSlider(double dValue)
@@ -848,6 +855,13 @@ void ConfigurationAdvPage::slotUpdateRaidInfo()
     const uint32_t size = advsel::SizeFromControls(sizeSpinBox->value(), sizeRemainder);
     if (size == 0)
         return;
+    // The controls show what is applied: whole gigabytes plus the room's remainder.
+    {
+        const QSignalBlocker blockSpin(sizeSpinBox);
+        const QSignalBlocker blockSlider(sizeSlider);
+        sizeSpinBox->setValue(size / 32.0);
+        sizeSlider->setValue(static_cast<int>(size >> 5));
+    }
     selection.applySize(sliderChartId / advmap::kColumns, size);
     updateDiskCharts(false, currentController, selection.level(), selection.tickedPorts(), selection.tickedCount());
     fillRaidTable(false, currentController, selection.level(), nullptr, 0);
@@ -856,7 +870,6 @@ void ConfigurationAdvPage::slotUpdateRaidInfo()
 void ConfigurationAdvPage::releaseSizeControls()
 {
     sliderChartId = -1;
-    sliderStepPending = false;
     {
         const QSignalBlocker blockSlider(sizeSlider);
         const QSignalBlocker blockSpin(sizeSpinBox);

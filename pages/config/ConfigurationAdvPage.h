@@ -13,6 +13,7 @@
 
 #include "AdvSelection.h"
 #include "ConfigureRaidThread.h"
+#include "SizeSpinBox.h"
 #include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
 
@@ -20,7 +21,6 @@ class RequestBasis;
 
 class DiskChart;
 class QCheckBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -55,7 +55,7 @@ public:
     [[nodiscard]] DiskChart* diskChart(int id) const;
     [[nodiscard]] QTableWidget* table() const { return raidTable; }
     [[nodiscard]] QSlider* slider() const { return sizeSlider; }
-    [[nodiscard]] QDoubleSpinBox* spinBox() const { return sizeSpinBox; }
+    [[nodiscard]] SizeSpinBox* spinBox() const { return sizeSpinBox; }
     [[nodiscard]] QGroupBox* passwordBox() const { return passwordGroupBox; }
     [[nodiscard]] QLineEdit* passwordField() const { return passwordEdit; }
     [[nodiscard]] QPushButton* apply() const { return applyButton; }
@@ -88,7 +88,6 @@ public slots:
     void slotUpdateSlider(double dValue);
     void slotUpdateSpinBox(int nValue);
     void slotShowSlider(int nDiskChartID);
-    void slotSliderActionTriggered(int action);
     void slotPasswordGroupBoxTriggered(bool bChecked);
     void slotPasswordChanged(const QString& szPassword);
 
@@ -107,6 +106,8 @@ private:
     void fillRaidTable(bool existingMode, unsigned char nController, int level, const int* tickedVolumes, int nTicked);
     void updateDiskCharts(bool existingMode, unsigned char nController, int level, const int* list, int n);
     void releaseSizeControls();
+    // Places the bound size controls on the line at `y`, the spin box wide enough for its range.
+    void placeSizeControls(int y);
     void fitTableWidths();
     void resetDiskMap();
     void paintLine(int port, int line, const advmap::Line& picture);
@@ -146,7 +147,7 @@ private:
     QPushButton* applyButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QSlider* sizeSlider = nullptr;
-    QDoubleSpinBox* sizeSpinBox = nullptr;
+    SizeSpinBox* sizeSpinBox = nullptr;
     QGroupBox* passwordGroupBox = nullptr;
     QLineEdit* passwordEdit = nullptr;
     // The volume under construction with the ticks it was built from.
@@ -160,6 +161,5 @@ private:
     int sizeRemainder = 0;
     ConfigureRaidThread configureThread;
     bool lockingControls = false;
-    bool sliderStepPending = false;
     int tableWidth = 0;
 };

@@ -95,6 +95,14 @@ QString Tr(const char* text)
     return QCoreApplication::translate("ProgressMessage", text);
 }
 
+// A failure text as the failure boxes draw it: red, font size 4, its line breaks kept.
+QString RedNotice(const QString& text)
+{
+    QString body = text.toHtmlEscaped();
+    body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return QStringLiteral("<font size=4 color=red>%1</font>").arg(body);
+}
+
 }  // namespace
 
 ProgressMessage::ProgressMessage(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {}
@@ -266,8 +274,8 @@ void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
         progressBarWidget->setValue(progressBarWidget->minimum());
     disconnectBars();
     timer.stop();
-    PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, Tr(kFailText),
-                           QMessageBox::Ok, QMessageBox::NoButton, {});
+    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(Tr(kFailText)), QMessageBox::Ok,
+                                   QMessageBox::NoButton, {});
 }
 
 void ProgressMessage::slotConfigFail()
@@ -288,12 +296,12 @@ void ProgressMessage::slotConfigFail()
 
 void ProgressMessage::askReboot()
 {
-    const QString text = Tr(kRebootQuestion);
-    PageDialogsSeam().open(nullptr, QMessageBox::Critical, szTitle, text, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::No, [this](QMessageBox::StandardButton answer) {
-                               if (answer == QMessageBox::Yes)
-                                   reboot();
-                           });
+    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(Tr(kRebootQuestion)),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                                   [this](QMessageBox::StandardButton answer) {
+                                       if (answer == QMessageBox::Yes)
+                                           reboot();
+                                   });
 }
 
 void ProgressMessage::reboot()

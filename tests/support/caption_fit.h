@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionSpinBox>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -60,7 +62,9 @@ inline bool Exceeds(QSize need, QSize given)
 //   button with a text (the skinned ones): the caption's width;
 // - group boxes: the title with 8 px either side;
 // - the visible horizontal headers of tables and trees: each shown section's title against the
-//   label room the header's style leaves in the section.
+//   label room the header's style leaves in the section;
+// - spin boxes: the text shown (value with prefix and suffix) against the edit field the style
+//   leaves beside the buttons, less the line edit's 2 px either side and its cursor.
 inline QStringList Clipped(const QWidget& page)
 {
     QStringList clipped;
@@ -107,6 +111,25 @@ inline QStringList Clipped(const QWidget& page)
             if (need > room)
                 clipped << QStringLiteral("%1 (%2 > %3)").arg(option.text).arg(need).arg(room);
         }
+    }
+    for (const QAbstractSpinBox* spin : page.findChildren<QAbstractSpinBox*>()) {
+        const QString text = spin->text();
+        if (text.trimmed().isEmpty())
+            continue;
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.rect = spin->rect();
+        option.frame = spin->hasFrame();
+        option.buttonSymbols = spin->buttonSymbols();
+        option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+        if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+            option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        const QRect field =
+            spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin);
+        const int room = field.width() - 2 * 2 - 1;
+        const int need = spin->fontMetrics().horizontalAdvance(text);
+        if (need > room)
+            clipped << QStringLiteral("%1 (%2 > %3)").arg(text).arg(need).arg(room);
     }
     for (const QTableWidget* table : page.findChildren<QTableWidget*>()) {
         const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class PageDialogsRecorder final : public PageDialogs {
@@ -20,6 +21,7 @@ public:
         Buttons buttons;
         Button defaultButton;
         bool modal;  // ask() rather than open()
+        bool rich = false;  // openRichText(): the text is markup
     };
 
     PageDialogsRecorder() { SetPageDialogs(this); }
@@ -63,6 +65,14 @@ public:
         const Button answer = next(defaultButton);
         if (done)
             done(answer);
+    }
+
+    void openRichText(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& richText,
+                      Buttons buttons, Button defaultButton, Done done) override
+    {
+        const size_t at = boxes.size();
+        open(parent, icon, title, richText, buttons, defaultButton, std::move(done));
+        boxes[at].rich = true;
     }
 
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override

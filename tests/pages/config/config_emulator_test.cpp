@@ -149,7 +149,9 @@ TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
     EXPECT_EQ(window.pendingConfig().state, 0);
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("RAID Configuration fail! Please retry it."));
+    EXPECT_EQ(boxes.boxes.back().text,
+              QStringLiteral("<font size=4 color=red>RAID Configuration fail! Please retry it.</font>"));
+    EXPECT_TRUE(boxes.boxes.back().rich);
     EXPECT_TRUE(page->levelRadio(5)->isEnabled());
 }
 

@@ -1,9 +1,11 @@
 // Renders the basic configuration page in the main window against the in-process emulator and
 // saves PNG files into the folder given as the first argument: the page with three free disks, a
-// planned RAID 5, the progress dialog at 40 %, the new volume after the verdict, and the
-// "DELETE ALL RAID" plan. Not a test; run it under Xvfb to look at the page as a user would.
+// planned RAID 5, the progress dialog at 40 %, the new volume after the verdict, the
+// "DELETE ALL RAID" plan, and the progress dialog's failure box and reboot question. Not a test;
+// run it under Xvfb to look at the page as a user would.
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -11,6 +13,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 #include "ConfigurationPage.h"
 #include "ProgressMessage.h"
@@ -27,6 +30,26 @@
 #include "sim/sim_drive_provider.h"
 #include "sim/state_changes.h"
 #include "transport/protocol_constants.h"
+
+namespace {
+
+// Saves the message box on screen, then closes it without an answer.
+void SaveBox(const QDir& dir, const char* name)
+{
+    shots::Settle();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr || !box->isVisible())
+            continue;
+        shots::Save(box, dir, QString::fromLatin1(name));
+        box->close();
+        shots::Settle();
+        return;
+    }
+    std::fprintf(stderr, "no message box for %s\n", name);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -102,6 +125,21 @@ int main(int argc, char** argv)
         page->levelRadio(7)->setChecked(true);
         shots::Save(&window, out, QStringLiteral("config_5_delete_all.png"));
         status = page->table()->rowCount() > 0 ? 0 : 2;
+
+        // The progress dialog's failure boxes on screen: a verdict false, then a request without a
+        // verdict (the reboot question, closed unanswered; the reboot is only recorded anyway).
+        SetPageDialogs(nullptr);
+        platform::SetRebooter(std::make_shared<platform::RecordingRebooter>());
+        dialog->show();
+        dialog->startProgress();
+        dialog->slotCloseProgressMessage(false);
+        SaveBox(out, "config_6_failed.png");
+        dialog->show();
+        dialog->startProgress();
+        for (int i = 0; i < 1000; ++i)
+            dialog->timerThread().tick();
+        SaveBox(out, "config_7_reboot_question.png");
+        platform::SetRebooter(nullptr);
     }
     VXRaidMgrDlg::SetEnvironment(ShellEnvironment());
     platform::SetDriveProvider(nullptr);

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "caption_fit.h"
+#include "table_fit.h"
 
 namespace {
 
@@ -391,10 +392,7 @@ TEST_F(ConfigPageTest, RaidTableListsVolumesAsTheControllerReportsThem)
     EXPECT_EQ(Cell(1, 2), QStringLiteral("RAID 1"));
     EXPECT_EQ(page->table()->item(0, 1)->foreground().color(), QColor(Qt::black));
     EXPECT_EQ(page->table()->item(0, 1)->flags(), Qt::ItemIsEnabled);
-    int width = 0;
-    for (int col = 0; col < 5; ++col)
-        width += page->table()->columnWidth(col);
-    EXPECT_GE(width, 396);
+    EXPECT_TRUE(tablefit::FittedTo(*page->table(), 396));
 
     // A level whose plan cannot be built lists nothing new (two disks left, RAID 5 needs three).
     page->slotSelectRaid(true);

@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTranslator>
 
 #include <memory>
 
@@ -17,6 +20,23 @@
 #include "quillon_resources.h"
 
 namespace {
+
+// `markup` draws `plain` in red at font size 4 (one step above the normal 3), line breaks kept.
+void ExpectRedNotice(const QString& markup, const QString& plain)
+{
+    EXPECT_TRUE(markup.startsWith(QLatin1String("<font size=4 color=red>"))) << markup.toStdString();
+    QTextDocument document;
+    document.setHtml(markup);
+    QString drawn = document.toPlainText();
+    drawn.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    EXPECT_EQ(drawn, plain);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            EXPECT_EQ(format.foreground().color(), QColor(Qt::red)) << it.fragment().text().toStdString();
+            EXPECT_EQ(format.property(QTextFormat::FontSizeAdjustment).toInt(), 1);
+        }
+}
 
 class Progress : public ::testing::Test {
 protected:
@@ -111,7 +131,8 @@ TEST_F(Progress, AFailureVerdictClosesOnceWithItsMessage)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Stavenor"));
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("RAID Configuration fail! Please retry it."));
+    EXPECT_TRUE(boxes.boxes[0].rich);
+    ExpectRedNotice(boxes.boxes[0].text, QStringLiteral("RAID Configuration fail! Please retry it."));
     EXPECT_FALSE(boxes.boxes[0].modal);
     EXPECT_EQ(closed->count(), 0);
 
@@ -121,6 +142,26 @@ TEST_F(Progress, AFailureVerdictClosesOnceWithItsMessage)
     Ticks(2000);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(closed->count(), 0);
+}
+
+// A translation's markup characters are shown as text inside the red notice.
+TEST_F(Progress, AFailureTextIsShownAsWrittenInsideItsMarkup)
+{
+    class Odd final : public QTranslator {
+    public:
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (qstrcmp(context, "ProgressMessage") == 0 && QByteArray(source).contains("fail!"))
+                return QStringLiteral("<b>Fehler</b> & \"nochmal\"\n<br>");
+            return QString();
+        }
+        bool isEmpty() const override { return false; }
+    } odd;
+    QCoreApplication::installTranslator(&odd);
+    dialog->slotCloseProgressMessage(false);
+    QCoreApplication::removeTranslator(&odd);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ExpectRedNotice(boxes.boxes[0].text, QStringLiteral("<b>Fehler</b> & \"nochmal\"\n<br>"));
 }
 
 TEST_F(Progress, NoVerdictGivesUpAfterAThousandTicksAndAsksToReboot)
@@ -147,7 +188,10 @@ TEST_F(Progress, NoVerdictGivesUpAfterAThousandTicksAndAsksToReboot)
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(box.defaultButton, QMessageBox::No);
-        EXPECT_TRUE(box.text.startsWith(QStringLiteral("RAID Configuration is NOT done successfully!")));
+        EXPECT_TRUE(box.rich);
+        ExpectRedNotice(box.text, QStringLiteral("RAID Configuration is NOT done successfully! The configuration "
+                                                 "might work properly if you restart the RAID device manually and "
+                                                 "reboot the system.\nDo you want to reboot the system now?"));
         boxes.answerPending(c.answer);
         ASSERT_TRUE(dialog->waitForReboot(10000));
         EXPECT_EQ(rebooter->RequestCount() - before, c.reboots);

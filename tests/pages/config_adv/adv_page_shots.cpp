@@ -1,6 +1,7 @@
 // Shows the advanced configuration page over a hand-built controller (two volumes, free space on
 // every disk), first in create mode with three disks ticked and the size controls open, then in
-// delete mode with both volumes ticked; saves each view as a PNG into the folder given as the
+// delete mode with both volumes ticked, then with the size controls open over 1 TB disks and over
+// the largest disks a record can describe; saves each view as a PNG into the folder given as the
 // first argument and waits the milliseconds given as the second (default 1500) after each, so
 // that a screenshot of the screen can be taken. An optional third argument names a translation
 // ("ja", "zh_CN", "zh_TW") to show the page in.
@@ -90,5 +91,30 @@ int main(int argc, char** argv)
     page.deleteCheckBox(1)->setChecked(true);
     Wait(pause);
     page.grab().save(out + QStringLiteral("/adv_delete.png"));
+
+    // The size controls over two disks of one size: a 1 TB disk ("931.28 GB") and the largest
+    // capacity a disk record can carry ("134217727.94 GB", the widest value the spin box takes).
+    const struct {
+        uint32_t capacity;
+        const char* file;
+    } sized[] = {{29802, "/adv_size_931.png"}, {0xFFFFFFFFu, "/adv_size_widest.png"}};
+    for (const auto& view : sized) {
+        CONTROLLER_BLOCK b = advtest::EmptyBlock();
+        b.properties.capabilities = 0x8F;
+        for (int p = 0; p < 2; ++p)
+            advtest::FreeDisk(b.controllerInfo, p, view.capacity, "Corvane CV1000-7T2");
+        {
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.controllerBlocks[0] = b;
+        }
+        page.slotRefreshGUIData();
+        page.createRadio()->setChecked(true);
+        page.levelRadio(0)->setChecked(true);
+        page.diskCheckBox(0)->setChecked(true);
+        page.diskCheckBox(1)->setChecked(true);
+        page.slotShowSlider(1);
+        Wait(pause);
+        page.grab().save(out + QLatin1String(view.file));
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "adv_page_fixture.h"
 #include "caption_fit.h"
+#include "table_fit.h"
 #include "quillon_resources.h"
 
 using namespace advtest;
@@ -144,6 +145,7 @@ TEST_F(AdvPageTest, TickingDisksBuildsTheVolumeAndItsRows)
     EXPECT_EQ(Cell(p.table(), 0, 4), QStringLiteral("D1, D2"));
     EXPECT_EQ(p.table()->item(0, 1)->foreground().color(), QColor(Qt::blue));
     EXPECT_EQ(p.table()->item(0, 1)->flags(), Qt::NoItemFlags);
+    EXPECT_TRUE(tablefit::FittedTo(*p.table(), 396));
 
     Tick(2);
     EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[0]}, 599u);
@@ -194,14 +196,17 @@ TEST_F(AdvPageTest, SizeControlsBindToAMemberAndApplyTheChosenSize)
     EXPECT_EQ(p.slider()->maximum(), 31);
     EXPECT_EQ(p.slider()->value(), 31);
     EXPECT_EQ(p.diskChart(1)->penStyle(), int{Qt::DashDotLine});
-    EXPECT_EQ(p.spinBox()->pos(), QPoint(208, 118 + 43 * 3));
+    // Under the map's last line, right edge where the Part draws it, wide enough for "31.25 GB".
+    EXPECT_EQ(p.spinBox()->y(), 118 + 43 * 3);
+    EXPECT_EQ(p.spinBox()->geometry().right(), 208 + 80 - 1);
     EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[0]}, 1000u);  // showing changes no size
 
     // Dragging: the spin box follows, the size is applied on release.
-    p.slider()->setValue(20);
+    p.slider()->setSliderDown(true);
+    p.slider()->setSliderPosition(20);
     EXPECT_DOUBLE_EQ(p.spinBox()->value(), 20.25);
     EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[0]}, 1000u);
-    emit p.slider()->sliderReleased();
+    p.slider()->setSliderDown(false);
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[j]}, 648u) << j;
     EXPECT_EQ(uint32_t{p.newVolume().nSize}, 2u * 648u);
@@ -211,12 +216,12 @@ TEST_F(AdvPageTest, SizeControlsBindToAMemberAndApplyTheChosenSize)
     p.spinBox()->setValue(10.25);
     EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[1]}, 328u);
     EXPECT_EQ(p.slider()->value(), 10);
-    // A page step applies at once, a single step not until release.
+    // A page step and a single step apply at once (every action: adv_size_controls_test).
     p.slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[1]}, uint32_t(p.slider()->value()) * 32u + 8u);
-    const uint32_t before = p.newVolume().nMemberSize[1];
+    EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[1]}, 20u * 32u + 8u);
     p.slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[1]}, before);
+    EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[1]}, 19u * 32u + 8u);
+    const uint32_t before = p.newVolume().nMemberSize[1];
 
     // Rebinding to another member gives the first segment its plain look back.
     p.slotShowSlider(6);
@@ -261,15 +266,13 @@ TEST_F(AdvPageTest, RaidTableListsVolumesAndMarksTheTickedOnes)
     EXPECT_EQ(Cell(t, 1, 0), QStringLiteral("2"));
     EXPECT_EQ(Cell(t, 1, 4), QStringLiteral("D5, D1"));
     EXPECT_EQ(t->item(0, 1)->flags(), Qt::ItemIsEnabled);
-    int total = 0;
-    for (int c = 0; c < 5; ++c)
-        total += t->columnWidth(c);
-    EXPECT_GE(total, 396);
+    EXPECT_TRUE(tablefit::FittedTo(*p.table(), 396));
 
     p.deleteRadio()->setChecked(true);
     EXPECT_FALSE(p.deleteCheckBox(1)->isHidden());
     EXPECT_TRUE(p.deleteCheckBox(4)->isHidden());  // a single disk is not a volume to delete
     TickVolume(3);
+    EXPECT_TRUE(tablefit::FittedTo(*p.table(), 396));
     EXPECT_EQ(t->item(1, 1)->foreground().color(), QColor(Qt::red));
     EXPECT_FALSE(t->item(1, 0)->icon().isNull() && t->item(1, 0)->data(Qt::DecorationRole).isNull());
     EXPECT_EQ(t->item(0, 1)->foreground().color(), QColor(Qt::black));
