@@ -1,19 +1,30 @@
-// The event log page with a long log: building the page over a file of 10,000 lines, and
-// appending one event to a shown page that holds them (the event logged, the page refreshed and
-// the window's pending layout and paint run).
+// The event log page with a long log.
+//
+//   BM_BuildPageAgainstBareTable/N  the page built over a file of N lines, next to a bare
+//                                   QTableWidget that is given the same N x 5 texts (already made)
+//                                   as items; prints both, their ratio, the heap each holds, and
+//                                   what the bare table's own fitting of rows and columns to their
+//                                   contents adds (bare_fit_ms, once per size)
+//   BM_AppendOneEventTo10000Rows    one event appended to a shown page of 10,000 rows (the event
+//                                   logged, the page refreshed, the pending layout and paint run)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <algorithm>
 
 #include "EventLogPage.h"
 #include "VXRaidAPI.h"
 
 namespace {
-
-constexpr int kLines = 10000;
 
 EVENT_LOG_ENTRY Entry(int i)
 {
@@ -32,12 +43,12 @@ EVENT_LOG_ENTRY Entry(int i)
 
 class LogFolder {
 public:
-    LogFolder()
+    explicit LogFolder(int lines)
     {
         g_VXRaidAPI.SetAppDir(dir_.path());
         QFile file(g_VXRaidAPI.EventLogPath());
         (void)file.open(QIODevice::WriteOnly);
-        for (int i = 0; i < kLines; ++i)
+        for (int i = 0; i < lines; ++i)
             file.write(CVXRaidAPI::EventLogLine(Entry(i)).toUtf8() + '\n');
     }
 
@@ -45,21 +56,119 @@ private:
     QTemporaryDir dir_;
 };
 
-void BM_BuildPageOver10000Lines(benchmark::State& state)
+// Bytes the heap holds now.
+double HeapMiB()
 {
-    LogFolder folder;
-    QPixmap background(609, 391);
-    for (auto _ : state) {
-        EventLogPage page(&background, nullptr);
-        benchmark::DoNotOptimize(page.table());
-    }
-    state.SetLabel("10,000 lines");
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_BuildPageOver10000Lines)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The texts the page shows for the log's lines, made outside the bare table's measured time.
+QList<QStringList> PageTexts(int lines)
+{
+    QList<QStringList> rows;
+    rows.reserve(lines);
+    for (int i = 0; i < lines; ++i) {
+        const EVENT_LOG_ENTRY e = Entry(i);
+        rows.append({QStringLiteral("%1.").arg(i + 1), EventLogPage::ModuleText(e.code, e.module),
+                     e.dateTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), EventLogPage::TypeText(e.type),
+                     EventLogPage::MessageText(e)});
+    }
+    return rows;
+}
+
+// What a plain table does to show the same rows: one item per cell (enabled only, the first four
+// centred) in the page's font. `fit` then fits its columns and rows to their contents the view's
+// own way (which measures every row through the delegate); `bare_ms` is the table without it.
+struct BareFigures {
+    double fillSeconds = 0;
+    double fitSeconds = 0;
+    double heapMiB = 0;
+};
+
+BareFigures BareTable(const QList<QStringList>& rows, bool fit)
+{
+    BareFigures figures;
+    const double before = HeapMiB();
+    QElapsedTimer clock;
+    clock.start();
+    QTableWidget table(0, 5);
+    table.verticalHeader()->hide();
+    table.setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Issued Module"), QStringLiteral("Date"),
+                                     QStringLiteral("Type"), QStringLiteral("Message")});
+    table.setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+    table.setGeometry(0, 32, 591, 335);
+    table.setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QTableWidgetItem(rows.at(r).at(c));
+            item->setFlags(Qt::ItemIsEnabled);
+            if (c < 4)
+                item->setTextAlignment(Qt::AlignCenter);
+            table.setItem(r, c, item);
+        }
+    }
+    figures.fillSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    figures.heapMiB = HeapMiB() - before;
+    if (fit) {
+        clock.start();
+        table.resizeColumnsToContents();
+        table.resizeRowsToContents();
+        figures.fitSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    }
+    benchmark::DoNotOptimize(table.rowHeight(static_cast<int>(rows.size()) - 1));
+    return figures;
+}
+
+void BM_BuildPageAgainstBareTable(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    LogFolder folder(lines);
+    const QList<QStringList> texts = PageTexts(lines);
+    QPixmap background(609, 391);
+    double pageSeconds = 0;
+    double bareSeconds = 0;
+    double pageHeap = 0;
+    double bareHeap = 0;
+    double fitSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        {
+            const double before = HeapMiB();
+            clock.start();
+            EventLogPage page(&background, nullptr);
+            const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            pageHeap = HeapMiB() - before;
+            pageSeconds += seconds;
+            state.SetIterationTime(seconds);
+            benchmark::DoNotOptimize(page.table());
+        }
+        const BareFigures bare = BareTable(texts, fitSeconds == 0);
+        bareSeconds += bare.fillSeconds;
+        fitSeconds = std::max(fitSeconds, bare.fitSeconds);
+        bareHeap = bare.heapMiB;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["page_ms"] = 1000.0 * pageSeconds / n;
+    state.counters["bare_ms"] = 1000.0 * bareSeconds / n;
+    state.counters["ratio"] = bareSeconds > 0 ? pageSeconds / bareSeconds : 0;
+    state.counters["page_heap_MiB"] = pageHeap;
+    state.counters["bare_heap_MiB"] = bareHeap;
+    state.counters["bare_fit_ms"] = 1000.0 * fitSeconds;
+    state.SetLabel(QStringLiteral("%1 lines, goal: ratio <= 2").arg(lines).toStdString());
+}
+BENCHMARK(BM_BuildPageAgainstBareTable)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_AppendOneEventTo10000Rows(benchmark::State& state)
 {
-    LogFolder folder;
+    constexpr int kLines = 10000;
+    LogFolder folder(kLines);
     QPixmap background(609, 391);
     EventLogPage page(&background, nullptr);
     page.show();
@@ -72,7 +181,7 @@ void BM_AppendOneEventTo10000Rows(benchmark::State& state)
         page.table()->scrollToBottom();
         QCoreApplication::processEvents();
     }
-    state.counters["rows"] = page.table()->rowCount();
+    state.counters["rows"] = static_cast<double>(i);
 }
 BENCHMARK(BM_AppendOneEventTo10000Rows)->Unit(benchmark::kMillisecond)->Iterations(200);
 
