@@ -1,8 +1,9 @@
 // The event log page with a long log.
 //
-//   BM_BuildPageAgainstBareTable/N  the page built over a file of N lines, next to a bare
-//                                   QTableWidget that is given the same N x 5 texts (already made)
-//                                   as items; prints both, their ratio, the heap each holds, and
+//   BM_BuildPageAgainstBareTable/N  the page built over a file of N lines, next to plain widgets
+//                                   (title, buttons and a QTableWidget that is given the same N x 5
+//                                   texts, already made, as items); prints both, their ratio, the
+//                                   heap each holds, and
 //                                   what the bare table's own fitting of rows and columns to their
 //                                   contents adds (bare_fit_ms, once per size)
 //   BM_AppendOneEventTo10000Rows    one event appended to a shown page of 10,000 rows (the event
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -77,9 +81,10 @@ QList<QStringList> PageTexts(int lines)
     return rows;
 }
 
-// What a plain table does to show the same rows: one item per cell (enabled only, the first four
-// centred) in the page's font. `fit` then fits its columns and rows to their contents the view's
-// own way (which measures every row through the delegate); `bare_ms` is the table without it.
+// What plain widgets do to show the same page: a widget with the page's background, its rich-text
+// title and its two buttons, and a table with one item per cell (enabled only, the first four
+// centred) in the page's looks. `fit` then fits the table's columns and rows to their contents the
+// view's own way (which measures every row through the delegate); `bare_ms` is the page without it.
 struct BareFigures {
     double fillSeconds = 0;
     double fitSeconds = 0;
@@ -92,10 +97,35 @@ BareFigures BareTable(const QList<QStringList>& rows, bool fit)
     const double before = HeapMiB();
     QElapsedTimer clock;
     clock.start();
-    QTableWidget table(0, 5);
+    QWidget page;
+    const QPixmap background(609, 391);
+    page.setFixedSize(background.size());
+    QPalette palette = page.palette();
+    palette.setBrush(QPalette::Window, QBrush(background));
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+    auto* title = new QLabel(&page);
+    title->setTextFormat(Qt::RichText);
+    title->setText(QStringLiteral("<h3><font face=Verdana color=blue>Event Log Viewer</font></h3>"));
+    title->setGeometry(35, 8, 300, 24);
+    const QFont buttonFont(QStringLiteral("Verdana"), 9, QFont::Bold);
+    for (const char* text : {"&Save To File", "&Clear"}) {
+        auto* button = new QPushButton(QString::fromLatin1(text), &page);
+        button->setFont(buttonFont);
+        button->setToolTip(QStringLiteral("Save the event logs to a file..."));
+        button->setGeometry(381, 369, 120, 22);
+    }
+    auto& table = *new QTableWidget(0, 5, &page);
     table.verticalHeader()->hide();
     table.setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Issued Module"), QStringLiteral("Date"),
                                      QStringLiteral("Type"), QStringLiteral("Message")});
+    // The page's looks: the header's and the table's style sheets, the fonts.
+    table.horizontalHeader()->setStyleSheet(QStringLiteral(
+        " QHeaderView::section { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, "
+        "stop: 0.5 #505050, stop: 0.6 #434343, stop:1 #656565); color: white; padding-left: 4px; border: 1px "
+        "solid #6c6c6c; }"));
+    table.setStyleSheet(QStringLiteral("background-color: #CEDEDC"));
+    table.horizontalHeader()->setFont(QApplication::font());
     table.setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
     table.setGeometry(0, 32, 591, 335);
     table.setRowCount(static_cast<int>(rows.size()));
@@ -128,6 +158,13 @@ void BM_BuildPageAgainstBareTable(benchmark::State& state)
     QPixmap background(609, 391);
     double pageSeconds = 0;
     double bareSeconds = 0;
+    // One of each first, so that neither pays for what the first page of a process loads (fonts,
+    // style sheets).
+    {
+        EventLogPage warm(&background, nullptr);
+        benchmark::DoNotOptimize(warm.table());
+        BareTable(texts, false);
+    }
     double pageHeap = 0;
     double bareHeap = 0;
     double fitSeconds = 0;
@@ -158,12 +195,13 @@ void BM_BuildPageAgainstBareTable(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1 lines, goal: ratio <= 2").arg(lines).toStdString());
 }
 BENCHMARK(BM_BuildPageAgainstBareTable)
+    ->Arg(0)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(7);
 
 void BM_AppendOneEventTo10000Rows(benchmark::State& state)
 {
@@ -181,7 +219,7 @@ void BM_AppendOneEventTo10000Rows(benchmark::State& state)
         page.table()->scrollToBottom();
         QCoreApplication::processEvents();
     }
-    state.counters["rows"] = static_cast<double>(i);
+    state.counters["rows"] = page.rowCount();
 }
 BENCHMARK(BM_AppendOneEventTo10000Rows)->Unit(benchmark::kMillisecond)->Iterations(200);
 

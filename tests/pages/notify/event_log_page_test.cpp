@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "EventLogPage.h"
 #include "VXRaidDefs.h"
@@ -13,10 +13,15 @@
 namespace {
 
 // The view's own measures of a row and a column (protected members of the view).
-struct ViewMeasure : QTableWidget {
-    static int Row(const QTableWidget* t, int r) { return (t->*(&ViewMeasure::sizeHintForRow))(r); }
-    static int Column(const QTableWidget* t, int c) { return (t->*(&ViewMeasure::sizeHintForColumn))(c); }
+struct ViewMeasure : QTableView {
+    static int Row(const QTableView* t, int r) { return (t->*(&ViewMeasure::sizeHintForRow))(r); }
+    static int Column(const QTableView* t, int c) { return (t->*(&ViewMeasure::sizeHintForColumn))(c); }
 };
+
+QVariant Cell(const QTableView* t, int r, int c, int role = Qt::DisplayRole)
+{
+    return t->model()->index(r, c).data(role);
+}
 
 struct LineCase {
     const char* name;
@@ -43,7 +48,10 @@ TEST(EventLogReader, ReadsEveryLineAsTheModelWritesItAndForgivesShortOrDamagedOn
         {"third argument 0", "m;d;0;3;a;b;1;0;2", true, 3, "a", "b", "0", 1, 2, "Info"},
         {"second value is the last field", "m;d;0;3;a;b;260", true, 3, "a", "b", "NULL", 4, 0, "Info"},
         {"type 7 shows its number", "m;d;7;3;a;b;1;c;0", true, 3, "a", "b", "c", 1, 0, "7"},
-        {"numbers that are not numbers", "m;d;x;y;a;b;z;c;w", true, 0, "a", "b", "c", 0, 0, "x"},
+        {"numbers that are not numbers", "m;d;x;y;a;b;z;c;w", true, 0, "a", "b", "c", 0, 0, "Info"},
+        {"type with a sign or blanks", "m;d; +2 ;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Error"},
+        {"type too large for a number", "m;d;99999999999;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Info"},
+        {"type empty", "m;d;;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Info"},
         {"blank", "   \r\n", false, 0, {}, {}, {}, 0, 0, {}},
         {"empty", "", false, 0, {}, {}, {}, 0, 0, {}},
     };
@@ -97,8 +105,8 @@ protected:
     QStringList column(const EventLogPage& page, int c) const
     {
         QStringList out;
-        for (int r = 0; r < page.table()->rowCount(); ++r)
-            out << page.table()->item(r, c)->text();
+        for (int r = 0; r < page.rowCount(); ++r)
+            out << Cell(page.table(), r, c).toString();
         return out;
     }
 };
@@ -113,7 +121,9 @@ TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
     EXPECT_EQ(column(page, 1), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(column(page, 3), (QStringList{"Info", "Warning", "Error"}));
     EXPECT_TRUE(page.saveButton()->isEnabled());
-    EXPECT_EQ(page.table()->item(0, 0)->flags(), Qt::ItemIsEnabled);
+    EXPECT_EQ(page.table()->model()->flags(page.table()->model()->index(0, 0)), Qt::ItemIsEnabled);
+    EXPECT_EQ(Cell(page.table(), 0, 0, Qt::TextAlignmentRole).toInt(), static_cast<int>(Qt::AlignCenter));
+    EXPECT_FALSE(Cell(page.table(), 0, 4, Qt::TextAlignmentRole).isValid());
     EXPECT_EQ(page.table()->geometry(), QRect(0, 32, 591, 335));
     EXPECT_EQ(page.saveButton()->geometry(), QRect(381, 369, 120, 22));
     EXPECT_EQ(page.clearButton()->geometry(), QRect(509, 369, 80, 22));
@@ -123,16 +133,16 @@ TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
     page.slotRefreshGUIData();
     EXPECT_TRUE(g_VXRaidAPI.newLogEntries.isEmpty());
     EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3.", "4", "5"}));
-    EXPECT_EQ(page.table()->item(4, 1)->text(), QStringLiteral("Controller 2"));
-    EXPECT_EQ(page.table()->item(3, 2)->text(), QStringLiteral("2026/12/16 03:04:05"));
+    EXPECT_EQ(Cell(page.table(), 4, 1).toString(), QStringLiteral("Controller 2"));
+    EXPECT_EQ(Cell(page.table(), 3, 2).toString(), QStringLiteral("2026/12/16 03:04:05"));
     // The columns fill the table's 585 pixels at least, and every row shows all its lines.
     int sum = 0;
     for (int c = 0; c < 5; ++c)
         sum += page.table()->columnWidth(c);
     EXPECT_GE(sum, 585);
     // The sizes measured from the texts are those of the view's own resize to contents.
-    QTableWidget* t = page.table();
-    for (int r = 0; r < t->rowCount(); ++r)
+    QTableView* t = page.table();
+    for (int r = 0; r < page.rowCount(); ++r)
         EXPECT_EQ(t->rowHeight(r), std::max(ViewMeasure::Row(t, r), t->verticalHeader()->minimumSectionSize())) << r;
     for (int c = 0; c < 5; ++c)
         EXPECT_GE(t->columnWidth(c), std::max(ViewMeasure::Column(t, c), t->horizontalHeader()->sectionSizeHint(c))) << c;
@@ -144,7 +154,7 @@ TEST_F(EventLogPageTest, AnEmptyLogDisablesTheButtonsUntilTheFirstEvent)
 {
     ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "\n \r\n\n"));
     EventLogPage page(&background_, nullptr);
-    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_EQ(page.rowCount(), 0);
     EXPECT_FALSE(page.saveButton()->isEnabled());
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_EQ(page.table()->columnWidth(4), 294);
@@ -219,12 +229,12 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_TRUE(dialogs_.boxes[0].modal);
     EXPECT_EQ(dialogs_.boxes[0].defaultButton, QMessageBox::No);
-    EXPECT_EQ(page.table()->rowCount(), 1);
+    EXPECT_EQ(page.rowCount(), 1);
     EXPECT_TRUE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
 
     dialogs_.answers = {QMessageBox::Yes};
     page.slotClearEvent();
-    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_EQ(page.rowCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_EQ(dialogs_.boxes.size(), 2u);
@@ -252,7 +262,7 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
     ASSERT_EQ(dialogs_.boxes.size(), before + 2);
     EXPECT_EQ(dialogs_.last()->icon, QMessageBox::Warning);
     EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to delete the event log file!")));
-    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_EQ(page.rowCount(), 0);
 }
 
 }  // namespace
