@@ -3,6 +3,8 @@
 #include "notify_test_util.h"
 
 #include <QFileInfo>
+
+#include <functional>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -262,6 +264,206 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
     ASSERT_EQ(dialogs_.boxes.size(), before + 2);
     EXPECT_EQ(dialogs_.last()->icon, QMessageBox::Warning);
     EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to delete the event log file!")));
+    EXPECT_EQ(page.rowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged line holds a text of 20,000 characters in one of its fields: every column stays within
+// its limit (the short columns together leave the message column on the page, which is at most a
+// page wide), the long text is cut with its whole text in the tooltip, and the other rows and
+// cells are as usual. Type fields that are not numbers read as 0.
+TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInTheTooltip)
+{
+    const QByteArray longText = QByteArray("Damaged ") + QByteArray(20000 - 8, 'W');
+    const QByteArray good = "a;2026/01/01 00:00:01;1;21;A;;0;;0";
+    struct DamageCase {
+        const char* name;
+        QByteArray line;
+        int column;  // where the long text shows
+    };
+    const DamageCase cases[] = {
+        {"no separator at all", longText, 1},
+        {"module", longText + ";2026/01/01 00:00:02;0;21;A;;0;;0", 1},
+        {"date", "m;" + longText + ";0;21;A;;0;;0", 2},
+        {"type", "m;2026/01/01 00:00:02;" + longText + ";21;A;;0;;0", -1},
+        {"message argument", "m;2026/01/01 00:00:02;0;21;" + longText + ";;0;;0", 4},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), good + "\n" + c.line + "\r\n" + good + "\n"));
+        EventLogPage page(&background_, nullptr);
+        const QTableView* t = page.table();
+        ASSERT_EQ(page.rowCount(), 3);
+        // A column grows past its limit only where the columns are filled to 585 pixels.
+        int shortColumns = 0;
+        int all = 0;
+        for (int col = 0; col < 5; ++col) {
+            all += t->columnWidth(col);
+            if (col < 4)
+                shortColumns += t->columnWidth(col);
+        }
+        for (int col = 0; col < 5; ++col) {
+            if (all != 585) {
+                EXPECT_LE(t->columnWidth(col), EventLogPage::kColumnLimits[col]) << col;
+            }
+            EXPECT_LE(t->columnWidth(col), 585) << col;
+        }
+        EXPECT_LT(shortColumns, 585) << "the message column starts on the page";
+        for (int col = 0; col < 5; ++col) {
+            const QString text = Cell(t, 1, col).toString();
+            if (col == c.column) {
+                EXPECT_GE(text.size(), 20000);
+                EXPECT_EQ(Cell(t, 1, col, Qt::ToolTipRole).toString(), text);
+            } else {
+                EXPECT_LT(text.size(), 1000) << col;
+                EXPECT_FALSE(Cell(t, 1, col, Qt::ToolTipRole).isValid()) << col;
+            }
+            EXPECT_FALSE(Cell(t, 0, col, Qt::ToolTipRole).isValid()) << col;
+        }
+        EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3."}));
+        EXPECT_EQ(Cell(t, 2, 3).toString(), QStringLiteral("Warning"));
+        if (c.column == -1) {
+            EXPECT_EQ(Cell(t, 1, 3).toString(), QStringLiteral("Info"));
+        }
+        // The other rows keep the height of one line, the columns their order.
+        EXPECT_EQ(t->rowHeight(0), t->rowHeight(2));
+    }
+
+    // A long text that comes with an event while the program runs is cut the same way.
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), good + "\n"));
+    EventLogPage page(&background_, nullptr);
+    g_VXRaidAPI.newLogEntries.append(Entry(21, QString::fromLatin1(longText)));
+    page.slotRefreshGUIData();
+    ASSERT_EQ(page.rowCount(), 2);
+    int shortColumns = 0;
+    for (int col = 0; col < 4; ++col)
+        shortColumns += page.table()->columnWidth(col);
+    EXPECT_LT(shortColumns, 585);
+    EXPECT_EQ(Cell(page.table(), 1, 1, Qt::ToolTipRole).toString(), QString::fromLatin1(longText));
+}
+
+TEST_F(EventLogPageTest, TypeFieldsThatAreNotNumbersReadAsInfo)
+{
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "a;d;x;21\nb;d;;21\nc;d;2;21\nd;d;1x;21\ne;d;7;21\nf;d;-1;21\n"
+                                                       "g;d;0x1;21\nh;d;\xE2\x80\x8B;21\n"));
+    EventLogPage page(&background_, nullptr);
+    EXPECT_EQ(column(page, 3), (QStringList{"Info", "Info", "Error", "Info", "7", "-1", "Info", "Info"}));
+}
+
+// The Clear question's answer applies to the log as the question showed it: events logged while it
+// is open stay in the file and in the table (numbered from 1 again), whether or not the page was
+// refreshed meanwhile; a file replaced meanwhile is not deleted and the user is told.
+class ClearDuringQuestion final : public PageDialogs {
+public:
+    explicit ClearDuringQuestion(std::function<void()> during) : during_(std::move(during)) { SetPageDialogs(this); }
+    ~ClearDuringQuestion() override { SetPageDialogs(nullptr); }
+    Button ask(QWidget*, QMessageBox::Icon, const QString&, const QString& text, Buttons, Button) override
+    {
+        asked << text;
+        if (during_)
+            during_();
+        return QMessageBox::Yes;
+    }
+    void open(QWidget*, QMessageBox::Icon, const QString&, const QString& text, Buttons, Button, Done done) override
+    {
+        told << text;
+        if (done)
+            done(QMessageBox::Ok);
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+    QStringList asked;
+    QStringList told;
+
+private:
+    std::function<void()> during_;
+};
+
+TEST_F(EventLogPageTest, ClearKeepsWhatIsLoggedWhileItsQuestionIsOpen)
+{
+    const QByteArray shown = "a;2026/01/01 00:00:01;0;21;A;;0;;0\nb;2026/01/01 00:00:02;0;21;B;;0;;0\n";
+    struct ClearCase {
+        const char* name;
+        int logged;      // events logged during the question
+        bool refreshed;  // the page refreshed during the question
+    };
+    const ClearCase cases[] = {
+        {"nothing happens", 0, true},
+        {"one event, refreshed", 1, true},
+        {"two events, refreshed", 2, true},
+        {"one event, not yet refreshed", 1, false},
+    };
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), shown));
+        g_VXRaidAPI.newLogEntries.clear();
+        EventLogPage page(&background_, nullptr);
+        ASSERT_EQ(page.rowCount(), 2);
+        QByteArray loggedLines;
+        ClearDuringQuestion dialogs([&] {
+            for (int i = 0; i < c.logged; ++i) {
+                const EVENT_LOG_ENTRY e = Entry(21, QStringLiteral("New%1").arg(i));
+                g_VXRaidAPI.WriteEventLog(e);
+                loggedLines += CVXRaidAPI::EventLogLine(e).toUtf8() + '\n';
+            }
+            if (c.refreshed)
+                page.slotRefreshGUIData();
+        });
+        page.slotClearEvent();
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.join(QLatin1Char('|')).toStdString();
+        if (c.logged == 0) {
+            EXPECT_FALSE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
+        } else {
+            EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()), loggedLines);
+        }
+        page.slotRefreshGUIData();
+        QStringList numbers;
+        QStringList modules;
+        for (int i = 0; i < c.logged; ++i) {
+            numbers << QString::number(i + 1);
+            modules << QStringLiteral("New%1").arg(i);
+        }
+        EXPECT_EQ(column(page, 0), numbers);
+        EXPECT_EQ(column(page, 1), modules);
+        EXPECT_EQ(page.clearButton()->isEnabled(), c.logged > 0);
+        EXPECT_EQ(page.saveButton()->isEnabled(), c.logged > 0);
+        for (int col = 0; col < 5; ++col)
+            EXPECT_LE(page.table()->columnWidth(col), 585);
+    }
+
+    // The first event after an empty start makes the file during the question: it stays.
+    QFile::remove(g_VXRaidAPI.EventLogPath());
+    {
+        EventLogPage page(&background_, nullptr);
+        g_VXRaidAPI.newLogEntries.append(Entry(21, QStringLiteral("Old")));
+        page.slotRefreshGUIData();
+        ClearDuringQuestion dialogs([&] { g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("New"))); });
+        page.slotClearEvent();
+        EXPECT_TRUE(dialogs.told.isEmpty());
+        EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()).count('\n'), 1);
+        page.slotRefreshGUIData();
+        EXPECT_EQ(column(page, 1), QStringList{"New"});
+    }
+
+    // The file replaced (or cut short) during the question is not the one it was about.
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), shown));
+    EventLogPage page(&background_, nullptr);
+    const QByteArray other = "z;2026/01/01 00:00:09;0;21;Z;;0;;0\n";
+    ClearDuringQuestion dialogs([&] {
+        const QString replacement = g_VXRaidAPI.EventLogPath() + QStringLiteral(".new");
+        ASSERT_TRUE(WriteBytes(replacement, other));
+        ASSERT_TRUE(QFile::remove(g_VXRaidAPI.EventLogPath()));
+        ASSERT_TRUE(QFile::rename(replacement, g_VXRaidAPI.EventLogPath()));
+    });
+    page.slotClearEvent();
+    EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()), other);
+    ASSERT_EQ(dialogs.told.size(), 1);
+    EXPECT_TRUE(dialogs.told[0].contains(QStringLiteral("changed while the question was open")));
     EXPECT_EQ(page.rowCount(), 0);
 }
 
