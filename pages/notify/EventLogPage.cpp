@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "FileWrite.h"
 #include "platform/qt/SaveFile.h"
@@ -460,7 +461,7 @@ void EventLogPage::loadEventLog()
         }
         row.number = static_cast<int>(rowCount() + added.rows.size() + 1);
         row.fullStop = true;
-        added.rows.append(row);
+        added.rows.append(std::move(row));
         measureRow(added, cells);
     }
     file.close();
@@ -485,7 +486,7 @@ void EventLogPage::appendNewEvents()
         row.message = MessageText(e);
         const TextMeasure cells[kColumns] = {{}, measure(row.module), measure(row.date), measure(row.type),
                                              measure(row.message)};
-        added.rows.append(row);
+        added.rows.append(std::move(row));
         measureRow(added, cells);
     }
     entries.clear();
