@@ -60,9 +60,11 @@ public slots:
 
 public:
     // The widest a column may grow whatever its texts (pixels): a longer text is cut and shows
-    // whole in its tooltip. The short columns together leave the message column on the page, and
-    // the message column is at most the page's width.
-    static constexpr int kColumnLimits[5] = {70, 190, 190, 120, 585};
+    // whole in its tooltip. Every text the program writes fits (row numbers of eight digits, a
+    // module naming a disk by its model and serial, a date, a type name, a message line); the four
+    // short columns together stay within 560 pixels, so the message column always starts on the
+    // page, and the message column is at most the page's width.
+    static constexpr int kColumnLimits[5] = {60, 280, 140, 80, 585};
 
 private:
     // A text as the columns measure it: its widest line (text width only) and its lines.
