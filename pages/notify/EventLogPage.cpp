@@ -400,49 +400,61 @@ void EventLogPage::loadEventLog()
         const QByteArray dateBytes = s2 < 0 ? QByteArray() : Bytes(line, s1 + 1, s2);
         // A line that names its first four fields, with a date that decodes alone as it does
         // within its line (a byte order mark at its start would not), takes the shared texts.
-        bool shared = s3 >= 0 && !dateBytes.startsWith("\xEF\xBB\xBF");
+        const bool shared = s3 >= 0 && !dateBytes.startsWith("\xEF\xBB\xBF");
         const Message* message = nullptr;
         const Shared* module = nullptr;
         const Shared* type = nullptr;
         if (shared) {
-            auto m = messages.constFind(Bytes(line, s3 + 1, line.size()));
-            auto t = types.constFind(Bytes(line, s2 + 1, s3));
-            if (m != messages.constEnd() && t != types.constEnd()) {
-                auto mod = modules[m->alarm ? 1 : 0].constFind(Bytes(line, 0, s1));
-                if (mod != modules[m->alarm ? 1 : 0].constEnd()) {
-                    message = &m.value();
-                    type = &t.value();
+            // Each text is looked up alone; a line parses only when one of them is new.
+            const QByteArray messageKey = Bytes(line, s3 + 1, line.size());
+            const QByteArray typeKey = Bytes(line, s2 + 1, s3);
+            const QByteArray moduleKey = Bytes(line, 0, s1);
+            auto m = messages.constFind(messageKey);
+            auto t = types.constFind(typeKey);
+            if (m != messages.constEnd())
+                message = &m.value();
+            if (t != types.constEnd())
+                type = &t.value();
+            if (message != nullptr) {
+                auto mod = modules[message->alarm ? 1 : 0].constFind(moduleKey);
+                if (mod != modules[message->alarm ? 1 : 0].constEnd())
                     module = &mod.value();
+            }
+            if (message == nullptr || type == nullptr || module == nullptr) {
+                EventLogPageLine parsed;
+                if (!ParseLine(line, &parsed))
+                    continue;
+                if (message == nullptr) {
+                    Message made;
+                    made.text = MessageText(parsed.entry);
+                    made.measure = measure(made.text);
+                    made.alarm = IsControllerAlarm(parsed.entry.code);
+                    message = &messages.insert(QByteArray(messageKey.constData(), messageKey.size()), made).value();
+                    auto mod = modules[message->alarm ? 1 : 0].constFind(moduleKey);
+                    if (mod != modules[message->alarm ? 1 : 0].constEnd())
+                        module = &mod.value();
+                }
+                if (type == nullptr) {
+                    const QString typeText = TypeText(parsed.typeText);
+                    type = &keep(types, typeKey, typeText, measure(typeText)).value();
+                }
+                if (module == nullptr) {
+                    const QString moduleText = ModuleText(parsed.entry.code, parsed.module);
+                    module = &keep(modules[message->alarm ? 1 : 0], moduleKey, moduleText, measure(moduleText)).value();
                 }
             }
-        }
-        if (message == nullptr) {
+            row.date = QString::fromUtf8(dateBytes);
+        } else {
             EventLogPageLine parsed;
             if (!ParseLine(line, &parsed))
                 continue;
-            Message made;
-            made.text = MessageText(parsed.entry);
-            made.measure = measure(made.text);
-            made.alarm = IsControllerAlarm(parsed.entry.code);
-            const QString moduleText = ModuleText(parsed.entry.code, parsed.module);
-            const QString typeText = TypeText(parsed.typeText);
-            if (shared) {
-                const QByteArray key = Bytes(line, s3 + 1, line.size());
-                message = &messages.insert(QByteArray(key.constData(), key.size()), made).value();
-                type = &keep(types, Bytes(line, s2 + 1, s3), typeText, measure(typeText)).value();
-                module = &keep(modules[made.alarm ? 1 : 0], Bytes(line, 0, s1), moduleText, measure(moduleText)).value();
-                row.date = QString::fromUtf8(dateBytes);
-            } else {
-                row.module = moduleText;
-                row.date = parsed.dateTime;
-                row.type = typeText;
-                row.message = made.text;
-                cells[1] = measure(row.module);
-                cells[3] = measure(row.type);
-                cells[4] = made.measure;
-            }
-        } else {
-            row.date = QString::fromUtf8(dateBytes);
+            row.module = ModuleText(parsed.entry.code, parsed.module);
+            row.date = parsed.dateTime;
+            row.type = TypeText(parsed.typeText);
+            row.message = MessageText(parsed.entry);
+            cells[1] = measure(row.module);
+            cells[3] = measure(row.type);
+            cells[4] = measure(row.message);
         }
         if (module != nullptr) {
             row.module = module->text;

@@ -468,3 +468,54 @@ TEST_F(EventLogPageTest, ClearKeepsWhatIsLoggedWhileItsQuestionIsOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// Lines that share fields are read once per distinct field: every row is what reading its line
+// alone gives, whatever the lines before it held (same message after another module, the same
+// module of an alarm and of a volume event, blanks, line ends, a byte order mark, bytes that are
+// not UTF-8, lines with fewer fields).
+TEST_F(EventLogPageTest, RowsThatShareFieldsAreAsTheirLinesAlone)
+{
+    const QList<QByteArray> lines = {
+        "2;2026/01/01 00:00:01;1;26;2;;0;77;1",
+        "2;2026/01/01 00:00:02;1;21;2;;0;77;1",
+        "RAID 1 (A);2026/01/01 00:00:03;0;21;RAID 1 (A);;0;77;0",
+        "RAID 1 (B);2026/01/01 00:00:04;0;21;RAID 1 (A);;0;77;0",
+        "  RAID 1 (B);2026/01/01 00:00:05;0;21;RAID 1 (A);;0;77;0  ",
+        "RAID 1 (B);2026/01/01 00:00:06;0;21;RAID 1 (A);;0;77;0\r",
+        "RAID 1 (B);\xEF\xBB\xBF" "2026/01/01 00:00:07;0;21;RAID 1 (A);;0;77;0",
+        "\xEF\xBB\xBFRAID 1 (B);2026/01/01 00:00:08;0;21;RAID 1 (A);;0;77;0",
+        "RAID 1 (\xC3);2026/01/01 00:00:09;\xC3;21;RAID 1 (\xC3);;0;77;0",
+        "RAID 1 (\xC3\xA4);2026/01/01 00:00:10; 2;21;RAID 1 (\xC3\xA4);;0;77;0",
+        "m;2026/01/01 00:00:11;1;6;a;b;3;c;1",
+        "m;2026/01/01 00:00:12;1",
+        "   ",
+        "m;2026/01/01 00:00:13",
+        "m;2026/01/01 00:00:14;1;6;a;b;3;c;1",
+        "\t;\t;\t;\t",
+    };
+    QByteArray file;
+    for (const QByteArray& line : lines)
+        file += line + '\n';
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), file));
+    EventLogPage page(&background_, nullptr);
+    int r = 0;
+    for (const QByteArray& line : lines) {
+        EventLogPageLine alone;
+        if (!EventLogPage::ParseLine(line, &alone))
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_LT(r, page.rowCount());
+        EXPECT_EQ(Cell(page.table(), r, 0).toString(), QStringLiteral("%1.").arg(r + 1));
+        EXPECT_EQ(Cell(page.table(), r, 1).toString(), EventLogPage::ModuleText(alone.entry.code, alone.module));
+        EXPECT_EQ(Cell(page.table(), r, 2).toString(), alone.dateTime);
+        EXPECT_EQ(Cell(page.table(), r, 3).toString(), EventLogPage::TypeText(alone.typeText));
+        EXPECT_EQ(Cell(page.table(), r, 4).toString(), EventLogPage::MessageText(alone.entry));
+        ++r;
+    }
+    EXPECT_EQ(page.rowCount(), r);
+    EXPECT_EQ(r, static_cast<int>(lines.size()) - 1);
+}
+
+}  // namespace
