@@ -26,24 +26,10 @@
 #include <algorithm>
 
 #include "EventLogPage.h"
+#include "event_log_lines.h"
 #include "VXRaidAPI.h"
 
 namespace {
-
-EVENT_LOG_ENTRY Entry(int i)
-{
-    static const int codes[] = {3, 6, 9, 17, 18, 21, 22, 26};
-    EVENT_LOG_ENTRY e;
-    e.dateTime = QDateTime(QDate(2026, 12, 16), QTime(3, 0)).addSecs(i);
-    e.code = codes[i % 8];
-    e.type = static_cast<uint8_t>(i % 3);
-    e.module = e.code == 26 ? QStringLiteral("1") : QStringLiteral("RAID 5 (Volume%1)").arg(i % 5);
-    e.arg1 = e.module;
-    e.arg2 = QStringLiteral("WDC WD40EFRX-68N32N0 (WD-WCC7K%1)").arg(i % 97, 7, 10, QLatin1Char('0'));
-    e.arg3 = QStringLiteral("305419896");
-    e.diskIndex = static_cast<uint8_t>(i % 5);
-    return e;
-}
 
 class LogFolder {
 public:
@@ -53,7 +39,7 @@ public:
         QFile file(g_VXRaidAPI.EventLogPath());
         (void)file.open(QIODevice::WriteOnly);
         for (int i = 0; i < lines; ++i)
-            file.write(CVXRaidAPI::EventLogLine(Entry(i)).toUtf8() + '\n');
+            file.write(CVXRaidAPI::EventLogLine(BenchLogEntry(i)).toUtf8() + '\n');
     }
 
 private:
@@ -73,7 +59,7 @@ QList<QStringList> PageTexts(int lines)
     QList<QStringList> rows;
     rows.reserve(lines);
     for (int i = 0; i < lines; ++i) {
-        const EVENT_LOG_ENTRY e = Entry(i);
+        const EVENT_LOG_ENTRY e = BenchLogEntry(i);
         rows.append({QStringLiteral("%1.").arg(i + 1), EventLogPage::ModuleText(e.code, e.module),
                      e.dateTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), EventLogPage::TypeText(e.type),
                      EventLogPage::MessageText(e)});
@@ -214,7 +200,7 @@ void BM_AppendOneEventTo10000Rows(benchmark::State& state)
     QCoreApplication::processEvents();
     int i = kLines;
     for (auto _ : state) {
-        g_VXRaidAPI.WriteEventLog(Entry(i++));
+        g_VXRaidAPI.WriteEventLog(BenchLogEntry(i++));
         page.slotRefreshGUIData();
         page.table()->scrollToBottom();
         QCoreApplication::processEvents();

@@ -37,6 +37,7 @@
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
 #include "VXRaidAPI.h"
+#include "event_log_lines.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
@@ -224,24 +225,12 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A log of `lines` lines as the manager writes them: volume and disk events of a few volumes and
-// disks on one controller.
+// A log of `lines` lines as the manager writes them.
 QByteArray EventLogOf(int lines)
 {
-    static const int codes[] = {3, 6, 9, 17, 18, 21, 22, 26};
     QByteArray bytes;
-    for (int i = 0; i < lines; ++i) {
-        EVENT_LOG_ENTRY e;
-        e.dateTime = QDateTime(QDate(2026, 12, 16), QTime(3, 0)).addSecs(i);
-        e.code = codes[i % 8];
-        e.type = static_cast<uint8_t>(i % 3);
-        e.module = e.code == 26 ? QStringLiteral("1") : QStringLiteral("RAID 5 (Volume%1)").arg(i % 5);
-        e.arg1 = e.module;
-        e.arg2 = QStringLiteral("WDC WD40EFRX-68N32N0 (WD-WCC7K%1)").arg(i % 97, 7, 10, QLatin1Char('0'));
-        e.arg3 = QStringLiteral("305419896");
-        e.diskIndex = static_cast<uint8_t>(i % 5);
-        bytes += CVXRaidAPI::EventLogLine(e).toUtf8() + '\n';
-    }
+    for (int i = 0; i < lines; ++i)
+        bytes += CVXRaidAPI::EventLogLine(BenchLogEntry(i)).toUtf8() + '\n';
     return bytes;
 }
 

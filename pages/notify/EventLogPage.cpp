@@ -540,21 +540,27 @@ void EventLogPage::appendRows(NewRows& rows)
     fitColumns(first, rows.lines);
 }
 
+QSize EventLogPage::cellSizeHint(const QString& text, Qt::Alignment alignment) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(m_table->viewport());
+    option.font = m_table->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.displayAlignment = alignment;
+    return m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
+}
+
 int EventLogPage::rowHeightForLines(int lines)
 {
     while (m_lineHeights.size() <= lines) {
         const int n = static_cast<int>(m_lineHeights.size());
-        QStyleOptionViewItem option;
-        option.initFrom(m_table->viewport());
-        option.font = m_table->font();
-        option.fontMetrics = QFontMetrics(option.font);
-        option.features = QStyleOptionViewItem::HasDisplay;
         // The delegate shows a line feed as a line separator.
-        option.text = QStringLiteral("X");
+        QString text = QStringLiteral("X");
         for (int i = 1; i < n; ++i)
-            option.text += QChar(QChar::LineSeparator) + QStringLiteral("X");
-        option.displayAlignment = Qt::AlignCenter;
-        const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
+            text += QChar(QChar::LineSeparator) + QStringLiteral("X");
+        const QSize hint = cellSizeHint(text, Qt::AlignCenter);
         m_lineHeights.append(std::max(hint.height() + (m_table->showGrid() ? 1 : 0),
                                       m_table->verticalHeader()->minimumSectionSize()));
     }
@@ -564,14 +570,9 @@ int EventLogPage::rowHeightForLines(int lines)
 int EventLogPage::cellMargin()
 {
     if (m_cellMargin < 0) {
-        QStyleOptionViewItem option;
-        option.initFrom(m_table->viewport());
-        option.font = m_table->font();
-        option.fontMetrics = QFontMetrics(option.font);
-        option.features = QStyleOptionViewItem::HasDisplay;
-        option.text = QStringLiteral("X");
-        const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
-        m_cellMargin = hint.width() - measure(option.text).width + (m_table->showGrid() ? 1 : 0);
+        const QString text = QStringLiteral("X");
+        m_cellMargin = cellSizeHint(text, Qt::AlignLeft | Qt::AlignVCenter).width() - measure(text).width +
+                       (m_table->showGrid() ? 1 : 0);
     }
     return m_cellMargin;
 }

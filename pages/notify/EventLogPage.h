@@ -83,6 +83,8 @@ private:
     // rows from `firstNewRow` on to their numbers of lines.
     void fitColumns(int firstNewRow, const QList<uint8_t>& lines);
     TextMeasure measure(const QString& text);
+    // The size the view's style gives a cell of the table's font that shows `text`.
+    [[nodiscard]] QSize cellSizeHint(const QString& text, Qt::Alignment alignment) const;
     int cellMargin();
     void setButtonsEnabled(bool enabled);
     int rowHeightForLines(int lines);
