@@ -14,7 +14,6 @@
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset).
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,6 +6,7 @@
 // Run it under an X server (xvfb-run) to see the pages with the program's real fonts.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -133,6 +134,10 @@ int main(int argc, char** argv)
         damaged.show();
         QCoreApplication::processEvents();
         damaged.grab().save(out + QStringLiteral("/event_log_page_damaged.png"));
+        // NOTIFY_SHOTS_HOLD_MS keeps that page on screen for a picture of the whole screen.
+        QEventLoop hold;
+        QTimer::singleShot(qEnvironmentVariableIntValue("NOTIFY_SHOTS_HOLD_MS"), &hold, &QEventLoop::quit);
+        hold.exec();
         QCoreApplication::quit();
     });
     const int rc = QApplication::exec();
