@@ -3,7 +3,7 @@
 //   BM_BuildPageAgainstBareTable/N  the page built over a file of N lines, next to plain widgets
 //                                   (title, buttons and a QTableWidget that is given the same N x 5
 //                                   texts, already made, as items); prints both, their ratio, the
-//                                   heap each holds, and
+//                                   heap each holds (times: the best of the runs), and
 //                                   what the bare table's own fitting of rows and columns to their
 //                                   contents adds (bare_fit_ms, once per size)
 //   BM_AppendOneEventTo10000Rows    one event appended to a shown page of 10,000 rows (the event
@@ -142,8 +142,9 @@ void BM_BuildPageAgainstBareTable(benchmark::State& state)
     LogFolder folder(lines);
     const QList<QStringList> texts = PageTexts(lines);
     QPixmap background(609, 391);
-    double pageSeconds = 0;
-    double bareSeconds = 0;
+    // The best of the runs of each (the machine's other work only adds to a run).
+    double pageSeconds = 1e9;
+    double bareSeconds = 1e9;
     // One of each first, so that neither pays for what the first page of a process loads (fonts,
     // style sheets).
     {
@@ -162,18 +163,17 @@ void BM_BuildPageAgainstBareTable(benchmark::State& state)
             EventLogPage page(&background, nullptr);
             const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             pageHeap = HeapMiB() - before;
-            pageSeconds += seconds;
+            pageSeconds = std::min(pageSeconds, seconds);
             state.SetIterationTime(seconds);
             benchmark::DoNotOptimize(page.table());
         }
         const BareFigures bare = BareTable(texts, fitSeconds == 0);
-        bareSeconds += bare.fillSeconds;
+        bareSeconds = std::min(bareSeconds, bare.fillSeconds);
         fitSeconds = std::max(fitSeconds, bare.fitSeconds);
         bareHeap = bare.heapMiB;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["page_ms"] = 1000.0 * pageSeconds / n;
-    state.counters["bare_ms"] = 1000.0 * bareSeconds / n;
+    state.counters["page_ms"] = 1000.0 * pageSeconds;
+    state.counters["bare_ms"] = 1000.0 * bareSeconds;
     state.counters["ratio"] = bareSeconds > 0 ? pageSeconds / bareSeconds : 0;
     state.counters["page_heap_MiB"] = pageHeap;
     state.counters["bare_heap_MiB"] = bareHeap;
