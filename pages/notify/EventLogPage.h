@@ -60,11 +60,12 @@ public slots:
 
 public:
     // The widest a column may grow whatever its texts (pixels): a longer text is cut and shows
-    // whole in its tooltip. Every text the program writes fits (row numbers of eight digits, a
-    // module naming a disk by its model and serial, a date, a type name, a message line); the four
+    // whole in its tooltip. The texts the program writes fit (row numbers of eight digits, a date,
+    // a type name, a message line, a module naming a volume or a disk by a model and serial of
+    // usual length: a longer one is cut like a damaged text); the four
     // short columns together stay within 560 pixels, so the message column always starts on the
     // page, and the message column is at most the page's width.
-    static constexpr int kColumnLimits[5] = {60, 280, 140, 80, 585};
+    static constexpr int kColumnLimits[5] = {72, 268, 140, 80, 585};
 
 private:
     // A text as the columns measure it: its widest line (text width only) and its lines.
