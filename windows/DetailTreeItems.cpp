@@ -14,17 +14,17 @@ namespace detailtree {
 
 namespace {
 
-// The icons decoded so far, by resource path; emptied when the application ends, before the
-// pictures' owner goes.
+// The icons decoded so far, by resource path. They are let go when the application object ends
+// (a later one decodes them again).
 QHash<QString, QIcon>& IconCache()
 {
     static QHash<QString, QIcon> cache;
-    static const bool cleared = [] {
-        qAddPostRoutine([] { cache.clear(); });
-        return true;
-    }();
-    (void)cleared;
     return cache;
+}
+
+void ReleaseIcons()
+{
+    IconCache().clear();
 }
 
 }  // namespace
@@ -32,6 +32,8 @@ QHash<QString, QIcon>& IconCache()
 const QIcon& SharedIcon(const QString& path)
 {
     QHash<QString, QIcon>& cache = IconCache();
+    if (cache.isEmpty())
+        qAddPostRoutine(ReleaseIcons);
     auto it = cache.find(path);
     if (it == cache.end())
         it = cache.insert(path, QIcon(path));
