@@ -5,6 +5,10 @@
 //                             emulator vs the bare window, each started `runs` times (default 5)
 //   shell_bench --idle [s]    CPU used by a running manager with four emulated controllers over
 //                             `s` seconds (default 60), after its start-up
+//   shell_bench --log [runs]  start to first shown window and peak RSS of the manager against the
+//                             demo emulator with a 40,000-line event log against an empty one, in
+//                             interleaved pairs (default 5); the log is put in the program's folder
+//                             for the run and what was there before is put back
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset).
@@ -12,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -30,6 +35,8 @@
 
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
+#include "VXRaidAPI.h"
+#include "event_log_lines.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
@@ -217,6 +224,68 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// A log of `lines` lines as the manager writes them.
+QByteArray EventLogOf(int lines)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += CVXRaidAPI::EventLogLine(BenchLogEntry(i)).toUtf8() + '\n';
+    return bytes;
+}
+
+// The start with a long event log against an empty one.
+int LogStart(int runs)
+{
+    constexpr int kLines = 40000;
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/VXRaidEvent.log");
+    QByteArray before;
+    const bool hadLog = QFile::exists(path);
+    if (hadLog) {
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s cannot be read\n", qUtf8Printable(path));
+            return 1;
+        }
+        before = old.readAll();
+    }
+    const QByteArray log = EventLogOf(kLines);
+    const auto put = [&path](const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    std::vector<double> emptyMs;
+    std::vector<double> fullMs;
+    std::vector<double> emptyRss;
+    std::vector<double> fullRss;
+    bool ok = true;
+    for (int i = 0; i < runs && ok; ++i) {
+        Sample empty;
+        Sample full;
+        ok = (!QFile::exists(path) || QFile::remove(path)) && RunChild(QStringLiteral("--child-manager"), &empty) &&
+             put(log) && RunChild(QStringLiteral("--child-manager"), &full);
+        emptyMs.push_back(empty.ms);
+        fullMs.push_back(full.ms);
+        emptyRss.push_back(static_cast<double>(empty.rssKb));
+        fullRss.push_back(static_cast<double>(full.rssKb));
+    }
+    QFile::remove(path);
+    if (hadLog)
+        put(before);
+    if (!ok) {
+        std::fprintf(stderr, "a child did not report its first window\n");
+        return 1;
+    }
+    const double ms = Median(fullMs) - Median(emptyMs);
+    const double mb = (Median(fullRss) - Median(emptyRss)) / 1024.0;
+    std::printf("start to first shown window (median of %d pairs, platform %s): empty log %.1f ms, %d-line log "
+                "%.1f ms: +%.1f ms (limit +200): %s\n",
+                runs, qgetenv("QT_QPA_PLATFORM").constData(), Median(emptyMs), kLines, Median(fullMs), ms,
+                ms <= 200 ? "ok" : "OVER");
+    std::printf("peak RSS: empty log %.0f KiB, %d-line log %.0f KiB: +%.1f MiB (limit +25): %s\n", Median(emptyRss),
+                kLines, Median(fullRss), mb, mb <= 25 ? "ok" : "OVER");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -234,6 +303,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    if (mode == QLatin1String("--log"))
+        return LogStart(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     if (mode == QLatin1String("--idle")) {
         const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
         QProcess child;

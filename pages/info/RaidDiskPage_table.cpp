@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "DetailTable.h"
+#include "DetailTreeItems.h"
 #include "DiskMapRow.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
@@ -54,7 +55,7 @@ QTableWidgetItem* AdvancedCell(const TableFonts& fonts)
 {
     const QColor blue(Qt::blue);
     QTableWidgetItem* item = Cell(RaidDiskPage::tr("Advanced"), &fonts.link, &blue);
-    item->setIcon(QIcon(QStringLiteral(":/Images/AdvancedInfo.png")));
+    item->setIcon(SharedIcon(QStringLiteral(":/Images/AdvancedInfo.png")));
     item->setToolTip(RaidDiskPage::tr("Please press this item to browse the advanced information."));
     item->setFlags(Qt::ItemIsEnabled);
     item->setData(Qt::UserRole, 4);

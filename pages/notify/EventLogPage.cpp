@@ -1,15 +1,20 @@
 #include "EventLogPage.h"
 
+#include <QAbstractTableModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-
-#include <cmath>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "FileWrite.h"
 #include "platform/qt/SaveFile.h"
@@ -47,7 +52,149 @@ QString Title()
     return VXRaidTr(g_szCommonText[9]);
 }
 
+// The log file as it stood when a question about it was asked: which file, and how long.
+struct LogFileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+};
+
+LogFileState StateOf(const QString& path)
+{
+    LogFileState state;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        state.exists = true;
+        state.device = info.st_dev;
+        state.inode = info.st_ino;
+        state.size = info.st_size;
+    }
+    return state;
+}
+
 }  // namespace
+
+// The rows of the event table: the texts of the columns, the row number and whether it carries a
+// full stop, and which cells are cut at their column's limit (they show whole in their tooltip).
+// Rows that repeat a text share it.
+class EventLogModel final : public QAbstractTableModel {
+public:
+    struct Row {
+        QString module;
+        QString date;
+        QString type;
+        QString message;
+        int number = 0;
+        bool fullStop = false;
+        uint8_t cut = 0;  // bit c: the cell of column c is wider than the column may grow
+    };
+
+    EventLogModel(const QStringList& titles, QObject* parent) : QAbstractTableModel(parent), titles_(titles) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : kColumns;
+    }
+
+    static QString Text(const Row& row, int column)
+    {
+        switch (column) {
+        case 0:
+            return row.fullStop ? QStringLiteral("%1.").arg(row.number) : QString::number(row.number);
+        case 1:
+            return row.module;
+        case 2:
+            return row.date;
+        case 3:
+            return row.type;
+        case 4:
+            return row.message;
+        default:
+            return {};
+        }
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() < 0 || index.row() >= rows_.size() || index.column() < 0 ||
+            index.column() >= kColumns)
+            return {};
+        const Row& row = rows_.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return Text(row, index.column());
+        case Qt::TextAlignmentRole:
+            return index.column() < 4 ? QVariant(static_cast<int>(Qt::AlignCenter)) : QVariant();
+        case Qt::ToolTipRole:
+            return (row.cut >> index.column()) & 1u ? QVariant(Text(row, index.column())) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
+            return titles_.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    [[nodiscard]] const QList<Row>& rows() const { return rows_; }
+
+    void append(QList<Row>& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        const int first = static_cast<int>(rows_.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+        if (rows_.isEmpty())
+            rows_.swap(rows);
+        else
+            rows_.append(rows);
+        endInsertRows();
+        rows.clear();
+    }
+
+    // Removes the first `count` rows; the rows after them are numbered again from 1.
+    void removeFirst(int count)
+    {
+        count = std::clamp(count, 0, static_cast<int>(rows_.size()));
+        if (count == 0)
+            return;
+        beginRemoveRows(QModelIndex(), 0, count - 1);
+        rows_.remove(0, count);
+        endRemoveRows();
+        if (rows_.isEmpty()) {
+            rows_.squeeze();
+            return;
+        }
+        for (int r = 0; r < rows_.size(); ++r)
+            rows_[r].number = r + 1;
+        emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 0));
+    }
+
+private:
+    QStringList titles_;
+    QList<Row> rows_;
+};
+
+Q_DECLARE_TYPEINFO(EventLogModel::Row, Q_RELOCATABLE_TYPE);
+
+// Rows made and measured but not yet in the table.
+struct EventLogPage::NewRows {
+    QList<EventLogModel::Row> rows;
+    QList<uint8_t> lines;  // text lines of each row
+};
 
 bool EventLogPage::ParseLine(const QByteArray& rawLine, EventLogPageLine* out)
 {
@@ -107,13 +254,11 @@ QString EventLogPage::TypeText(int type)
 
 QString EventLogPage::TypeText(const QString& typeField)
 {
-    // A damaged or hand-edited line may hold any type: what is not one of the three names shows
-    // as it stands.
+    // The type is read as a decimal number, and a text that is not one reads as 0. A damaged or
+    // hand-edited line may hold a number that names no type: it shows as that number.
     bool ok = false;
     const int type = typeField.toInt(&ok, 10);
-    if (ok && type >= 0 && type < TableRows(g_szEventType))
-        return VXRaidTr(g_szEventType[type]);
-    return typeField.trimmed();
+    return TypeText(ok ? type : 0);
 }
 
 QString EventLogPage::MessageText(const EVENT_LOG_ENTRY& entry)
@@ -124,6 +269,7 @@ QString EventLogPage::MessageText(const EVENT_LOG_ENTRY& entry)
     return text;
 }
 
+
 EventLogPage::EventLogPage(QWidget* parent) : QWidget(parent) {}
 
 EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(parent), m_background(background)
@@ -133,9 +279,10 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     m_title = SetUpPageFrame(this, m_background, Title());
     m_title->show();
 
-    m_table = new QTableWidget(0, kColumns, this);
+    m_table = new QTableView(this);
+    m_model = new EventLogModel({tr("No."), tr("Issued Module"), tr("Date"), tr("Type"), tr("Message")}, m_table);
+    m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
-    m_table->setHorizontalHeaderLabels({tr("No."), tr("Issued Module"), tr("Date"), tr("Type"), tr("Message")});
     for (int c = 0; c < kColumns; ++c)
         m_table->setColumnWidth(c, kInitialWidths[c]);
     m_table->horizontalHeader()->setStyleSheet(QStringLiteral(
@@ -146,7 +293,13 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     // Every cell is in Verdana 8; the header keeps the page's font.
     m_table->horizontalHeader()->setFont(font());
     m_table->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+    // A cell wider than its column's limit is cut at its end (its tooltip holds it whole); the
+    // columns fit every other text, so nothing else is cut.
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setGeometry(0, 32, W - 18, H - 56);
+    // Rows of one line take the header's default size; the others are sized as they come.
+    m_table->verticalHeader()->setDefaultSectionSize(rowHeightForLines(1));
     m_table->show();
 
     loadEventLog();
@@ -162,12 +315,17 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     m_clearButton->setToolTip(tr("Clear all the event logs..."));
     m_clearButton->setGeometry(W - 100, H - 22, 80, 22);
     connect(m_clearButton, &QPushButton::clicked, this, &EventLogPage::slotClearEvent);
-    setButtonsEnabled(m_table->rowCount() > 0);
+    setButtonsEnabled(rowCount() > 0);
     m_saveButton->show();
     m_clearButton->show();
 }
 
 EventLogPage::~EventLogPage() = default;
+
+int EventLogPage::rowCount() const
+{
+    return m_model != nullptr ? m_model->rowCount() : 0;
+}
 
 void EventLogPage::setButtonsEnabled(bool enabled)
 {
@@ -175,32 +333,152 @@ void EventLogPage::setButtonsEnabled(bool enabled)
     m_clearButton->setEnabled(enabled);
 }
 
+namespace {
+
+// A text of the file's lines made once and shared by every row that has it, with its measure.
+template <typename Measure>
+struct SharedText {
+    QString text;
+    Measure measure;
+};
+
+// The bytes of a line from `from` to `to`, without copying.
+QByteArray Bytes(const QByteArray& line, qsizetype from, qsizetype to)
+{
+    return QByteArray::fromRawData(line.constData() + from, to - from);
+}
+
+}  // namespace
+
 void EventLogPage::loadEventLog()
 {
     QFile file(g_VXRaidAPI.EventLogPath());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QList<Row> rows;
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        EventLogPageLine line;
-        if (ParseLine(QByteArray::fromRawData(bytes.constData() + start, end - start), &line)) {
-            Row row;
-            row.cells[0] = QStringLiteral("%1.").arg(rows.size() + 1);
-            row.cells[1] = ModuleText(line.entry.code, line.module);
-            row.cells[2] = line.dateTime;
-            row.cells[3] = TypeText(line.typeText);
-            row.cells[4] = MessageText(line.entry);
-            rows.append(row);
+    // A log holds few distinct modules, types and messages: each is read, formatted and measured
+    // once, by the bytes of its fields (the message depends on the fields from the code on alone,
+    // the module on field 0 and the code), and its rows share the text.
+    using Shared = SharedText<TextMeasure>;
+    struct Message {
+        QString text;
+        TextMeasure measure;
+        bool alarm = false;
+    };
+    QHash<QByteArray, Message> messages;
+    QHash<QByteArray, Shared> modules[2];
+    QHash<QByteArray, Shared> types;
+    const auto keep = [](QHash<QByteArray, Shared>& cache, const QByteArray& key, const QString& text,
+                         const TextMeasure& m) { return cache.insert(QByteArray(key.constData(), key.size()), {text, m}); };
+    // Dates of the written form share one measure when the digits are of one width.
+    const QString dateForm = QStringLiteral("0000/00/00 00:00:00");
+    TextMeasure dateMeasure{-1, 1};
+    const auto isWrittenDate = [](const QByteArray& d) {
+        if (d.size() != 19)
+            return false;
+        for (int i = 0; i < 19; ++i) {
+            const char c = d.at(i);
+            const char want = i == 4 || i == 7 ? '/' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+            if (want == '0' ? (c < '0' || c > '9') : c != want)
+                return false;
         }
-        start = end + 1;
+        return true;
+    };
+
+    NewRows added;
+    QByteArray line;
+    while (!file.atEnd()) {
+        line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            break;
+        if (line.endsWith('\n'))
+            line.chop(1);
+        EventLogModel::Row row;
+        TextMeasure cells[kColumns];
+        const qsizetype s1 = line.indexOf(';');
+        const qsizetype s2 = s1 < 0 ? -1 : line.indexOf(';', s1 + 1);
+        const qsizetype s3 = s2 < 0 ? -1 : line.indexOf(';', s2 + 1);
+        const QByteArray dateBytes = s2 < 0 ? QByteArray() : Bytes(line, s1 + 1, s2);
+        // A line that names its first four fields, with a date that decodes alone as it does
+        // within its line (a byte order mark at its start would not), takes the shared texts.
+        const bool shared = s3 >= 0 && !dateBytes.startsWith("\xEF\xBB\xBF");
+        const Message* message = nullptr;
+        const Shared* module = nullptr;
+        const Shared* type = nullptr;
+        if (shared) {
+            // Each text is looked up alone; a line parses only when one of them is new.
+            const QByteArray messageKey = Bytes(line, s3 + 1, line.size());
+            const QByteArray typeKey = Bytes(line, s2 + 1, s3);
+            const QByteArray moduleKey = Bytes(line, 0, s1);
+            auto m = messages.constFind(messageKey);
+            auto t = types.constFind(typeKey);
+            if (m != messages.constEnd())
+                message = &m.value();
+            if (t != types.constEnd())
+                type = &t.value();
+            if (message != nullptr) {
+                auto mod = modules[message->alarm ? 1 : 0].constFind(moduleKey);
+                if (mod != modules[message->alarm ? 1 : 0].constEnd())
+                    module = &mod.value();
+            }
+            if (message == nullptr || type == nullptr || module == nullptr) {
+                EventLogPageLine parsed;
+                if (!ParseLine(line, &parsed))
+                    continue;
+                if (message == nullptr) {
+                    Message made;
+                    made.text = MessageText(parsed.entry);
+                    made.measure = measure(made.text);
+                    made.alarm = IsControllerAlarm(parsed.entry.code);
+                    message = &messages.insert(QByteArray(messageKey.constData(), messageKey.size()), made).value();
+                    auto mod = modules[message->alarm ? 1 : 0].constFind(moduleKey);
+                    if (mod != modules[message->alarm ? 1 : 0].constEnd())
+                        module = &mod.value();
+                }
+                if (type == nullptr) {
+                    const QString typeText = TypeText(parsed.typeText);
+                    type = &keep(types, typeKey, typeText, measure(typeText)).value();
+                }
+                if (module == nullptr) {
+                    const QString moduleText = ModuleText(parsed.entry.code, parsed.module);
+                    module = &keep(modules[message->alarm ? 1 : 0], moduleKey, moduleText, measure(moduleText)).value();
+                }
+            }
+            row.date = QString::fromUtf8(dateBytes);
+        } else {
+            EventLogPageLine parsed;
+            if (!ParseLine(line, &parsed))
+                continue;
+            row.module = ModuleText(parsed.entry.code, parsed.module);
+            row.date = parsed.dateTime;
+            row.type = TypeText(parsed.typeText);
+            row.message = MessageText(parsed.entry);
+            cells[1] = measure(row.module);
+            cells[3] = measure(row.type);
+            cells[4] = measure(row.message);
+        }
+        if (module != nullptr) {
+            row.module = module->text;
+            row.type = type->text;
+            row.message = message->text;
+            cells[1] = module->measure;
+            cells[3] = type->measure;
+            cells[4] = message->measure;
+        }
+        if (module != nullptr && isWrittenDate(dateBytes) && m_uniformDigits) {
+            if (dateMeasure.width < 0)
+                dateMeasure = measure(dateForm);
+            cells[2] = dateMeasure;
+        } else {
+            cells[2] = measure(row.date);
+        }
+        row.number = static_cast<int>(rowCount() + added.rows.size() + 1);
+        row.fullStop = true;
+        added.rows.append(std::move(row));
+        measureRow(added, cells);
     }
-    if (!rows.isEmpty())
-        appendRows(rows);
+    file.close();
+    if (!added.rows.isEmpty())
+        appendRows(added);
 }
 
 void EventLogPage::appendNewEvents()
@@ -208,123 +486,158 @@ void EventLogPage::appendNewEvents()
     QList<EVENT_LOG_ENTRY>& entries = g_VXRaidAPI.newLogEntries;
     if (entries.isEmpty())
         return;
-    const int base = m_table->rowCount();
-    QList<Row> rows;
-    rows.reserve(entries.size());
+    const int base = rowCount();
+    NewRows added;
+    added.rows.reserve(entries.size());
     for (const EVENT_LOG_ENTRY& e : std::as_const(entries)) {
-        Row row;
-        row.cells[0] = QString::number(base + rows.size() + 1);
-        row.cells[1] = ModuleText(e.code, e.module);
-        row.cells[2] = e.dateTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-        row.cells[3] = TypeText(e.type);
-        row.cells[4] = MessageText(e);
-        rows.append(row);
+        EventLogModel::Row row;
+        row.number = base + static_cast<int>(added.rows.size()) + 1;
+        row.module = ModuleText(e.code, e.module);
+        row.date = e.dateTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        row.type = TypeText(e.type);
+        row.message = MessageText(e);
+        const TextMeasure cells[kColumns] = {{}, measure(row.module), measure(row.date), measure(row.type),
+                                             measure(row.message)};
+        added.rows.append(std::move(row));
+        measureRow(added, cells);
     }
     entries.clear();
-    appendRows(rows);
+    appendRows(added);
     if (!m_clearButton->isEnabled())
         setButtonsEnabled(true);
 }
 
-void EventLogPage::appendRows(const QList<Row>& rows)
+void EventLogPage::measureRow(NewRows& rows, const TextMeasure (&cells)[5])
 {
-    const int first = m_table->rowCount();
-    m_table->setRowCount(first + static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            auto* item = new QTableWidgetItem(rows.at(r).cells[c]);
-            item->setFlags(Qt::ItemIsEnabled);
-            if (c < 4)
-                item->setTextAlignment(Qt::AlignCenter);
-            m_table->setItem(first + r, c, item);
-        }
+    EventLogModel::Row& row = rows.rows.last();
+    const int margin = cellMargin();
+    int lines = 1;
+    for (int c = 1; c < kColumns; ++c) {
+        const int width = cells[c].width + margin;
+        if (width > kColumnLimits[c])
+            row.cut |= static_cast<uint8_t>(1u << c);
+        m_cellWidth[c] = std::max(m_cellWidth[c], std::min(width, kColumnLimits[c]));
+        lines = std::max(lines, cells[c].lines);
     }
-    fitColumns(first);
+    rows.lines.append(static_cast<uint8_t>(std::min(lines, 255)));
+}
+
+void EventLogPage::appendRows(NewRows& rows)
+{
+    // The row numbers: with digits of one width the highest number of each form is the widest.
+    const int margin = cellMargin();
+    for (int r = static_cast<int>(rows.rows.size()) - 1, seen = 0; r >= 0 && seen != 3; --r) {
+        const EventLogModel::Row& row = rows.rows.at(r);
+        const int form = row.fullStop ? 1 : 2;
+        if (m_uniformDigits && (seen & form) != 0)
+            continue;
+        seen |= m_uniformDigits ? form : 0;
+        m_cellWidth[0] = std::max(m_cellWidth[0], std::min(measure(EventLogModel::Text(row, 0)).width + margin,
+                                                           kColumnLimits[0]));
+    }
+    const int first = rowCount();
+    m_model->append(rows.rows);
+    fitColumns(first, rows.lines);
+}
+
+QSize EventLogPage::cellSizeHint(const QString& text, Qt::Alignment alignment) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(m_table->viewport());
+    option.font = m_table->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.displayAlignment = alignment;
+    return m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
 }
 
 int EventLogPage::rowHeightForLines(int lines)
 {
     while (m_lineHeights.size() <= lines) {
         const int n = static_cast<int>(m_lineHeights.size());
-        QStyleOptionViewItem option;
-        option.initFrom(m_table->viewport());
-        option.font = m_table->font();
-        option.fontMetrics = QFontMetrics(option.font);
-        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
         // The delegate shows a line feed as a line separator.
-        option.text = QStringLiteral("X");
+        QString text = QStringLiteral("X");
         for (int i = 1; i < n; ++i)
-            option.text += QChar(QChar::LineSeparator) + QStringLiteral("X");
-        option.displayAlignment = Qt::AlignCenter;
-        const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
+            text += QChar(QChar::LineSeparator) + QStringLiteral("X");
+        const QSize hint = cellSizeHint(text, Qt::AlignCenter);
         m_lineHeights.append(std::max(hint.height() + (m_table->showGrid() ? 1 : 0),
                                       m_table->verticalHeader()->minimumSectionSize()));
     }
     return m_lineHeights.at(lines);
 }
 
-void EventLogPage::fitColumns(int firstNewRow)
+int EventLogPage::cellMargin()
+{
+    if (m_cellMargin < 0) {
+        const QString text = QStringLiteral("X");
+        m_cellMargin = cellSizeHint(text, Qt::AlignLeft | Qt::AlignVCenter).width() - measure(text).width +
+                       (m_table->showGrid() ? 1 : 0);
+    }
+    return m_cellMargin;
+}
+
+EventLogPage::TextMeasure EventLogPage::measure(const QString& text)
 {
     // Measuring every cell through the delegate would re-measure the whole table for each new
     // event: the cells are plain text in the table's font, so their widths are the text widths
     // plus the item margins, and their heights follow from their numbers of lines.
     const QFontMetricsF fm(m_table->font());
-    const auto measure = [&fm](const QString& text) { return static_cast<int>(std::ceil(fm.horizontalAdvance(text))); };
-    if (m_widthCache.isEmpty()) {
+    if (!m_digitsChecked) {
         // Digits of one width (the usual case) make texts that differ only in their digits, such
         // as dates and row numbers, equally wide: they share one measurement.
         const qreal zero = fm.horizontalAdvance(QLatin1Char('0'));
         m_uniformDigits = true;
         for (char d = '1'; d <= '9'; ++d)
             m_uniformDigits = m_uniformDigits && fm.horizontalAdvance(QLatin1Char(d)) == zero;
+        m_digitsChecked = true;
     }
     // Texts repeat a lot in a log (modules, type names, the sentences of the messages): each is
-    // shaped once.
-    const auto textWidth = [&](const QString& text) {
-        QString key = text;
+    // shaped once. The cache is emptied when it grows large, so a log of ever new texts does not
+    // keep them all twice.
+    constexpr qsizetype kCachedTexts = 4096;
+    const auto lineWidth = [&](QStringView part) {
+        QString key = part.toString();
         if (m_uniformDigits)
             for (QChar& c : key)
                 if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
                     c = QLatin1Char('0');
-        auto it = m_widthCache.constFind(key);
-        if (it == m_widthCache.constEnd())
-            it = m_widthCache.insert(key, measure(key));
-        return it.value();
+        const int cached = m_widthCache.value(key, -1);
+        if (cached >= 0)
+            return cached;
+        if (m_widthCache.size() >= kCachedTexts)
+            m_widthCache.clear();
+        const int width = static_cast<int>(std::ceil(fm.horizontalAdvance(key)));
+        m_widthCache.insert(key, width);
+        return width;
     };
-    if (m_cellMargin < 0) {
-        QStyleOptionViewItem option;
-        option.initFrom(m_table->viewport());
-        option.font = m_table->font();
-        option.fontMetrics = QFontMetrics(option.font);
-        option.features = QStyleOptionViewItem::HasDisplay;
-        option.text = QStringLiteral("X");
-        const QSize hint = m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_table);
-        m_cellMargin = hint.width() - measure(option.text) + (m_table->showGrid() ? 1 : 0);
+    TextMeasure m;
+    m.lines = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+        m.width = std::max(m.width, lineWidth(QStringView(text).mid(from, nl < 0 ? -1 : nl - from)));
+        ++m.lines;
+        if (nl < 0)
+            break;
+        from = nl + 1;
     }
+    return m;
+}
+
+void EventLogPage::fitColumns(int firstNewRow, const QList<uint8_t>& lines)
+{
+    // The new rows' heights. Each resize of a shown header works out the positions of all its
+    // sections again: with its updates off, the view lays the rows out once afterwards.
     QHeaderView* vertical = m_table->verticalHeader();
-    for (int r = firstNewRow; r < m_table->rowCount(); ++r) {
-        int lines = 1;
-        for (int c = 0; c < kColumns; ++c) {
-            const QTableWidgetItem* item = m_table->item(r, c);
-            if (item == nullptr)
-                continue;
-            const QString text = item->text();
-            int widest = 0;
-            int count = 0;
-            for (qsizetype from = 0;;) {
-                const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
-                const QStringView part = QStringView(text).mid(from, nl < 0 ? -1 : nl - from);
-                widest = std::max(widest, textWidth(part.toString()));
-                ++count;
-                if (nl < 0)
-                    break;
-                from = nl + 1;
-            }
-            m_cellWidth[c] = std::max(m_cellWidth[c], widest + m_cellMargin);
-            lines = std::max(lines, count);
-        }
-        vertical->resizeSection(r, rowHeightForLines(lines));
+    const int oneLine = vertical->defaultSectionSize();
+    const bool updates = vertical->updatesEnabled();
+    vertical->setUpdatesEnabled(false);
+    for (int i = 0; i < lines.size(); ++i) {
+        const int height = rowHeightForLines(lines.at(i));
+        if (height != oneLine)
+            vertical->resizeSection(firstNewRow + i, height);
     }
+    vertical->setUpdatesEnabled(updates);
 
     QHeaderView* header = m_table->horizontalHeader();
     int widths[kColumns];
@@ -360,7 +673,7 @@ void EventLogPage::slotSaveToFile()
     if (m_table == nullptr)
         return;  // the bare widget
     PageDialogs& dialogs = PageDialogsSeam();
-    if (m_table->rowCount() == 0) {
+    if (rowCount() == 0) {
         dialogs.warning(this, Title(), tr("No event logs!"));
         return;
     }
@@ -391,24 +704,63 @@ void EventLogPage::slotClearEvent()
     if (m_table == nullptr)
         return;  // the bare widget
     PageDialogs& dialogs = PageDialogsSeam();
+    // The answer applies to the log as the question shows it: the rows in the table and the
+    // file's lines now. Events logged while the question is open stay, in the file and the table.
+    const QString path = g_VXRaidAPI.EventLogPath();
+    const int shownRows = rowCount();
+    const LogFileState shownFile = StateOf(path);
     const auto answer = dialogs.ask(this, QMessageBox::Information, Title(),
                                     tr("Pressing <Clear> button will result in all previous event logs being "
                                        "deleted permanently.\nDo you want to continue it?"),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    if (m_table->rowCount() == 0) {
+    if (shownRows == 0) {
         dialogs.warning(this, Title(), tr("No event logs!"));
         return;
     }
-    m_table->clearContents();
-    m_table->setRowCount(0);
+    m_model->removeFirst(shownRows);
     for (int& w : m_cellWidth)
         w = 0;
-    const QString path = g_VXRaidAPI.EventLogPath();
-    if (QFileInfo::exists(path) && !QFile::remove(path))
+    if (rowCount() > 0) {
+        // What came during the question was measured when it came; it is measured again alone.
+        NewRows kept;
+        for (const EventLogModel::Row& row : m_model->rows()) {
+            kept.rows.append(row);
+            const TextMeasure cells[kColumns] = {{}, measure(row.module), measure(row.date), measure(row.type),
+                                                 measure(row.message)};
+            measureRow(kept, cells);
+        }
+        m_cellWidth[0] = std::min(measure(EventLogModel::Text(m_model->rows().last(), 0)).width + cellMargin(),
+                                  kColumnLimits[0]);
+        fitColumns(rowCount(), {});
+    }
+
+    const LogFileState now = StateOf(path);
+    bool failed = false;
+    if (now.exists && shownFile.exists && now.device == shownFile.device && now.inode == shownFile.inode &&
+        now.size > shownFile.size) {
+        // Lines were logged during the question: the file keeps them alone.
+        QFile file(path);
+        QByteArray newer;
+        if (file.open(QIODevice::ReadOnly) && file.seek(shownFile.size))
+            newer = file.readAll();
+        failed = file.error() != QFileDevice::NoError || newer.isEmpty() || !platform::SaveFileWhole(path, newer);
+    } else if (now.exists && !shownFile.exists) {
+        // The file was made by an event during the question: it holds nothing the user was shown.
+    } else if (now.exists && (now.device != shownFile.device || now.inode != shownFile.inode ||
+                              now.size < shownFile.size)) {
+        // The file is no longer the one the question was about (replaced or cut short meanwhile):
+        // it is left as it is, and the user is told.
+        dialogs.warning(this, Title(),
+                        tr("The event log file changed while the question was open; it was not deleted. Its event "
+                           "logs will be shown again the next time the program starts."));
+    } else if (now.exists || QFileInfo::exists(path)) {
+        failed = !QFile::remove(path);
+    }
+    if (failed)
         dialogs.warning(this, Title(),
                         tr("Fail to delete the event log file! Its event logs will be shown again the next time "
                            "the program starts."));
-    setButtonsEnabled(false);
+    setButtonsEnabled(rowCount() > 0);
 }

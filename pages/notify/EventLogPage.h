@@ -4,15 +4,19 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 #include "VXRaidTypes.h"
 
+class EventLogModel;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 // One line of the event log file as the page reads it.
 struct EventLogPageLine {
@@ -42,7 +46,9 @@ public:
     static QString MessageText(const EVENT_LOG_ENTRY& entry);
 
     [[nodiscard]] QLabel* titleLabel() const { return m_title; }
-    [[nodiscard]] QTableWidget* table() const { return m_table; }
+    // The event table; its model holds the rows (texts, alignment, tooltips of cut cells).
+    [[nodiscard]] QTableView* table() const { return m_table; }
+    [[nodiscard]] int rowCount() const;
     [[nodiscard]] QPushButton* saveButton() const { return m_saveButton; }
     [[nodiscard]] QPushButton* clearButton() const { return m_clearButton; }
 
@@ -52,30 +58,51 @@ public slots:
     void slotClearEvent();
     void slotSaveToFile();
 
+public:
+    // The widest a column may grow whatever its texts (pixels): a longer text is cut and shows
+    // whole in its tooltip. The texts the program writes fit (row numbers of eight digits, a date,
+    // a type name, a message line, a module naming a volume or a disk by a model and serial of
+    // usual length: a longer one is cut like a damaged text); the four
+    // short columns together stay within 560 pixels, so the message column always starts on the
+    // page, and the message column is at most the page's width.
+    static constexpr int kColumnLimits[5] = {72, 268, 140, 80, 585};
+
 private:
-    struct Row {
-        QString cells[5];
+    // A text as the columns measure it: its widest line (text width only) and its lines.
+    struct TextMeasure {
+        int width = 0;
+        int lines = 1;
     };
+    struct NewRows;
     void loadEventLog();
     void appendNewEvents();
-    void appendRows(const QList<Row>& rows);
-    // Fits the columns to the contents of every row (the rows from `firstNewRow` on are measured
-    // now, earlier ones were measured when they came) and fills the table to 585 pixels; sizes
-    // the new rows to their contents.
-    void fitColumns(int firstNewRow);
+    // Adds the rows to the table, fits the columns to them and sizes them to their contents.
+    void appendRows(NewRows& rows);
+    // Notes one new row's cells in the column widths and the row's cut cells and lines.
+    void measureRow(NewRows& rows, const TextMeasure (&cells)[5]);
+    // Fits the columns to the widest cells so far and fills the table to 585 pixels; sizes the
+    // rows from `firstNewRow` on to their numbers of lines.
+    void fitColumns(int firstNewRow, const QList<uint8_t>& lines);
+    TextMeasure measure(const QString& text);
+    // The size the view's style gives a cell of the table's font that shows `text`.
+    [[nodiscard]] QSize cellSizeHint(const QString& text, Qt::Alignment alignment) const;
+    int cellMargin();
     void setButtonsEnabled(bool enabled);
     int rowHeightForLines(int lines);
 
     QPixmap* m_background = nullptr;
     QLabel* m_title = nullptr;
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
+    EventLogModel* m_model = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_clearButton = nullptr;
 
-    // Widest cell of each column so far, as the view's resize-to-contents measures it.
+    // Widest cell of each column so far (within its limit), as the view's resize-to-contents
+    // measures it.
     int m_cellWidth[5] = {};
     int m_cellMargin = -1;
     QHash<QString, int> m_widthCache;  // text width by text (digits as '0' when they are of one width)
     bool m_uniformDigits = false;
+    bool m_digitsChecked = false;
     QList<int> m_lineHeights;  // row height by number of text lines, measured once each
 };

@@ -895,6 +895,10 @@ Do you want to continue it?</source>
         <source>Fail to delete the event log file! Its event logs will be shown again the next time the program starts.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FirmwarePage</name>

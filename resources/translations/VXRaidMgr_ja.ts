@@ -905,6 +905,10 @@ Do you want to continue it?</source>
         <source>Fail to delete the event log file! Its event logs will be shown again the next time the program starts.</source>
         <translation>イベントログファイルを削除できませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。</translation>
     </message>
+    <message>
+        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
+        <translation>質問の表示中にイベントログファイルが変更されたため、削除しませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwarePage</name>

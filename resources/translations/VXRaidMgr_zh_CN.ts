@@ -905,6 +905,10 @@ Do you want to continue it?</source>
         <source>Fail to delete the event log file! Its event logs will be shown again the next time the program starts.</source>
         <translation>无法删除事件日志文件！下次程序启动时将再次显示其中的事件日志。</translation>
     </message>
+    <message>
+        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
+        <translation>询问期间事件日志文件已被更改，因此未删除。下次程序启动时将再次显示其中的事件日志。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwarePage</name>

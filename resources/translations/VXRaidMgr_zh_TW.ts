@@ -905,6 +905,10 @@ Do you want to continue it?</source>
         <source>Fail to delete the event log file! Its event logs will be shown again the next time the program starts.</source>
         <translation>無法刪除事件記錄檔！下次程式啟動時將再次顯示其中的事件記錄。</translation>
     </message>
+    <message>
+        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
+        <translation>詢問期間事件記錄檔已被變更，因此未刪除。下次程式啟動時將再次顯示其中的事件記錄。</translation>
+    </message>
 </context>
 <context>
     <name>FirmwarePage</name>

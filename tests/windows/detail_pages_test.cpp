@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTranslator>
+#include <QMap>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWriteLocker>
 
 using namespace detailtree;
@@ -331,6 +335,37 @@ TEST_F(AdvPageTest, TextsFitTheirBoxesInEveryLanguage)
         ASSERT_EQ(page.smartTable()->rowCount(), 16) << language;
         EXPECT_TRUE(captionfit::Fits(page)) << language;
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// Items that show the same picture share one decoded icon, also across refreshes: a refresh does
+// not decode the pictures again.
+TEST_F(AdvPageTest, ItemsOfOnePictureShareOneDecodedIcon)
+{
+    SetUpSnapshot();
+    RaidDiskAdvPage page(&background, 0, 127, nullptr);
+    const auto iconKeys = [&page] {
+        QMap<QString, QSet<qint64>> keys;  // by the kind byte of the item's key
+        for (QTreeWidgetItemIterator it(page.tree()); *it != nullptr; ++it) {
+            const QIcon icon = (*it)->icon(0);
+            if (icon.isNull())
+                continue;
+            const QByteArray key = (*it)->data(0, Qt::UserRole).toByteArray();
+            const QString kind = key.isEmpty() ? QString() : QString::number(static_cast<uint8_t>(key.at(0)));
+            keys[kind].insert(icon.cacheKey());
+        }
+        return keys;
+    };
+    const QMap<QString, QSet<qint64>> before = iconKeys();
+    ASSERT_TRUE(before.contains(QString::number(ITEM_CONTROLLER)));
+    ASSERT_TRUE(before.contains(QString::number(ITEM_MEMBER_DISK)));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": the items of one kind show one picture here";
+    page.slotRefreshGUIData();
+    EXPECT_EQ(iconKeys(), before);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "notify_test_util.h"
 
 #include <QFileInfo>
+
+#include <functional>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "EventLogPage.h"
 #include "VXRaidDefs.h"
@@ -13,10 +15,15 @@
 namespace {
 
 // The view's own measures of a row and a column (protected members of the view).
-struct ViewMeasure : QTableWidget {
-    static int Row(const QTableWidget* t, int r) { return (t->*(&ViewMeasure::sizeHintForRow))(r); }
-    static int Column(const QTableWidget* t, int c) { return (t->*(&ViewMeasure::sizeHintForColumn))(c); }
+struct ViewMeasure : QTableView {
+    static int Row(const QTableView* t, int r) { return (t->*(&ViewMeasure::sizeHintForRow))(r); }
+    static int Column(const QTableView* t, int c) { return (t->*(&ViewMeasure::sizeHintForColumn))(c); }
 };
+
+QVariant Cell(const QTableView* t, int r, int c, int role = Qt::DisplayRole)
+{
+    return t->model()->index(r, c).data(role);
+}
 
 struct LineCase {
     const char* name;
@@ -43,7 +50,10 @@ TEST(EventLogReader, ReadsEveryLineAsTheModelWritesItAndForgivesShortOrDamagedOn
         {"third argument 0", "m;d;0;3;a;b;1;0;2", true, 3, "a", "b", "0", 1, 2, "Info"},
         {"second value is the last field", "m;d;0;3;a;b;260", true, 3, "a", "b", "NULL", 4, 0, "Info"},
         {"type 7 shows its number", "m;d;7;3;a;b;1;c;0", true, 3, "a", "b", "c", 1, 0, "7"},
-        {"numbers that are not numbers", "m;d;x;y;a;b;z;c;w", true, 0, "a", "b", "c", 0, 0, "x"},
+        {"numbers that are not numbers", "m;d;x;y;a;b;z;c;w", true, 0, "a", "b", "c", 0, 0, "Info"},
+        {"type with a sign or blanks", "m;d; +2 ;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Error"},
+        {"type too large for a number", "m;d;99999999999;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Info"},
+        {"type empty", "m;d;;3", true, 3, "NULL", "NULL", "NULL", 0, 0, "Info"},
         {"blank", "   \r\n", false, 0, {}, {}, {}, 0, 0, {}},
         {"empty", "", false, 0, {}, {}, {}, 0, 0, {}},
     };
@@ -97,8 +107,8 @@ protected:
     QStringList column(const EventLogPage& page, int c) const
     {
         QStringList out;
-        for (int r = 0; r < page.table()->rowCount(); ++r)
-            out << page.table()->item(r, c)->text();
+        for (int r = 0; r < page.rowCount(); ++r)
+            out << Cell(page.table(), r, c).toString();
         return out;
     }
 };
@@ -113,7 +123,9 @@ TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
     EXPECT_EQ(column(page, 1), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(column(page, 3), (QStringList{"Info", "Warning", "Error"}));
     EXPECT_TRUE(page.saveButton()->isEnabled());
-    EXPECT_EQ(page.table()->item(0, 0)->flags(), Qt::ItemIsEnabled);
+    EXPECT_EQ(page.table()->model()->flags(page.table()->model()->index(0, 0)), Qt::ItemIsEnabled);
+    EXPECT_EQ(Cell(page.table(), 0, 0, Qt::TextAlignmentRole).toInt(), static_cast<int>(Qt::AlignCenter));
+    EXPECT_FALSE(Cell(page.table(), 0, 4, Qt::TextAlignmentRole).isValid());
     EXPECT_EQ(page.table()->geometry(), QRect(0, 32, 591, 335));
     EXPECT_EQ(page.saveButton()->geometry(), QRect(381, 369, 120, 22));
     EXPECT_EQ(page.clearButton()->geometry(), QRect(509, 369, 80, 22));
@@ -123,16 +135,16 @@ TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
     page.slotRefreshGUIData();
     EXPECT_TRUE(g_VXRaidAPI.newLogEntries.isEmpty());
     EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3.", "4", "5"}));
-    EXPECT_EQ(page.table()->item(4, 1)->text(), QStringLiteral("Controller 2"));
-    EXPECT_EQ(page.table()->item(3, 2)->text(), QStringLiteral("2026/12/16 03:04:05"));
+    EXPECT_EQ(Cell(page.table(), 4, 1).toString(), QStringLiteral("Controller 2"));
+    EXPECT_EQ(Cell(page.table(), 3, 2).toString(), QStringLiteral("2026/12/16 03:04:05"));
     // The columns fill the table's 585 pixels at least, and every row shows all its lines.
     int sum = 0;
     for (int c = 0; c < 5; ++c)
         sum += page.table()->columnWidth(c);
     EXPECT_GE(sum, 585);
     // The sizes measured from the texts are those of the view's own resize to contents.
-    QTableWidget* t = page.table();
-    for (int r = 0; r < t->rowCount(); ++r)
+    QTableView* t = page.table();
+    for (int r = 0; r < page.rowCount(); ++r)
         EXPECT_EQ(t->rowHeight(r), std::max(ViewMeasure::Row(t, r), t->verticalHeader()->minimumSectionSize())) << r;
     for (int c = 0; c < 5; ++c)
         EXPECT_GE(t->columnWidth(c), std::max(ViewMeasure::Column(t, c), t->horizontalHeader()->sectionSizeHint(c))) << c;
@@ -144,7 +156,7 @@ TEST_F(EventLogPageTest, AnEmptyLogDisablesTheButtonsUntilTheFirstEvent)
 {
     ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "\n \r\n\n"));
     EventLogPage page(&background_, nullptr);
-    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_EQ(page.rowCount(), 0);
     EXPECT_FALSE(page.saveButton()->isEnabled());
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_EQ(page.table()->columnWidth(4), 294);
@@ -219,12 +231,12 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_TRUE(dialogs_.boxes[0].modal);
     EXPECT_EQ(dialogs_.boxes[0].defaultButton, QMessageBox::No);
-    EXPECT_EQ(page.table()->rowCount(), 1);
+    EXPECT_EQ(page.rowCount(), 1);
     EXPECT_TRUE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
 
     dialogs_.answers = {QMessageBox::Yes};
     page.slotClearEvent();
-    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_EQ(page.rowCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_EQ(dialogs_.boxes.size(), 2u);
@@ -252,7 +264,258 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
     ASSERT_EQ(dialogs_.boxes.size(), before + 2);
     EXPECT_EQ(dialogs_.last()->icon, QMessageBox::Warning);
     EXPECT_TRUE(dialogs_.last()->text.startsWith(QStringLiteral("Fail to delete the event log file!")));
-    EXPECT_EQ(page.table()->rowCount(), 0);
+    EXPECT_EQ(page.rowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged line holds a text of 20,000 characters in one of its fields: every column stays within
+// its limit (the short columns together leave the message column on the page, which is at most a
+// page wide), the long text is cut with its whole text in the tooltip, and the other rows and
+// cells are as usual. Type fields that are not numbers read as 0.
+TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInTheTooltip)
+{
+    const QByteArray longText = QByteArray("Damaged ") + QByteArray(20000 - 8, 'W');
+    const QByteArray good = "a;2026/01/01 00:00:01;1;21;A;;0;;0";
+    struct DamageCase {
+        const char* name;
+        QByteArray line;
+        int column;  // where the long text shows
+    };
+    const DamageCase cases[] = {
+        {"no separator at all", longText, 1},
+        {"module", longText + ";2026/01/01 00:00:02;0;21;A;;0;;0", 1},
+        {"date", "m;" + longText + ";0;21;A;;0;;0", 2},
+        {"type", "m;2026/01/01 00:00:02;" + longText + ";21;A;;0;;0", -1},
+        {"message argument", "m;2026/01/01 00:00:02;0;21;" + longText + ";;0;;0", 4},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), good + "\n" + c.line + "\r\n" + good + "\n"));
+        EventLogPage page(&background_, nullptr);
+        const QTableView* t = page.table();
+        ASSERT_EQ(page.rowCount(), 3);
+        // A column grows past its limit only where the columns are filled to 585 pixels.
+        int shortColumns = 0;
+        int all = 0;
+        for (int col = 0; col < 5; ++col) {
+            all += t->columnWidth(col);
+            if (col < 4)
+                shortColumns += t->columnWidth(col);
+        }
+        for (int col = 0; col < 5; ++col) {
+            if (all != 585) {
+                EXPECT_LE(t->columnWidth(col), EventLogPage::kColumnLimits[col]) << col;
+            }
+            EXPECT_LE(t->columnWidth(col), 585) << col;
+        }
+        EXPECT_LT(shortColumns, 585) << "the message column starts on the page";
+        for (int col = 0; col < 5; ++col) {
+            const QString text = Cell(t, 1, col).toString();
+            if (col == c.column) {
+                EXPECT_GE(text.size(), 20000);
+                EXPECT_EQ(Cell(t, 1, col, Qt::ToolTipRole).toString(), text);
+            } else {
+                EXPECT_LT(text.size(), 1000) << col;
+                EXPECT_FALSE(Cell(t, 1, col, Qt::ToolTipRole).isValid()) << col;
+            }
+            EXPECT_FALSE(Cell(t, 0, col, Qt::ToolTipRole).isValid()) << col;
+        }
+        EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3."}));
+        EXPECT_EQ(Cell(t, 2, 3).toString(), QStringLiteral("Warning"));
+        if (c.column == -1) {
+            EXPECT_EQ(Cell(t, 1, 3).toString(), QStringLiteral("Info"));
+        }
+        // The other rows keep the height of one line, the columns their order.
+        EXPECT_EQ(t->rowHeight(0), t->rowHeight(2));
+    }
+
+    // A long text that comes with an event while the program runs is cut the same way.
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), good + "\n"));
+    EventLogPage page(&background_, nullptr);
+    g_VXRaidAPI.newLogEntries.append(Entry(21, QString::fromLatin1(longText)));
+    page.slotRefreshGUIData();
+    ASSERT_EQ(page.rowCount(), 2);
+    int shortColumns = 0;
+    for (int col = 0; col < 4; ++col)
+        shortColumns += page.table()->columnWidth(col);
+    EXPECT_LT(shortColumns, 585);
+    EXPECT_EQ(Cell(page.table(), 1, 1, Qt::ToolTipRole).toString(), QString::fromLatin1(longText));
+}
+
+TEST_F(EventLogPageTest, TypeFieldsThatAreNotNumbersReadAsInfo)
+{
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "a;d;x;21\nb;d;;21\nc;d;2;21\nd;d;1x;21\ne;d;7;21\nf;d;-1;21\n"
+                                                       "g;d;0x1;21\nh;d;\xE2\x80\x8B;21\n"));
+    EventLogPage page(&background_, nullptr);
+    EXPECT_EQ(column(page, 3), (QStringList{"Info", "Info", "Error", "Info", "7", "-1", "Info", "Info"}));
+}
+
+// The Clear question's answer applies to the log as the question showed it: events logged while it
+// is open stay in the file and in the table (numbered from 1 again), whether or not the page was
+// refreshed meanwhile; a file replaced meanwhile is not deleted and the user is told.
+class ClearDuringQuestion final : public PageDialogs {
+public:
+    explicit ClearDuringQuestion(std::function<void()> during) : during_(std::move(during)) { SetPageDialogs(this); }
+    ~ClearDuringQuestion() override { SetPageDialogs(nullptr); }
+    Button ask(QWidget*, QMessageBox::Icon, const QString&, const QString& text, Buttons, Button) override
+    {
+        asked << text;
+        if (during_)
+            during_();
+        return QMessageBox::Yes;
+    }
+    void open(QWidget*, QMessageBox::Icon, const QString&, const QString& text, Buttons, Button, Done done) override
+    {
+        told << text;
+        if (done)
+            done(QMessageBox::Ok);
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+    QStringList asked;
+    QStringList told;
+
+private:
+    std::function<void()> during_;
+};
+
+TEST_F(EventLogPageTest, ClearKeepsWhatIsLoggedWhileItsQuestionIsOpen)
+{
+    const QByteArray shown = "a;2026/01/01 00:00:01;0;21;A;;0;;0\nb;2026/01/01 00:00:02;0;21;B;;0;;0\n";
+    struct ClearCase {
+        const char* name;
+        int logged;      // events logged during the question
+        bool refreshed;  // the page refreshed during the question
+    };
+    const ClearCase cases[] = {
+        {"nothing happens", 0, true},
+        {"one event, refreshed", 1, true},
+        {"two events, refreshed", 2, true},
+        {"one event, not yet refreshed", 1, false},
+    };
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), shown));
+        g_VXRaidAPI.newLogEntries.clear();
+        EventLogPage page(&background_, nullptr);
+        ASSERT_EQ(page.rowCount(), 2);
+        QByteArray loggedLines;
+        ClearDuringQuestion dialogs([&] {
+            for (int i = 0; i < c.logged; ++i) {
+                const EVENT_LOG_ENTRY e = Entry(21, QStringLiteral("New%1").arg(i));
+                g_VXRaidAPI.WriteEventLog(e);
+                loggedLines += CVXRaidAPI::EventLogLine(e).toUtf8() + '\n';
+            }
+            if (c.refreshed)
+                page.slotRefreshGUIData();
+        });
+        page.slotClearEvent();
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.join(QLatin1Char('|')).toStdString();
+        if (c.logged == 0) {
+            EXPECT_FALSE(QFileInfo::exists(g_VXRaidAPI.EventLogPath()));
+        } else {
+            EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()), loggedLines);
+        }
+        page.slotRefreshGUIData();
+        QStringList numbers;
+        QStringList modules;
+        for (int i = 0; i < c.logged; ++i) {
+            numbers << QString::number(i + 1);
+            modules << QStringLiteral("New%1").arg(i);
+        }
+        EXPECT_EQ(column(page, 0), numbers);
+        EXPECT_EQ(column(page, 1), modules);
+        EXPECT_EQ(page.clearButton()->isEnabled(), c.logged > 0);
+        EXPECT_EQ(page.saveButton()->isEnabled(), c.logged > 0);
+        for (int col = 0; col < 5; ++col)
+            EXPECT_LE(page.table()->columnWidth(col), 585);
+    }
+
+    // The first event after an empty start makes the file during the question: it stays.
+    QFile::remove(g_VXRaidAPI.EventLogPath());
+    {
+        EventLogPage page(&background_, nullptr);
+        g_VXRaidAPI.newLogEntries.append(Entry(21, QStringLiteral("Old")));
+        page.slotRefreshGUIData();
+        ClearDuringQuestion dialogs([&] { g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("New"))); });
+        page.slotClearEvent();
+        EXPECT_TRUE(dialogs.told.isEmpty());
+        EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()).count('\n'), 1);
+        page.slotRefreshGUIData();
+        EXPECT_EQ(column(page, 1), QStringList{"New"});
+    }
+
+    // The file replaced (or cut short) during the question is not the one it was about.
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), shown));
+    EventLogPage page(&background_, nullptr);
+    const QByteArray other = "z;2026/01/01 00:00:09;0;21;Z;;0;;0\n";
+    ClearDuringQuestion dialogs([&] {
+        const QString replacement = g_VXRaidAPI.EventLogPath() + QStringLiteral(".new");
+        ASSERT_TRUE(WriteBytes(replacement, other));
+        ASSERT_TRUE(QFile::remove(g_VXRaidAPI.EventLogPath()));
+        ASSERT_TRUE(QFile::rename(replacement, g_VXRaidAPI.EventLogPath()));
+    });
+    page.slotClearEvent();
+    EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()), other);
+    ASSERT_EQ(dialogs.told.size(), 1);
+    EXPECT_TRUE(dialogs.told[0].contains(QStringLiteral("changed while the question was open")));
+    EXPECT_EQ(page.rowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines that share fields are read once per distinct field: every row is what reading its line
+// alone gives, whatever the lines before it held (same message after another module, the same
+// module of an alarm and of a volume event, blanks, line ends, a byte order mark, bytes that are
+// not UTF-8, lines with fewer fields).
+TEST_F(EventLogPageTest, RowsThatShareFieldsAreAsTheirLinesAlone)
+{
+    const QList<QByteArray> lines = {
+        "2;2026/01/01 00:00:01;1;26;2;;0;77;1",
+        "2;2026/01/01 00:00:02;1;21;2;;0;77;1",
+        "RAID 1 (A);2026/01/01 00:00:03;0;21;RAID 1 (A);;0;77;0",
+        "RAID 1 (B);2026/01/01 00:00:04;0;21;RAID 1 (A);;0;77;0",
+        "  RAID 1 (B);2026/01/01 00:00:05;0;21;RAID 1 (A);;0;77;0  ",
+        "RAID 1 (B);2026/01/01 00:00:06;0;21;RAID 1 (A);;0;77;0\r",
+        "RAID 1 (B);\xEF\xBB\xBF" "2026/01/01 00:00:07;0;21;RAID 1 (A);;0;77;0",
+        "\xEF\xBB\xBFRAID 1 (B);2026/01/01 00:00:08;0;21;RAID 1 (A);;0;77;0",
+        "RAID 1 (\xC3);2026/01/01 00:00:09;\xC3;21;RAID 1 (\xC3);;0;77;0",
+        "RAID 1 (\xC3\xA4);2026/01/01 00:00:10; 2;21;RAID 1 (\xC3\xA4);;0;77;0",
+        "m;2026/01/01 00:00:11;1;6;a;b;3;c;1",
+        "m;2026/01/01 00:00:12;1",
+        "   ",
+        "m;2026/01/01 00:00:13",
+        "m;2026/01/01 00:00:14;1;6;a;b;3;c;1",
+        "\t;\t;\t;\t",
+    };
+    QByteArray file;
+    for (const QByteArray& line : lines)
+        file += line + '\n';
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), file));
+    EventLogPage page(&background_, nullptr);
+    int r = 0;
+    for (const QByteArray& line : lines) {
+        EventLogPageLine alone;
+        if (!EventLogPage::ParseLine(line, &alone))
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_LT(r, page.rowCount());
+        EXPECT_EQ(Cell(page.table(), r, 0).toString(), QStringLiteral("%1.").arg(r + 1));
+        EXPECT_EQ(Cell(page.table(), r, 1).toString(), EventLogPage::ModuleText(alone.entry.code, alone.module));
+        EXPECT_EQ(Cell(page.table(), r, 2).toString(), alone.dateTime);
+        EXPECT_EQ(Cell(page.table(), r, 3).toString(), EventLogPage::TypeText(alone.typeText));
+        EXPECT_EQ(Cell(page.table(), r, 4).toString(), EventLogPage::MessageText(alone.entry));
+        ++r;
+    }
+    EXPECT_EQ(page.rowCount(), r);
+    EXPECT_EQ(r, static_cast<int>(lines.size()) - 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // Run it under an X server (xvfb-run) to see the pages with the program's real fonts.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include "AboutWindow.h"
 #include "ButtonBackupPage.h"
 #include "EmailPage.h"
+#include "EventLogPage.h"
 #include "MessageWindow.h"
 #include "SkinFonts.h"
 #include "VXRaidMgrDlg.h"
@@ -113,6 +115,29 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         window.grab().save(out + QStringLiteral("/email_page.png"));
         backupPage.grab().save(out + QStringLiteral("/button_backup_page.png"));
+        // The event log page over a damaged log: a line of 20,000 characters without a separator,
+        // one whose message argument is that long, and type fields that are not numbers.
+        QTemporaryDir damagedFolder;
+        api.SetAppDir(damagedFolder.path());
+        {
+            QFile log(api.EventLogPath());
+            if (log.open(QIODevice::WriteOnly)) {
+                const QByteArray longText = "Damaged " + QByteArray(19992, 'W');
+                log.write("RAID 5 (Volume1);2026/12/16 03:00:00;0;21;RAID 5 (Volume1);;0;305419896;0\n");
+                log.write(longText + "\n");
+                log.write("RAID 5 (Volume1);2026/12/16 03:00:02;x;21;" + longText + ";;0;305419896;0\n");
+                log.write("RAID 1 (Volume2);2026/12/16 03:00:03;warning;22;RAID 1 (Volume2);;0;305419896;0\n");
+                log.write("1;2026/12/16 03:00:04;2;26;1;;0;305419896;0\n");
+            }
+        }
+        EventLogPage damaged(&subpage, nullptr);
+        damaged.show();
+        QCoreApplication::processEvents();
+        damaged.grab().save(out + QStringLiteral("/event_log_page_damaged.png"));
+        // NOTIFY_SHOTS_HOLD_MS keeps that page on screen for a picture of the whole screen.
+        QEventLoop hold;
+        QTimer::singleShot(qEnvironmentVariableIntValue("NOTIFY_SHOTS_HOLD_MS"), &hold, &QEventLoop::quit);
+        hold.exec();
         QCoreApplication::quit();
     });
     const int rc = QApplication::exec();
