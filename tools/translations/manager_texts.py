@@ -239,6 +239,7 @@ T = {
 "Select firmware file": ("ファームウェアファイルを選択", "选择固件文件", "選擇韌體檔案"),
 "binary file": ("バイナリファイル", "二进制文件", "二進位檔案"),
 "The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into memory only up to %2 bytes (%3 MiB).\nPlease select another firmware file.": ("ファームウェアファイルは読み込まれませんでした: ファイルは %1 バイトですが、プログラムがメモリに読み込むファームウェアイメージは最大 %2 バイト (%3 MiB) です。\n別のファームウェアファイルを選択してください。", "未读取固件文件: 该文件有 %1 字节，而程序读入内存的固件映像最多为 %2 字节 (%3 MiB)。\n请选择其他固件文件。", "未讀取韌體檔案: 該檔案有 %1 位元組，而程式讀入記憶體的韌體映像最多為 %2 位元組 (%3 MiB)。\n請選擇其他韌體檔案。"),
+"The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.": ("質問の表示中にイベントログファイルが変更されたため、削除しませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。", "询问期间事件日志文件已被更改，因此未删除。下次程序启动时将再次显示其中的事件日志。", "詢問期間事件記錄檔已被變更，因此未刪除。下次程式啟動時將再次顯示其中的事件記錄。"),
 "The previous firmware update has not finished yet.\nPlease do it again when the previous firmware update has finished.": ("前回のファームウェア更新がまだ完了していません。\n前回の更新が完了してから、もう一度実行してください。", "上一次固件更新尚未完成。\n请在上一次固件更新完成后再执行。", "上一次韌體更新尚未完成。\n請在上一次韌體更新完成後再執行。"),
 "The program is ending: no firmware update is started now.": ("プログラムを終了しています。ファームウェアの更新は開始できません。", "程序正在结束：现在不会开始固件更新。", "程式正在結束：現在不會開始韌體更新。"),
 "No firmware file is selected. Please select a firmware file for update.": ("ファームウェアファイルが選択されていません。更新するファームウェアファイルを選択してください。", "未选择固件文件。请选择要更新的固件文件。", "未選擇韌體檔案。請選擇要更新的韌體檔案。"),

@@ -49,7 +49,7 @@ TEST_F(ChosenFileTest, EveryChooserRefusesAFifoAndAFolder)
     email.recipientsField()->setText(QStringLiteral("a@test"));
     ButtonBackupPage backup(&background_, 0, nullptr);
     EventLogPage log(&background_, nullptr);
-    ASSERT_EQ(log.table()->rowCount(), 1);
+    ASSERT_EQ(log.rowCount(), 1);
 
     struct Chooser {
         const char* name;
@@ -91,7 +91,7 @@ TEST_F(ChosenFileTest, EveryChooserRefusesAFifoAndAFolder)
              log.slotSaveToFile();
              dialogs_.answers.clear();
          },
-         [&] { return QString::number(log.table()->rowCount()); }},
+         [&] { return QString::number(log.rowCount()); }},
     };
     const struct {
         const QString* path;
