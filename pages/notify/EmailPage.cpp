@@ -384,7 +384,7 @@ void EmailPage::slotSendMailTest()
 
 void EmailPage::onTestMailFinished(MailOutcome outcome)
 {
-    m_sendTestButton->setEnabled(true);
+    // The button comes back once the client has closed its connection and is gone.
     if (outcome == MailOutcome::Sent)
         PageDialogsSeam().information(this, Title(), tr("It has sent a test mail to the specified recipient(s) already."));
 }
