@@ -1,37 +1,52 @@
 #include "SkinPictures.h"
 
+#include <QBitmap>
 #include <QCoreApplication>
 #include <QHash>
+#include <QImage>
 
 namespace skin {
 namespace {
 
-QHash<QString, QPixmap>* g_cache = nullptr;
-// Deferred pictures not loaded yet, with their paths.
-QHash<QPixmap*, QString>* g_deferred = nullptr;
+struct Cache {
+    QHash<QString, QPixmap> pictures;
+    // Path of every picture handed out, by the pixmap's cache key (copies share it).
+    QHash<qint64, QString> pathsByKey;
+    // Deferred pictures not loaded yet, with their paths.
+    QHash<QPixmap*, QString> deferred;
+    QHash<QString, QRegion> masks;
+};
+
+Cache* g_cache = nullptr;
 
 void DropCache()
 {
     // Pixmaps must go before the application object that owns the window system.
     delete g_cache;
     g_cache = nullptr;
-    delete g_deferred;
-    g_deferred = nullptr;
+}
+
+Cache& TheCache()
+{
+    if (!g_cache) {
+        g_cache = new Cache();
+        qAddPostRoutine(DropCache);
+    }
+    return *g_cache;
 }
 
 }  // namespace
 
 QPixmap SharedPicture(const QString& path)
 {
-    if (!g_cache) {
-        g_cache = new QHash<QString, QPixmap>();
-        qAddPostRoutine(DropCache);
-    }
-    auto it = g_cache->constFind(path);
-    if (it != g_cache->constEnd())
+    Cache& cache = TheCache();
+    auto it = cache.pictures.constFind(path);
+    if (it != cache.pictures.constEnd())
         return it.value();
     QPixmap picture(path);
-    g_cache->insert(path, picture);
+    cache.pictures.insert(path, picture);
+    if (!picture.isNull())
+        cache.pathsByKey.insert(picture.cacheKey(), path);
     return picture;
 }
 
@@ -39,36 +54,65 @@ void DeferPicture(QPixmap* target, const QString& path)
 {
     if (!target)
         return;
-    if (!g_cache) {
-        g_cache = new QHash<QString, QPixmap>();
-        qAddPostRoutine(DropCache);
-    }
-    if (!g_deferred)
-        g_deferred = new QHash<QPixmap*, QString>();
-    g_deferred->insert(target, path);
+    TheCache().deferred.insert(target, path);
 }
 
 void EnsurePicture(QPixmap* target)
 {
-    if (!target || !g_deferred || g_deferred->isEmpty())
+    if (!target || !g_cache || g_cache->deferred.isEmpty())
         return;
-    auto it = g_deferred->find(target);
-    if (it == g_deferred->end())
+    auto it = g_cache->deferred.find(target);
+    if (it == g_cache->deferred.end())
         return;
     const QString path = it.value();
-    g_deferred->erase(it);
+    g_cache->deferred.erase(it);
     *target = SharedPicture(path);
 }
 
 void ForgetPicture(QPixmap* target)
 {
-    if (g_deferred)
-        g_deferred->remove(target);
+    if (g_cache)
+        g_cache->deferred.remove(target);
 }
 
 int SharedPictureCount()
 {
-    return g_cache ? static_cast<int>(g_cache->size()) : 0;
+    return g_cache ? static_cast<int>(g_cache->pictures.size()) : 0;
+}
+
+QRegion SharedMask(const QString& path)
+{
+    Cache& cache = TheCache();
+    auto it = cache.masks.constFind(path);
+    if (it != cache.masks.constEnd())
+        return it.value();
+    // The picture as stored: a one-bit mask stays one bit on its way to the bitmap.
+    const QImage picture(path);
+    const QRegion outline = picture.isNull() ? QRegion() : QRegion(QBitmap::fromImage(picture));
+    cache.masks.insert(path, outline);
+    return outline;
+}
+
+QRegion MaskRegion(const QPixmap* picture)
+{
+    if (!picture)
+        return QRegion();
+    if (g_cache) {
+        auto deferred = g_cache->deferred.constFind(const_cast<QPixmap*>(picture));
+        if (deferred != g_cache->deferred.constEnd())
+            return SharedMask(deferred.value());
+        if (!picture->isNull()) {
+            auto path = g_cache->pathsByKey.constFind(picture->cacheKey());
+            if (path != g_cache->pathsByKey.constEnd())
+                return SharedMask(path.value());
+        }
+    }
+    return picture->isNull() ? QRegion() : QRegion(QBitmap::fromPixmap(*picture));
+}
+
+int SharedMaskCount()
+{
+    return g_cache ? static_cast<int>(g_cache->masks.size()) : 0;
 }
 
 }  // namespace skin

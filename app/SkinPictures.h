@@ -1,8 +1,10 @@
 // Skin pictures shared by every window: each resource picture is decoded once and handed out as
-// an implicitly shared QPixmap, so windows built per event do not each hold their own copy.
+// an implicitly shared QPixmap, so windows built per event do not each hold their own copy. The
+// outlines cut from mask pictures are shared the same way.
 #pragma once
 
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 
 namespace skin {
@@ -25,5 +27,19 @@ void EnsurePicture(QPixmap* target);
 
 // Drops a deferred target that is about to be deleted.
 void ForgetPicture(QPixmap* target);
+
+// The outline of the mask picture at path: the region of its black pixels, the same region as
+// QRegion(QBitmap::fromPixmap(QPixmap(path))), worked out once from the picture as stored (a
+// one-bit picture becomes a bitmap without a pass through 32-bit colour). Empty when the path
+// cannot be read. GUI thread only.
+QRegion SharedMask(const QString& path);
+
+// The outline of a mask picture held by pointer: SharedMask of its path when the picture came from
+// SharedPicture or is deferred (a deferred one is not decoded for this), otherwise the region of
+// the bitmap converted from the picture. Empty for a null pointer or picture. GUI thread only.
+QRegion MaskRegion(const QPixmap* picture);
+
+// Number of distinct mask outlines worked out so far.
+int SharedMaskCount();
 
 }  // namespace skin

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -75,11 +74,14 @@ enum SkinIndex {
     kSkinTabMask = 51,
 };
 
-// Whether the picture at a skin index is decoded with the window: the single pictures and the
-// normal look of each trio a button uses.
+// Whether the picture at a skin index is decoded with the window: the face, the page background
+// and the normal look of each trio a button uses. The two outlines are cut from their pictures
+// as stored (skin::SharedMask), so their pixmaps wait for a first use like the other looks.
 bool IsFirstPaintPicture(int index)
 {
-    if (index < kSkinAbout || index == kSkinTabMask)
+    if (index == kSkinMask || index == kSkinTabMask)
+        return false;
+    if (index < kSkinAbout)
         return true;
     const int trio = kSkinAbout + (index - kSkinAbout) / 3 * 3;
     if (index != trio)
@@ -138,9 +140,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     api.ReadAllHwMonitors(m_controllerCount);
 
     LoadSkinImages();
-    // The first paint needs the face, the outline, the page background, the tab outline and the
-    // normal look of the buttons shown (their size places them). Click and rollover looks and the
-    // trios no button uses are decoded at their first use.
+    // The first paint needs the face, the page background and the normal look of the buttons
+    // shown (their size places them). Click and rollover looks, the trios no button uses and the
+    // two mask pictures are decoded at their first use; the outlines come from the shared masks.
     for (int i = 0; i < kSkinPictureCount; ++i) {
         m_skinPixmaps[i] = new QPixmap();
         if (IsFirstPaintPicture(i))
@@ -151,7 +153,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
 
     // Shape and face.
     QPixmap* background = m_skinPixmaps[kSkinBackground];
-    setMask(QBitmap::fromPixmap(*m_skinPixmaps[kSkinMask]));
+    setMask(skin::MaskRegion(m_skinPixmaps[kSkinMask]));
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QBrush(*background));
     setPalette(pal);

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBitmap>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
+#include <QPainter>
 
 namespace {
 
@@ -187,6 +189,43 @@ TEST(SkinPictures, SharedPictureIsDecodedOnce)
     EXPECT_EQ(a.cacheKey(), b.cacheKey());
     EXPECT_EQ(skin::SharedPictureCount(), count);
     EXPECT_TRUE(skin::SharedPicture(QStringLiteral(":/Images/NoSuchPicture.bmp")).isNull());
+}
+
+// The shared outline of every mask is exactly the region the bitmap converted from the decoded
+// picture gives, whichever way the picture is reached; it is worked out once per picture.
+TEST(SkinPictures, SharedMaskIsTheBitmapRegionOfThePicture)
+{
+    EnsureSkin();
+    for (const char* name : kMasks) {
+        const QString path = Res(QLatin1String(name));
+        const QRegion expected(QBitmap::fromPixmap(QPixmap(path)));
+        ASSERT_FALSE(expected.isEmpty()) << name;
+        EXPECT_EQ(skin::SharedMask(path), expected) << name;
+        const QPixmap shared = skin::SharedPicture(path);
+        EXPECT_EQ(skin::MaskRegion(&shared), expected) << name << " through the shared picture";
+        QPixmap deferred;
+        skin::DeferPicture(&deferred, path);
+        EXPECT_EQ(skin::MaskRegion(&deferred), expected) << name << " through a deferred picture";
+        EXPECT_TRUE(deferred.isNull()) << name << ": the deferred picture is not decoded for its outline";
+        skin::ForgetPicture(&deferred);
+    }
+    const int masks = skin::SharedMaskCount();
+    for (const char* name : kMasks)
+        (void)skin::SharedMask(Res(QLatin1String(name)));
+    EXPECT_EQ(skin::SharedMaskCount(), masks);
+
+    // A picture that is none of the shared ones is converted as it is.
+    QPixmap own(8, 4);
+    own.fill(Qt::white);
+    {
+        QPainter painter(&own);
+        painter.fillRect(QRect(2, 1, 3, 2), Qt::black);
+    }
+    EXPECT_EQ(skin::MaskRegion(&own), QRegion(QRect(2, 1, 3, 2)));
+    EXPECT_TRUE(skin::MaskRegion(nullptr).isEmpty());
+    QPixmap none;
+    EXPECT_TRUE(skin::MaskRegion(&none).isEmpty());
+    EXPECT_TRUE(skin::SharedMask(QStringLiteral(":/Images/NoSuchMask.bmp")).isEmpty());
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)
