@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ManagerPresence.h"
+#include "SkinPictures.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
@@ -81,6 +82,12 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // The tray's Quit, the close button and the end of the session wait for a flash the same way.
     presence.GuardApplicationQuit();
 
+    // The window's first pictures and the font database are read meanwhile, off this thread.
+    struct PrefetchScope {
+        PrefetchScope() { skin::StartPrefetch(VXRaidMgrDlg::FirstShowPicturePaths()); }
+        ~PrefetchScope() { skin::FinishPrefetch(); }
+    } prefetch;
+
     api.SetCommandSignature(protocol::kCommandSignature);
     platform::ResetOpenCounts();
     const int found = api.RefreshAllControllers();
@@ -103,6 +110,7 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     int result = 0;
     {
         VXRaidMgrDlg window(nullptr);
+        skin::FinishPrefetch();
         window.setVisible(api.IsStartVisible());
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(), 1);

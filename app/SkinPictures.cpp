@@ -2,8 +2,14 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QHash>
 #include <QImage>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace skin {
 namespace {
@@ -19,8 +25,22 @@ struct Cache {
 
 Cache* g_cache = nullptr;
 
+// Images decoded by the start-up worker. The worker only writes `decoded` and `finished` under
+// the lock; everything else belongs to the GUI thread.
+struct Prefetch {
+    std::mutex lock;
+    std::condition_variable ready;
+    QHash<QString, QImage> decoded;
+    bool finished = false;
+    QStringList pending;  // paths the worker was given and nobody has taken yet
+    std::thread worker;
+};
+
+std::unique_ptr<Prefetch> g_prefetch;
+
 void DropCache()
 {
+    FinishPrefetch();
     // Pixmaps must go before the application object that owns the window system.
     delete g_cache;
     g_cache = nullptr;
@@ -43,7 +63,18 @@ QPixmap SharedPicture(const QString& path)
     auto it = cache.pictures.constFind(path);
     if (it != cache.pictures.constEnd())
         return it.value();
-    QPixmap picture(path);
+    QPixmap picture;
+    if (g_prefetch && g_prefetch->pending.removeOne(path)) {
+        QImage image;
+        {
+            std::unique_lock<std::mutex> hold(g_prefetch->lock);
+            g_prefetch->ready.wait(hold, [&] { return g_prefetch->finished || g_prefetch->decoded.contains(path); });
+            image = g_prefetch->decoded.take(path);
+        }
+        picture = QPixmap::fromImage(std::move(image));
+    } else {
+        picture = QPixmap(path);
+    }
     cache.pictures.insert(path, picture);
     if (!picture.isNull())
         cache.pathsByKey.insert(picture.cacheKey(), path);
@@ -113,6 +144,40 @@ QRegion MaskRegion(const QPixmap* picture)
 int SharedMaskCount()
 {
     return g_cache ? static_cast<int>(g_cache->masks.size()) : 0;
+}
+
+void StartPrefetch(const QStringList& paths)
+{
+    FinishPrefetch();
+    TheCache();  // so the worker is waited for when the application goes
+    g_prefetch = std::make_unique<Prefetch>();
+    Prefetch* prefetch = g_prefetch.get();
+    for (const QString& path : paths)
+        if (!g_cache->pictures.contains(path) && !prefetch->pending.contains(path))
+            prefetch->pending.append(path);
+    const QStringList work = prefetch->pending;
+    prefetch->worker = std::thread([prefetch, work] {
+        for (const QString& path : work) {
+            // The same decoding QPixmap(path) does, less the pixmap, which only the GUI thread makes.
+            QImage image(path);
+            std::lock_guard<std::mutex> hold(prefetch->lock);
+            prefetch->decoded.insert(path, std::move(image));
+            prefetch->ready.notify_all();
+        }
+        (void)QFontDatabase::families();
+        std::lock_guard<std::mutex> hold(prefetch->lock);
+        prefetch->finished = true;
+        prefetch->ready.notify_all();
+    });
+}
+
+void FinishPrefetch()
+{
+    if (!g_prefetch)
+        return;
+    if (g_prefetch->worker.joinable())
+        g_prefetch->worker.join();
+    g_prefetch.reset();
 }
 
 }  // namespace skin

@@ -401,21 +401,40 @@ VXRaidMgrDlg::~VXRaidMgrDlg()
     }
 }
 
+QString VXRaidMgrDlg::SkinImagePath(int index)
+{
+    if (index == kSkinBackground)
+        return QStringLiteral(":/Images/RaidGUI.bmp");
+    if (index == kSkinMask)
+        return QStringLiteral(":/Images/RaidGUI_mask.bmp");
+    if (index == kSkinSubpage)
+        return QStringLiteral(":/Images/subpage_bg.bmp");
+    if (index == kSkinTabMask)
+        return QStringLiteral(":/Images/TabButton_mask.bmp");
+    if (index < kSkinAbout || index > kSkinTabMask)
+        return QString();
+    static const char* const kTrios[16] = {"about",    "mini",      "close",        "mute",
+                                           "RaidST",   "AdvRaidST", "Event",        "Mail",
+                                           "Config",   "AdvConfig", "ButtonBackup", "Firmware",
+                                           "SysInfo",  "Misc",      "Basic",        "Advanced"};
+    static const char* const kStates[3] = {"_normal.bmp", "_click.bmp", "_rollover.bmp"};
+    const int t = (index - kSkinAbout) / 3;
+    return QStringLiteral(":/Images/") + QLatin1String(kTrios[t]) + QLatin1String(kStates[(index - kSkinAbout) % 3]);
+}
+
+QStringList VXRaidMgrDlg::FirstShowPicturePaths()
+{
+    QStringList paths;
+    for (int i = 0; i < kSkinPictureCount; ++i)
+        if (IsFirstPaintPicture(i))
+            paths.append(SkinImagePath(i));
+    return paths;
+}
+
 void VXRaidMgrDlg::LoadSkinImages()
 {
-    m_skinPaths[kSkinBackground] = QStringLiteral(":/Images/RaidGUI.bmp");
-    m_skinPaths[kSkinMask] = QStringLiteral(":/Images/RaidGUI_mask.bmp");
-    m_skinPaths[kSkinSubpage] = QStringLiteral(":/Images/subpage_bg.bmp");
-    const char* trios[16] = {"about",   "mini",         "close",    "mute",    "RaidST", "AdvRaidST",
-                             "Event",   "Mail",         "Config",   "AdvConfig", "ButtonBackup",
-                             "Firmware", "SysInfo",     "Misc",     "Basic",   "Advanced"};
-    for (int t = 0; t < 16; ++t) {
-        const QString base = QStringLiteral(":/Images/") + QLatin1String(trios[t]);
-        m_skinPaths[3 + 3 * t] = base + QStringLiteral("_normal.bmp");
-        m_skinPaths[4 + 3 * t] = base + QStringLiteral("_click.bmp");
-        m_skinPaths[5 + 3 * t] = base + QStringLiteral("_rollover.bmp");
-    }
-    m_skinPaths[kSkinTabMask] = QStringLiteral(":/Images/TabButton_mask.bmp");
+    for (int i = 0; i < kSkinPictureCount; ++i)
+        m_skinPaths[i] = SkinImagePath(i);
 }
 
 QPixmap* VXRaidMgrDlg::skinPicture(int index) const

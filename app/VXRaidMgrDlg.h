@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -84,6 +85,10 @@ public:
     static const ShellEnvironment& Environment();
 
     void LoadSkinImages();
+    // The path of the skin picture at index (0 to 51), as LoadSkinImages stores it.
+    static QString SkinImagePath(int index);
+    // The skin pictures the constructor decodes for the first paint; the others wait for a use.
+    static QStringList FirstShowPicturePaths();
     void CreateTrayIcon();
     void setVisible(bool visible) override;
 
