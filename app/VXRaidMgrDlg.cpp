@@ -215,6 +215,10 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     m_leftLabel->setGeometry(105, H - 71, 208, 43);
     m_rightLabel = new QLabel(this);
     m_rightLabel->setGeometry(W - 303, H - 71, 208, 43);
+    // Each new frame is painted at once, in its label's rectangle only (ShowMovie).
+    connect(m_centerMovie, &QMovie::updated, this, [this] { m_centerLabel->repaint(); });
+    connect(m_leftMovie, &QMovie::updated, this, [this] { m_leftLabel->repaint(); });
+    connect(m_rightMovie, &QMovie::updated, this, [this] { m_rightLabel->repaint(); });
 
     if (api.IsControllerPresent() && api.IsSelectedVolumeBusy()) {
         m_centerLabel->hide();
@@ -762,13 +766,22 @@ void VXRaidMgrDlg::slotUpdateSelectedInfo(QByteArray listCurrentItem)
 
 // ---- Status line, animations, about box and buzzer --------------------------------------------
 
+// Gives the movie to the label. The label would queue an update of the window for every frame,
+// painted at the next pass of the event loop; the window's own connection paints the label at once
+// instead (same rectangle, same picture, one wake-up less per frame).
+void VXRaidMgrDlg::ShowMovie(QLabel* label, QMovie* movie)
+{
+    label->setMovie(movie);
+    disconnect(movie, &QMovie::updated, label, nullptr);
+}
+
 void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
 {
     const QString appDir = g_VXRaidAPI.GetAppDir();
     if (bCenter) {
         if (bStart) {
             m_centerMovie->stop();
-            m_centerLabel->setMovie(m_centerMovie);
+            ShowMovie(m_centerLabel, m_centerMovie);
             m_centerMovie->setFileName(appDir + QStringLiteral("/center.gif"));
             m_centerMovie->start();
             m_centerLabel->show();
@@ -781,8 +794,8 @@ void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
     if (bStart) {
         m_leftMovie->stop();
         m_rightMovie->stop();
-        m_leftLabel->setMovie(m_leftMovie);
-        m_rightLabel->setMovie(m_rightMovie);
+        ShowMovie(m_leftLabel, m_leftMovie);
+        ShowMovie(m_rightLabel, m_rightMovie);
         m_leftMovie->setFileName(appDir + QStringLiteral("/speed_left.gif"));
         m_rightMovie->setFileName(appDir + QStringLiteral("/speed_right.gif"));
         m_leftMovie->start();

@@ -194,6 +194,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static void ShowMovie(QLabel* label, QMovie* movie);
     // The tray menu's open and close entries for a window that is (or is about to be) visible.
     void UpdateTrayActions(bool visible);
     void ShowRebuildingIndication();
