@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "DetailWindow.h"
 #include "ManagerPresence.h"
+#include "MessageWindow.h"
 #include "SkinPictures.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
@@ -38,6 +40,14 @@ QString NoDiskRightsText()
 {
     return QCoreApplication::translate("VXRaidMgrDlg", "No disk could be opened: %1.")
         .arg(QString::fromLatin1(platform::ToString(platform::OpenError::AccessDenied)));
+}
+
+QStringList StartupPicturePaths()
+{
+    // The main window's first paint, its two detail windows (built with the information page),
+    // and the progress dialog (the message window's face, outline and information banner).
+    return VXRaidMgrDlg::FirstShowPicturePaths() + DetailWindow::PicturePaths() +
+           QStringList{MessageWindow::PicturePath(0), MessageWindow::PicturePath(1), MessageWindow::PicturePath(8)};
 }
 
 bool StartsHidden(const QStringList& arguments)
@@ -82,9 +92,10 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // The tray's Quit, the close button and the end of the session wait for a flash the same way.
     presence.GuardApplicationQuit();
 
-    // The window's first pictures and the font database are read meanwhile, off this thread.
+    // The pictures the window decodes before it is shown and the font database are read
+    // meanwhile, off this thread.
     struct PrefetchScope {
-        PrefetchScope() { skin::StartPrefetch(VXRaidMgrDlg::FirstShowPicturePaths()); }
+        PrefetchScope() { skin::StartPrefetch(StartupPicturePaths()); }
         ~PrefetchScope() { skin::FinishPrefetch(); }
     } prefetch;
 

@@ -2,7 +2,9 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 
@@ -34,6 +36,7 @@ struct Prefetch {
     bool finished = false;
     QStringList pending;  // paths the worker was given and nobody has taken yet
     std::thread worker;
+    std::thread fontWorker;
 };
 
 std::unique_ptr<Prefetch> g_prefetch;
@@ -164,10 +167,20 @@ void StartPrefetch(const QStringList& paths)
             prefetch->decoded.insert(path, std::move(image));
             prefetch->ready.notify_all();
         }
-        (void)QFontDatabase::families();
         std::lock_guard<std::mutex> hold(prefetch->lock);
         prefetch->finished = true;
         prefetch->ready.notify_all();
+    });
+    prefetch->fontWorker = std::thread([] {
+        (void)QFontDatabase::families();
+        // The families the windows write in: their matches and fall-backs are kept by the font
+        // database for every thread (the engines themselves each thread loads for itself).
+        for (const char* family : {"Verdana", "Arial"})
+            for (const bool bold : {false, true}) {
+                QFont font(QString::fromLatin1(family), 9);
+                font.setBold(bold);
+                (void)QFontMetrics(font).height();
+            }
     });
 }
 
@@ -177,6 +190,8 @@ void FinishPrefetch()
         return;
     if (g_prefetch->worker.joinable())
         g_prefetch->worker.join();
+    if (g_prefetch->fontWorker.joinable())
+        g_prefetch->fontWorker.join();
     g_prefetch.reset();
 }
 

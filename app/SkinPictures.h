@@ -43,14 +43,14 @@ QRegion MaskRegion(const QPixmap* picture);
 // Number of distinct mask outlines worked out so far.
 int SharedMaskCount();
 
-// Start-up work that does not need the GUI thread, done on a worker thread of its own while the
-// GUI thread does something else (the first controller scan): the pictures at paths are decoded
+// Start-up work that does not need the GUI thread, done on two worker threads of its own while
+// the GUI thread does something else (the first controller scan): the pictures at paths are decoded
 // (as images; SharedPicture of one of them then makes its pixmap from that image, waiting for it
 // if it is not ready yet, instead of decoding it again) and the font database is read. Touches no
 // device. Call at most once at a time, after the application object exists; GUI thread only.
 void StartPrefetch(const QStringList& paths);
 
-// Waits for the worker of StartPrefetch (if any) and drops the images no one asked for. Also done
+// Waits for the workers of StartPrefetch (if any) and drops the images no one asked for. Also done
 // when the application object goes. GUI thread only.
 void FinishPrefetch();
 
