@@ -228,6 +228,26 @@ TEST(SkinPictures, SharedMaskIsTheBitmapRegionOfThePicture)
     EXPECT_TRUE(skin::SharedMask(QStringLiteral(":/Images/NoSuchMask.bmp")).isEmpty());
 }
 
+// Pictures decoded ahead on the start-up worker are the pictures a direct decode gives; one that
+// nobody asked for is dropped when the work is finished, and a later request decodes it then.
+TEST(SkinPictures, PrefetchedPicturesAreTheDirectlyDecodedOnes)
+{
+    EnsureSkin();
+    const QStringList asked = {Res("AdvInfoGUI.bmp"), Res("splitter.bmp"), Res("Exit.png"),
+                               Res("NoSuchPicture2.bmp")};
+    const QString notAsked = Res("AdvInfoButton_rollover.bmp");
+    skin::StartPrefetch(asked + QStringList{notAsked, Res("splitter.bmp")});
+    for (const QString& path : asked) {
+        const QPixmap direct(path);
+        const QPixmap shared = skin::SharedPicture(path);
+        EXPECT_EQ(shared.isNull(), direct.isNull()) << path.toStdString();
+        EXPECT_EQ(shared.toImage(), direct.toImage()) << path.toStdString();
+    }
+    skin::FinishPrefetch();
+    skin::FinishPrefetch();  // nothing left to wait for
+    EXPECT_EQ(skin::SharedPicture(notAsked).toImage(), QPixmap(notAsked).toImage());
+}
+
 TEST(SkinPictures, TranslationsAreCompiledIn)
 {
     EnsureSkin();
