@@ -2,13 +2,16 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QResource>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +29,58 @@ struct Cache {
 };
 
 Cache* g_cache = nullptr;
+
+uint32_t Le32(const uchar* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t Le16(const uchar* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// An uncompressed 24-bit BMP with the plain 40-byte header (the form of every coloured skin
+// picture) read straight into RGB32, the image QImageReader makes of it; a null image for
+// anything else or anything that does not add up.
+QImage Read24BitBmp(const QByteArray& file)
+{
+    constexpr qsizetype kHeaders = 14 + 40;
+    if (file.size() < kHeaders)
+        return QImage();
+    const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
+    if (bytes[0] != 'B' || bytes[1] != 'M' || Le32(bytes + 14) != 40 || Le16(bytes + 26) != 1 ||
+        Le16(bytes + 28) != 24 || Le32(bytes + 30) != 0)
+        return QImage();
+    const auto width = static_cast<int32_t>(Le32(bytes + 18));
+    const auto rawHeight = static_cast<int32_t>(Le32(bytes + 22));
+    constexpr int32_t kLargest = 16384;
+    if (width <= 0 || width > kLargest || rawHeight == 0 || rawHeight < -kLargest || rawHeight > kLargest)
+        return QImage();
+    const bool bottomUp = rawHeight > 0;
+    const int height = bottomUp ? rawHeight : -rawHeight;
+    const qint64 stride = (static_cast<qint64>(width) * 3 + 3) / 4 * 4;
+    const qint64 offset = Le32(bytes + 10);
+    if (offset < kHeaders || offset + stride * height > file.size())
+        return QImage();
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    for (int y = 0; y < height; ++y) {
+        const uchar* source = bytes + offset + stride * (bottomUp ? height - 1 - y : y);
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, source += 3)
+            target[x] = qRgb(source[2], source[1], source[0]);
+    }
+    const auto dotsX = static_cast<int32_t>(Le32(bytes + 38));
+    const auto dotsY = static_cast<int32_t>(Le32(bytes + 42));
+    if (dotsX > 0)
+        image.setDotsPerMeterX(dotsX);
+    if (dotsY > 0)
+        image.setDotsPerMeterY(dotsY);
+    return image;
+}
 
 // Images decoded by the start-up worker. The worker only writes `decoded` and `finished` under
 // the lock; everything else belongs to the GUI thread.
@@ -60,6 +115,26 @@ Cache& TheCache()
 
 }  // namespace
 
+QImage DecodePicture(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+        QByteArray bytes;
+        // A compiled-in picture is read where it lies (unpacked once when it is stored packed).
+        const QResource resource(path);
+        if (path.startsWith(QLatin1String(":/")) && resource.isValid()) {
+            bytes = resource.uncompressedData();
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        QImage image = Read24BitBmp(bytes);
+        if (!image.isNull())
+            return image;
+    }
+    return QImage(path);
+}
+
 QPixmap SharedPicture(const QString& path)
 {
     Cache& cache = TheCache();
@@ -76,7 +151,7 @@ QPixmap SharedPicture(const QString& path)
         }
         picture = QPixmap::fromImage(std::move(image));
     } else {
-        picture = QPixmap(path);
+        picture = QPixmap::fromImage(DecodePicture(path));
     }
     cache.pictures.insert(path, picture);
     if (!picture.isNull())
@@ -161,8 +236,8 @@ void StartPrefetch(const QStringList& paths)
     const QStringList work = prefetch->pending;
     prefetch->worker = std::thread([prefetch, work] {
         for (const QString& path : work) {
-            // The same decoding QPixmap(path) does, less the pixmap, which only the GUI thread makes.
-            QImage image(path);
+            // The image only: the pixmap is made on the GUI thread.
+            QImage image = DecodePicture(path);
             std::lock_guard<std::mutex> hold(prefetch->lock);
             prefetch->decoded.insert(path, std::move(image));
             prefetch->ready.notify_all();

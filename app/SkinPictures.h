@@ -3,6 +3,7 @@
 // outlines cut from mask pictures are shared the same way.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QRegion>
 #include <QString>
@@ -13,6 +14,10 @@ namespace skin {
 // The picture at path (":/Images/..."), decoded at the first request; a null pixmap when the
 // path cannot be read. GUI thread only.
 QPixmap SharedPicture(const QString& path);
+
+// The image QImage(path) gives, made faster for the uncompressed 24-bit BMP pictures of the skin.
+// Any thread.
+QImage DecodePicture(const QString& path);
 
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();

@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QPainter>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -246,6 +247,61 @@ TEST(SkinPictures, PrefetchedPicturesAreTheDirectlyDecodedOnes)
     skin::FinishPrefetch();
     skin::FinishPrefetch();  // nothing left to wait for
     EXPECT_EQ(skin::SharedPicture(notAsked).toImage(), QPixmap(notAsked).toImage());
+}
+
+// Every picture decodes to exactly the image QImageReader makes of it, the 24-bit pictures read
+// directly included; a damaged or foreign BMP goes the reader's way (and fails as it fails).
+TEST(SkinPictures, DecodedPicturesAreTheReadersImages)
+{
+    EnsureSkin();
+    int direct = 0;
+    const QStringList names = QDir(QStringLiteral(":/Images")).entryList(QDir::Files);
+    ASSERT_GT(names.size(), 40);
+    for (const QString& name : names) {
+        const QImage expected(Res(name));
+        const QImage decoded = skin::DecodePicture(Res(name));
+        ASSERT_FALSE(decoded.isNull()) << name.toStdString();
+        EXPECT_EQ(decoded.format(), expected.format()) << name.toStdString();
+        EXPECT_EQ(decoded, expected) << name.toStdString();
+        EXPECT_EQ(decoded.dotsPerMeterX(), expected.dotsPerMeterX()) << name.toStdString();
+        EXPECT_EQ(decoded.dotsPerMeterY(), expected.dotsPerMeterY()) << name.toStdString();
+        if (expected.format() == QImage::Format_RGB32)
+            ++direct;
+    }
+    EXPECT_GT(direct, 20) << "the coloured skin pictures are 24-bit BMPs";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile source(Res(QStringLiteral("about_normal.bmp")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray good = source.readAll();
+    struct Damage {
+        const char* name;
+        qsizetype at;
+        char value;
+        qsizetype cut;  // bytes kept, -1 all
+    };
+    const Damage damages[] = {
+        {"cut", 0, 'B', 200},        {"offset", 10, '\x7f', -1}, {"width", 21, '\x7f', -1},
+        {"height", 25, '\x80', -1}, {"bits", 28, 32, -1},        {"compression", 30, 1, -1},
+        {"header", 14, 12, -1},
+    };
+    for (const Damage& d : damages) {
+        QByteArray bad = d.cut < 0 ? good : good.left(d.cut);
+        bad[d.at] = d.value;
+        const QString path = dir.filePath(QLatin1String(d.name) + QStringLiteral(".bmp"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bad);
+        out.close();
+        // A partly read picture leaves rows unset, so two reads agree in kind, not in pixels.
+        const QImage decoded = skin::DecodePicture(path);
+        const QImage reader(path);
+        EXPECT_EQ(decoded.isNull(), reader.isNull()) << d.name;
+        EXPECT_EQ(decoded.size(), reader.size()) << d.name;
+        EXPECT_EQ(decoded.format(), reader.format()) << d.name;
+    }
+    EXPECT_TRUE(skin::DecodePicture(dir.filePath(QStringLiteral("missing.bmp"))).isNull());
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)
