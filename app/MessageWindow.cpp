@@ -92,7 +92,7 @@ void MessageWindow::KeepAboveOwner()
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
 }
 
-void MessageWindow::setImagePaths()
+QString MessageWindow::PicturePath(int index)
 {
     static const char* const kPaths[kPictureCount] = {
         ":/Images/messageGUI.bmp",       ":/Images/messageGUI_mask.bmp",   ":/Images/button_normal.bmp",
@@ -100,6 +100,11 @@ void MessageWindow::setImagePaths()
         ":/Images/msgTitle_warning.bmp", ":/Images/msgTitle_error.bmp",    ":/Images/message_info.bmp",
         ":/Images/message_warning.bmp",  ":/Images/message_error.bmp",
     };
+    return index >= 0 && index < kPictureCount ? QString::fromLatin1(kPaths[index]) : QString();
+}
+
+void MessageWindow::setImagePaths()
+{
     for (int i = 0; i < kPictureCount; ++i)
-        m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
+        m_imagePaths[i] = PicturePath(i);
 }

@@ -27,6 +27,8 @@ public:
     ~MessageWindow() override;
 
     void setImagePaths();
+    // The path at index (0 to kPictureCount - 1) of the image path table setImagePaths fills.
+    static QString PicturePath(int index);
 
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] int kind() const { return m_kind; }

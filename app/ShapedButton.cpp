@@ -1,6 +1,5 @@
 #include "ShapedButton.h"
 
-#include <QBitmap>
 #include <QEnterEvent>
 #include <QIcon>
 
@@ -18,8 +17,11 @@ ShapedButton::ShapedButton(QPixmap* normal, QPixmap* click, QPixmap* rollover, Q
         setIconSize(m_normal->size());
         setFixedSize(m_normal->width(), m_normal->height());
     }
-    if (m_mask && !m_mask->isNull())
-        setMask(QBitmap::fromPixmap(*m_mask));
+    // The outline is shared by every tab cut from the same picture; a deferred mask picture is
+    // not decoded for it.
+    const QRegion outline = skin::MaskRegion(m_mask);
+    if (!outline.isEmpty())
+        setMask(outline);
 }
 
 ShapedButton::ShapedButton(QWidget* parent) : QPushButton(parent)

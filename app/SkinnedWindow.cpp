@@ -1,9 +1,10 @@
 #include "SkinnedWindow.h"
 
-#include <QBitmap>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+
+#include "SkinPictures.h"
 
 SkinnedWindow::SkinnedWindow(QWidget* parent, bool hideOnClose)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hideOnClose(hideOnClose)
@@ -21,7 +22,7 @@ SkinnedWindow::~SkinnedWindow() = default;
 void SkinnedWindow::applySkin(const QPixmap& face, const QPixmap& mask)
 {
     if (!mask.isNull())
-        setMask(QBitmap::fromPixmap(mask));
+        setMask(skin::MaskRegion(&mask));
     QPalette pal = palette();
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -75,11 +74,14 @@ enum SkinIndex {
     kSkinTabMask = 51,
 };
 
-// Whether the picture at a skin index is decoded with the window: the single pictures and the
-// normal look of each trio a button uses.
+// Whether the picture at a skin index is decoded with the window: the face, the page background
+// and the normal look of each trio a button uses. The two outlines are cut from their pictures
+// as stored (skin::SharedMask), so their pixmaps wait for a first use like the other looks.
 bool IsFirstPaintPicture(int index)
 {
-    if (index < kSkinAbout || index == kSkinTabMask)
+    if (index == kSkinMask || index == kSkinTabMask)
+        return false;
+    if (index < kSkinAbout)
         return true;
     const int trio = kSkinAbout + (index - kSkinAbout) / 3 * 3;
     if (index != trio)
@@ -138,9 +140,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     api.ReadAllHwMonitors(m_controllerCount);
 
     LoadSkinImages();
-    // The first paint needs the face, the outline, the page background, the tab outline and the
-    // normal look of the buttons shown (their size places them). Click and rollover looks and the
-    // trios no button uses are decoded at their first use.
+    // The first paint needs the face, the page background and the normal look of the buttons
+    // shown (their size places them). Click and rollover looks, the trios no button uses and the
+    // two mask pictures are decoded at their first use; the outlines come from the shared masks.
     for (int i = 0; i < kSkinPictureCount; ++i) {
         m_skinPixmaps[i] = new QPixmap();
         if (IsFirstPaintPicture(i))
@@ -151,7 +153,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
 
     // Shape and face.
     QPixmap* background = m_skinPixmaps[kSkinBackground];
-    setMask(QBitmap::fromPixmap(*m_skinPixmaps[kSkinMask]));
+    setMask(skin::MaskRegion(m_skinPixmaps[kSkinMask]));
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QBrush(*background));
     setPalette(pal);
@@ -213,6 +215,10 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     m_leftLabel->setGeometry(105, H - 71, 208, 43);
     m_rightLabel = new QLabel(this);
     m_rightLabel->setGeometry(W - 303, H - 71, 208, 43);
+    // Each new frame is painted at once, in its label's rectangle only (ShowMovie).
+    connect(m_centerMovie, &QMovie::updated, this, [this] { m_centerLabel->repaint(); });
+    connect(m_leftMovie, &QMovie::updated, this, [this] { m_leftLabel->repaint(); });
+    connect(m_rightMovie, &QMovie::updated, this, [this] { m_rightLabel->repaint(); });
 
     if (api.IsControllerPresent() && api.IsSelectedVolumeBusy()) {
         m_centerLabel->hide();
@@ -399,21 +405,40 @@ VXRaidMgrDlg::~VXRaidMgrDlg()
     }
 }
 
+QString VXRaidMgrDlg::SkinImagePath(int index)
+{
+    if (index == kSkinBackground)
+        return QStringLiteral(":/Images/RaidGUI.bmp");
+    if (index == kSkinMask)
+        return QStringLiteral(":/Images/RaidGUI_mask.bmp");
+    if (index == kSkinSubpage)
+        return QStringLiteral(":/Images/subpage_bg.bmp");
+    if (index == kSkinTabMask)
+        return QStringLiteral(":/Images/TabButton_mask.bmp");
+    if (index < kSkinAbout || index > kSkinTabMask)
+        return QString();
+    static const char* const kTrios[16] = {"about",    "mini",      "close",        "mute",
+                                           "RaidST",   "AdvRaidST", "Event",        "Mail",
+                                           "Config",   "AdvConfig", "ButtonBackup", "Firmware",
+                                           "SysInfo",  "Misc",      "Basic",        "Advanced"};
+    static const char* const kStates[3] = {"_normal.bmp", "_click.bmp", "_rollover.bmp"};
+    const int t = (index - kSkinAbout) / 3;
+    return QStringLiteral(":/Images/") + QLatin1String(kTrios[t]) + QLatin1String(kStates[(index - kSkinAbout) % 3]);
+}
+
+QStringList VXRaidMgrDlg::FirstShowPicturePaths()
+{
+    QStringList paths;
+    for (int i = 0; i < kSkinPictureCount; ++i)
+        if (IsFirstPaintPicture(i))
+            paths.append(SkinImagePath(i));
+    return paths;
+}
+
 void VXRaidMgrDlg::LoadSkinImages()
 {
-    m_skinPaths[kSkinBackground] = QStringLiteral(":/Images/RaidGUI.bmp");
-    m_skinPaths[kSkinMask] = QStringLiteral(":/Images/RaidGUI_mask.bmp");
-    m_skinPaths[kSkinSubpage] = QStringLiteral(":/Images/subpage_bg.bmp");
-    const char* trios[16] = {"about",   "mini",         "close",    "mute",    "RaidST", "AdvRaidST",
-                             "Event",   "Mail",         "Config",   "AdvConfig", "ButtonBackup",
-                             "Firmware", "SysInfo",     "Misc",     "Basic",   "Advanced"};
-    for (int t = 0; t < 16; ++t) {
-        const QString base = QStringLiteral(":/Images/") + QLatin1String(trios[t]);
-        m_skinPaths[3 + 3 * t] = base + QStringLiteral("_normal.bmp");
-        m_skinPaths[4 + 3 * t] = base + QStringLiteral("_click.bmp");
-        m_skinPaths[5 + 3 * t] = base + QStringLiteral("_rollover.bmp");
-    }
-    m_skinPaths[kSkinTabMask] = QStringLiteral(":/Images/TabButton_mask.bmp");
+    for (int i = 0; i < kSkinPictureCount; ++i)
+        m_skinPaths[i] = SkinImagePath(i);
 }
 
 QPixmap* VXRaidMgrDlg::skinPicture(int index) const
@@ -741,13 +766,22 @@ void VXRaidMgrDlg::slotUpdateSelectedInfo(QByteArray listCurrentItem)
 
 // ---- Status line, animations, about box and buzzer --------------------------------------------
 
+// Gives the movie to the label. The label would queue an update of the window for every frame,
+// painted at the next pass of the event loop; the window's own connection paints the label at once
+// instead (same rectangle, same picture, one wake-up less per frame).
+void VXRaidMgrDlg::ShowMovie(QLabel* label, QMovie* movie)
+{
+    label->setMovie(movie);
+    disconnect(movie, &QMovie::updated, label, nullptr);
+}
+
 void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
 {
     const QString appDir = g_VXRaidAPI.GetAppDir();
     if (bCenter) {
         if (bStart) {
             m_centerMovie->stop();
-            m_centerLabel->setMovie(m_centerMovie);
+            ShowMovie(m_centerLabel, m_centerMovie);
             m_centerMovie->setFileName(appDir + QStringLiteral("/center.gif"));
             m_centerMovie->start();
             m_centerLabel->show();
@@ -760,8 +794,8 @@ void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
     if (bStart) {
         m_leftMovie->stop();
         m_rightMovie->stop();
-        m_leftLabel->setMovie(m_leftMovie);
-        m_rightLabel->setMovie(m_rightMovie);
+        ShowMovie(m_leftLabel, m_leftMovie);
+        ShowMovie(m_rightLabel, m_rightMovie);
         m_leftMovie->setFileName(appDir + QStringLiteral("/speed_left.gif"));
         m_rightMovie->setFileName(appDir + QStringLiteral("/speed_right.gif"));
         m_leftMovie->start();

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -85,6 +86,10 @@ public:
     static const ShellEnvironment& Environment();
 
     void LoadSkinImages();
+    // The path of the skin picture at index (0 to 51), as LoadSkinImages stores it.
+    static QString SkinImagePath(int index);
+    // The skin pictures the constructor decodes for the first paint; the others wait for a use.
+    static QStringList FirstShowPicturePaths();
     void CreateTrayIcon();
     void setVisible(bool visible) override;
 
@@ -190,6 +195,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static void ShowMovie(QLabel* label, QMovie* movie);
     // The tray menu's open and close entries for a window that is (or is about to be) visible.
     void UpdateTrayActions(bool visible);
     void ShowRebuildingIndication();

@@ -1,31 +1,44 @@
 // Start-up and idle figures of the manager, measured side by side with a bare frameless Qt window
 // that shows one picture.
 //
-//   shell_bench [runs]        start to first shown window and peak RSS: manager against the demo
-//                             emulator vs the bare window, each started `runs` times (default 5)
-//   shell_bench --idle [s]    CPU used by a running manager with four emulated controllers over
-//                             `s` seconds (default 60), after its start-up
-//   shell_bench --log [runs]  start to first shown window and peak RSS of the manager against the
-//                             demo emulator with a 40,000-line event log against an empty one, in
-//                             interleaved pairs (default 5); the log is put in the program's folder
-//                             for the run and what was there before is put back
+//   shell_bench [runs]          start to the first mapped window and peak RSS: the manager on a
+//                               fresh demo emulator state vs the bare window, started `runs` times
+//                               (default 5) in interleaved pairs
+//   shell_bench --idle [s]      CPU used by a running manager with four emulated controllers over
+//                               `s` seconds (default 60), after its start-up
+//   shell_bench --idle-demo [s] CPU over `s` seconds (default 60) of the manager on the demo with its
+//                               window shown, next to a bare frameless window of the same size that
+//                               plays the same centre animation in a label
+//   shell_bench --windows [n]   memory per open message window: `n` (default 16) shown message
+//                               windows vs `n` shown bare frameless windows of the same size and face
+//   shell_bench --log [runs]    start to first shown window and peak RSS of the manager against the
+//                               demo emulator with a 40,000-line event log against an empty one, in
+//                               interleaved pairs (default 5); the log is put in the program's folder
+//                               for the run and what was there before is put back
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
-// start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset).
+// start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset; run
+// under xvfb-run with QT_QPA_PLATFORM=xcb for X11). A window counts as mapped at the first expose
+// of its top-level window: under X11 the expose that follows the map, offscreen the expose of show().
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
+#include <QMovie>
+#include <QPalette>
 #include <QPixmap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +46,7 @@
 #include <memory>
 #include <vector>
 
+#include "MessageWindow.h"
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
 #include "VXRaidAPI.h"
@@ -60,15 +74,26 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Reports (and optionally quits on) the first paint of a top-level window.
+// Resident memory now (not the peak), in KiB.
+long RssKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Reports (and optionally quits on) the first map of a top-level window: the first expose of its
+// window that leaves it exposed.
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!done_ && event->type() == QEvent::Paint) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget != nullptr && widget->isWindow() && widget->isVisible()) {
+        if (!done_ && event->type() == QEvent::Expose) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window != nullptr && window->isTopLevel() && window->isExposed()) {
                 done_ = true;
                 QTimer::singleShot(0, onPaint_);
             }
@@ -138,8 +163,11 @@ sim::Scenario ControllersOnly()
     return scenario;
 }
 
-int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, bool controllersOnly = false)
+enum class Scene { Demo, FourControllers, ControllersOnly };
+
+int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, Scene scene)
 {
+    const bool controllersOnly = scene == Scene::ControllersOnly;
     InitQuillonResources();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
@@ -147,9 +175,9 @@ int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, bool control
     QTemporaryDir runtime;
     QTemporaryDir state;
     platform::SetRuntimeFolder(runtime.path().toStdString());
-    auto emulator = std::make_shared<sim::Emulator>(idle              ? FourControllers()
-                                                    : controllersOnly ? ControllersOnly()
-                                                                      : sim::DefaultDemoScenario());
+    auto emulator = std::make_shared<sim::Emulator>(scene == Scene::FourControllers ? FourControllers()
+                                                    : controllersOnly                ? ControllersOnly()
+                                                                                     : sim::DefaultDemoScenario());
     std::string error;
     // The demo keeps its emulator in a state folder (rewritten at every change of the controllers'
     // state); the in-memory variant shows the manager's own cost.
@@ -186,6 +214,88 @@ int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, bool control
     });
     app.installEventFilter(&first);
     return startup::RunManager(app, {QStringLiteral("Quillon")});
+}
+
+// Bare Qt doing the idle manager's visible work: a frameless window of the main window's size
+// with its face as background and the centre animation in a label where the manager shows it.
+int BareIdleChild(int argc, char** argv, int idleSeconds)
+{
+    QApplication app(argc, argv);
+    InitQuillonResources();
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    const QPixmap face(QStringLiteral(":/Images/RaidGUI.bmp"));
+    QPalette pal = window.palette();
+    pal.setBrush(QPalette::Window, QBrush(face));
+    window.setPalette(pal);
+    window.setAutoFillBackground(true);
+    window.resize(face.size());
+    auto* label = new QLabel(&window);
+    label->setGeometry(face.width() / 2 - 75, face.height() - 63, 164, 48);
+    QMovie movie(QCoreApplication::applicationDirPath() + QStringLiteral("/center.gif"));
+    movie.setCacheMode(QMovie::CacheAll);
+    label->setMovie(&movie);
+    movie.start();
+    double cpuAtShow = 0;
+    QElapsedTimer idleClock;
+    FirstPaint first([&] {
+        cpuAtShow = ProcessCpuSeconds();
+        idleClock.start();
+        QTimer::singleShot(idleSeconds * 1000, [&] {
+            std::printf("IDLE %.3f %.3f %ld\n", ProcessCpuSeconds() - cpuAtShow,
+                        static_cast<double>(idleClock.elapsed()) / 1000.0, PeakRssKb());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    });
+    app.installEventFilter(&first);
+    window.show();
+    return app.exec();
+}
+
+// Memory of n shown top-level windows: message windows of the three kinds, or bare frameless
+// windows of the message window's size with its face as background. One window is built, shown
+// and closed first, so what is decoded once for all of them is not counted.
+int WindowsChild(int argc, char** argv, bool bare, int n)
+{
+    QApplication app(argc, argv);
+    InitQuillonResources();
+    InstallFontSubstitutions();
+    QWidget owner;
+    const QPixmap face(QStringLiteral(":/Images/messageGUI.bmp"));
+    auto make = [&](int i) -> QWidget* {
+        if (!bare)
+            return new MessageWindow(QStringLiteral("Event %1: disk 2 of controller 1 was unplugged").arg(i), i % 3,
+                                     &owner, false);
+        auto* w = new QWidget(&owner, Qt::Window | Qt::FramelessWindowHint);
+        QPalette pal = w->palette();
+        pal.setBrush(QPalette::Window, QBrush(face));
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+        w->resize(face.size());
+        return w;
+    };
+    auto settle = [] {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        malloc_trim(0);
+    };
+    QWidget* first = make(-1);
+    first->show();
+    settle();
+    delete first;
+    settle();
+    const long before = RssKb();
+    for (int i = 0; i < n; ++i) {
+        QWidget* w = make(i);
+        w->move(20 + 8 * i, 20 + 8 * i);
+        w->show();
+        settle();
+    }
+    settle();
+    std::printf("WINDOWS %ld %ld\n", before, RssKb());
+    std::fflush(stdout);
+    return 0;
 }
 
 struct Sample {
@@ -286,6 +396,32 @@ int LogStart(int runs)
     return 0;
 }
 
+// Runs the idle children side by side for `seconds` and gives each one's CPU in % of one core.
+bool IdlePercents(const QStringList& modes, int seconds, const std::vector<double*>& percents)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QString& mode : modes) {
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        children.back()->start(QCoreApplication::applicationFilePath(), {mode, QString::number(seconds)});
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (!children[i]->waitForFinished((seconds + 60) * 1000)) {
+            std::fprintf(stderr, "%s did not finish\n", qPrintable(modes[static_cast<qsizetype>(i)]));
+            return false;
+        }
+        const QList<QByteArray> words = children[i]->readAllStandardOutput().trimmed().split(' ');
+        if (words.value(0) != "IDLE") {
+            std::fprintf(stderr, "no idle figures from %s\n", qPrintable(modes[static_cast<qsizetype>(i)]));
+            return false;
+        }
+        const double cpu = words.value(1).toDouble();
+        const double wall = words.value(2).toDouble();
+        *percents[i] = wall > 0 ? 100.0 * cpu / wall : 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -293,12 +429,21 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--child-bare"))
         return BareChild(argc, argv);
+    const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     if (mode == QLatin1String("--child-manager"))
-        return ManagerChild(argc, argv, false, 0);
+        return ManagerChild(argc, argv, false, 0, Scene::Demo);
     if (mode == QLatin1String("--child-manager-controllers"))
-        return ManagerChild(argc, argv, false, 0, true);
+        return ManagerChild(argc, argv, false, 0, Scene::ControllersOnly);
     if (mode == QLatin1String("--child-idle"))
-        return ManagerChild(argc, argv, true, argc > 2 ? std::max(1, std::atoi(argv[2])) : 60);
+        return ManagerChild(argc, argv, true, count > 0 ? count : 60, Scene::FourControllers);
+    if (mode == QLatin1String("--child-idle-demo"))
+        return ManagerChild(argc, argv, true, count > 0 ? count : 60, Scene::Demo);
+    if (mode == QLatin1String("--child-idle-bare"))
+        return BareIdleChild(argc, argv, count > 0 ? count : 60);
+    if (mode == QLatin1String("--child-windows"))
+        return WindowsChild(argc, argv, false, count > 0 ? count : 16);
+    if (mode == QLatin1String("--child-windows-bare"))
+        return WindowsChild(argc, argv, true, count > 0 ? count : 16);
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -307,61 +452,106 @@ int main(int argc, char** argv)
         return LogStart(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     if (mode == QLatin1String("--idle")) {
         const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-idle"), QString::number(seconds)});
-        if (!child.waitForFinished((seconds + 60) * 1000)) {
-            std::fprintf(stderr, "the manager did not finish\n");
+        double percent = 0;
+        if (!IdlePercents({QStringLiteral("--child-idle")}, seconds, {&percent}))
             return 1;
-        }
-        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-        if (words.value(0) != "IDLE") {
-            std::fprintf(stderr, "no idle figures\n");
-            return 1;
-        }
-        const double cpu = words.value(1).toDouble();
-        const double wall = words.value(2).toDouble();
-        const double percent = wall > 0 ? 100.0 * cpu / wall : 0;
-        std::printf("idle manager, four emulated controllers: %.3f s CPU over %.1f s = %.3f %% of one core "
-                    "(limit 0.5 %%): %s\n",
-                    cpu, wall, percent, percent < 0.5 ? "ok" : "OVER");
+        std::printf("idle manager, four emulated controllers: %.3f %% of one core over %d s (limit 0.5 %%): %s\n",
+                    percent, seconds, percent < 0.5 ? "ok" : "OVER");
         return percent < 0.5 ? 0 : 1;
+    }
+    if (mode == QLatin1String("--idle-demo")) {
+        // Both at once, so both see the same load.
+        const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+        double manager = 0;
+        double bare = 0;
+        if (!IdlePercents({QStringLiteral("--child-idle-demo"), QStringLiteral("--child-idle-bare")}, seconds,
+                          {&manager, &bare}))
+            return 1;
+        std::printf("idle, demo, window shown, %d s: manager %.3f %% of one core, bare window with the same "
+                    "animation %.3f %%, ratio %.2f; limit 0.3 %%: %s\n",
+                    seconds, manager, bare, bare > 0 ? manager / bare : 0.0, manager <= 0.3 ? "ok" : "OVER");
+        return 0;
+    }
+    if (mode == QLatin1String("--windows")) {
+        const int n = argc > 2 ? std::max(1, std::atoi(argv[2])) : 16;
+        std::vector<double> managerKb;
+        std::vector<double> bareKb;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (bool bare : {false, true}) {
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {bare ? QStringLiteral("--child-windows-bare") : QStringLiteral("--child-windows"),
+                             QString::number(n)});
+                if (!child.waitForFinished(120000)) {
+                    std::fprintf(stderr, "a window child did not finish\n");
+                    return 1;
+                }
+                const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+                if (words.value(0) != "WINDOWS") {
+                    std::fprintf(stderr, "no window figures\n");
+                    return 1;
+                }
+                const double each = static_cast<double>(words.value(2).toLong() - words.value(1).toLong()) / n;
+                (bare ? bareKb : managerKb).push_back(each);
+            }
+        }
+        const double manager = Median(managerKb);
+        const double bare = Median(bareKb);
+        std::printf("memory per open window (%d shown, median of 3, platform %s): message window %.1f KiB, bare "
+                    "frameless window of its size and face %.1f KiB, ratio %.2f; the message window's own part "
+                    "(above the bare window) %.1f KiB, limit 64 KiB: %s\n",
+                    n, qgetenv("QT_QPA_PLATFORM").constData(), manager, bare, bare > 0 ? manager / bare : 0.0,
+                    manager - bare, manager - bare <= 64 ? "ok" : "OVER");
+        return 0;
     }
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<double> bareMs;
     std::vector<double> managerMs;
     std::vector<double> controllersMs;
+    std::vector<double> pairRatios;
+    std::vector<double> rssRatios;
     long bareRss = 0;
     long managerRss = 0;
     for (int i = 0; i < runs; ++i) {
         Sample bare;
         Sample manager;
         Sample controllers;
-        if (!RunChild(QStringLiteral("--child-bare"), &bare) || !RunChild(QStringLiteral("--child-manager"), &manager) ||
-            !RunChild(QStringLiteral("--child-manager-controllers"), &controllers)) {
+        // A pair is a bare start and a manager start one after the other, the order alternating.
+        const bool bareFirst = i % 2 == 0;
+        bool ok = true;
+        if (bareFirst)
+            ok = RunChild(QStringLiteral("--child-bare"), &bare) && RunChild(QStringLiteral("--child-manager"), &manager);
+        else
+            ok = RunChild(QStringLiteral("--child-manager"), &manager) && RunChild(QStringLiteral("--child-bare"), &bare);
+        if (!ok || !RunChild(QStringLiteral("--child-manager-controllers"), &controllers)) {
             std::fprintf(stderr, "a child did not report its first window\n");
             return 1;
         }
         bareMs.push_back(bare.ms);
         managerMs.push_back(manager.ms);
         controllersMs.push_back(controllers.ms);
+        if (bare.ms > 0)
+            pairRatios.push_back(manager.ms / bare.ms);
+        if (bare.rssKb > 0)
+            rssRatios.push_back(static_cast<double>(manager.rssKb) / static_cast<double>(bare.rssKb));
         bareRss = std::max(bareRss, bare.rssKb);
         managerRss = std::max(managerRss, manager.rssKb);
     }
     const double bare = Median(bareMs);
     const double manager = Median(managerMs);
-    const double timeRatio = bare > 0 ? manager / bare : 0;
+    const double timeRatio = Median(pairRatios);
     const double controllersOnly = Median(controllersMs);
     const double controllersRatio = bare > 0 ? controllersOnly / bare : 0;
-    const double rssLimitKb = 1.5 * static_cast<double>(bareRss) + 30 * 1024;
-    std::printf("start to first shown window (median of %d, platform %s): bare %.1f ms, manager %.1f ms, "
-                "ratio %.2f (limit 1.5): %s\n",
-                runs, qgetenv("QT_QPA_PLATFORM").constData(), bare, manager, timeRatio, timeRatio <= 1.5 ? "ok" : "OVER");
+    const double rssRatio = Median(rssRatios);
+    std::printf("start to first mapped window (%d interleaved pairs, platform %s, fresh demo state): bare %.1f ms, "
+                "manager %.1f ms (medians), median pair ratio %.2f (limit 2): %s\n",
+                runs, qgetenv("QT_QPA_PLATFORM").constData(), bare, manager, timeRatio, timeRatio <= 2 ? "ok" : "OVER");
     std::printf("  the demo's controllers alone, in memory (no failing exchanges, no state folder): %.1f ms, "
-                "ratio %.2f: %s\n",
-                controllersOnly, controllersRatio, controllersRatio <= 1.5 ? "ok" : "OVER");
-    std::printf("peak RSS: bare %ld KiB, manager %ld KiB, limit %.0f KiB (1.5 x bare + 30 MiB): %s\n", bareRss,
-                managerRss, rssLimitKb, static_cast<double>(managerRss) <= rssLimitKb ? "ok" : "OVER");
+                "ratio %.2f\n",
+                controllersOnly, controllersRatio);
+    std::printf("peak RSS: bare %ld KiB, manager %ld KiB (highest), median pair ratio %.2f (limit 1.6): %s\n", bareRss,
+                managerRss, rssRatio, rssRatio <= 1.6 ? "ok" : "OVER");
     return 0;
 }

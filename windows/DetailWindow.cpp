@@ -23,15 +23,18 @@ DetailWindow::DetailWindow(QWidget* parent, int titleWidth, const QString& title
 
 DetailWindow::~DetailWindow() = default;
 
+QStringList DetailWindow::PicturePaths()
+{
+    return {QStringLiteral(":/Images/AdvInfoGUI.bmp"),           QStringLiteral(":/Images/AdvInfoGUI_mask.bmp"),
+            QStringLiteral(":/Images/AdvInfoButton_normal.bmp"), QStringLiteral(":/Images/AdvInfoButton_click.bmp"),
+            QStringLiteral(":/Images/AdvInfoButton_rollover.bmp")};
+}
+
 void DetailWindow::loadSkin()
 {
-    static const char* const kPaths[kPictureCount] = {
-        ":/Images/AdvInfoGUI.bmp",           ":/Images/AdvInfoGUI_mask.bmp",
-        ":/Images/AdvInfoButton_normal.bmp", ":/Images/AdvInfoButton_click.bmp",
-        ":/Images/AdvInfoButton_rollover.bmp",
-    };
+    const QStringList paths = PicturePaths();
     for (int i = 0; i < kPictureCount; ++i)
-        m_imagePaths[i] = QString::fromLatin1(kPaths[i]);
+        m_imagePaths[i] = paths.at(i);
 }
 
 void DetailWindow::addOkButton()

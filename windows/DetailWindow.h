@@ -8,6 +8,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class SkinButton;
@@ -18,6 +19,9 @@ public:
     static constexpr int kPictureCount = 5;
 
     ~DetailWindow() override;
+
+    // The skin pictures every detail window loads, in the order of its picture table.
+    static QStringList PicturePaths();
 
     // True while the window counts as opened by the user (set at construction; its owner clears
     // it right after building the window). Closing the window clears it. The window never reads it.

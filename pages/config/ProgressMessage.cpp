@@ -1,6 +1,5 @@
 #include "ProgressMessage.h"
 
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QWriteLocker>
 
 #include "PageDialogs.h"
+#include "SkinPictures.h"
 #include "transport/system_utils.h"
 
 // ---- The clock --------------------------------------------------------------------------------
@@ -113,12 +113,13 @@ ProgressMessage::ProgressMessage(const QString& title, QWidget* parent)
     setModal(true);
     setImagePaths(QStringLiteral(":/Images/messageGUI.bmp"), QStringLiteral(":/Images/messageGUI_mask.bmp"),
                   QStringLiteral(":/Images/message_info.bmp"));
+    // The message windows' face, outline and banner: decoded once for all of them.
     for (int i = 0; i < 3; ++i)
-        pixmaps[i] = new QPixmap(szImagePaths[i]);
+        pixmaps[i] = new QPixmap(skin::SharedPicture(szImagePaths[i]));
 
     const QPixmap& face = *pixmaps[0];
     if (!pixmaps[1]->isNull())
-        setMask(QBitmap::fromPixmap(*pixmaps[1]));
+        setMask(skin::MaskRegion(pixmaps[1]));
     QPalette pal = palette();
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);

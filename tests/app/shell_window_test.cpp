@@ -4,6 +4,8 @@
 #include <QBitmap>
 #include <QLabel>
 #include <QMenu>
+#include <QMovie>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -60,6 +62,64 @@ TEST_F(ShellWindow, TakesItsSizeAndOutlineFromTheSkin)
     EXPECT_EQ(window.basicStack()->geometry(), QRect(QPoint(147, 94), window.skinPicture(2)->size()));
     EXPECT_EQ(window.closeButton()->geometry().topLeft(), QPoint(796 - 179, 11));
     EXPECT_EQ(window.tabButton(53)->geometry().topLeft(), QPoint(46, 250));
+}
+
+// The window's outline is the mask picture's: the region of its black pixels.
+TEST_F(ShellWindow, OutlineIsTheMaskPicturesBlackPixels)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    EXPECT_EQ(window.mask(), QRegion(QBitmap::fromPixmap(*window.skinPicture(1))));
+    const QRegion tabOutline(QBitmap::fromPixmap(*window.skinPicture(51)));
+    for (int id : {10, 11, 12, 51, 52, 53})
+        EXPECT_EQ(window.tabButton(id)->mask(), tabOutline) << id;
+}
+
+// A new frame of the status animation is painted at once (no queued update of the window), and
+// only in its label's rectangle.
+TEST_F(ShellWindow, AnimationFramePaintsItsLabelAtOnce)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.show();
+    QCoreApplication::processEvents();
+    QLabel* label = window.centerLabel();
+    ASSERT_FALSE(label->isHidden());
+    QMovie* movie = label->movie();
+    ASSERT_NE(movie, nullptr);
+    movie->setPaused(true);
+    QCoreApplication::processEvents();
+
+    struct PaintLog : QObject {
+        QWidget* window = nullptr;
+        QWidget* label = nullptr;
+        int labelPaints = 0;
+        QRegion windowRegion;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                if (watched == label)
+                    ++labelPaints;
+                else if (watched == window)
+                    windowRegion += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } log;
+    log.window = &window;
+    log.label = label;
+    window.installEventFilter(&log);
+    label->installEventFilter(&log);
+    const int frame = movie->currentFrameNumber();
+    ASSERT_TRUE(movie->jumpToNextFrame());
+    EXPECT_NE(movie->currentFrameNumber(), frame);
+    EXPECT_EQ(log.labelPaints, 1) << "painted without a pass of the event loop";
+    EXPECT_TRUE(label->geometry().contains(log.windowRegion.boundingRect())) << "only the label's rectangle";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.labelPaints, 1) << "and not again later";
+    EXPECT_EQ(label->pixmap().toImage(), QImage()) << "the label shows the movie, not a picture of its own";
+    window.removeEventFilter(&log);
+    label->removeEventFilter(&log);
 }
 
 TEST_F(ShellWindow, BuzzerButtonFollowsTheSelectedControllersCapability)

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QBitmap>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
+#include <QPainter>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -187,6 +190,118 @@ TEST(SkinPictures, SharedPictureIsDecodedOnce)
     EXPECT_EQ(a.cacheKey(), b.cacheKey());
     EXPECT_EQ(skin::SharedPictureCount(), count);
     EXPECT_TRUE(skin::SharedPicture(QStringLiteral(":/Images/NoSuchPicture.bmp")).isNull());
+}
+
+// The shared outline of every mask is exactly the region the bitmap converted from the decoded
+// picture gives, whichever way the picture is reached; it is worked out once per picture.
+TEST(SkinPictures, SharedMaskIsTheBitmapRegionOfThePicture)
+{
+    EnsureSkin();
+    for (const char* name : kMasks) {
+        const QString path = Res(QLatin1String(name));
+        const QRegion expected(QBitmap::fromPixmap(QPixmap(path)));
+        ASSERT_FALSE(expected.isEmpty()) << name;
+        EXPECT_EQ(skin::SharedMask(path), expected) << name;
+        const QPixmap shared = skin::SharedPicture(path);
+        EXPECT_EQ(skin::MaskRegion(&shared), expected) << name << " through the shared picture";
+        QPixmap deferred;
+        skin::DeferPicture(&deferred, path);
+        EXPECT_EQ(skin::MaskRegion(&deferred), expected) << name << " through a deferred picture";
+        EXPECT_TRUE(deferred.isNull()) << name << ": the deferred picture is not decoded for its outline";
+        skin::ForgetPicture(&deferred);
+    }
+    const int masks = skin::SharedMaskCount();
+    for (const char* name : kMasks)
+        (void)skin::SharedMask(Res(QLatin1String(name)));
+    EXPECT_EQ(skin::SharedMaskCount(), masks);
+
+    // A picture that is none of the shared ones is converted as it is.
+    QPixmap own(8, 4);
+    own.fill(Qt::white);
+    {
+        QPainter painter(&own);
+        painter.fillRect(QRect(2, 1, 3, 2), Qt::black);
+    }
+    EXPECT_EQ(skin::MaskRegion(&own), QRegion(QRect(2, 1, 3, 2)));
+    EXPECT_TRUE(skin::MaskRegion(nullptr).isEmpty());
+    QPixmap none;
+    EXPECT_TRUE(skin::MaskRegion(&none).isEmpty());
+    EXPECT_TRUE(skin::SharedMask(QStringLiteral(":/Images/NoSuchMask.bmp")).isEmpty());
+}
+
+// Pictures decoded ahead on the start-up worker are the pictures a direct decode gives; one that
+// nobody asked for is dropped when the work is finished, and a later request decodes it then.
+TEST(SkinPictures, PrefetchedPicturesAreTheDirectlyDecodedOnes)
+{
+    EnsureSkin();
+    const QStringList asked = {Res("AdvInfoGUI.bmp"), Res("splitter.bmp"), Res("Exit.png"),
+                               Res("NoSuchPicture2.bmp")};
+    const QString notAsked = Res("AdvInfoButton_rollover.bmp");
+    skin::StartPrefetch(asked + QStringList{notAsked, Res("splitter.bmp")});
+    for (const QString& path : asked) {
+        const QPixmap direct(path);
+        const QPixmap shared = skin::SharedPicture(path);
+        EXPECT_EQ(shared.isNull(), direct.isNull()) << path.toStdString();
+        EXPECT_EQ(shared.toImage(), direct.toImage()) << path.toStdString();
+    }
+    skin::FinishPrefetch();
+    skin::FinishPrefetch();  // nothing left to wait for
+    EXPECT_EQ(skin::SharedPicture(notAsked).toImage(), QPixmap(notAsked).toImage());
+}
+
+// Every picture decodes to exactly the image QImageReader makes of it, the 24-bit pictures read
+// directly included; a damaged or foreign BMP goes the reader's way (and fails as it fails).
+TEST(SkinPictures, DecodedPicturesAreTheReadersImages)
+{
+    EnsureSkin();
+    int direct = 0;
+    const QStringList names = QDir(QStringLiteral(":/Images")).entryList(QDir::Files);
+    ASSERT_GT(names.size(), 40);
+    for (const QString& name : names) {
+        const QImage expected(Res(name));
+        const QImage decoded = skin::DecodePicture(Res(name));
+        ASSERT_FALSE(decoded.isNull()) << name.toStdString();
+        EXPECT_EQ(decoded.format(), expected.format()) << name.toStdString();
+        EXPECT_EQ(decoded, expected) << name.toStdString();
+        EXPECT_EQ(decoded.dotsPerMeterX(), expected.dotsPerMeterX()) << name.toStdString();
+        EXPECT_EQ(decoded.dotsPerMeterY(), expected.dotsPerMeterY()) << name.toStdString();
+        if (expected.format() == QImage::Format_RGB32)
+            ++direct;
+    }
+    EXPECT_GT(direct, 20) << "the coloured skin pictures are 24-bit BMPs";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile source(Res(QStringLiteral("about_normal.bmp")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray good = source.readAll();
+    struct Damage {
+        const char* name;
+        qsizetype at;
+        char value;
+        qsizetype cut;  // bytes kept, -1 all
+    };
+    const Damage damages[] = {
+        {"cut", 0, 'B', 200},        {"offset", 10, '\x7f', -1}, {"width", 21, '\x7f', -1},
+        {"height", 25, '\x80', -1}, {"bits", 28, 32, -1},        {"compression", 30, 1, -1},
+        {"header", 14, 12, -1},
+    };
+    for (const Damage& d : damages) {
+        QByteArray bad = d.cut < 0 ? good : good.left(d.cut);
+        bad[d.at] = d.value;
+        const QString path = dir.filePath(QLatin1String(d.name) + QStringLiteral(".bmp"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bad);
+        out.close();
+        // A partly read picture leaves rows unset, so two reads agree in kind, not in pixels.
+        const QImage decoded = skin::DecodePicture(path);
+        const QImage reader(path);
+        EXPECT_EQ(decoded.isNull(), reader.isNull()) << d.name;
+        EXPECT_EQ(decoded.size(), reader.size()) << d.name;
+        EXPECT_EQ(decoded.format(), reader.format()) << d.name;
+    }
+    EXPECT_TRUE(skin::DecodePicture(dir.filePath(QStringLiteral("missing.bmp"))).isNull());
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)
