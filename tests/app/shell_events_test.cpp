@@ -100,7 +100,7 @@ TEST_F(ShellEvents, CodeTable)
         }
         ASSERT_EQ(g_VXRaidAPI.newEvents.size(), 1);
         const EVENT_LOG_ENTRY& e = g_VXRaidAPI.newEvents[0];
-        EXPECT_EQ(e.code, row.code);
+        EXPECT_EQ(int{e.code}, row.code);
         EXPECT_EQ(e.type, row.type);
         EXPECT_EQ(e.module, row.module);
         EXPECT_EQ(e.arg1, row.arg1);

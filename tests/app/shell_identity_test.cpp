@@ -121,7 +121,7 @@ TEST_P(ShellIdentity, EventsFollowTheBoard)
                 for (int r = 0; r < emission.at(2).toInt(); ++r)
                     for (int e = 0; e < records[r].count; ++e) {
                         const KRC5X_EVENTINFO& ev = records[r].events[e];
-                        seen.emplace_back(ev.code, ev.controller, ev.volumeOrPort, ev.port);
+                        seen.emplace_back(int{ev.code}, ev.controller, ev.volumeOrPort, ev.port);
                     }
                 window.slotUpdateControllerState(emission.at(0).toBool(), batch, emission.at(2).toInt());
                 monitor->ReleaseBatch(batch);
@@ -144,7 +144,7 @@ TEST_P(ShellIdentity, EventsFollowTheBoard)
     EXPECT_EQ(serials, c.serials);
     // The hardware-monitor records went with their boards: no alarm for a board that kept its own.
     for (const EVENT_LOG_ENTRY& entry : LoggedEvents())
-        EXPECT_LT(entry.code, kEventVoltageAlarm);
+        EXPECT_LT(int{entry.code}, kEventVoltageAlarm);
     EXPECT_EQ(monitor->OutstandingBatches(), 0);
 }
 

@@ -116,7 +116,7 @@ TEST_F(ShellMonitor, LosingEveryControllerRetriesThreeTimesOrSixWhileConfiguring
         EXPECT_FALSE(state.at(0).at(0).toBool());
         EXPECT_EQ(state.at(0).at(2).toInt(), 1);
         const auto* batch = state.at(0).at(1).value<KRC5X_EVENTINFO*>();
-        EXPECT_EQ(reinterpret_cast<const CONTROLLER_EVENT_SET*>(batch)->events[0].code, kEventControllerSetChanged);
+        EXPECT_EQ(int{reinterpret_cast<const CONTROLLER_EVENT_SET*>(batch)->events[0].code}, kEventControllerSetChanged);
         monitor->ReleaseBatch(batch);
         EXPECT_EQ(monitor->OutstandingBatches(), 0);
         EXPECT_EQ(ControllerCount(), 0);

@@ -88,7 +88,7 @@ TEST_F(ShellState, CreatedVolumesAreTellApartByControllerAndSlot)
                      MakeRecord(ModelInfo(1), {Ev(kEventVolumeCreated, 1, 1, 0)})});
     const QList<EVENT_LOG_ENTRY> logged = LoggedEvents();
     ASSERT_EQ(logged.size(), 2);
-    EXPECT_EQ(logged[0].code, kEventVolumeCreated);
+    EXPECT_EQ(int{logged[0].code}, kEventVolumeCreated);
     EXPECT_EQ(logged[0].controllerIndex, 0);
     EXPECT_EQ(logged[1].controllerIndex, 1);
     EXPECT_EQ(window.findChildren<MessageWindow*>().size(), 2);
@@ -111,7 +111,7 @@ TEST_F(ShellState, IndicesFromTheControllerAreCheckedBeforeUse)
                                  Ev(kEventVolumeCreated, 1, 1, 2)})});  // slot names volume 200
     const QList<EVENT_LOG_ENTRY> logged = LoggedEvents();
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0].code, kEventMemberOutBroken);
+    EXPECT_EQ(int{logged[0].code}, kEventMemberOutBroken);
     EXPECT_EQ(logged[0].module, QStringLiteral("Unknown RAID"));
 }
 
@@ -253,7 +253,7 @@ TEST_F(ShellState, AlarmsOfAControllerWithoutValidReadingsAreIgnored)
     window.slotShowSystemInfoFault(0, 0xA1);
     const QList<EVENT_LOG_ENTRY> logged = LoggedEvents();
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0].code, kEventVoltageAlarm);
+    EXPECT_EQ(int{logged[0].code}, kEventVoltageAlarm);
     EXPECT_EQ(logged[0].arg1, QStringLiteral("5.610V [+5V]"));
     EXPECT_EQ(logChanged.count(), 1);
     EXPECT_EQ(dataChanged.count(), 1);

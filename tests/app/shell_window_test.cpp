@@ -167,7 +167,10 @@ class ReceiverCount : public QObject {
 public:
     static int Of(const QObject* sender, const char* signal)
     {
-        return static_cast<const ReceiverCount*>(sender)->receivers(signal);
+        // Named through this class, the protected member is reached on any QObject without
+        // pretending that the sender is one of these.
+        int (QObject::*receivers)(const char*) const = &ReceiverCount::receivers;
+        return (sender->*receivers)(signal);
     }
 };
 
