@@ -107,6 +107,6 @@ bool RequestBasis::StillHolds(unsigned char selected) const
 QString ControllersChangedText()
 {
     return QCoreApplication::translate("RequestBasis",
-                                       "The controllers changed while the question was open, so nothing was sent.\n"
-                                       "Please check the choice again and apply it once more.");
+                                       "The controllers changed while the question was open, so nothing was sent: "
+                                       "please check your choice and apply it again.");
 }

@@ -1261,8 +1261,7 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent.
-Please check the choice again and apply it once more.</source>
+        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1279,10 +1279,8 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent.
-Please check the choice again and apply it once more.</source>
-        <translation>確認の表示中にコントローラの状態が変わったため、何も送信していません。
-選択内容を確認して、もう一度適用してください。</translation>
+        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
+        <translation>確認の表示中にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。</translation>
     </message>
 </context>
 <context>

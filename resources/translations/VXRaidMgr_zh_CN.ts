@@ -1279,10 +1279,8 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent.
-Please check the choice again and apply it once more.</source>
-        <translation>确认期间控制器的状态发生了变化，因此未发送任何内容。
-请重新检查所选内容并再次应用。</translation>
+        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
+        <translation>确认期间控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。</translation>
     </message>
 </context>
 <context>

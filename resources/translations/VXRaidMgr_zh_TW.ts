@@ -1279,10 +1279,8 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent.
-Please check the choice again and apply it once more.</source>
-        <translation>確認期間控制器的狀態已變更，因此未傳送任何內容。
-請重新檢查所選內容並再次套用。</translation>
+        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
+        <translation>確認期間控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。</translation>
     </message>
 </context>
 <context>

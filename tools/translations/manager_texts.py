@@ -38,7 +38,7 @@ T = {
 "System Information": ("システム情報", "系统信息", "系統資訊"),
 "No Controller": ("コントローラなし", "无控制器", "無控制器"),
 "Configure RAID": ("RAIDの構成", "配置 RAID", "設定 RAID"),
-"The controllers changed while the question was open, so nothing was sent.\nPlease check the choice again and apply it once more.": ("確認の表示中にコントローラの状態が変わったため、何も送信していません。\n選択内容を確認して、もう一度適用してください。", "确认期间控制器的状态发生了变化，因此未发送任何内容。\n请重新检查所选内容并再次应用。", "確認期間控制器的狀態已變更，因此未傳送任何內容。\n請重新檢查所選內容並再次套用。"),
+"The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.": ("確認の表示中にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。", "确认期间控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。", "確認期間控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。"),
 "To be deleted: %1": ("削除対象: %1", "将删除: %1", "將刪除: %1"),
 "Not deleted, since none of their disks is present: %1": ("ディスクが1台も存在しないため削除されません: %1", "因其磁盘均不存在而不会删除: %1", "因其磁碟皆不存在而不會刪除: %1"),
 "None of the disks of %1 is present, so it cannot be deleted.\nNothing was deleted: untick it to delete the other RAID volumes.": ("%1 のディスクが1台も存在しないため、削除できません。\n何も削除していません。ほかのRAIDボリュームを削除するには、そのチェックを外してください。", "%1 的磁盘均不存在，因此无法删除。\n未删除任何内容：请取消勾选它以删除其他 RAID 卷。", "%1 的磁碟皆不存在，因此無法刪除。\n未刪除任何內容：請取消勾選它以刪除其他 RAID 磁碟區。"),
