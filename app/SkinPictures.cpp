@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QResource>
 
@@ -15,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "transport/codec.h"
 
 namespace skin {
 namespace {
@@ -26,20 +29,13 @@ struct Cache {
     // Deferred pictures not loaded yet, with their paths.
     QHash<QPixmap*, QString> deferred;
     QHash<QString, QRegion> masks;
+    QHash<QString, QIcon> icons;
 };
 
 Cache* g_cache = nullptr;
 
-uint32_t Le32(const uchar* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t Le16(const uchar* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+using protocol::LoadLe16;
+using protocol::LoadLe32;
 
 // An uncompressed 24-bit BMP with the plain 40-byte header (the form of every coloured skin
 // picture) read straight into RGB32, the image QImageReader makes of it; a null image for
@@ -50,18 +46,18 @@ QImage Read24BitBmp(const QByteArray& file)
     if (file.size() < kHeaders)
         return QImage();
     const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
-    if (bytes[0] != 'B' || bytes[1] != 'M' || Le32(bytes + 14) != 40 || Le16(bytes + 26) != 1 ||
-        Le16(bytes + 28) != 24 || Le32(bytes + 30) != 0)
+    if (bytes[0] != 'B' || bytes[1] != 'M' || LoadLe32(bytes + 14) != 40 || LoadLe16(bytes + 26) != 1 ||
+        LoadLe16(bytes + 28) != 24 || LoadLe32(bytes + 30) != 0)
         return QImage();
-    const auto width = static_cast<int32_t>(Le32(bytes + 18));
-    const auto rawHeight = static_cast<int32_t>(Le32(bytes + 22));
+    const auto width = static_cast<int32_t>(LoadLe32(bytes + 18));
+    const auto rawHeight = static_cast<int32_t>(LoadLe32(bytes + 22));
     constexpr int32_t kLargest = 16384;
     if (width <= 0 || width > kLargest || rawHeight == 0 || rawHeight < -kLargest || rawHeight > kLargest)
         return QImage();
     const bool bottomUp = rawHeight > 0;
     const int height = bottomUp ? rawHeight : -rawHeight;
     const qint64 stride = (static_cast<qint64>(width) * 3 + 3) / 4 * 4;
-    const qint64 offset = Le32(bytes + 10);
+    const qint64 offset = LoadLe32(bytes + 10);
     if (offset < kHeaders || offset + stride * height > file.size())
         return QImage();
     QImage image(width, height, QImage::Format_RGB32);
@@ -73,8 +69,8 @@ QImage Read24BitBmp(const QByteArray& file)
         for (int x = 0; x < width; ++x, source += 3)
             target[x] = qRgb(source[2], source[1], source[0]);
     }
-    const auto dotsX = static_cast<int32_t>(Le32(bytes + 38));
-    const auto dotsY = static_cast<int32_t>(Le32(bytes + 42));
+    const auto dotsX = static_cast<int32_t>(LoadLe32(bytes + 38));
+    const auto dotsY = static_cast<int32_t>(LoadLe32(bytes + 42));
     if (dotsX > 0)
         image.setDotsPerMeterX(dotsX);
     if (dotsY > 0)
@@ -120,15 +116,18 @@ QImage DecodePicture(const QString& path)
     if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
         QByteArray bytes;
         // A compiled-in picture is read where it lies (unpacked once when it is stored packed).
-        const QResource resource(path);
-        if (path.startsWith(QLatin1String(":/")) && resource.isValid()) {
-            bytes = resource.uncompressedData();
+        if (path.startsWith(QLatin1String(":/"))) {
+            const QResource resource(path);
+            if (resource.isValid())
+                bytes = resource.uncompressedData();
         } else {
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
                 bytes = file.readAll();
         }
         QImage image = Read24BitBmp(bytes);
+        if (image.isNull() && !bytes.isEmpty())
+            image = QImage::fromData(bytes, "BMP");
         if (!image.isNull())
             return image;
     }
@@ -182,6 +181,15 @@ void ForgetPicture(QPixmap* target)
 {
     if (g_cache)
         g_cache->deferred.remove(target);
+}
+
+const QIcon& SharedIcon(const QString& path)
+{
+    Cache& cache = TheCache();
+    auto it = cache.icons.find(path);
+    if (it == cache.icons.end())
+        it = cache.icons.insert(path, QIcon(path));
+    return it.value();
 }
 
 int SharedPictureCount()

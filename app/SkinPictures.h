@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIcon;
+
 namespace skin {
 
 // The picture at path (":/Images/..."), decoded at the first request; a null pixmap when the
@@ -21,6 +23,10 @@ QImage DecodePicture(const QString& path);
 
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();
+
+// The icon of a picture, made once and shared by everything that shows it (tree items, cells).
+// GUI thread only.
+const QIcon& SharedIcon(const QString& path);
 
 // A picture its owner holds by pointer but that is not needed before it is first shown: target
 // stays null until EnsurePicture(target) fills it in place from SharedPicture(path), so every

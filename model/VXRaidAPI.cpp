@@ -144,34 +144,31 @@ void CVXRaidAPI::SetAppDir(const QString& dir)
     if (dir.isEmpty())
         return;
     QString why;
-    if (FolderTakesFiles(dir, &why)) {
-        if (!LogFileTakesLines(EventLogPath(), &eventLogProblemReason_))
-            eventLogProblem_ = EventLogProblem::LogFile;
-        return;
-    }
-    // An install under /usr or /opt belongs to another user: keep the settings and the log in
-    // the user's own data folder instead.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) {
-        eventLogProblem_ = EventLogProblem::NoDataFolder;
-        eventLogProblemReason_ = why;
-        return;
-    }
-    const QString fallback = QDir(base).filePath(QStringLiteral("Quillon"));
-    QDir().mkpath(fallback);
-    strDataDir = fallback;
-    if (!FolderTakesFiles(fallback, &eventLogProblemReason_)) {
-        // Nothing claims that the log is kept: start-up tells the user it is not.
-        eventLogProblem_ = EventLogProblem::NeitherFolder;
-        return;
+    if (!FolderTakesFiles(dir, &why)) {
+        // An install under /usr or /opt belongs to another user: keep the settings and the log in
+        // the user's own data folder instead.
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (base.isEmpty()) {
+            eventLogProblem_ = EventLogProblem::NoDataFolder;
+            eventLogProblemReason_ = why;
+            return;
+        }
+        const QString fallback = QDir(base).filePath(QStringLiteral("Quillon"));
+        QDir().mkpath(fallback);
+        strDataDir = fallback;
+        if (!FolderTakesFiles(fallback, &eventLogProblemReason_)) {
+            // Nothing claims that the log is kept: start-up tells the user it is not.
+            eventLogProblem_ = EventLogProblem::NeitherFolder;
+            return;
+        }
+        if (!dataDirNoticeGiven_) {
+            dataDirNoticeGiven_ = true;
+            qInfo("The program folder %s is not writable; settings and the event log are kept in %s",
+                  qUtf8Printable(QDir::toNativeSeparators(dir)), qUtf8Printable(QDir::toNativeSeparators(fallback)));
+        }
     }
     if (!LogFileTakesLines(EventLogPath(), &eventLogProblemReason_))
         eventLogProblem_ = EventLogProblem::LogFile;
-    if (!dataDirNoticeGiven_) {
-        dataDirNoticeGiven_ = true;
-        qInfo("The program folder %s is not writable; settings and the event log are kept in %s",
-              qUtf8Printable(QDir::toNativeSeparators(dir)), qUtf8Printable(QDir::toNativeSeparators(fallback)));
-    }
 }
 
 void CVXRaidAPI::SetClock(Clock clock)
@@ -199,8 +196,9 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
     auto* smtp = new Smtp(s.serverName, port, s.sender, s.recipients, s.userName, s.password, MailSubject(), body,
                           smtpOptions_);
     const QString server = s.serverName.trimmed();
-    QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool sent, const QString& detail) {
-        const MailOutcome outcome = sent ? smtp->outcome() : MailOutcome::Failed;
+    QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool, const QString& detail) {
+        // Failed until the server took the message.
+        const MailOutcome outcome = smtp->outcome();
         if (outcome == MailOutcome::Failed)
             qWarning("Mail through %s failed: %s", qUtf8Printable(server), qUtf8Printable(detail));
         else if (outcome == MailOutcome::PartlySent)

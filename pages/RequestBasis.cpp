@@ -7,39 +7,22 @@
 
 #include "VXRaidAPI.h"
 
-namespace {
-
-void Wipe(void* bytes, std::size_t size)
+void WipeBytes(void* bytes, std::size_t size)
 {
     volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
     for (std::size_t i = 0; i < size; ++i)
         p[i] = 0;
 }
 
-}  // namespace
-
 RequestBasis::RequestBasis(Kind kind, unsigned char controller) : m_kind(kind), m_controller(controller)
 {
     std::memset(static_cast<void*>(&m_print), 0, sizeof(m_print));
 }
 
-RequestBasis::RequestBasis(const RequestBasis& other) : m_kind(other.m_kind), m_controller(other.m_controller)
-{
-    std::memcpy(static_cast<void*>(&m_print), &other.m_print, sizeof(m_print));
-}
-
-RequestBasis& RequestBasis::operator=(const RequestBasis& other)
-{
-    m_kind = other.m_kind;
-    m_controller = other.m_controller;
-    std::memcpy(static_cast<void*>(&m_print), &other.m_print, sizeof(m_print));
-    return *this;
-}
-
 RequestBasis::~RequestBasis()
 {
     // The copy holds the controller's and the volumes' password fields.
-    Wipe(&m_print, sizeof(m_print));
+    WipeBytes(&m_print, sizeof(m_print));
 }
 
 RequestBasis::Fingerprint RequestBasis::Configuration(const KRC5X_CONTROLLER_INFO& info)
@@ -100,7 +83,7 @@ bool RequestBasis::StillHolds(unsigned char selected) const
                                             : Firmware(block.controllerInfo, block.properties);
     }
     const bool same = std::memcmp(&now, &m_print, sizeof(now)) == 0;
-    Wipe(&now, sizeof(now));
+    WipeBytes(&now, sizeof(now));
     return same;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "transport/krc5x_records.h"
@@ -26,8 +27,8 @@ public:
     // and the identity (serial number, drive, id) the model holds for it now.
     static RequestBasis OfFirmware(unsigned char controller, const CONTROLLER_PROPERTIES& shown);
 
-    RequestBasis(const RequestBasis& other);
-    RequestBasis& operator=(const RequestBasis& other);
+    RequestBasis(const RequestBasis& other) = default;
+    RequestBasis& operator=(const RequestBasis& other) = default;
     ~RequestBasis();
 
     [[nodiscard]] unsigned char controller() const { return m_controller; }
@@ -53,6 +54,9 @@ private:
     unsigned char m_controller;
     Fingerprint m_print;
 };
+
+// Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
+void WipeBytes(void* bytes, std::size_t size);
 
 // The one sentence a page shows when it sent nothing because the controllers changed while its
 // question was open.

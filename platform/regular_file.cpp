@@ -47,15 +47,17 @@ int OpenRegularFileForReading(const std::string& path, ChosenFileKind* kind, int
         *size = 0;
     ChosenFileKind found = ChosenFileKind::Unknown;
     int e = 0;
-    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        e = path.empty() ? ENOENT : errno;
-        found = e == ENOENT ? ChosenFileKind::Missing : ChosenFileKind::Unknown;
-        // A folder opens read-only; what else refused the open is told by its kind when known.
-        if (found == ChosenFileKind::Unknown) {
-            struct stat info {};
-            if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-                found = KindOfMode(info.st_mode);
+        e = errno;
+        // What refused the open is told by its kind when known; a regular file that could not be
+        // opened is of no kind the caller can act on.
+        if (e == ENOENT) {
+            found = ChosenFileKind::Missing;
+        } else {
+            found = KindOfPath(path);
+            if (found == ChosenFileKind::Regular || found == ChosenFileKind::Missing)
+                found = ChosenFileKind::Unknown;
         }
     } else {
         struct stat info {};

@@ -128,20 +128,15 @@ void AddLooseDisks(QList<Node>& nodes, int controllerNode, uint8_t c, const KRC5
             continue;
         const bool bad = HasBadSectors(disk);
         if (state == kPortStateInVolume) {
-            // A slot-A volume index above 4 names no volume record: such a disk is no single
-            // disk and falls through to the rule of bad, kept-out disks, as in the table.
-            const uint8_t a = disk.slotAVolume;
-            if (disk.slotAKind != kSlotKindEmpty && a < kControllerVolumes) {
+            const int a = SingleDiskSlot(info, disk);
+            if (a >= 0) {
                 const RAID_PORT& single = info.volumes[a];
-                if (single.inUse == kVolumeSingleDisk) {
-                    if (single.members[0].present != 0 && single.members[0].port == p)
-                        Append(nodes, DiskNode(controllerNode, MakeKey(ITEM_SINGLE_DISK, c, a, 0, 0, p),
-                                               DiskText('P', single.hostPort, bad, Trimmed41(single.name)), bad));
-                    continue;
-                }
+                if (single.members[0].present != 0 && single.members[0].port == p)
+                    Append(nodes, DiskNode(controllerNode, MakeKey(ITEM_SINGLE_DISK, c, static_cast<uint8_t>(a), 0, 0, p),
+                                           DiskText('P', single.hostPort, bad, Trimmed41(single.name)), bad));
+                continue;
             }
-            const bool excluded = disk.slotAKind == kSlotKindExcluded || disk.slotBKind == kSlotKindExcluded;
-            if (!bad || !excluded)
+            if (!IsBadKeptOutDisk(disk))
                 continue;
         }
         const QString model = Trimmed41(disk.model);
@@ -160,6 +155,19 @@ bool SameBytes(const QByteArray& a, const QByteArray& b, int from, int to)
 }
 
 }  // namespace
+
+int SingleDiskSlot(const KRC5X_CONTROLLER_INFO& info, const DISK_INFO& disk)
+{
+    const uint8_t a = disk.slotAVolume;
+    if (disk.slotAKind == kSlotKindEmpty || a >= kControllerVolumes || info.volumes[a].inUse != kVolumeSingleDisk)
+        return -1;
+    return a;
+}
+
+bool IsBadKeptOutDisk(const DISK_INFO& disk)
+{
+    return HasBadSectors(disk) && (disk.slotAKind == kSlotKindExcluded || disk.slotBKind == kSlotKindExcluded);
+}
 
 QByteArray MakeKey(uint8_t kind, uint8_t controller, uint8_t volume, uint8_t member, uint8_t slot, uint8_t port)
 {

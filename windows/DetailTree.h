@@ -34,9 +34,18 @@ struct Node {
     QString icon;                              // resource path, empty: none
 };
 
+// How a disk in a volume's port state (2) is shown among its controller's loose disks, the same
+// in the tree and in the controller's information rows. The volume slot that presents it as a
+// single disk: its slot A is in use and names a volume slot (0 to 4) whose in-use byte is 0x81;
+// -1 otherwise (a slot-A index above 4 names no volume record).
+int SingleDiskSlot(const KRC5X_CONTROLLER_INFO& info, const DISK_INFO& disk);
+// Whether such a disk that is no single disk is shown all the same: it has bad sectors and one of
+// its slots is kept out of new volumes (kind 4).
+bool IsBadKeptOutDisk(const DISK_INFO& disk);
+
 // The nodes of the first `count` blocks (clamped to 0 to 4): each controller, its volumes (in-use
 // byte 1) with their member and spare disks, then its single and free disks. A member entry whose
-// port, or a disk whose slot A volume slot, lies outside 0 to 4 gives no node.
+// port lies outside 0 to 4 gives no node.
 QList<Node> BuildNodes(const CONTROLLER_BLOCK (&blocks)[kMaxControllers], int count);
 
 // Index of the node that a key from elsewhere names, searched as the page selects it: the first

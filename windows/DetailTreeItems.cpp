@@ -1,8 +1,6 @@
 #include "DetailTreeItems.h"
 
 #include <QBrush>
-#include <QCoreApplication>
-#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QStringList>
@@ -10,35 +8,9 @@
 
 #include <algorithm>
 
+#include "SkinPictures.h"
+
 namespace detailtree {
-
-namespace {
-
-// The icons decoded so far, by resource path. They are let go when the application object ends
-// (a later one decodes them again).
-QHash<QString, QIcon>& IconCache()
-{
-    static QHash<QString, QIcon> cache;
-    return cache;
-}
-
-void ReleaseIcons()
-{
-    IconCache().clear();
-}
-
-}  // namespace
-
-const QIcon& SharedIcon(const QString& path)
-{
-    QHash<QString, QIcon>& cache = IconCache();
-    if (cache.isEmpty())
-        qAddPostRoutine(ReleaseIcons);
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, QIcon(path));
-    return it.value();
-}
 
 void SetUpTreeWidget(QTreeWidget* tree)
 {
@@ -58,7 +30,7 @@ QList<QTreeWidgetItem*> AddTreeItems(QTreeWidget* tree, const QList<Node>& nodes
         auto* item = new QTreeWidgetItem(QStringList(node.text));
         item->setData(0, Qt::UserRole, node.key);
         if (!node.icon.isEmpty())
-            item->setIcon(0, SharedIcon(node.icon));
+            item->setIcon(0, skin::SharedIcon(node.icon));
         if (node.colour != Qt::transparent)
             item->setForeground(0, QBrush(node.colour));
         if (node.parent >= 0 && node.parent < static_cast<int>(items.size()))

@@ -14,9 +14,6 @@ class QTreeWidgetItem;
 
 namespace detailtree {
 
-// The icon of a picture file, decoded once and shared by every item that shows it (GUI thread only).
-const QIcon& SharedIcon(const QString& path);
-
 // Header hidden, column 0 305 pixels wide, animated, on the pages' background colour with a blue
 // selection.
 void SetUpTreeWidget(QTreeWidget* tree);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QReadLocker>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,6 +174,16 @@ void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWitho
     QReadLocker lock(&snapshotLock);
     std::memcpy(static_cast<void*>(blocks), g_VXRaidAPI.controllerBlocks, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
     *count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+}
+
+QString RefusalAfterQuestion(const RequestBasis& basis, unsigned char selected, const QThread& worker)
+{
+    // The question ran an event loop: another request may have started, or the controllers moved on.
+    if (g_VXRaidAPI.IsConfiguring() || worker.isRunning())
+        return VXRaidTr(g_szConfigMessage[0]);
+    if (!basis.StillHolds(selected))
+        return ControllersChangedText();
+    return QString();
 }
 
 }  // namespace configparts

@@ -15,6 +15,8 @@ class QTableWidget;
 class QVBoxLayout;
 class QWidget;
 struct CONTROLLER_BLOCK;
+class QThread;
+class RequestBasis;
 
 namespace configparts {
 
@@ -53,5 +55,10 @@ QPushButton* CreatePageButton(QWidget* page, const QString& text, const QString&
 // The model's controller blocks and count, under snapshotLock, into `blocks` (kMaxControllers
 // entries); zeros without a controller present unless evenWithoutController.
 void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWithoutController);
+
+// After a question was answered Yes: the refusal to show instead of sending the request built
+// before it (another request started meanwhile, or the controllers changed), or an empty text
+// when the request may go to the basis's controller, which `selected` must still be.
+QString RefusalAfterQuestion(const RequestBasis& basis, unsigned char selected, const QThread& worker);
 
 }  // namespace configparts

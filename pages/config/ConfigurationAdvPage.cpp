@@ -792,7 +792,6 @@ void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
     const int y = advmap::LineTop(lines);
     const advsel::SizeLimits limits = advsel::LimitsForRoom(room);
     const uint32_t size = selection.volume().nMemberSize[j];
-    sizeRemainder = limits.remainder;
     {
         const QSignalBlocker blockSpin(sizeSpinBox);
         const QSignalBlocker blockSlider(sizeSlider);
@@ -831,7 +830,7 @@ void ConfigurationAdvPage::slotUpdateSpinBox(int nValue)
 {
     {
         const QSignalBlocker block(sizeSpinBox);
-        sizeSpinBox->setValue(nValue + sizeRemainder / 32.0);
+        sizeSpinBox->setValue(nValue + sizeSpinBox->remainder() / 32.0);
     }
     // A drag applies its size when the handle is let go (sliderReleased); every other move of the
     // slider (keys, wheel, groove, page steps, jumps to an end) at once.
@@ -852,7 +851,7 @@ void ConfigurationAdvPage::slotUpdateRaidInfo()
 {
     if (sliderChartId < 0 || sliderChartId >= kCharts || !sizeSpinBox->isEnabled())
         return;
-    const uint32_t size = advsel::SizeFromControls(sizeSpinBox->value(), sizeRemainder);
+    const uint32_t size = advsel::SizeFromControls(sizeSpinBox->value(), sizeSpinBox->remainder());
     if (size == 0)
         return;
     // The controls show what is applied: whole gigabytes plus the room's remainder.
@@ -1125,15 +1124,10 @@ void ConfigurationAdvPage::applyCreate()
 
 bool ConfigurationAdvPage::stillApplies(const RequestBasis& basis)
 {
-    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
-        refuse(VXRaidTr(g_szConfigMessage[0]));
-        return false;
-    }
-    if (!basis.StillHolds(currentController)) {
-        refuse(ControllersChangedText());
-        return false;
-    }
-    return true;
+    const QString refusal = configparts::RefusalAfterQuestion(basis, currentController, configureThread);
+    if (!refusal.isEmpty())
+        refuse(refusal);
+    return refusal.isEmpty();
 }
 
 void ConfigurationAdvPage::handOver(unsigned char controller, const RAID_VOLUME* records, int n, int type)

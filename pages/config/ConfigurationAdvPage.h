@@ -158,7 +158,6 @@ private:
     int nTickedVolumes = 0;
     int tickedVolumes[5] = {};
     int sliderChartId = -1;
-    int sizeRemainder = 0;
     ConfigureRaidThread configureThread;
     bool lockingControls = false;
     int tableWidth = 0;

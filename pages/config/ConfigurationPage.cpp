@@ -520,15 +520,10 @@ void ConfigurationPage::applyDeleteAll()
 void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,
                                       RAID_DELETEINFO* deleteInfo)
 {
-    // The question ran an event loop: another request may have started, or the controllers moved on.
-    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+    const QString refusal = configparts::RefusalAfterQuestion(basis, currentController, configureThread);
+    if (!refusal.isEmpty()) {
         WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
-        warn(VXRaidTr(g_szConfigMessage[0]));
-        return;
-    }
-    if (!basis.StillHolds(currentController)) {
-        WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
-        warn(ControllersChangedText());
+        warn(refusal);
         return;
     }
     if (deleteInfo != nullptr)

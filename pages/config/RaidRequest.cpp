@@ -8,13 +8,6 @@
 #include "VXRaidBlock.h"
 #include "VXRaidDefs.h"
 
-void WipeBytes(void* bytes, std::size_t size)
-{
-    volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
-
 bool RaidPasswordBytes(const QString& text, uint8_t out[kRaidPasswordBytes])
 {
     std::memset(out, 0, kRaidPasswordBytes);

@@ -12,12 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RequestBasis.h"
 #include "transport/krc5x_records.h"
 
 inline constexpr int kRaidPasswordBytes = 8;
-
-// Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
-void WipeBytes(void* bytes, std::size_t size);
 
 // The 8-byte form of a typed RAID password: its characters' codes, zero-padded, no terminator when
 // all eight are used. False, with `out` zeroed, for more than eight characters or a character

@@ -31,10 +31,8 @@ Status ImageFile::Open(const QString& path)
     if (path.isEmpty())
         return Status::NotOpened;
     // Never waits on a FIFO or a device: only a regular file is kept open.
-    platform::ChosenFileKind kind = platform::ChosenFileKind::Unknown;
-    int error = 0;
     int64_t size = 0;
-    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), &kind, &error, &size);
+    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), nullptr, nullptr, &size);
     if (fd < 0)
         return Status::NotOpened;
     fd_ = fd;

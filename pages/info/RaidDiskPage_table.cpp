@@ -12,6 +12,7 @@
 #include "DetailTable.h"
 #include "DetailTreeItems.h"
 #include "DiskMapRow.h"
+#include "SkinPictures.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
@@ -55,7 +56,7 @@ QTableWidgetItem* AdvancedCell(const TableFonts& fonts)
 {
     const QColor blue(Qt::blue);
     QTableWidgetItem* item = Cell(RaidDiskPage::tr("Advanced"), &fonts.link, &blue);
-    item->setIcon(SharedIcon(QStringLiteral(":/Images/AdvancedInfo.png")));
+    item->setIcon(skin::SharedIcon(QStringLiteral(":/Images/AdvancedInfo.png")));
     item->setToolTip(RaidDiskPage::tr("Please press this item to browse the advanced information."));
     item->setFlags(Qt::ItemIsEnabled);
     item->setData(Qt::UserRole, 4);
@@ -149,12 +150,8 @@ void RaidDiskPage::fillControllerRows(uint8_t c)
             appendRow(Trimmed(vol.name, 41), diskmap::CapacityText(vol.capacity));
     for (const DISK_INFO& d : info.disks) {
         bool listed = d.portState == kPortStateFree || d.portState == kPortStateActive;
-        if (d.portState == kPortStateInVolume) {
-            const bool single = d.slotAKind != kSlotKindEmpty && d.slotAVolume < kControllerVolumes &&
-                                info.volumes[d.slotAVolume].inUse == kVolumeSingleDisk;
-            listed = single ||
-                     (d.errorBits != 0 && (d.slotAKind == kSlotKindExcluded || d.slotBKind == kSlotKindExcluded));
-        }
+        if (d.portState == kPortStateInVolume)
+            listed = SingleDiskSlot(info, d) >= 0 || IsBadKeptOutDisk(d);
         if (listed)
             appendRow(Trimmed(d.model, 41), diskmap::CapacityText(d.capacity));
     }

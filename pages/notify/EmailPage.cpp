@@ -375,7 +375,7 @@ void EmailPage::slotSendMailTest()
     m_sendTestButton->setEnabled(false);
     QPointer<QPushButton> button(m_sendTestButton);
     connect(smtp, &Smtp::finished, this,
-            [this, smtp](bool sent, const QString&) { onTestMailFinished(sent ? smtp->outcome() : MailOutcome::Failed); });
+            [this, smtp](bool, const QString&) { onTestMailFinished(smtp->outcome()); });
     connect(smtp, &QObject::destroyed, this, [button] {
         if (button)
             button->setEnabled(true);

@@ -293,6 +293,15 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     // Every cell is in Verdana 8; the header keeps the page's font.
     m_table->horizontalHeader()->setFont(font());
     m_table->setFont(QFont(QStringLiteral("Verdana"), 8, QFont::Normal));
+    {
+        // Digits of one width (the usual case) make texts that differ only in their digits, such
+        // as dates and row numbers, equally wide: they share one measurement.
+        const QFontMetricsF fm(m_table->font());
+        const qreal zero = fm.horizontalAdvance(QLatin1Char('0'));
+        m_uniformDigits = true;
+        for (char d = '1'; d <= '9'; ++d)
+            m_uniformDigits = m_uniformDigits && fm.horizontalAdvance(QLatin1Char(d)) == zero;
+    }
     // A cell wider than its column's limit is cut at its end (its tooltip holds it whole); the
     // columns fit every other text, so nothing else is cut.
     m_table->setWordWrap(false);
@@ -369,20 +378,6 @@ void EventLogPage::loadEventLog()
     QHash<QByteArray, Shared> types;
     const auto keep = [](QHash<QByteArray, Shared>& cache, const QByteArray& key, const QString& text,
                          const TextMeasure& m) { return cache.insert(QByteArray(key.constData(), key.size()), {text, m}); };
-    // Dates of the written form share one measure when the digits are of one width.
-    const QString dateForm = QStringLiteral("0000/00/00 00:00:00");
-    TextMeasure dateMeasure{-1, 1};
-    const auto isWrittenDate = [](const QByteArray& d) {
-        if (d.size() != 19)
-            return false;
-        for (int i = 0; i < 19; ++i) {
-            const char c = d.at(i);
-            const char want = i == 4 || i == 7 ? '/' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
-            if (want == '0' ? (c < '0' || c > '9') : c != want)
-                return false;
-        }
-        return true;
-    };
 
     NewRows added;
     QByteArray line;
@@ -464,13 +459,7 @@ void EventLogPage::loadEventLog()
             cells[3] = type->measure;
             cells[4] = message->measure;
         }
-        if (module != nullptr && isWrittenDate(dateBytes) && m_uniformDigits) {
-            if (dateMeasure.width < 0)
-                dateMeasure = measure(dateForm);
-            cells[2] = dateMeasure;
-        } else {
-            cells[2] = measure(row.date);
-        }
+        cells[2] = measure(row.date);
         row.number = static_cast<int>(rowCount() + added.rows.size() + 1);
         row.fullStop = true;
         added.rows.append(std::move(row));
@@ -583,15 +572,6 @@ EventLogPage::TextMeasure EventLogPage::measure(const QString& text)
     // event: the cells are plain text in the table's font, so their widths are the text widths
     // plus the item margins, and their heights follow from their numbers of lines.
     const QFontMetricsF fm(m_table->font());
-    if (!m_digitsChecked) {
-        // Digits of one width (the usual case) make texts that differ only in their digits, such
-        // as dates and row numbers, equally wide: they share one measurement.
-        const qreal zero = fm.horizontalAdvance(QLatin1Char('0'));
-        m_uniformDigits = true;
-        for (char d = '1'; d <= '9'; ++d)
-            m_uniformDigits = m_uniformDigits && fm.horizontalAdvance(QLatin1Char(d)) == zero;
-        m_digitsChecked = true;
-    }
     // Texts repeat a lot in a log (modules, type names, the sentences of the messages): each is
     // shaped once. The cache is emptied when it grows large, so a log of ever new texts does not
     // keep them all twice.

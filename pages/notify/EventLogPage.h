@@ -103,6 +103,5 @@ private:
     int m_cellMargin = -1;
     QHash<QString, int> m_widthCache;  // text width by text (digits as '0' when they are of one width)
     bool m_uniformDigits = false;
-    bool m_digitsChecked = false;
     QList<int> m_lineHeights;  // row height by number of text lines, measured once each
 };

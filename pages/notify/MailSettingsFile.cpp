@@ -27,18 +27,6 @@ void Wipe(platform::Bytes* b)
     std::fill(b->begin(), b->end(), uint8_t{0});
 }
 
-bool PlausiblePlainPassword(const QByteArray& latin1)
-{
-    if (latin1.isEmpty())
-        return false;
-    for (const char c : latin1) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!((u >= 0x20 && u <= 0x7E) || u >= 0xA0))
-            return false;
-    }
-    return true;
-}
-
 bool HasControlCharacter(const QString& text)
 {
     for (const QChar c : text)
@@ -96,10 +84,11 @@ bool UnprotectPassword(const QString& value, QString* password)
         // The plain form: the Latin-1 text up to the first zero byte. A sealed value whose marker
         // was damaged lands here too; it is told apart by what no typed password holds.
         const qsizetype zero = decoded.indexOf('\0');
-        const QByteArray text = zero < 0 ? decoded : decoded.left(zero);
-        if (!PlausiblePlainPassword(text))
+        // Plausible as typed: not empty and no control character (Latin-1 0x00-0x1F, 0x7F-0x9F).
+        const QString text = QString::fromLatin1(zero < 0 ? decoded : decoded.left(zero));
+        if (text.isEmpty() || HasControlCharacter(text))
             return false;
-        *password = QString::fromLatin1(text);
+        *password = text;
         return true;
     }
     case platform::UnprotectResult::Failed:
