@@ -496,27 +496,37 @@ void EventLogPage::appendNewEvents()
         setButtonsEnabled(true);
 }
 
-void EventLogPage::measureRow(NewRows& rows, const TextMeasure (&cells)[5])
+uint8_t EventLogPage::noteCells(const TextMeasure (&cells)[5], int* lines)
 {
-    EventLogModel::Row& row = rows.rows.last();
     const int margin = cellMargin();
-    int lines = 1;
+    uint8_t cut = 0;
+    int most = 1;
     for (int c = 1; c < kColumns; ++c) {
         const int width = cells[c].width + margin;
         if (width > kColumnLimits[c])
-            row.cut |= static_cast<uint8_t>(1u << c);
+            cut |= static_cast<uint8_t>(1u << c);
         m_cellWidth[c] = std::max(m_cellWidth[c], std::min(width, kColumnLimits[c]));
-        lines = std::max(lines, cells[c].lines);
+        most = std::max(most, cells[c].lines);
     }
+    if (lines != nullptr)
+        *lines = most;
+    return cut;
+}
+
+void EventLogPage::measureRow(NewRows& rows, const TextMeasure (&cells)[5])
+{
+    int lines = 1;
+    rows.rows.last().cut |= noteCells(cells, &lines);
     rows.lines.append(static_cast<uint8_t>(std::min(lines, 255)));
 }
 
-void EventLogPage::appendRows(NewRows& rows)
+template <typename Rows>
+void EventLogPage::fitNumberColumn(const Rows& rows)
 {
-    // The row numbers: with digits of one width the highest number of each form is the widest.
+    // With digits of one width the highest number of each form is the widest.
     const int margin = cellMargin();
-    for (int r = static_cast<int>(rows.rows.size()) - 1, seen = 0; r >= 0 && seen != 3; --r) {
-        const EventLogModel::Row& row = rows.rows.at(r);
+    for (int r = static_cast<int>(rows.size()) - 1, seen = 0; r >= 0 && seen != 3; --r) {
+        const EventLogModel::Row& row = rows.at(r);
         const int form = row.fullStop ? 1 : 2;
         if (m_uniformDigits && (seen & form) != 0)
             continue;
@@ -524,6 +534,11 @@ void EventLogPage::appendRows(NewRows& rows)
         m_cellWidth[0] = std::max(m_cellWidth[0], std::min(measure(EventLogModel::Text(row, 0)).width + margin,
                                                            kColumnLimits[0]));
     }
+}
+
+void EventLogPage::appendRows(NewRows& rows)
+{
+    fitNumberColumn(rows.rows);
     const int first = rowCount();
     m_model->append(rows.rows);
     fitColumns(first, rows.lines);
@@ -704,15 +719,12 @@ void EventLogPage::slotClearEvent()
         w = 0;
     if (rowCount() > 0) {
         // What came during the question was measured when it came; it is measured again alone.
-        NewRows kept;
         for (const EventLogModel::Row& row : m_model->rows()) {
-            kept.rows.append(row);
             const TextMeasure cells[kColumns] = {{}, measure(row.module), measure(row.date), measure(row.type),
                                                  measure(row.message)};
-            measureRow(kept, cells);
+            noteCells(cells, nullptr);
         }
-        m_cellWidth[0] = std::min(measure(EventLogModel::Text(m_model->rows().last(), 0)).width + cellMargin(),
-                                  kColumnLimits[0]);
+        fitNumberColumn(m_model->rows());
         fitColumns(rowCount(), {});
     }
 

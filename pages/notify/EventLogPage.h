@@ -78,8 +78,15 @@ private:
     void appendNewEvents();
     // Adds the rows to the table, fits the columns to them and sizes them to their contents.
     void appendRows(NewRows& rows);
+    // Notes a row's cells in the column widths; returns the cells cut at their column's limit (a
+    // bit per column) and gives the row's number of lines (may be null).
+    uint8_t noteCells(const TextMeasure (&cells)[5], int* lines);
     // Notes one new row's cells in the column widths and the row's cut cells and lines.
     void measureRow(NewRows& rows, const TextMeasure (&cells)[5]);
+    // Widens the number column for the numbers of `rows` (the table model's rows; defined and
+    // used in the page's source alone).
+    template <typename Rows>
+    void fitNumberColumn(const Rows& rows);
     // Fits the columns to the widest cells so far and fills the table to 585 pixels; sizes the
     // rows from `firstNewRow` on to their numbers of lines.
     void fitColumns(int firstNewRow, const QList<uint8_t>& lines);
