@@ -332,6 +332,10 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(this, &VXRaidMgrDlg::closeProgressMessage, m_progressMessage, &ProgressMessage::slotCloseProgressMessage);  // 40
     connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, this,
             &VXRaidMgrDlg::slotUpdateProgressWindowState);                                                   // 41
+    // The dialog gave up on the request: with the configuring flag down, both pages offer their choices again.
+    connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, m_configPage, &ConfigurationPage::slotRequestEnded);
+    connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, m_configAdvPage,
+            &ConfigurationAdvPage::slotRequestEnded);
     connect(m_configPage, &ConfigurationPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
     connect(m_configAdvPage, &ConfigurationAdvPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
 

@@ -4,6 +4,7 @@
 #include <QReadLocker>
 
 #include <cstring>
+#include <memory>
 
 #include "VXRaidAPI.h"
 
@@ -21,18 +22,10 @@ RequestBasis::RequestBasis(Kind kind, unsigned char controller) : m_kind(kind), 
 
 RequestBasis::~RequestBasis()
 {
-    // The copy holds the controller's and the volumes' password fields.
+    // The copies hold the controller's and the volumes' password fields, the request a password.
     WipeBytes(&m_print, sizeof(m_print));
-}
-
-RequestBasis::Fingerprint RequestBasis::Configuration(const KRC5X_CONTROLLER_INFO& info)
-{
-    Fingerprint print;
-    std::memset(static_cast<void*>(&print), 0, sizeof(print));
-    print.info = info;
-    for (RAID_PORT& volume : print.info.volumes)
-        volume.rebuiltAmount = 0;
-    return print;
+    if (!m_request.empty())
+        WipeBytes(m_request.data(), m_request.size());
 }
 
 RequestBasis::Fingerprint RequestBasis::Firmware(const KRC5X_CONTROLLER_INFO& info,
@@ -52,10 +45,35 @@ RequestBasis::Fingerprint RequestBasis::Firmware(const KRC5X_CONTROLLER_INFO& in
     return print;
 }
 
-RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const KRC5X_CONTROLLER_INFO& shown)
+KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) const
+{
+    KRC5X_CONTROLLER_INFO named;
+    std::memset(static_cast<void*>(&named), 0, sizeof(named));
+    named.marker = info.marker;
+    std::memcpy(named.devicePath, info.devicePath, sizeof(info.devicePath));
+    named.serialNumber = info.serialNumber;
+    for (int p = 0; p < kControllerPorts; ++p)
+        if ((m_namedDisks & (1u << p)) != 0)
+            named.disks[p] = info.disks[p];
+    for (int v = 0; v < kControllerVolumes; ++v) {
+        if ((m_namedVolumes & (1u << v)) == 0)
+            continue;
+        named.volumes[v] = info.volumes[v];
+        named.volumes[v].rebuiltAmount = 0;
+    }
+    return named;
+}
+
+RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
+                                           std::vector<uint8_t> request, Builder rebuild, unsigned namedDisks,
+                                           unsigned namedVolumes)
 {
     RequestBasis basis(Kind::Configuration, controller);
-    basis.m_print = Configuration(shown);
+    basis.m_namedDisks = namedDisks & ((1u << kControllerPorts) - 1);
+    basis.m_namedVolumes = namedVolumes & ((1u << kControllerVolumes) - 1);
+    basis.m_print.info = basis.Named(shown.controllerInfo);
+    basis.m_request = std::move(request);
+    basis.m_rebuild = std::move(rebuild);
     return basis;
 }
 
@@ -69,22 +87,42 @@ RequestBasis RequestBasis::OfFirmware(unsigned char controller, const CONTROLLER
     return basis;
 }
 
+bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
+{
+    if (m_kind == Kind::Firmware) {
+        Fingerprint print = Firmware(now.controllerInfo, now.properties);
+        const bool same = std::memcmp(&print, &m_print, sizeof(print)) == 0;
+        WipeBytes(&print, sizeof(print));
+        return same;
+    }
+    if (m_request.empty() || !m_rebuild)
+        return false;
+    KRC5X_CONTROLLER_INFO named = Named(now.controllerInfo);
+    const bool sameParts = std::memcmp(&named, &m_print.info, sizeof(named)) == 0;
+    WipeBytes(&named, sizeof(named));
+    if (!sameParts)
+        return false;
+    std::vector<uint8_t> rebuilt = m_rebuild(now);
+    const bool same = rebuilt == m_request;
+    if (!rebuilt.empty())
+        WipeBytes(rebuilt.data(), rebuilt.size());
+    return same;
+}
+
 bool RequestBasis::StillHolds(unsigned char selected) const
 {
     if (selected != m_controller || m_controller >= kMaxControllers || !g_VXRaidAPI.IsControllerPresent())
         return false;
-    Fingerprint now;
+    auto now = std::make_unique<CONTROLLER_BLOCK>();
     {
         QReadLocker lock(&snapshotLock);
         if (g_VXRaidAPI.nControllerCount <= static_cast<int>(m_controller))
             return false;
-        const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[m_controller];
-        now = m_kind == Kind::Configuration ? Configuration(block.controllerInfo)
-                                            : Firmware(block.controllerInfo, block.properties);
+        *now = g_VXRaidAPI.controllerBlocks[m_controller];
     }
-    const bool same = std::memcmp(&now, &m_print, sizeof(now)) == 0;
-    WipeBytes(&now, sizeof(now));
-    return same;
+    const bool holds = HoldsFor(*now);
+    WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
+    return holds;
 }
 
 QString ControllersChangedText()

@@ -2,27 +2,42 @@
 //
 // A modal question runs the event loop, so the monitor's refreshes reach the pages while it is
 // open: a disk may come or go, a volume may break, another controller may take the selected
-// place. A page therefore builds its whole request (members, sizes, password bytes, target
-// controller) before it asks, records here what that request was built from, and after Yes sends
-// the request only if the model still shows the same for the same controller and that controller
-// is still the one the page shows. Otherwise it sends nothing and tells the user so
-// (ControllersChangedText).
+// place, a rescan hands every controller a new id. A page therefore builds its whole request
+// (members, sizes, password bytes, target controller) before it asks, records here what that
+// request is made of, and after Yes sends it only if that still holds for the controller the page
+// shows. Otherwise it sends nothing and tells the user so (ControllersChangedText).
+//
+// A configuration request is made of: the physical controller (its serial number and the drive
+// it is reached through; the id a scan hands out is not part of it), the disks and volumes the
+// question names, and the request itself as the user's choices make it of the controller's
+// record. After Yes the request is built again from the model's record with the same choices
+// and must come out the same, byte for byte; what the request is not made of (another volume's
+// settings or rebuild, another disk's error bits, a free disk it does not use, another
+// controller) may change meanwhile.
 #pragma once
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
 
 class RequestBasis {
 public:
-    // A RAID configuration request: everything the controller record holds of `controller` as the
-    // page's snapshot copy `shown` held it (disks, volumes, the controller's identity and
-    // password). Only the rebuilt amount of a rebuilding volume is left out: it moves on its own
-    // and no request is built from it.
-    static RequestBasis OfConfiguration(unsigned char controller, const KRC5X_CONTROLLER_INFO& shown);
+    // The bytes of a request as the user's choices make it of a controller's snapshot block;
+    // empty when the block no longer allows that request.
+    using Builder = std::function<std::vector<uint8_t>(const CONTROLLER_BLOCK& block)>;
+
+    // A RAID configuration request on `controller`: `request` as built from the page's snapshot
+    // copy `shown` (the bytes that will be sent), `rebuild` the choices it was made with, and the
+    // disks (bit p for port p) and volumes (bit v for slot v) the question names.
+    static RequestBasis OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
+                                        std::vector<uint8_t> request, Builder rebuild, unsigned namedDisks,
+                                        unsigned namedVolumes);
     // A firmware update: the product, version and flash number the page showed for `controller`,
     // and the identity (serial number, drive, id) the model holds for it now.
     static RequestBasis OfFirmware(unsigned char controller, const CONTROLLER_PROPERTIES& shown);
@@ -35,24 +50,33 @@ public:
 
     // Whether the request may still be sent: `selected` is still the basis's controller, a
     // controller is present at that place and the model's snapshot (read under snapshotLock)
-    // shows the same as when the request was built.
+    // still holds what the request is made of.
     [[nodiscard]] bool StillHolds(unsigned char selected) const;
+
+    // Whether the request may still be sent to a controller whose snapshot block is `now`.
+    [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;
 
 private:
     enum class Kind { Configuration, Firmware };
     RequestBasis(Kind kind, unsigned char controller);
 
-    // The fields the request depends on, in one comparable record.
+    // The fields a firmware update depends on, in one comparable record.
     struct Fingerprint {
         KRC5X_CONTROLLER_INFO info;
         CONTROLLER_PROPERTIES properties;
     };
-    static Fingerprint Configuration(const KRC5X_CONTROLLER_INFO& info);
     static Fingerprint Firmware(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties);
+    // The named disks and volumes of `info` (the rest zero; a volume's rebuilt amount left out,
+    // it moves on its own), with the controller's identity.
+    KRC5X_CONTROLLER_INFO Named(const KRC5X_CONTROLLER_INFO& info) const;
 
     Kind m_kind;
     unsigned char m_controller;
     Fingerprint m_print;
+    unsigned m_namedDisks = 0;
+    unsigned m_namedVolumes = 0;
+    std::vector<uint8_t> m_request;
+    Builder m_rebuild;
 };
 
 // Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).

@@ -10,6 +10,7 @@
 #include <QReadLocker>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +24,19 @@ namespace configparts {
 namespace {
 
 constexpr int kColumnWidths[5] = {32, 116, 83, 83, 82};
+
+// The table's row that KeepRowInView keeps in sight (-1 none), as a property of the table.
+const char* const kRowInView = "quillonRowInView";
+
+void ScrollToKeptRow(QTableWidget* table)
+{
+    bool ok = false;
+    const int row = table->property(kRowInView).toInt(&ok);
+    if (!ok || row < 0 || row >= table->rowCount())
+        return;
+    if (QTableWidgetItem* item = table->item(row, 0))
+        table->scrollToItem(item);
+}
 
 const char* const kGreyGradient =
     "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #616161, stop: 0.5 #505050, stop: 0.6 #434343, stop:1 #656565)";
@@ -132,6 +146,7 @@ QTableWidget* CreateRaidTable(QWidget* page, int* width)
 
 void ClearRaidTable(QTableWidget* table)
 {
+    table->setProperty(kRowInView, -1);
     table->clearContents();
     for (int r = table->rowCount() - 1; r >= 0; --r)
         table->removeRow(r);
@@ -153,6 +168,17 @@ void FitRaidTableWidths(QTableWidget* table, int target)
     } else {
         table->setColumnWidth(1, table->columnWidth(1) + spare);
     }
+}
+
+void KeepRowInView(QTableWidget* table, int row)
+{
+    table->setProperty(kRowInView, row);
+    // The table lays itself out for its new widths now; the horizontal scroll bar that wide columns
+    // need is shown only once the event loop runs again, and then covers the last row. So the row
+    // is brought into view now and again after that.
+    table->doItemsLayout();
+    ScrollToKeptRow(table);
+    QTimer::singleShot(0, table, [table] { ScrollToKeptRow(table); });
 }
 
 QPushButton* CreatePageButton(QWidget* page, const QString& text, const QString& toolTip)

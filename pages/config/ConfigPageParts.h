@@ -45,6 +45,9 @@ QGroupBox* CreatePasswordBox(QWidget* page, QLineEdit** edit);
 QTableWidget* CreateRaidTable(QWidget* page, int* width);
 // Removes every row.
 void ClearRaidTable(QTableWidget* table);
+// Brings `row` into view once the widths are set, and keeps it there once the scroll bars they
+// call for are in place (until the table is cleared).
+void KeepRowInView(QTableWidget* table, int row);
 // Sizes the columns to their contents, then spreads what is left of `target` over the name and
 // disk columns.
 void FitRaidTableWidths(QTableWidget* table, int target);

@@ -712,7 +712,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
         fitTableWidths();
         // The last ticked volume is brought into view once the widths are final.
         if (lastMarked != nullptr)
-            raidTable->scrollToItem(lastMarked);
+            configparts::KeepRowInView(raidTable, lastMarked->row());
         return;
     }
 
@@ -730,7 +730,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
             disks << QStringLiteral("D%1").arg(nv.nMemberPort[j] + 1);
         cell(row, 4, disks.join(QStringLiteral(", ")), blue, Qt::NoItemFlags);
         fitTableWidths();
-        raidTable->scrollToItem(name);
+        configparts::KeepRowInView(raidTable, name->row());
         return;
     }
     if (row > 0)
@@ -1003,7 +1003,15 @@ void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*
     if (bSuccess)
         return;
     emit configurationNotSent();
-    slotCancel();
+    slotRequestEnded();
+}
+
+void ConfigurationAdvPage::slotRequestEnded()
+{
+    // A worker still waiting for the device ends without sending: the request was given up.
+    if (configureThread.isRunning())
+        configureThread.requestStop();
+    slotRefreshGUIData();
 }
 
 void ConfigurationAdvPage::slotConfigureRaid()
@@ -1066,7 +1074,16 @@ void ConfigurationAdvPage::applyDelete()
                    .arg(VolumeNames(block.controllerInfo, skipped.volumeSlots, skipped.count)));
         return;
     }
-    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, block.controllerInfo);
+    RequestChoices choices;
+    choices.type = CONFIGURE_ADV_DELETE;
+    choices.volumeCount = ticked;
+    std::copy(volumeSlots, volumeSlots + ticked, choices.volumeSlots);
+    choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
+    BuiltRequest request;
+    request.count = n;
+    std::copy(records, records + kRequestVolumes, request.records);
+    request.deleteInfo = description;
+    const RequestBasis basis = BasisOfRequest(currentController, block, choices, request);
     if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
                     "you want to continue it?")))
         return;
@@ -1103,31 +1120,65 @@ void ConfigurationAdvPage::applyCreate()
         refuse(tr("Please enter the password for this newly created RAID before doing the RAID configuration."));
         return;
     }
-    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, currentInfo());
-    uint8_t password[kRaidPasswordBytes] = {};
-    const bool passwordOk = !usePassword || RaidPasswordBytes(passwordEdit->text(), password);
-    RAID_VOLUME copy;
-    const bool built = passwordOk && BuildCreateRequest(volume, usePassword ? password : nullptr, &copy);
-    WipeBytes(password, sizeof(password));
-    const bool yes = confirm(tr("Specifying a RAID configuration will result in the volumes on the specified disks "
-                                "being deleted and the data will be lost.\nDo you want to continue it?"));
+    RequestChoices choices;
+    choices.type = CONFIGURE_ADV_CREATE;
+    choices.level = selection.level();
+    choices.memberCount = std::min<int>(volume.nMemberCount, kRequestMembers);
+    for (int j = 0; j < choices.memberCount; ++j) {
+        choices.memberPorts[j] = volume.nMemberPort[j];
+        choices.memberSizes[j] = volume.nMemberSize[j];
+    }
+    const bool passwordOk = !usePassword || RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
+    choices.password = usePassword;
+    BuiltRequest request;
+    const bool built =
+        passwordOk && BuildCreateRequest(volume, usePassword ? choices.passwordBytes : nullptr, &request.records[0]);
+    request.count = built ? 1 : 0;
+    const RequestBasis basis = BasisOfRequest(currentController, block(currentController), choices, request);
+    // The question names the volume it creates, with the size of each member: a size typed and
+    // taken as Apply was pressed is seen before it is sent.
+    const QString question =
+        tr("Specifying a RAID configuration will result in the volumes on the specified disks being deleted and the "
+           "data will be lost.\nDo you want to continue it?") +
+        QStringLiteral("\n\n") + PlannedVolumeText(volume);
+    const bool yes = confirm(question);
     if (yes && !passwordOk)
         refuse(VXRaidTr(g_szConfigMessage[5]));
     else if (yes && !built)
         refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
     else if (yes && stillApplies(basis)) {
-        emit showProgressMessage(&copy, -1, nullptr);
-        handOver(basis.controller(), &copy, 1, CONFIGURE_ADV_CREATE);
+        emit showProgressMessage(&request.records[0], -1, nullptr);
+        handOver(basis.controller(), request.records, 1, CONFIGURE_ADV_CREATE);
     }
-    WipeBytes(&copy, sizeof(copy));
+}
+
+QString ConfigurationAdvPage::PlannedVolumeText(const RAID_VOLUME& volume)
+{
+    QStringList members;
+    const int n = std::min<int>(volume.nMemberCount, kRequestMembers);
+    for (int j = 0; j < n; ++j)
+        members << QStringLiteral("D%1 %2").arg(volume.nMemberPort[j] + 1).arg(advmap::SizeText(volume.nMemberSize[j]));
+    const QString level = volume.nRaidLevel < kLevels ? VXRaidTr(g_szRaidLevelName[volume.nRaidLevel]) : QString();
+    return tr("The new volume: %1 of %2, on %3.").arg(level, advmap::SizeText(volume.nSize),
+                                                      members.join(QStringLiteral(", ")));
 }
 
 bool ConfigurationAdvPage::stillApplies(const RequestBasis& basis)
 {
     const QString refusal = configparts::RefusalAfterQuestion(basis, currentController, configureThread);
-    if (!refusal.isEmpty())
-        refuse(refusal);
-    return refusal.isEmpty();
+    if (refusal.isEmpty())
+        return true;
+    refuse(refusal);
+    // Nothing was sent: the page shows the controller as the model holds it now.
+    startOver();
+    return false;
+}
+
+void ConfigurationAdvPage::startOver()
+{
+    takeSnapshot(false);
+    slotCancel();
+    configparts::SetControllerCaption(controllerLabel, currentController);
 }
 
 void ConfigurationAdvPage::handOver(unsigned char controller, const RAID_VOLUME* records, int n, int type)

@@ -84,6 +84,10 @@ public slots:
     void slotRefreshGUIData();
     void slotUpdateSelectedInfo(QByteArray currentItem);
     void slotUpdateFinish(bool bSuccess, int nConfigureType);
+    // A request has ended without a verdict (the progress dialog gave up on it, or it was not
+    // sent): the configuring flag is down; the page takes the model's snapshot and offers its
+    // choices again.
+    void slotRequestEnded();
     void slotUpdateRaidInfo();
     void slotUpdateSlider(double dValue);
     void slotUpdateSpinBox(int nValue);
@@ -130,6 +134,12 @@ private:
     bool stillApplies(const RequestBasis& basis);
     void applyDelete();
     void applyCreate();
+    // After a request that was refused once its question was answered: the model's snapshot,
+    // the controls as after Cancel.
+    void startOver();
+    // The create question's line that names the new volume: level, size, and each member's disk
+    // and size.
+    static QString PlannedVolumeText(const RAID_VOLUME& volume);
 
     QPixmap* background = nullptr;
     QLabel* m_titleLabel = nullptr;

@@ -400,9 +400,24 @@ void ConfigurationPage::slotUpdateFinish(bool bSuccess, int)
     if (bSuccess)
         return;
     // Nothing reached the controller: no verdict will come, so the dialog closes now and the
-    // page offers its choices again.
+    // page offers its choices again, from the model as it is now.
     emit configurationNotSent();
+    slotRequestEnded();
+}
+
+void ConfigurationPage::slotRequestEnded()
+{
+    // A worker still waiting for the device ends without sending: the request was given up.
+    if (configureThread.isRunning())
+        configureThread.requestStop();
+    slotRefreshGUIData();
+}
+
+void ConfigurationPage::startOver()
+{
+    copySnapshot(false);
     slotCancel();
+    setCaption();
 }
 
 // ---- Apply ---------------------------------------------------------------------------------------
@@ -435,17 +450,24 @@ void ConfigurationPage::applyCreate()
         }
         usePassword = true;
     }
-    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, block().controllerInfo);
     const QString text = usePassword ? passwordEdit->text() : QString();
-    uint8_t password[kRaidPasswordBytes] = {};
+    RequestChoices choices;
+    choices.type = CONFIGURE_BASIC_CREATE;
+    choices.level = selectedRaidLevel();
     const bool tooLong = text.size() > kRaidPasswordBytes;
-    const bool passwordOk = !usePassword || (!tooLong && RaidPasswordBytes(text, password));
+    const bool passwordOk = !usePassword || (!tooLong && RaidPasswordBytes(text, choices.passwordBytes));
+    choices.password = usePassword;
     const bool hasMembers = newVolume.nMemberCount != 0;
     RAID_VOLUME list[kRequestVolumes];
     std::memset(list, 0, sizeof(list));
-    const bool planned =
-        hasMembers && passwordOk && BuildCreateRequest(newVolume, usePassword ? password : nullptr, &list[0]);
-    WipeBytes(password, sizeof(password));
+    const bool planned = hasMembers && passwordOk &&
+                         BuildCreateRequest(newVolume, usePassword ? choices.passwordBytes : nullptr, &list[0]);
+    BuiltRequest request;
+    if (planned) {
+        request.count = 1;
+        request.records[0] = list[0];
+    }
+    const RequestBasis basis = BasisOfRequest(currentController, block(), choices, request);
 
     if (!ask(PageTr(kCreateQuestion)) || !hasMembers) {
         WipeBytes(list, sizeof(list));
@@ -484,13 +506,19 @@ void ConfigurationPage::applyDeleteAll()
             return;
         }
     }
-    const RequestBasis basis = RequestBasis::OfConfiguration(currentController, b.controllerInfo);
     VOLUME_LIST volumes{};
     const int n = std::clamp(CVXRaidAPI::GetVolumes(&b.controllerInfo, &volumes), 0, kControllerVolumes);
     RAID_VOLUME list[kRequestVolumes];
-    RAID_DELETEINFO info;
+    BuiltRequest request;
     SkippedVolumes skipped;
-    const int records = BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, list, &info, &skipped);
+    const int records = BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, list, &request.deleteInfo, &skipped);
+    RAID_DELETEINFO& info = request.deleteInfo;
+    request.count = records;
+    std::memcpy(request.records, list, sizeof(list));
+    RequestChoices choices;
+    choices.type = CONFIGURE_BASIC_DELETE_ALL;
+    choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
+    const RequestBasis basis = BasisOfRequest(currentController, b, choices, request);
 
     // The question says which volumes go, and which stay because none of their disks is there to
     // take the delete.
@@ -524,6 +552,8 @@ void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* re
     if (!refusal.isEmpty()) {
         WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
         warn(refusal);
+        // Nothing was sent: the page shows the controller as the model holds it now.
+        startOver();
         return;
     }
     if (deleteInfo != nullptr)
@@ -596,7 +626,7 @@ void ConfigurationPage::fillRaidTable(bool existingMode, unsigned char nControll
         cells[4] = disks.join(QStringLiteral(", "));
         appendRow(cells, Qt::blue, false);
         configparts::FitRaidTableWidths(raidTable, tableWidth);
-        raidTable->scrollToItem(raidTable->item(rows - 1, 0));
+        configparts::KeepRowInView(raidTable, rows - 1);
         return;
     }
     // No plan that could be sent: nothing of it stays to be shown or applied.

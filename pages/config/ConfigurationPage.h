@@ -81,6 +81,10 @@ public slots:
     void slotRefreshGUIData();
     void slotUpdateSelectedInfo(QByteArray currentItem);
     void slotUpdateFinish(bool bSuccess, int nConfigureType);
+    // A request has ended without a verdict (the progress dialog gave up on it, or it was not
+    // sent): the configuring flag is down; the page takes the model's snapshot and offers its
+    // choices again.
+    void slotRequestEnded();
     void slotPasswordChanged(const QString& szPassword);
     void slotPasswordGroupBoxTriggered(bool bChecked);
 
@@ -101,6 +105,9 @@ private:
     bool ask(const QString& text);
     void applyCreate();
     void applyDeleteAll();
+    // After a request that was refused once its question was answered: the model's snapshot,
+    // no level chosen, the controls as after Cancel.
+    void startOver();
     // Sends a confirmed request to the basis's controller when nothing moved under the question;
     // the records are wiped either way.
     void sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,

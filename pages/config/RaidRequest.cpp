@@ -2,8 +2,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "AdvSelection.h"
 #include "VXRaidAPI.h"
 #include "VXRaidBlock.h"
 #include "VXRaidDefs.h"
@@ -172,4 +175,196 @@ QString VolumeNames(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlot
         names << QStringLiteral("\"%1\"").arg(name);
     }
     return names.join(QStringLiteral(", "));
+}
+
+RequestChoices::~RequestChoices()
+{
+    WipeBytes(passwordBytes, sizeof(passwordBytes));
+}
+
+BuiltRequest::~BuiltRequest()
+{
+    WipeBytes(records, sizeof(records));
+    WipeBytes(&deleteInfo, sizeof(deleteInfo));
+}
+
+namespace {
+
+constexpr int kBasicCreate = 1;
+constexpr int kBasicDeleteAll = 2;
+constexpr int kAdvancedCreate = 3;
+constexpr int kAdvancedDelete = 4;
+
+bool IsCreateType(int type)
+{
+    return type == kBasicCreate || type == kAdvancedCreate;
+}
+
+// The typed password of a delete opens the volumes it deletes (or they carry none).
+bool DeletePasswordOpens(const RequestChoices& choices, const KRC5X_CONTROLLER_INFO& info, const int* volumeList, int n)
+{
+    bool protectedVolumes = false;
+    uint8_t common[kRaidPasswordBytes] = {};
+    if (!CVXRaidAPI::GetVolumesPassword(&info, volumeList, n, &protectedVolumes, common))
+        return false;
+    const bool opens =
+        !protectedVolumes || (choices.password && RaidPasswordAccepted(choices.passwordBytes, common, info.password));
+    WipeBytes(common, sizeof(common));
+    return opens;
+}
+
+bool BuildAdvancedPlan(const RequestChoices& choices, const CONTROLLER_BLOCK& block, RAID_VOLUME* plan)
+{
+    std::memset(plan, 0, sizeof(*plan));
+    const int n = choices.memberCount;
+    if (choices.level < 0 || choices.level > 6 || n < 2 || n > kRequestMembers)
+        return false;
+    FREE_PORT_LIST free{};
+    const int freeCount = std::clamp(CVXRaidAPI::GetFreePorts(&block, &free), 0, kControllerPorts);
+    const KRC5X_CONTROLLER_INFO& info = block.controllerInfo;
+    plan->nRaidLevel = static_cast<uint8_t>(choices.level);
+    for (int j = 0; j < n; ++j) {
+        const uint8_t port = choices.memberPorts[j];
+        if (port >= kControllerPorts || std::find(free.ports, free.ports + freeCount, port) == free.ports + freeCount)
+            return false;
+        // Where the page put the member when its disk was ticked.
+        const advsel::Place place = advsel::PlaceOnDisk(info, port);
+        if (place.usage == 3)
+            return false;
+        const uint8_t kind = place.kind;
+        const uint32_t memberStart = place.start;
+        const uint32_t room = place.room;
+        if (choices.memberSizes[j] == 0 || choices.memberSizes[j] > room)
+            return false;
+        plan->nMemberPort[j] = port;
+        plan->nMemberSlot[j] = kind;
+        plan->nMemberStart[j] = memberStart;
+        plan->nMemberSize[j] = choices.memberSizes[j];
+    }
+    plan->nMemberCount = static_cast<uint8_t>(n);
+    plan->nSize = CVXRaidAPI::VolumeCapacityByLevel(plan);
+    return true;
+}
+
+}  // namespace
+
+bool BuildRequest(const RequestChoices& choices, const CONTROLLER_BLOCK& block, BuiltRequest* out)
+{
+    *out = BuiltRequest{};
+    const KRC5X_CONTROLLER_INFO& info = block.controllerInfo;
+    const uint8_t* password = choices.password ? choices.passwordBytes : nullptr;
+    switch (choices.type) {
+    case kBasicCreate:
+    case kAdvancedCreate: {
+        RAID_VOLUME plan;
+        std::memset(&plan, 0, sizeof(plan));
+        const bool planned = choices.type == kBasicCreate
+                                 ? choices.level >= 0 && choices.level <= 6 &&
+                                       CVXRaidAPI::BuildBasicVolume(&block, choices.level, &plan)
+                                 : BuildAdvancedPlan(choices, block, &plan);
+        const bool built = planned && BuildCreateRequest(plan, password, &out->records[0]);
+        WipeBytes(&plan, sizeof(plan));
+        if (!built) {
+            *out = BuiltRequest{};
+            return false;
+        }
+        out->count = 1;
+        return true;
+    }
+    case kBasicDeleteAll:
+    case kAdvancedDelete: {
+        uint8_t volumeList[kRequestVolumes] = {};
+        int n = 0;
+        if (choices.type == kBasicDeleteAll) {
+            VOLUME_LIST volumes{};
+            n = std::clamp(CVXRaidAPI::GetVolumes(&info, &volumes), 0, kRequestVolumes);
+            std::copy(volumes.volumeSlots, volumes.volumeSlots + n, volumeList);
+        } else {
+            n = std::clamp(choices.volumeCount, 0, kRequestVolumes);
+            std::copy(choices.volumeSlots, choices.volumeSlots + n, volumeList);
+        }
+        int asked[kRequestVolumes] = {};
+        for (int i = 0; i < n; ++i)
+            asked[i] = volumeList[i];
+        // The whole controller's volumes for DELETE ALL RAID, the ticked ones otherwise.
+        if (n == 0 || !DeletePasswordOpens(choices, info, choices.type == kBasicDeleteAll ? nullptr : asked,
+                                           choices.type == kBasicDeleteAll ? 0 : n))
+            return false;
+        SkippedVolumes skipped;
+        out->count = BuildDeleteRequest(info, volumeList, n, out->records, &out->deleteInfo, &skipped);
+        // The advanced page refuses a ticked volume it cannot delete; the basic page names it in
+        // its question, so a change of which volumes are left out changes the request.
+        if (out->count <= 0 || (choices.type == kAdvancedDelete && skipped.count > 0)) {
+            *out = BuiltRequest{};
+            return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::vector<uint8_t> RequestBytes(const BuiltRequest& request, int type)
+{
+    const int n = std::clamp(request.count, 0, kRequestVolumes);
+    std::vector<uint8_t> bytes(sizeof(RAID_VOLUME) * static_cast<std::size_t>(n));
+    if (n > 0)
+        std::memcpy(bytes.data(), request.records, bytes.size());
+    if (!IsCreateType(type) && n > 0) {
+        const auto* info = reinterpret_cast<const uint8_t*>(&request.deleteInfo);
+        bytes.insert(bytes.end(), info, info + sizeof(RAID_DELETEINFO));
+    }
+    return bytes;
+}
+
+RequestBasis BasisOfRequest(unsigned char controller, const CONTROLLER_BLOCK& shown, const RequestChoices& choices,
+                            const BuiltRequest& request)
+{
+    const KRC5X_CONTROLLER_INFO& info = shown.controllerInfo;
+    unsigned disks = 0;
+    unsigned volumes = 0;
+    const int n = std::clamp(request.count, 0, kRequestVolumes);
+    for (int r = 0; r < n; ++r) {
+        const RAID_VOLUME& record = request.records[r];
+        const int members = std::min<int>(record.nMemberCount, kRequestMembers);
+        for (int j = 0; j < members; ++j) {
+            const uint8_t port = record.nMemberPort[j];
+            if (port >= kControllerPorts)
+                continue;
+            disks |= 1u << port;
+            if (!IsCreateType(choices.type))
+                continue;
+            // The volumes whose extents share a member disk.
+            uint8_t usage = 0;
+            uint8_t on[2] = {0xFF, 0xFF};
+            (void)CVXRaidAPI::GetPortUsage(&info, port, &usage, static_cast<uint32_t*>(nullptr),
+                                           static_cast<uint32_t*>(nullptr), on, nullptr);
+            for (uint8_t v : on)
+                if (v < kControllerVolumes)
+                    volumes |= 1u << v;
+        }
+    }
+    if (choices.type == kBasicDeleteAll) {
+        VOLUME_LIST all{};
+        const int count = std::clamp(CVXRaidAPI::GetVolumes(&info, &all), 0, kControllerVolumes);
+        for (int i = 0; i < count; ++i)
+            if (all.volumeSlots[i] < kControllerVolumes)
+                volumes |= 1u << all.volumeSlots[i];
+    } else if (choices.type == kAdvancedDelete) {
+        for (int i = 0; i < std::clamp(choices.volumeCount, 0, kRequestVolumes); ++i)
+            if (choices.volumeSlots[i] < kControllerVolumes)
+                volumes |= 1u << choices.volumeSlots[i];
+    }
+    // The rebuild keeps its own copy of the choices, wiped with the last copy of the basis.
+    auto kept = std::make_shared<const RequestChoices>(choices);
+    const int type = choices.type;
+    RequestBasis::Builder rebuild = [kept, type](const CONTROLLER_BLOCK& block) {
+        BuiltRequest again;
+        if (!BuildRequest(*kept, block, &again))
+            return std::vector<uint8_t>();
+        return RequestBytes(again, type);
+    };
+    return RequestBasis::OfConfiguration(controller, shown, RequestBytes(request, choices.type), std::move(rebuild),
+                                         disks, volumes);
 }

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "RequestBasis.h"
+#include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
 
 inline constexpr int kRaidPasswordBytes = 8;
@@ -61,3 +63,51 @@ int BuildDeleteRequest(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeS
 
 // The names of the given volume slots as the RAID tables show them, quoted and joined by ", ".
 QString VolumeNames(const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots, int count);
+
+// What the user chose for a configuration request: the request is made of these choices and the
+// controller's record, and is built again from them after the question. Wiped when it goes (it
+// may hold a password).
+struct RequestChoices {
+    int type = 0;                    // CONFIGURE_TYPE, 1 to 4
+    int level = -1;                  // create: the level chosen, 0 to 6
+    int memberCount = 0;             // advanced create: the members' ports and sizes, member order
+    uint8_t memberPorts[kRequestMembers] = {};
+    uint32_t memberSizes[kRequestMembers] = {};
+    int volumeCount = 0;             // advanced delete: the ticked volume slots, in order
+    uint8_t volumeSlots[kRequestVolumes] = {};
+    bool password = false;           // create: the new volume's password; delete: the one typed
+    uint8_t passwordBytes[kRaidPasswordBytes] = {};  // for protected volumes
+
+    RequestChoices() = default;
+    RequestChoices(const RequestChoices&) = default;
+    RequestChoices& operator=(const RequestChoices&) = default;
+    ~RequestChoices();
+};
+
+// A request as a page hands it over: its records and, for a delete, its description. Wiped when
+// it goes.
+struct BuiltRequest {
+    int count = 0;
+    RAID_VOLUME records[kRequestVolumes] = {};
+    RAID_DELETEINFO deleteInfo = {};
+
+    BuiltRequest() = default;
+    BuiltRequest(const BuiltRequest&) = default;
+    BuiltRequest& operator=(const BuiltRequest&) = default;
+    ~BuiltRequest();
+};
+
+// The request `choices` make of `block`, as the page that took them sends it: false (and `out`
+// empty) when the block does not allow it (a plan that cannot be sent, a member disk no longer
+// free or too small, a typed password that does not open the volumes, a ticked volume without a
+// disk to take the delete, nothing to delete).
+bool BuildRequest(const RequestChoices& choices, const CONTROLLER_BLOCK& block, BuiltRequest* out);
+
+// The bytes of a request: its records, and for a delete its description.
+std::vector<uint8_t> RequestBytes(const BuiltRequest& request, int type);
+
+// What a confirmed request on `controller` is made of: the request the page built of its
+// snapshot copy `shown` with `choices`, the disks and volumes its question names (a create: its
+// member disks and the volumes on them; a delete: its volumes and their listed disks).
+RequestBasis BasisOfRequest(unsigned char controller, const CONTROLLER_BLOCK& shown, const RequestChoices& choices,
+                            const BuiltRequest& request);

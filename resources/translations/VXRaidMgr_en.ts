@@ -525,6 +525,10 @@ Do you want to continue it?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The new volume: %1 of %2, on %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Please enter the password for this newly created RAID before doing the RAID configuration.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -529,6 +529,10 @@ Do you want to continue it?</source>
         <translation>新しいボリュームの容量がありません。ディスクとサイズを選択し直してください。</translation>
     </message>
     <message>
+        <source>The new volume: %1 of %2, on %3.</source>
+        <translation>新しいボリューム: %2 の %1、ディスク %3。</translation>
+    </message>
+    <message>
         <source>Please enter the password for this newly created RAID before doing the RAID configuration.</source>
         <translation>RAID構成を実行する前に、新しく作成するRAIDのパスワードを入力してください。</translation>
     </message>

@@ -529,6 +529,10 @@ Do you want to continue it?</source>
         <translation>新卷没有容量。请重新选择其磁盘和大小。</translation>
     </message>
     <message>
+        <source>The new volume: %1 of %2, on %3.</source>
+        <translation>新卷：%2 的 %1，磁盘 %3。</translation>
+    </message>
+    <message>
         <source>Please enter the password for this newly created RAID before doing the RAID configuration.</source>
         <translation>执行 RAID 配置前，请为新建的 RAID 输入密码。</translation>
     </message>

@@ -529,6 +529,10 @@ Do you want to continue it?</source>
         <translation>新磁碟區沒有容量。請重新選擇其磁碟和大小。</translation>
     </message>
     <message>
+        <source>The new volume: %1 of %2, on %3.</source>
+        <translation>新磁碟區：%2 的 %1，磁碟 %3。</translation>
+    </message>
+    <message>
         <source>Please enter the password for this newly created RAID before doing the RAID configuration.</source>
         <translation>執行 RAID 組態前，請為新建立的 RAID 輸入密碼。</translation>
     </message>

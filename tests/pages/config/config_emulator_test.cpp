@@ -7,7 +7,12 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
+#include <QCheckBox>
+#include <QWriteLocker>
+
+#include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
+#include "RequestBasis.h"
 #include "ProgressMessage.h"
 #include "page_dialogs_recorder.h"
 #include "shell_fixture.h"
@@ -153,6 +158,133 @@ TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
               QStringLiteral("<font size=4 color=red>RAID Configuration fail! Please retry it.</font>"));
     EXPECT_TRUE(boxes.boxes.back().rich);
     EXPECT_TRUE(page->levelRadio(5)->isEnabled());
+}
+
+// Every end of a request leaves both configuration pages usable, refreshed from the model,
+// without waiting for an event: the verdict either way, the progress dialog giving up (a
+// controller that changed nothing; the reboot question answered No), a request that was not sent
+// and one refused after its question. Each end is tried from either page.
+TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
+{
+    enum class End { Success, Failure, TimeOut, NotSent, RefusedAfterQuestion };
+    const struct {
+        End end;
+        const char* name;
+    } ends[] = {{End::NotSent, "not sent"},
+                {End::RefusedAfterQuestion, "refused after the question"},
+                {End::TimeOut, "time-out with the reboot question"},
+                {End::Failure, "failure verdict"},
+                {End::Success, "success verdict"}};
+    for (const bool fromAdvanced : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        VXRaidMgrDlg& window = *windowHolder;
+        ConfigurationAdvPage* adv = window.configurationAdvPage();
+        QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(fromAdvanced ? "advanced page, " : "basic page, ") + e.name);
+            boxes.boxes.clear();
+            boxes.answers = {QMessageBox::Yes};
+            verdict.clear();
+            ConfigureRaidThread& worker = fromAdvanced ? adv->worker() : page->worker();
+            if (e.end == End::NotSent)
+                worker.setConfigureFunction([](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return false; });
+            else if (e.end != End::Success)
+                // The command reads no answer: a controller that refuses the list changes nothing.
+                worker.setConfigureFunction([](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return true; });
+            else
+                worker.setConfigureFunction(nullptr);
+            if (e.end == End::RefusedAfterQuestion) {
+                boxes.whileAsking = [](const PageDialogsRecorder::Box&) {
+                    QWriteLocker lock(&snapshotLock);
+                    g_VXRaidAPI.controllerBlocks[0].controllerInfo.serialNumber ^= 0x5A5A;
+                };
+            }
+            if (fromAdvanced) {
+                adv->createRadio()->setChecked(true);
+                ASSERT_TRUE(adv->levelRadio(5)->isEnabled());
+                adv->levelRadio(5)->setChecked(true);
+                for (int port = 0; port < 3; ++port)
+                    adv->diskCheckBox(port)->setChecked(true);
+                ASSERT_TRUE(adv->apply()->isEnabled());
+                adv->slotConfigureRaid();
+            } else {
+                ASSERT_TRUE(page->levelRadio(5)->isEnabled());
+                page->levelRadio(5)->setChecked(true);
+                page->slotConfigureRaid();
+            }
+            boxes.whileAsking = nullptr;
+            ASSERT_TRUE(worker.wait(30000));
+            QCoreApplication::processEvents();
+            switch (e.end) {
+            case End::Success:
+                CyclesUntilVerdict(window, verdict, 12);
+                ASSERT_EQ(verdict.count(), 1);
+                EXPECT_TRUE(verdict.at(0).at(0).toBool());
+                TickUntilClosed();
+                break;
+            case End::Failure:
+                EXPECT_TRUE(dialog->isVisible());
+                // What the main window does on a verdict: the verdict, then the pages' refresh.
+                emit window.closeProgressMessage(false);
+                emit window.InfoChanged();
+                break;
+            case End::TimeOut:
+                EXPECT_TRUE(dialog->isVisible());
+                for (int i = 0; i < ProgressMessageTimerThread::kGiveUpTicks && dialog->isVisible(); ++i)
+                    dialog->timerThread().tick();
+                QCoreApplication::processEvents();
+                ASSERT_FALSE(boxes.boxes.empty());
+                EXPECT_EQ(boxes.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);  // the reboot, No
+                break;
+            case End::NotSent:
+                break;
+            case End::RefusedAfterQuestion:
+                ASSERT_FALSE(boxes.boxes.empty());
+                EXPECT_EQ(boxes.boxes.back().text, ControllersChangedText());
+                break;
+            }
+            // Monitor cycles without events change nothing on the pages.
+            for (int c = 0; c < 2; ++c) {
+                ASSERT_TRUE(window.monitor().RunCycle());
+                QCoreApplication::processEvents();
+            }
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+            // (The stand-in verdict above leaves the window's own bookkeeping to the next request.)
+            if (e.end != End::Failure) {
+                EXPECT_EQ(window.pendingConfig().state, 0);
+            }
+
+            // Both pages offer their choices: a level (or, once the volume stands, DELETE ALL RAID
+            // and its delete box) with Apply.
+            const int basicLevel = e.end == End::Success ? 7 : 5;
+            ASSERT_TRUE(page->levelRadio(basicLevel)->isEnabled());
+            page->levelRadio(basicLevel)->setChecked(true);
+            EXPECT_TRUE(page->applyPushButton()->isEnabled());
+            page->slotCancel();
+            if (e.end == End::Success) {
+                adv->deleteRadio()->setChecked(true);
+                ASSERT_TRUE(adv->deleteCheckBox(0)->isEnabled());
+                adv->deleteCheckBox(0)->setChecked(true);
+            } else {
+                adv->createRadio()->setChecked(true);
+                ASSERT_TRUE(adv->levelRadio(5)->isEnabled());
+                adv->levelRadio(5)->setChecked(true);
+                for (int port = 0; port < 3; ++port) {
+                    EXPECT_TRUE(adv->diskCheckBox(port)->isEnabled()) << port;
+                    adv->diskCheckBox(port)->setChecked(true);
+                }
+            }
+            EXPECT_TRUE(adv->apply()->isEnabled());
+            adv->slotCancel();
+            adv->createRadio()->setChecked(true);
+            for (const auto& box : boxes.boxes)
+                EXPECT_NE(box.text, VXRaidTr(g_szConfigMessage[0])) << "refused as busy";
+        }
+        windowHolder.reset();
+        ShellTest::TearDown();
+        ShellTest::SetUp();
+    }
 }
 
 }  // namespace

@@ -175,9 +175,10 @@ protected:
     }
 
     // Builds the page of `q`, prepares its request and presses Apply.
-    void Run(Question q)
+    void Run(Question q) { Run(q, First()); }
+    void Run(Question q, const CONTROLLER_BLOCK& start)
     {
-        PublishBoth(First());
+        PublishBoth(start);
         switch (q) {
         case Question::BasicCreate:
         case Question::BasicDeleteAll: {
@@ -255,7 +256,14 @@ TEST_F(ConfirmedRequest, IsSentOnlyIfTheStateItCameFromStillHolds)
             };
             Run(q);
             boxes_.whileAsking = nullptr;
-            if (change == Change::None) {
+            // A disk added to a free port is not what a delete or the advanced page's create on
+            // other disks is made of; nor is a volume on other disks what that create is made of.
+            // Every other change alters the request, its controller or its target.
+            const bool unrelated =
+                change == Change::None ||
+                (change == Change::DiskAdded && q != Question::BasicCreate) ||
+                (change == Change::VolumeGone && q == Question::AdvancedCreate);
+            if (unrelated) {
                 ASSERT_EQ(sent_.size(), 1u);
                 EXPECT_EQ(sent_[0].controller, expected.controller);
                 EXPECT_EQ(sent_[0].mode, expected.mode);
@@ -293,6 +301,140 @@ TEST_F(ConfirmedRequest, IsSentOnlyIfTheStateItCameFromStillHolds)
             EXPECT_EQ(r.nMemberPort[0], 2);
             EXPECT_EQ(r.nMemberPort[1], 3);
             break;
+        }
+    }
+}
+
+// What a request is not made of may change while its question is open: the request goes out as
+// it was asked about. What it is made of may not: then nothing is sent. Creates start from free
+// disks 0, 1 and 4 with the RAID 1 "Other" (slot 1, rebuilding) on disks 2 and 3; deletes from
+// "Keep" (slot 0) on disks 2 and 3, "Other" (slot 1, rebuilding) on disks 0 and 1 and the free
+// disk 4. The advanced delete ticks "Keep".
+TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
+{
+    auto rebuilding = [](KRC5X_CONTROLLER_INFO& info, uint8_t a, uint8_t b) {
+        RAID_PORT& other = AddVolume(info, 1, "Other", 1, 1, {{a, 0, 0, 20000}, {b, 0, 0, 20000}}, 20000);
+        other.state = kVolumeRebuilding;
+        other.rebuildMember = 1;
+        other.rebuiltAmount = 4000;
+        other.rebuildPriority = 3;
+        other.standbyTimer = 10;
+    };
+    CONTROLLER_BLOCK creates = First();
+    std::memset(&creates.controllerInfo.volumes[0], 0, sizeof(RAID_PORT));
+    AddDisk(creates.controllerInfo, 4, 30000);
+    rebuilding(creates.controllerInfo, 2, 3);
+    CONTROLLER_BLOCK deletes = First();
+    for (uint8_t p : {0, 1})
+        AddDisk(deletes.controllerInfo, p, 30000);
+    rebuilding(deletes.controllerInfo, 0, 1);
+    AddDisk(deletes.controllerInfo, 4, 30000);
+    for (CONTROLLER_BLOCK* b : {&creates, &deletes}) {
+        b->controllerInfo.controllerId = 10;
+        std::strncpy(b->controllerInfo.devicePath, "\\\\.\\PhysicalDrive2", sizeof(b->controllerInfo.devicePath) - 1);
+    }
+
+    using Edit = std::function<void(KRC5X_CONTROLLER_INFO& first, KRC5X_CONTROLLER_INFO& second)>;
+    // A member disk of "Other", the volume no request is made of (except DELETE ALL RAID).
+    auto otherDisk = [](KRC5X_CONTROLLER_INFO& c) -> DISK_INFO& { return c.disks[c.volumes[1].members[0].port]; };
+    // A disk every request is made of: a member of the creates, one of "Keep" for the deletes.
+    auto requestDisk = [](KRC5X_CONTROLLER_INFO& c) -> DISK_INFO& {
+        return c.disks[c.volumes[0].inUse == kVolumeInUse ? 2 : 0];
+    };
+    struct Row {
+        const char* name;
+        Edit edit;
+        bool sent[4];  // basic create, basic delete all, advanced create, advanced delete
+    };
+    const Row rows[] = {
+        {"a rescan renumbered both controllers for a disk inserted on the second",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO& second) {
+             c.controllerId = 11;
+             second.controllerId = 12;
+             AddDisk(second, 2, 20000, "Inserted disk");
+         },
+         {true, true, true, true}},
+        {"error bits of a disk in another volume",
+         [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { otherDisk(c).errorBits = 0x21; },
+         {true, false, true, true}},
+        {"another volume's rebuild priority and stand-by timer",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) {
+             c.volumes[1].rebuildPriority = 5;
+             c.volumes[1].standbyTimer = 30;
+         },
+         {true, false, true, true}},
+        {"another volume's rebuild finishing",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) {
+             c.volumes[1].state = kVolumeNormal;
+             c.volumes[1].rebuildMember = kNoRebuildMember;
+             c.volumes[1].rebuiltAmount = 0;
+         },
+         {true, false, true, true}},
+        {"a free disk pulled that the request does not use (the basic create does)",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { std::memset(&c.disks[4], 0, sizeof(DISK_INFO)); },
+         {false, true, true, true}},
+        {"the rebuilt amount of a rebuild going on",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { c.volumes[1].rebuiltAmount = 9000; },
+         {true, true, true, true}},
+        {"error bits of a disk the request is made of",
+         [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { requestDisk(c).errorBits = 0x21; },
+         {false, false, false, false}},
+        {"the capacity of a disk the request is made of",
+         [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { requestDisk(c).capacity -= 1000; },
+         {false, false, false, false}},
+        {"the controller reached through another drive",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { c.devicePath[sizeof("\\\\.\\PhysicalDrive") - 1] = '3'; },
+         {false, false, false, false}},
+        {"another controller with another serial number at its place",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { c.serialNumber = 0x3333; },
+         {false, false, false, false}},
+    };
+    const Question questions[] = {Question::BasicCreate, Question::BasicDeleteAll, Question::AdvancedCreate,
+                                  Question::AdvancedDelete};
+    for (int qi = 0; qi < 4; ++qi) {
+        const Question q = questions[qi];
+        const bool create = q == Question::BasicCreate || q == Question::AdvancedCreate;
+        const CONTROLLER_BLOCK& start = create ? creates : deletes;
+        // The request as it goes out when nothing changes.
+        sent_.clear();
+        boxes_.answers = {QMessageBox::Yes};
+        Run(q, start);
+        ASSERT_EQ(sent_.size(), 1u) << Name(q);
+        const Sent expected = sent_.front();
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(Name(q)) + ": " + row.name);
+            sent_.clear();
+            boxes_.boxes.clear();
+            boxes_.answers = {QMessageBox::Yes};
+            boxes_.whileAsking = [&](const PageDialogsRecorder::Box& box) {
+                if (box.buttons != (QMessageBox::Yes | QMessageBox::No))
+                    return;
+                CONTROLLER_BLOCK blocks[2] = {start, Second()};
+                row.edit(blocks[0].controllerInfo, blocks[1].controllerInfo);
+                Publish(2, blocks);
+                if (basic_)
+                    basic_->slotRefreshGUIData();
+                if (advanced_)
+                    advanced_->slotRefreshGUIData();
+            };
+            Run(q, start);
+            boxes_.whileAsking = nullptr;
+            if (row.sent[qi]) {
+                ASSERT_EQ(sent_.size(), 1u) << boxes_.boxes.back().text.toStdString();
+                EXPECT_EQ(sent_[0].controller, 0);
+                EXPECT_EQ(sent_[0].mode, expected.mode);
+                EXPECT_TRUE(SameRecords(sent_[0].records, expected.records));
+            } else {
+                EXPECT_TRUE(sent_.empty());
+                ASSERT_FALSE(boxes_.boxes.empty());
+                EXPECT_EQ(boxes_.boxes.back().text, ControllersChangedText());
+            }
+            basic_.reset();
+            advanced_.reset();
+            g_VXRaidAPI.SetConfiguring(false);
         }
     }
 }

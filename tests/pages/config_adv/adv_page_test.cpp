@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 
 #include <cstring>
 #include <vector>
 
+#include "ConfigurationPage.h"
 #include "adv_page_fixture.h"
 #include "caption_fit.h"
 #include "table_fit.h"
@@ -533,4 +535,59 @@ TEST_F(AdvPageTest, TextsFitTheirBoxesInEveryLanguage)
         EXPECT_TRUE(captionfit::Fits(p)) << language << ", delete";
         page_.reset();
     }));
+}
+
+namespace {
+
+// The planned volume's row lies inside the table's viewport, clear of its scroll bars, once the
+// event loop has shown the scroll bars its widths call for.
+void ExpectRowInView(const QTableWidget* table, int row)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, table->rowCount());
+    const QRect cell = table->visualItemRect(table->item(row, 0));
+    EXPECT_TRUE(table->viewport()->rect().contains(cell))
+        << "row " << row << " at y " << cell.y() << "+" << cell.height() << " in a viewport of height "
+        << table->viewport()->height() << (table->horizontalScrollBar()->isVisible() ? ", scroll bar shown" : "");
+}
+
+}  // namespace
+
+// With one volume listed, the row of the volume being planned is scrolled into view on both
+// pages, in every language (wide texts bring the table's horizontal scroll bar).
+TEST_F(AdvPageTest, ThePlannedVolumesRowIsInViewOnBothPages)
+{
+    InitQuillonResources();
+    CONTROLLER_BLOCK b = EmptyBlock();
+    KRC5X_CONTROLLER_INFO& info = b.controllerInfo;
+    for (int p = 0; p < 5; ++p)
+        FreeDisk(info, p, 59604, "Corvane CV2000-5K9");
+    RAID_PORT& mirror = Volume(info, 0, 1, "Mirror of the system disks");
+    mirror.capacity = 59603;
+    mirror.volumeFlag0 = 1;
+    Member(info, 0, 0, 0, 0, 0, 59603);
+    Member(info, 0, 1, 1, 0, 0, 59603);
+    auto check = [&](const char* language) {
+        SCOPED_TRACE(language);
+        ConfigurationAdvPage& p = Build(&b);
+        p.show();
+        ChooseLevel(0);
+        Tick(2);
+        Tick(3);
+        ASSERT_EQ(p.table()->rowCount(), 2);
+        ExpectRowInView(p.table(), 1);
+        page_.reset();
+
+        QPixmap face(609, 391);
+        face.fill(Qt::white);
+        ConfigurationPage basic(&face, 0, nullptr);
+        basic.show();
+        basic.levelRadio(5)->setChecked(true);
+        ASSERT_EQ(basic.table()->rowCount(), 2);
+        ExpectRowInView(basic.table(), 1);
+    };
+    check("en");
+    EXPECT_TRUE(captionfit::InEachLanguage(check));
 }

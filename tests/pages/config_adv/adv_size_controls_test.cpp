@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <clocale>
 #include <functional>
 #include <optional>
 #include <string>
@@ -204,18 +206,18 @@ TEST_F(AdvSizeControls, EveryMoveOfTheControlsAppliesTheSizeTheyShowAndApplySend
              Keys(p.spinBox(), Qt::Key_Return);
          },
          "7.25 GB", 232},
-        {"type 1 (below the range) and Return: the last size stays",
+        {"type 1 (below the range) and Return: the least size, shown",
          [](ConfigurationAdvPage& p) {
              Type(p.spinBox(), "1");
              Keys(p.spinBox(), Qt::Key_Return);
          },
-         "31.25 GB", 1000},
-        {"type 40: the digit that leaves the range is refused",
+         "1.25 GB", 40},
+        {"type 40 (above the range) and Return: the room's size, shown",
          [](ConfigurationAdvPage& p) {
              Type(p.spinBox(), "40");
              Keys(p.spinBox(), Qt::Key_Return);
          },
-         "4.25 GB", 136},
+         "31.25 GB", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -233,6 +235,91 @@ TEST_F(AdvSizeControls, EveryMoveOfTheControlsAppliesTheSizeTheyShowAndApplySend
         EXPECT_TRUE(p.diskChart(1)->text().endsWith(QLatin1String(c.shown))) << p.diskChart(1)->text().toStdString();
         page_.reset();
     }
+}
+
+// A typed size is read as the user wrote it, whatever the locale: "," is a decimal point like
+// "." and never a group separator, a second point is refused at the keystroke, a size beyond the
+// room gives the room and one below the least size the least, and the box shows what is applied
+// before the question (which names it too) and the request carries exactly that. Two disks of
+// 1862.62 GB: a room of 59603 units, 1862 GB and 19 units, so every size offered ends in .59.
+TEST_F(AdvSizeControls, ATypedSizeIsReadAsWrittenUnderEveryLocale)
+{
+    enum class Commit { Return, FocusOut, ApplyAtOnce };
+    struct Case {
+        const char* typed;
+        const char* shownWhileTyping;  // the box's number before the commit
+        const char* shown;             // the box's text once committed
+        uint32_t member;               // each member's size in the request, 32 MB units
+    };
+    const Case cases[] = {
+        {"5,25", "5,25", "5.59 GB", 5 * 32 + 19},
+        {"5.25", "5.25", "5.59 GB", 5 * 32 + 19},
+        {"1,5", "1,5", "1.59 GB", 32 + 19},
+        {"1,000", "1,000", "1.59 GB", 32 + 19},
+        {"1.000,5", "1.0005", "1.59 GB", 32 + 19},  // the second point is refused as it is typed
+        {"2000", "2000", "1862.59 GB", 59603},
+        {"1863", "1863", "1862.59 GB", 59603},
+        {"0", "0", "1.59 GB", 32 + 19},
+    };
+    const struct {
+        const char* name;
+        const char* locale;
+    } locales[] = {{"C", "C"}, {"de_DE.UTF-8", "de_DE"}};
+    const QLocale before;
+    for (const auto& l : locales) {
+        QLocale::setDefault(QLocale(QLatin1String(l.locale)));
+        const char* const cLocale = std::setlocale(LC_ALL, l.name);
+        for (const Commit commit : {Commit::Return, Commit::FocusOut, Commit::ApplyAtOnce}) {
+            for (const Case& c : cases) {
+                const char* how = commit == Commit::Return     ? "Return"
+                                  : commit == Commit::FocusOut ? "focus out"
+                                                               : "Apply at once";
+                SCOPED_TRACE(std::string(l.name) + (cLocale == nullptr ? " (C library locale missing)" : "") + ", " +
+                             c.typed + ", " + how);
+                sent_.reset();
+                g_VXRaidAPI.SetConfiguring(false);
+                block_ = EqualFreeDisks(2, 59604);
+                ConfigurationAdvPage& p = Build(&block_);
+                p.show();
+                p.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+                ChooseLevel(0);
+                Tick(0);
+                Tick(1);
+                p.slotShowSlider(1);
+                ASSERT_EQ(p.spinBox()->text(), QStringLiteral("1862.59 GB"));
+                p.worker().setConfigureFunction(
+                    [this](int, int n, const RAID_VOLUME* list, int, const RAID_VOLUME*, int mode) {
+                        if (n == 1 && mode == 1)
+                            sent_ = list[0];
+                        return true;
+                    });
+                Type(p.spinBox(), c.typed);
+                EXPECT_EQ(p.spinBox()->text(), QLatin1String(c.shownWhileTyping) + QLatin1String(" GB"));
+                if (commit == Commit::Return) {
+                    Keys(p.spinBox(), Qt::Key_Return);
+                    EXPECT_EQ(p.spinBox()->text(), QLatin1String(c.shown));
+                } else if (commit == Commit::FocusOut) {
+                    p.slider()->setFocus();
+                    EXPECT_EQ(p.spinBox()->text(), QLatin1String(c.shown));
+                }
+                const std::optional<RAID_VOLUME> request = ApplyYes();
+                EXPECT_EQ(p.spinBox()->text(), QLatin1String(c.shown));
+                // The question names the size each member gets.
+                const QString each = QLatin1String(c.shown);
+                EXPECT_TRUE(LastBox().text.contains(QStringLiteral("D1 %1, D2 %1").arg(each)))
+                    << LastBox().text.toStdString();
+                ASSERT_TRUE(request.has_value());
+                ASSERT_EQ(request->nMemberCount, 2);
+                EXPECT_EQ(uint32_t{request->nMemberSize[0]}, c.member);
+                EXPECT_EQ(uint32_t{request->nMemberSize[1]}, c.member);
+                EXPECT_EQ(uint32_t{request->nSize}, 2 * c.member);
+                page_.reset();
+            }
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(before);
 }
 
 // Sizes whose hundredths are a tie (remainder 4: x.125 GB) read as the map and the table read
