@@ -116,5 +116,30 @@ int main(int argc, char** argv)
         Wait(pause);
         page.grab().save(out + QLatin1String(view.file));
     }
+
+    // One volume listed and a second one planned: the planned row is scrolled into view.
+    {
+        CONTROLLER_BLOCK b = advtest::EmptyBlock();
+        b.properties.capabilities = 0x8F;
+        KRC5X_CONTROLLER_INFO& info = b.controllerInfo;
+        for (int p = 0; p < 5; ++p)
+            advtest::FreeDisk(info, p, 59604, "Corvane CV2000-5K9");
+        RAID_PORT& mirror = advtest::Volume(info, 0, 1, "Mirror of the system disks");
+        mirror.capacity = 59603;
+        mirror.volumeFlag0 = 1;
+        advtest::Member(info, 0, 0, 0, 0, 0, 59603);
+        advtest::Member(info, 0, 1, 1, 0, 0, 59603);
+        {
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.controllerBlocks[0] = b;
+        }
+        page.slotRefreshGUIData();
+        page.createRadio()->setChecked(true);
+        page.levelRadio(0)->setChecked(true);
+        page.diskCheckBox(2)->setChecked(true);
+        page.diskCheckBox(3)->setChecked(true);
+        Wait(pause);
+        page.grab().save(out + QStringLiteral("/adv_planned_second.png"));
+    }
     return 0;
 }
