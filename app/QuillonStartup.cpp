@@ -17,6 +17,7 @@
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
+#include "platform/qt/ToolkitTranslation.h"
 #include "transport/protocol_constants.h"
 #include "transport/system_utils.h"
 
@@ -148,6 +149,11 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     const QString locale = localeName.isEmpty() ? QLocale::system().name() : localeName;
     (void)translator.load(TranslationFile(locale));
     QCoreApplication::installTranslator(&translator);
+    // The toolkit's own texts (the boxes' standard buttons) in the same language, where the system
+    // has them; none for English, nor for a language that fell back to it.
+    QTranslator toolkitTranslator;
+    if (TranslationFile(locale) != TranslationFile(QStringLiteral("en")))
+        (void)platform::InstallToolkitTranslation(&toolkitTranslator, TranslationLanguage(locale));
 
     api.SetStartVisible(true);
     if (StartsHidden(arguments))
@@ -164,6 +170,7 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
             window.ShowNotice(EventLogNotKeptText(), 1);
         result = app.exec();
     }
+    QCoreApplication::removeTranslator(&toolkitTranslator);
     QCoreApplication::removeTranslator(&translator);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "setup/setup_app.h"
 
+#include "platform/qt/ToolkitTranslation.h"
 #include "setup/setup_dlg.h"
 #include "setup/setup_procs.h"
 #include "setup/setup_state.h"
@@ -123,6 +124,8 @@ int CSetupApp::InitInstance(const Options& options)
     if (!language_)
         return kExitFailed;
     g_hLangDll = language_.get();
+    // The boxes' standard buttons in the same language, where the system has its translation.
+    (void)platform::InstallToolkitTranslation(&toolkitTranslation_, setupsys::ToolkitLanguage(language_->language()));
     // 9-10; a run that failed ends the process with a failure, as the silent installation does.
     g_setupFailed = 0;
     const bool finished = options.runWizard(sourceFolder, mode);
@@ -134,6 +137,7 @@ int CSetupApp::InitInstance(const Options& options)
 int CSetupApp::ExitInstance()
 {
     mutex_.release();
+    QCoreApplication::removeTranslator(&toolkitTranslation_);
     if (g_hLangDll == language_.get())
         g_hLangDll = nullptr;
     language_.reset();

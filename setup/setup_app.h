@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -57,6 +58,8 @@ public:
 private:
     setupsys::InstanceLock mutex_;
     std::unique_ptr<setupsys::LanguageTable> language_;
+    // The toolkit's own texts (the boxes' standard buttons) in the table's language.
+    QTranslator toolkitTranslation_;
 };
 
 // Whether the widget application can open a window: a platform plugin that needs no display

@@ -155,8 +155,13 @@ void CSetupDlg::InitTexts()
                  .readString(QStringLiteral("Startup"), QStringLiteral("AppName"), QStringLiteral("Vexmoor Stavenor"));
     // A title is shown, never interpreted: control characters go.
     title_.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
-    if (!title_.isEmpty())
-        title_ += mode_ == kInstall ? QStringLiteral(" - Installation Wizard") : QStringLiteral(" - Uninstallation Wizard");
+    if (!title_.isEmpty()) {
+        // The wizard's kind in the user's language; English from a table without it.
+        QString kind = Text(mode_ == kInstall ? setuptext::kInstallWizard : setuptext::kRemoveWizard);
+        if (kind.isEmpty())
+            kind = mode_ == kInstall ? QStringLiteral("Installation Wizard") : QStringLiteral("Uninstallation Wizard");
+        title_ += QStringLiteral(" - ") + kind;
+    }
     title_ = title_.left(setupsys::IniFile::kMaxValueLength);
     titleLine_->SetCaption(title_).SetForeground(kTitleColour).SetTypeface(QStringLiteral("Arial")).SetPointSize(11)
         .SetBold(true).SetTransparentBack(true);

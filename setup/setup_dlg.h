@@ -124,5 +124,5 @@ namespace setuptext {
 constexpr int kInstall = 1, kCancel = 2, kFinish = 3, kInstallIntro = 4, kInstallReady = 5, kInstallCopying = 6,
               kInstallDone = 7, kPressFinish = 8, kRemove = 10, kRemoveReady = 11, kRemoveIntro = 12,
               kRemoveDeleting = 13, kRemoveDone = 15, kInstallRunning = 16, kRemoveRunning = 17, kLaunchNow = 20,
-              kInstallFailed = 21, kRemoveFailed = 22;
+              kInstallFailed = 21, kRemoveFailed = 22, kInstallWizard = 23, kRemoveWizard = 24;
 }

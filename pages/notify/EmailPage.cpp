@@ -1,6 +1,7 @@
 #include "EmailPage.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -55,9 +56,6 @@ QString Title()
     return VXRaidTr(g_szCommonText[12]);
 }
 
-// A mail profile is seven short lines; a larger file is no profile and is not read into memory.
-constexpr qint64 kMaxMailFileBytes = 64 * 1024;
-
 // A value of a file as the user can read it: control characters as \xNN, cut after 64 characters.
 QString Shown(const QString& value)
 {
@@ -81,22 +79,68 @@ QString DamageText(const QString& path, const std::vector<MailFileDamage>& damag
     for (const MailFileDamage& d : damaged) {
         QString line;
         switch (d.field) {
-        case MailFileDamage::Server:
+        case MailFileField::Server:
             line = EmailPage::tr("SMTP server name \"%1\": holds control characters").arg(Shown(d.value));
             break;
-        case MailFileDamage::Port:
+        case MailFileField::Port:
             line = EmailPage::tr("SMTP server port \"%1\": not a port number from 1 to 65535").arg(Shown(d.value));
             break;
-        case MailFileDamage::Sender:
+        case MailFileField::Sender:
             line = EmailPage::tr("Sender \"%1\": holds control characters").arg(Shown(d.value));
             break;
-        case MailFileDamage::Recipients:
+        case MailFileField::Recipients:
             line = EmailPage::tr("Recipients \"%1\": hold control characters").arg(Shown(d.value));
+            break;
+        case MailFileField::UserName:
+            line = EmailPage::tr("Sender username \"%1\": holds control characters").arg(Shown(d.value));
+            break;
+        case MailFileField::Password:
+            // Never shown, not even damaged.
+            line = EmailPage::tr("Sender password: damaged, neither a sealed nor a plain password. Please enter "
+                                 "the password again.");
             break;
         }
         text += QLatin1Char('\n') + line;
     }
     return text;
+}
+
+// A setting as the user knows it from the page.
+QString FieldName(MailFileField field)
+{
+    switch (field) {
+    case MailFileField::Server: return EmailPage::tr("SMTP server name");
+    case MailFileField::Port: return EmailPage::tr("SMTP server port");
+    case MailFileField::Sender: return EmailPage::tr("Sender e-mail");
+    case MailFileField::Recipients: return EmailPage::tr("Recipient e-mail(s)");
+    case MailFileField::UserName: return EmailPage::tr("Sender username");
+    case MailFileField::Password: return EmailPage::tr("Sender password");
+    }
+    return QString();
+}
+
+// Why the fields make no settings file (the settings themselves, not the place they go to).
+QString SettingsRefusalText(const mailfile::ComposeFailure& failure, const MailFileFields& fields)
+{
+    switch (failure.error) {
+    case mailfile::ComposeError::LineBreak:
+        return EmailPage::tr("%1: holds a line break.").arg(FieldName(failure.field));
+    case mailfile::ComposeError::ControlCharacter:
+        return EmailPage::tr("%1: holds a control character.").arg(FieldName(failure.field));
+    case mailfile::ComposeError::TooLarge: {
+        const QString* const texts[6] = {&fields.server,     &fields.port,     &fields.sender,
+                                         &fields.recipients, &fields.userName, &fields.password};
+        const qsizetype length = texts[static_cast<int>(failure.field)]->size();
+        return EmailPage::tr("The settings would take %1 bytes, more than the %2 bytes that a settings file may "
+                             "hold. The longest is %3, with %4 characters.")
+            .arg(QString::number(failure.bytes), QString::number(mailfile::kMaxFileBytes), FieldName(failure.field),
+                 QString::number(length));
+    }
+    case mailfile::ComposeError::None:
+    case mailfile::ComposeError::Protection:
+        break;
+    }
+    return QString();
 }
 
 // What is wrong with the key that seals the mail password, and what to do about it; empty when
@@ -240,6 +284,7 @@ EmailPage::EmailPage(QPixmap* background, QWidget* parent) : QWidget(parent), m_
     pushButton(&m_loadProfileButton, tr("&Load From Profile"), 222, tr("Load the mail settings from a profile..."));
     pushButton(&m_saveProfileButton, tr("&Save To Profile"), 393, tr("Save the mail settings to a profile..."));
     connect(m_sendTestButton, &QPushButton::clicked, this, &EmailPage::slotSendMailTest);
+    m_sendTestButton->installEventFilter(this);
     connect(m_loadProfileButton, &QPushButton::clicked, this, &EmailPage::slotLoadProfile);
     connect(m_saveProfileButton, &QPushButton::clicked, this, &EmailPage::slotSaveProfile);
 
@@ -341,13 +386,24 @@ void EmailPage::slotApplyMailSetting()
         return;  // the bare widget
     if (!requiredFieldsFilled())
         return;
+    // Settings that make no file the next start reads back are not put in force either.
+    mailfile::ComposeFailure failure;
+    QString refusal;
+    QByteArray bytes = composeMailFile(&failure, &refusal);
+    if (!refusal.isEmpty()) {
+        PageDialogsSeam().warning(this, Title(),
+                                  tr("The email notification and event settings were not applied:") +
+                                      QLatin1Char('\n') + refusal);
+        return;
+    }
     const MAIL_INFO settings = settingsFromPage(true);
     g_VXRaidAPI.SetMailSettings(settings);
-    mailfile::ComposeError error = mailfile::ComposeError::None;
-    if (!writeMailFile(g_VXRaidAPI.MailInfoPath(), true, &error)) {
+    const bool saved = failure.error == mailfile::ComposeError::None && writeMailFile(g_VXRaidAPI.MailInfoPath(), bytes);
+    bytes.fill('\0');
+    if (!saved) {
         QString text = tr("Fail to write the profile!\nThe email notification and event settings are in "
                           "force until the program ends, but they could not be saved.");
-        if (error == mailfile::ComposeError::Protection)
+        if (failure.error == mailfile::ComposeError::Protection)
             text += QLatin1Char('\n') + SealingFailedText();
         PageDialogsSeam().warning(this, Title(), text);
         return;
@@ -355,10 +411,21 @@ void EmailPage::slotApplyMailSetting()
     PageDialogsSeam().information(this, Title(), tr("Apply the email notification and event settings successfully."));
 }
 
+bool EmailPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double click is one press of Send Mail Test: its second press, which comes as the double
+    // click, sends no second mail (the first one may already have failed and given the button back).
+    if (watched == m_sendTestButton && event->type() == QEvent::MouseButtonDblClick)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void EmailPage::slotSendMailTest()
 {
     if (m_eventList == nullptr)
         return;  // the bare widget
+    if (m_testMail != nullptr)
+        return;  // one test mail at a time
     if (!requiredFieldsFilled())
         return;
     const MAIL_INFO settings = settingsFromPage(false);
@@ -369,9 +436,11 @@ void EmailPage::slotSendMailTest()
     Smtp* smtp = g_VXRaidAPI.SendEventMail(body, &settings);
     if (smtp == nullptr)
         return;
-    // One test at a time: the button comes back with the outcome. A failure, and a mail that the
-    // server took for some recipients only, are told by the program's mail result handler (a
-    // warning naming the refused addresses), so only a mail sent to every recipient is told here.
+    // One test at a time: the button is off while the mail is on its way and comes back once the
+    // client has closed its connection and is gone. A failure, and a mail that the server took
+    // for some recipients only, are told by the program's mail result handler (a warning naming
+    // the refused addresses), so only a mail sent to every recipient is told here.
+    m_testMail = smtp;
     m_sendTestButton->setEnabled(false);
     QPointer<QPushButton> button(m_sendTestButton);
     connect(smtp, &Smtp::finished, this,
@@ -417,7 +486,7 @@ void EmailPage::slotCancelMailSetting()
     setAllChecks(Qt::Unchecked);
 }
 
-bool EmailPage::writeMailFile(const QString& path, bool quiet, mailfile::ComposeError* composeError)
+QByteArray EmailPage::composeMailFile(mailfile::ComposeFailure* failure, QString* refusal)
 {
     MailFileFields fields;
     fields.server = m_serverEdit->text();
@@ -428,26 +497,26 @@ bool EmailPage::writeMailFile(const QString& path, bool quiet, mailfile::Compose
     fields.password = m_passwordEdit->text();
     for (int row = 0; row < kMailEventCount && row < m_eventList->count(); ++row)
         fields.events[static_cast<size_t>(row)] = m_eventList->item(row)->checkState() == Qt::Checked;
-    mailfile::ComposeError error = mailfile::ComposeError::None;
-    QByteArray bytes = mailfile::Compose(fields, &error);
+    QByteArray bytes = mailfile::Compose(fields, failure);
+    *refusal = SettingsRefusalText(*failure, fields);
     fields.password.fill(QLatin1Char('\0'));
-    bool ok = error == mailfile::ComposeError::None;
-    if (ok) {
-        // The old file stays until the new one is whole; only the user may read it.
-        ok = platform::SaveFileWhole(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    bytes.fill('\0');
-    if (composeError != nullptr)
-        *composeError = error;
-    if (!ok && !quiet) {
-        QString text = tr("Fail to write the profile!");
-        if (error == mailfile::ComposeError::LineBreak)
-            text += QLatin1Char('\n') + tr("A setting holds a line break.");
-        else if (error == mailfile::ComposeError::Protection)
-            text += QLatin1Char('\n') + SealingFailedText();
-        PageDialogsSeam().warning(this, Title(), text);
-    }
-    return ok;
+    return bytes;
+}
+
+QString EmailPage::writeFailureText(const mailfile::ComposeFailure& failure, const QString& refusal)
+{
+    QString text = tr("Fail to write the profile!");
+    if (!refusal.isEmpty())
+        text += QLatin1Char('\n') + refusal;
+    else if (failure.error == mailfile::ComposeError::Protection)
+        text += QLatin1Char('\n') + SealingFailedText();
+    return text;
+}
+
+bool EmailPage::writeMailFile(const QString& path, const QByteArray& bytes)
+{
+    // The old file stays until the new one is whole; only the user may read it.
+    return platform::SaveFileWhole(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool EmailPage::readMailFile(const QString& path, QString* note)
@@ -456,7 +525,7 @@ bool EmailPage::readMailFile(const QString& path, QString* note)
     // Only a regular file is read (a FIFO would hold the page), and no more than a profile can be.
     QByteArray bytes;
     QString refusal;
-    if (!chosenfile::ReadWhole(path, kMaxMailFileBytes, &bytes, &refusal)) {
+    if (!chosenfile::ReadWhole(path, mailfile::kMaxFileBytes, &bytes, &refusal)) {
         *note = tr("Fail to open the profile!") + QLatin1Char('\n') + refusal;
         return false;
     }
@@ -499,14 +568,24 @@ void EmailPage::slotSaveProfile()
         return;  // the bare widget
     if (!requiredFieldsFilled())
         return;
+    // What is saved is fixed before the dialogs, and settings that make no profile Load From
+    // Profile would take are told before a name is asked for.
+    mailfile::ComposeFailure failure;
+    QString refusal;
+    QByteArray bytes = composeMailFile(&failure, &refusal);
+    if (failure.error != mailfile::ComposeError::None) {
+        PageDialogsSeam().warning(this, Title(), writeFailureText(failure, refusal));
+        return;
+    }
     QString name = PageDialogsSeam().saveFileName(this, tr("Save the mail settings to the profile"),
                                                   g_VXRaidAPI.GetDataDir(), QStringLiteral("%1 (*.cfg)").arg(tr("Profile")));
-    if (name.isEmpty())
-        return;
-    if (!name.endsWith(QLatin1String(".cfg"), Qt::CaseSensitive))
-        name += QLatin1String(".cfg");
-    if (ConfirmReplace(this, Title(), name))
-        writeMailFile(name);
+    if (!name.isEmpty()) {
+        if (!name.endsWith(QLatin1String(".cfg"), Qt::CaseSensitive))
+            name += QLatin1String(".cfg");
+        if (ConfirmReplace(this, Title(), name) && !writeMailFile(name, bytes))
+            PageDialogsSeam().warning(this, Title(), writeFailureText(failure, refusal));
+    }
+    bytes.fill('\0');
 }
 
 void EmailPage::slotLoadProfile()

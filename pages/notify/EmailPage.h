@@ -56,10 +56,14 @@ public slots:
 private:
     void fillEventList();
     void loadMailInfo(bool pushToApi);
-    // Writes the page's fields and check states to `path` (replaced only once the new content is
-    // whole, mode 0600). On failure warns unless `quiet`; false then.
-    // `composeError` (may be null) gets why the content could not be made.
-    bool writeMailFile(const QString& path, bool quiet = false, mailfile::ComposeError* composeError = nullptr);
+    // The settings file's bytes for the page's fields and check states; empty, with `failure`
+    // telling why, when they make none. `refusal` gets what in the settings is wrong (empty when
+    // nothing is, or when it is the sealing of the password that failed).
+    QByteArray composeMailFile(mailfile::ComposeFailure* failure, QString* refusal);
+    // "Fail to write the profile!" and why, after composeMailFile.
+    [[nodiscard]] static QString writeFailureText(const mailfile::ComposeFailure& failure, const QString& refusal);
+    // Writes `bytes` to `path`, replacing it only once the new content is whole (mode 0600).
+    static bool writeMailFile(const QString& path, const QByteArray& bytes);
     // Fills the fields and check states from `path`; false, changing nothing, when it cannot be
     // read or holds no mail settings. `note` gets what the user is to be told (empty: nothing):
     // why the file was not read, which of its values are damaged and were not used (the fields
@@ -70,10 +74,13 @@ private:
     bool requiredFieldsFilled();
     void setAllChecks(Qt::CheckState state);
     void onTestMailFinished(MailOutcome outcome);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPixmap* m_background = nullptr;
     // What was last told about the settings file.
     QString m_settingsFileNote;
+    // The test mail on its way.
+    QPointer<Smtp> m_testMail;
     QLabel* m_title = nullptr;
     QPixmap* m_selectAllPicture = nullptr;
     QPixmap* m_clearAllPicture = nullptr;

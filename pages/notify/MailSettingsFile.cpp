@@ -66,11 +66,11 @@ bool ProtectPassword(const QString& password, QString* value)
     return true;
 }
 
-bool UnprotectPassword(const QString& value, QString* password)
+PasswordReading ReadPassword(const QString& value, QString* password)
 {
     password->clear();
     if (value.isEmpty())
-        return true;
+        return PasswordReading::Ok;
     // Characters outside the Base64 alphabet (the padding included) are skipped.
     const QByteArray decoded = QByteArray::fromBase64(value.toLatin1());
     const platform::Bytes data = ToBytes(decoded);
@@ -79,45 +79,72 @@ bool UnprotectPassword(const QString& value, QString* password)
     case platform::UnprotectResult::Ok:
         *password = QString::fromLatin1(reinterpret_cast<const char*>(plain.data()), static_cast<qsizetype>(plain.size()));
         Wipe(&plain);
-        return true;
+        return PasswordReading::Ok;
     case platform::UnprotectResult::NotProtected: {
         // The plain form: the Latin-1 text up to the first zero byte. A sealed value whose marker
-        // was damaged lands here too; it is told apart by what no typed password holds.
+        // was damaged, or that has bytes in front of it, lands here too; it is told apart by what
+        // no typed password holds.
         const qsizetype zero = decoded.indexOf('\0');
+        for (qsizetype at = zero; at >= 0; at = decoded.indexOf('\0', at + 1))
+            if (platform::IsProtectedData(platform::Bytes(data.begin() + at, data.end())))
+                return PasswordReading::Damaged;
         // Plausible as typed: not empty and no control character (Latin-1 0x00-0x1F, 0x7F-0x9F).
         const QString text = QString::fromLatin1(zero < 0 ? decoded : decoded.left(zero));
         if (text.isEmpty() || HasControlCharacter(text))
-            return false;
+            return PasswordReading::Damaged;
         *password = text;
-        return true;
+        return PasswordReading::Ok;
     }
     case platform::UnprotectResult::Failed:
         break;
     }
-    return false;
+    return PasswordReading::Unreadable;
 }
 
-QByteArray Compose(const MailFileFields& f, ComposeError* error)
+bool UnprotectPassword(const QString& value, QString* password)
 {
-    *error = ComposeError::None;
-    for (const QString* v : {&f.server, &f.port, &f.sender, &f.recipients, &f.userName, &f.password}) {
-        if (HasLineBreak(*v)) {
-            *error = ComposeError::LineBreak;
-            return QByteArray();
-        }
-    }
-    QString pwd;
-    if (!f.userName.isEmpty() && !ProtectPassword(f.password, &pwd)) {
-        *error = ComposeError::Protection;
+    return ReadPassword(value, password) == PasswordReading::Ok;
+}
+
+QByteArray Compose(const MailFileFields& f, ComposeFailure* failure)
+{
+    *failure = ComposeFailure();
+    const auto fail = [failure](ComposeError error, MailFileField field) {
+        failure->error = error;
+        failure->field = field;
         return QByteArray();
-    }
+    };
+    const QString* const texts[6] = {&f.server, &f.port, &f.sender, &f.recipients, &f.userName, &f.password};
+    for (int k = 0; k < 6; ++k)
+        if (HasLineBreak(*texts[k]))
+            return fail(ComposeError::LineBreak, static_cast<MailFileField>(k));
+    // The reader takes none of these values; the sealed password may hold anything.
+    for (int k = 0; k < 5; ++k)
+        if (HasControlCharacter(*texts[k]))
+            return fail(ComposeError::ControlCharacter, static_cast<MailFileField>(k));
+    QString pwd;
+    if (!f.userName.isEmpty() && !ProtectPassword(f.password, &pwd))
+        return fail(ComposeError::Protection, MailFileField::Password);
     QStringList states;
     for (bool on : f.events)
         states << (on ? QStringLiteral("1") : QStringLiteral("0"));
     const QString values[7] = {f.server, f.port, f.sender, f.recipients, f.userName, pwd, states.join(QLatin1Char(','))};
     QByteArray out;
-    for (int k = 0; k < 7; ++k)
-        out += QByteArray(kKeys[k]) + '=' + values[k].toLocal8Bit() + "\r\n";
+    qsizetype longest = -1;
+    for (int k = 0; k < 7; ++k) {
+        const QByteArray value = values[k].toLocal8Bit();
+        if (k < 6 && value.size() > longest) {
+            longest = value.size();
+            failure->field = static_cast<MailFileField>(k);
+        }
+        out += QByteArray(kKeys[k]) + '=' + value + "\r\n";
+    }
+    if (out.size() > kMaxFileBytes) {
+        failure->error = ComposeError::TooLarge;
+        failure->bytes = out.size();
+        return QByteArray();
+    }
+    failure->field = MailFileField::Server;
     return out;
 }
 
@@ -143,21 +170,26 @@ MailFileReading Parse(const QByteArray& bytes)
         const QString value = raw.trimmed();
         r.anyKey = true;
         // A value that no setting can hold is not used: the field keeps what it had.
-        const auto take = [&r, &value](std::optional<QString>* field, MailFileDamage::Field which, bool usable) {
+        const auto take = [&r, &value](std::optional<QString>* field, MailFileField which, bool usable) {
             if (usable)
                 *field = value;
             else
                 r.damaged.push_back({which, value});
         };
         switch (key) {
-        case 0: take(&r.server, MailFileDamage::Server, !HasControlCharacter(value)); break;
-        case 1: take(&r.port, MailFileDamage::Port, UsablePort(value)); break;
-        case 2: take(&r.sender, MailFileDamage::Sender, !HasControlCharacter(value)); break;
-        case 3: take(&r.recipients, MailFileDamage::Recipients, !HasControlCharacter(value)); break;
-        case 4: r.userName = value; break;
+        case 0: take(&r.server, MailFileField::Server, !HasControlCharacter(value)); break;
+        case 1: take(&r.port, MailFileField::Port, UsablePort(value)); break;
+        case 2: take(&r.sender, MailFileField::Sender, !HasControlCharacter(value)); break;
+        case 3: take(&r.recipients, MailFileField::Recipients, !HasControlCharacter(value)); break;
+        case 4: take(&r.userName, MailFileField::UserName, !HasControlCharacter(value)); break;
         case 5: {
+            // A password that cannot be had reads as empty: the field never keeps one that may
+            // belong to other settings.
             QString password;
-            r.passwordUnreadable = !UnprotectPassword(value, &password);
+            const PasswordReading reading = ReadPassword(value, &password);
+            r.passwordUnreadable = reading == PasswordReading::Unreadable;
+            if (reading == PasswordReading::Damaged)
+                r.damaged.push_back({MailFileField::Password, QString()});
             r.password = password;
             break;
         }

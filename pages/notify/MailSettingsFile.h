@@ -24,12 +24,16 @@ struct MailFileFields {
     MailEventSwitches events = {};
 };
 
+// The six text settings of the file, in file order.
+enum class MailFileField { Server, Port, Sender, Recipients, UserName, Password };
+
 // A value of the file that is not used because no setting can hold it: a port outside 1 to
-// 65535 (or no number at all), a control character in the server, sender or recipients.
+// 65535 (or no number at all), a control character in the server, sender, recipients or user
+// name, a password value that is neither sealed nor a plausible plain password (a sealed value
+// with bytes in front of its marker, a damaged marker, a control character).
 struct MailFileDamage {
-    enum Field { Server, Port, Sender, Recipients };
-    Field field;
-    QString value;  // as the file holds it (trimmed)
+    MailFileField field;
+    QString value;  // as the file holds it (trimmed); never shown for the password
 };
 
 // What a read found; a field whose key is not in the file, or whose value is damaged, is left out.
@@ -42,8 +46,8 @@ struct MailFileReading {
     std::optional<QString> password;
     std::optional<MailEventSwitches> events;
     // A protected password that cannot be decrypted here (another machine's key, an unusable
-    // key file, damage), or a value that is neither sealed nor a plausible plain password: the
-    // password reads as empty.
+    // key file, damage behind the marker): the password reads as empty. A value that is neither
+    // sealed nor a plausible plain password is damage (below), and reads as empty too.
     bool passwordUnreadable = false;
     // The damaged values, in file order.
     std::vector<MailFileDamage> damaged;
@@ -53,22 +57,44 @@ struct MailFileReading {
 
 namespace mailfile {
 
-enum class ComposeError { None, LineBreak, Protection };
+// The most a settings file or profile may take; a larger one is not read, so none is written.
+inline constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+enum class ComposeError { None, LineBreak, ControlCharacter, TooLarge, Protection };
+
+// Why the fields make no file.
+struct ComposeFailure {
+    ComposeError error = ComposeError::None;
+    // LineBreak, ControlCharacter: the first field that holds one. TooLarge: the field that
+    // takes the most bytes in the file.
+    MailFileField field = MailFileField::Server;
+    // TooLarge: the bytes the file would take.
+    qint64 bytes = 0;
+};
 
 // The file's bytes for the fields. The password is stored only with a user name; it is written
-// protected, never in the clear. Fails on a CR or LF in any value (it would make lines of its
-// own) and when the password cannot be protected.
-QByteArray Compose(const MailFileFields& fields, ComposeError* error);
+// protected, never in the clear. Nothing is made that Parse would not take whole: it fails on a
+// CR or LF in any value (it would make lines of its own), on another control character in the
+// server, port, sender, recipients or user name, when the file would be larger than
+// kMaxFileBytes, and when the password cannot be protected.
+QByteArray Compose(const MailFileFields& fields, ComposeFailure* failure);
 MailFileReading Parse(const QByteArray& bytes);
 
 // The MailPwd value of a password ("" for an empty one); empty with false when the password
 // cannot be protected.
 bool ProtectPassword(const QString& password, QString* value);
+enum class PasswordReading {
+    Ok,          // `password` holds it ("" for an empty value)
+    Unreadable,  // protected, but it cannot be decrypted here
+    Damaged,     // neither protected nor a plausible plain form
+};
 // The password of a MailPwd value: the protected form, or the plain form (Base64 of the
-// password's Latin-1 bytes, up to the first zero byte). False when the value is protected but
-// cannot be decrypted here, and when it is no plausible plain form either (a sealed value with a
-// damaged marker): an empty text before the first zero byte, or a character outside the
-// printable Latin-1 characters (0x20 to 0x7E, 0xA0 to 0xFF).
+// password's Latin-1 bytes, up to the first zero byte). A plain form is plausible only as typed:
+// not empty before the first zero byte, only printable Latin-1 characters (0x20 to 0x7E, 0xA0 to
+// 0xFF), and no protection marker after a zero byte (a sealed value with bytes in front of it).
+// `password` is empty unless the result is Ok.
+PasswordReading ReadPassword(const QString& value, QString* password);
+// ReadPassword() == Ok.
 bool UnprotectPassword(const QString& value, QString* password);
 
 }  // namespace mailfile

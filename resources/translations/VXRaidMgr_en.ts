@@ -748,10 +748,6 @@ The email notification and event settings are in force until the program ends, b
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>A setting holds a line break.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Fail to open the profile!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -833,6 +829,54 @@ The email notification and event settings are in force until the program ends, b
     </message>
     <message>
         <source>%1 is not a mail profile; nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sender username &quot;%1&quot;: holds control characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sender password: damaged, neither a sealed nor a plain password. Please enter the password again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMTP server name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SMTP server port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sender e-mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recipient e-mail(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sender username</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sender password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: holds a line break.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: holds a control character.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings would take %1 bytes, more than the %2 bytes that a settings file may hold. The longest is %3, with %4 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The email notification and event settings were not applied:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

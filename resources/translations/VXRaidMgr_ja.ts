@@ -757,10 +757,6 @@ The email notification and event settings are in force until the program ends, b
         <translation>プロファイルを書き込めませんでした。</translation>
     </message>
     <message>
-        <source>A setting holds a line break.</source>
-        <translation>設定に改行が含まれています。</translation>
-    </message>
-    <message>
         <source>Fail to open the profile!</source>
         <translation>プロファイルを開けませんでした。</translation>
     </message>
@@ -843,6 +839,54 @@ The email notification and event settings are in force until the program ends, b
     <message>
         <source>%1 is not a mail profile; nothing was changed.</source>
         <translation>%1 はメールのプロファイルではありません。何も変更していません。</translation>
+    </message>
+    <message>
+        <source>Sender username &quot;%1&quot;: holds control characters</source>
+        <translation>送信者のユーザー名 &quot;%1&quot;: 制御文字を含んでいます</translation>
+    </message>
+    <message>
+        <source>Sender password: damaged, neither a sealed nor a plain password. Please enter the password again.</source>
+        <translation>送信者のパスワード: 壊れています。封印されたパスワードでも平文のパスワードでもありません。パスワードをもう一度入力してください。</translation>
+    </message>
+    <message>
+        <source>SMTP server name</source>
+        <translation>SMTPサーバー名</translation>
+    </message>
+    <message>
+        <source>SMTP server port</source>
+        <translation>SMTPサーバーのポート</translation>
+    </message>
+    <message>
+        <source>Sender e-mail</source>
+        <translation>送信者のメールアドレス</translation>
+    </message>
+    <message>
+        <source>Recipient e-mail(s)</source>
+        <translation>受信者のメールアドレス</translation>
+    </message>
+    <message>
+        <source>Sender username</source>
+        <translation>送信者のユーザー名</translation>
+    </message>
+    <message>
+        <source>Sender password</source>
+        <translation>送信者のパスワード</translation>
+    </message>
+    <message>
+        <source>%1: holds a line break.</source>
+        <translation>%1: 改行を含んでいます。</translation>
+    </message>
+    <message>
+        <source>%1: holds a control character.</source>
+        <translation>%1: 制御文字を含んでいます。</translation>
+    </message>
+    <message>
+        <source>The settings would take %1 bytes, more than the %2 bytes that a settings file may hold. The longest is %3, with %4 characters.</source>
+        <translation>設定は %1 バイトになり、設定ファイルに保存できる %2 バイトを超えます。最も長いのは %3 で、%4 文字です。</translation>
+    </message>
+    <message>
+        <source>The email notification and event settings were not applied:</source>
+        <translation>メール通知とイベントの設定は適用されませんでした:</translation>
     </message>
 </context>
 <context>

@@ -757,10 +757,6 @@ The email notification and event settings are in force until the program ends, b
         <translation>无法写入配置文件！</translation>
     </message>
     <message>
-        <source>A setting holds a line break.</source>
-        <translation>某项设置包含换行符。</translation>
-    </message>
-    <message>
         <source>Fail to open the profile!</source>
         <translation>无法打开配置文件！</translation>
     </message>
@@ -843,6 +839,54 @@ The email notification and event settings are in force until the program ends, b
     <message>
         <source>%1 is not a mail profile; nothing was changed.</source>
         <translation>%1 不是邮件配置文件，未做任何更改。</translation>
+    </message>
+    <message>
+        <source>Sender username &quot;%1&quot;: holds control characters</source>
+        <translation>发件人用户名 &quot;%1&quot;: 含有控制字符</translation>
+    </message>
+    <message>
+        <source>Sender password: damaged, neither a sealed nor a plain password. Please enter the password again.</source>
+        <translation>发件人密码: 已损坏，既不是封存的密码也不是明文密码。请重新输入密码。</translation>
+    </message>
+    <message>
+        <source>SMTP server name</source>
+        <translation>SMTP 服务器名称</translation>
+    </message>
+    <message>
+        <source>SMTP server port</source>
+        <translation>SMTP 服务器端口</translation>
+    </message>
+    <message>
+        <source>Sender e-mail</source>
+        <translation>发件人邮箱</translation>
+    </message>
+    <message>
+        <source>Recipient e-mail(s)</source>
+        <translation>收件人邮箱</translation>
+    </message>
+    <message>
+        <source>Sender username</source>
+        <translation>发件人用户名</translation>
+    </message>
+    <message>
+        <source>Sender password</source>
+        <translation>发件人密码</translation>
+    </message>
+    <message>
+        <source>%1: holds a line break.</source>
+        <translation>%1: 含有换行符。</translation>
+    </message>
+    <message>
+        <source>%1: holds a control character.</source>
+        <translation>%1: 含有控制字符。</translation>
+    </message>
+    <message>
+        <source>The settings would take %1 bytes, more than the %2 bytes that a settings file may hold. The longest is %3, with %4 characters.</source>
+        <translation>这些设置将占用 %1 字节，超过设置文件可容纳的 %2 字节。最长的是 %3，共 %4 个字符。</translation>
+    </message>
+    <message>
+        <source>The email notification and event settings were not applied:</source>
+        <translation>邮件通知和事件设置未被应用:</translation>
     </message>
 </context>
 <context>

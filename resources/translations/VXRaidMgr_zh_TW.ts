@@ -757,10 +757,6 @@ The email notification and event settings are in force until the program ends, b
         <translation>無法寫入設定檔！</translation>
     </message>
     <message>
-        <source>A setting holds a line break.</source>
-        <translation>某項設定包含換行字元。</translation>
-    </message>
-    <message>
         <source>Fail to open the profile!</source>
         <translation>無法開啟設定檔！</translation>
     </message>
@@ -843,6 +839,54 @@ The email notification and event settings are in force until the program ends, b
     <message>
         <source>%1 is not a mail profile; nothing was changed.</source>
         <translation>%1 不是郵件設定檔，未做任何變更。</translation>
+    </message>
+    <message>
+        <source>Sender username &quot;%1&quot;: holds control characters</source>
+        <translation>寄件者使用者名稱 &quot;%1&quot;: 含有控制字元</translation>
+    </message>
+    <message>
+        <source>Sender password: damaged, neither a sealed nor a plain password. Please enter the password again.</source>
+        <translation>寄件者密碼: 已損壞，既不是封存的密碼也不是明文密碼。請重新輸入密碼。</translation>
+    </message>
+    <message>
+        <source>SMTP server name</source>
+        <translation>SMTP 伺服器名稱</translation>
+    </message>
+    <message>
+        <source>SMTP server port</source>
+        <translation>SMTP 伺服器連接埠</translation>
+    </message>
+    <message>
+        <source>Sender e-mail</source>
+        <translation>寄件者電子郵件</translation>
+    </message>
+    <message>
+        <source>Recipient e-mail(s)</source>
+        <translation>收件者電子郵件</translation>
+    </message>
+    <message>
+        <source>Sender username</source>
+        <translation>寄件者使用者名稱</translation>
+    </message>
+    <message>
+        <source>Sender password</source>
+        <translation>寄件者密碼</translation>
+    </message>
+    <message>
+        <source>%1: holds a line break.</source>
+        <translation>%1: 含有換行字元。</translation>
+    </message>
+    <message>
+        <source>%1: holds a control character.</source>
+        <translation>%1: 含有控制字元。</translation>
+    </message>
+    <message>
+        <source>The settings would take %1 bytes, more than the %2 bytes that a settings file may hold. The longest is %3, with %4 characters.</source>
+        <translation>這些設定將佔用 %1 位元組，超過設定檔可容納的 %2 位元組。最長的是 %3，共 %4 個字元。</translation>
+    </message>
+    <message>
+        <source>The email notification and event settings were not applied:</source>
+        <translation>電子郵件通知與事件設定未被套用:</translation>
     </message>
 </context>
 <context>

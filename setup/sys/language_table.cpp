@@ -11,6 +11,7 @@ bool LanguageTable::load(const QString& path)
 {
     strings_.clear();
     path_.clear();
+    language_.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
         return false;
@@ -32,6 +33,9 @@ bool LanguageTable::load(const QString& path)
     if (strings_.isEmpty())
         return false;
     path_ = path;
+    const QJsonValue language = doc.object().value(QStringLiteral("language"));
+    if (language.isString())
+        language_ = language.toString().left(3);
     return true;
 }
 
@@ -69,6 +73,19 @@ QString LanguageAbbreviation(const QString& localeName)
         return lang.size() == 2 ? lang + (terr.isEmpty() ? lang.left(1) : terr) : QString();
     }
     }
+}
+
+QString ToolkitLanguage(const QString& abbreviation)
+{
+    if (abbreviation == QLatin1String("JPN"))
+        return QStringLiteral("ja");
+    if (abbreviation == QLatin1String("CHS"))
+        return QStringLiteral("zh_CN");
+    if (abbreviation == QLatin1String("CHT"))
+        return QStringLiteral("zh_TW");
+    if (abbreviation == QLatin1String("ENU"))
+        return QStringLiteral("en");
+    return QString();
 }
 
 }  // namespace setupsys

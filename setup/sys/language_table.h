@@ -18,15 +18,22 @@ public:
     // The text of `id`; empty when the table has none.
     [[nodiscard]] QString text(int id) const { return strings_.value(id); }
     [[nodiscard]] const QString& path() const { return path_; }
+    // The table's own three letters (its "language" value, such as JPN); empty without one.
+    [[nodiscard]] const QString& language() const { return language_; }
     [[nodiscard]] int size() const { return int(strings_.size()); }
 
 private:
     QHash<int, QString> strings_;
     QString path_;
+    QString language_;
 };
 
 // The three-letter language abbreviation of a locale name such as "en_US", "zh_TW" or "ja_JP"
 // (ENU, CHT, JPN ...); "" for a name that names no language.
 QString LanguageAbbreviation(const QString& localeName);
+
+// The toolkit's name of the language of a table's three letters (JPN ja, CHS zh_CN, CHT zh_TW,
+// ENU en); empty for letters Setup has no table of.
+QString ToolkitLanguage(const QString& abbreviation);
 
 }  // namespace setupsys

@@ -1,11 +1,15 @@
 // Start-up: the translation chosen by locale, "min", the display platform, and the second copy
 // that ends at once without a word to any controller and one line on standard error.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include "QuillonStartup.h"
 #include "MessageWindow.h"
+#include "platform/qt/ToolkitTranslation.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -203,6 +207,41 @@ TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
     const QString line = QStringLiteral("Quillon: ") + notices[0] + QLatin1Char('\n');
     EXPECT_EQ(QString::fromStdString(err).count(QStringLiteral("will not be logged")), 1) << err;
     EXPECT_TRUE(QString::fromStdString(err).contains(line)) << err;
+}
+
+// The boxes' standard buttons speak the program's language: with a Japanese locale the toolkit's
+// own Japanese texts, where the system has them; with an English one, and with a language that
+// falls back to English, the toolkit's English.
+TEST_F(ShellSecondInstance, TheBoxesStandardButtonsFollowTheLanguage)
+{
+    const QString japanese = platform::ToolkitTranslationFile(QStringLiteral("ja"));
+    if (japanese.isEmpty())
+        GTEST_SKIP() << "the system has no qtbase_ja.qm (Debian: qt6-translations-l10n)";
+    QTranslator reference;
+    ASSERT_TRUE(reference.load(japanese));
+    const QString yes = reference.translate("QPlatformTheme", "&Yes");
+    ASSERT_FALSE(yes.isEmpty());
+    ASSERT_NE(yes, QStringLiteral("&Yes"));
+    StartEmulator();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const struct {
+        const char* locale;
+        QString yes;
+    } cases[] = {{"ja_JP", yes}, {"en_US", QStringLiteral("&Yes")}, {"de_DE", QStringLiteral("&Yes")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+            shown = box.button(QMessageBox::Yes)->text();
+            QCoreApplication::exit(0);
+        });
+        EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QLatin1String(c.locale)), 0);
+        EXPECT_EQ(shown, c.yes);
+        // The run's translations went with it.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+    }
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "setup/setup_dlg.h"
 #include "setup/sys/instance_lock.h"
 #include "setup/sys/registry_store.h"
+#include "platform/qt/ToolkitTranslation.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTranslator>
 
 #include <functional>
 
@@ -271,6 +275,41 @@ TEST_F(StartUp, WindowsSixMarksSetupItselfFirst)
     EXPECT_EQ(g_isNT6, 1);
     setupsys::RegistryStore store(root + QStringLiteral("/var/lib/quillon-setup/registry.json"));
     EXPECT_TRUE(store.value(QString::fromLatin1(kCompatPersistedKey), medium + QStringLiteral("Setup")).has_value());
+}
+
+// The boxes' standard buttons speak the language of the table Setup chose: the toolkit's own
+// Japanese with the Japanese table, where the system has it; English with the English one (also
+// for a language without a table of its own); nothing stays installed after the run.
+TEST_F(StartUp, TheBoxesStandardButtonsSpeakTheTablesLanguage)
+{
+    const QString japanese = platform::ToolkitTranslationFile(QStringLiteral("ja"));
+    if (japanese.isEmpty())
+        GTEST_SKIP() << "the system has no qtbase_ja.qm (Debian: qt6-translations-l10n)";
+    QTranslator reference;
+    ASSERT_TRUE(reference.load(japanese));
+    const QString yes = reference.translate("QPlatformTheme", "&Yes");
+    ASSERT_NE(yes, QStringLiteral("&Yes"));
+    const struct {
+        const char* locale;
+        QString yes;
+    } cases[] = {{"ja_JP", yes}, {"en_US", QStringLiteral("&Yes")}, {"de_DE", QStringLiteral("&Yes")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        CSetupApp::Options options = Options({});
+        options.locales = {QLatin1String(c.locale)};
+        QString shown;
+        options.runWizard = [&shown](const QString&, int) {
+            QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+            shown = box.button(QMessageBox::Yes)->text();
+            return false;
+        };
+        {
+            CSetupApp app;
+            EXPECT_EQ(app.InitInstance(options), CSetupApp::kExitOk);
+        }
+        EXPECT_EQ(shown, c.yes);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+    }
 }
 
 }  // namespace

@@ -480,6 +480,33 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
     g_hLangDll = &texts;
 }
 
+// The title names the wizard in the table's language; a table without those texts gives the
+// English names.
+TEST_F(Wizard, TheTitleNamesTheWizardInTheTablesLanguage)
+{
+    for (const char* lang : {"ENU", "CHT", "CHS", "JPN"}) {
+        SCOPED_TRACE(lang);
+        setupsys::LanguageTable table;
+        ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang))));
+        g_hLangDll = &table;
+        CSetupDlg install(medium, CSetupDlg::kInstall);
+        CSetupDlg removal(medium, CSetupDlg::kUninstall);
+        EXPECT_EQ(install.title(), QStringLiteral("Vexmoor Stavenor - ") + table.text(23));
+        EXPECT_EQ(removal.title(), QStringLiteral("Vexmoor Stavenor - ") + table.text(24));
+        EXPECT_EQ(install.title().contains(QStringLiteral("Wizard")), QLatin1String(lang) == QLatin1String("ENU"));
+        EXPECT_EQ(removal.windowTitle(), removal.title());
+    }
+    setupsys::LanguageTable old;
+    const QString path = medium + QStringLiteral("old.json");
+    Write(path, "{\"strings\": {\"1\": \"Install\"}}");
+    ASSERT_TRUE(old.load(path));
+    g_hLangDll = &old;
+    EXPECT_EQ(CSetupDlg(medium, CSetupDlg::kInstall).title(), QStringLiteral("Vexmoor Stavenor - Installation Wizard"));
+    EXPECT_EQ(CSetupDlg(medium, CSetupDlg::kUninstall).title(),
+              QStringLiteral("Vexmoor Stavenor - Uninstallation Wizard"));
+    g_hLangDll = &texts;
+}
+
 TEST(SetupPictures, DrawnAtTheirSizes)
 {
     const struct {

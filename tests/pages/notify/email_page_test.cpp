@@ -281,6 +281,91 @@ TEST_F(EmailPageTest, AFailedWriteKeepsTheOldFileAndApplySaysTheSettingsHoldUnti
     EXPECT_EQ(page.serverField()->text(), QStringLiteral("smtp.other.test"));
 }
 
+// No file is written that the next start or Load From Profile would refuse: settings whose file
+// would be larger than the reader takes are not applied and make no profile, with the size, the
+// bound and the longest field told; a file of just the bound is applied and read back.
+TEST_F(EmailPageTest, SettingsTooLargeForTheFileAreNeitherAppliedNorSaved)
+{
+    const qint64 bound = mailfile::kMaxFileBytes;
+    EmailPage page(&background_, nullptr);
+    Fill(page);
+    page.userNameField()->setText(QStringLiteral("mailer"));
+    page.passwordField()->setText(QStringLiteral("pw"));
+    page.slotApplyMailSetting();
+    // A field takes up to 32,767 characters: the sender at its most and the recipients with what
+    // is left make a file of just the bound.
+    const qint64 baseSize = QFileInfo(mailFile()).size();  // sender "raid@test", recipients "a@test;b@test"
+    ASSERT_GT(baseSize, 0);
+    const QString longest(32767, QLatin1Char('s'));
+    const QString rest(static_cast<qsizetype>(bound - baseSize + 9 + 13 - longest.size()), QLatin1Char('r'));
+    ASSERT_LE(rest.size(), 32767);
+    const struct {
+        const char* name;
+        QString sender, recipients, user;
+        QString longest;  // empty: the settings fit
+    } cases[] = {
+        {"a file of just the bound", longest, rest, QStringLiteral("mailer"), {}},
+        {"one byte more", longest, rest + QLatin1Char('r'), QStringLiteral("mailer"),
+         QStringLiteral("Sender e-mail, with 32767 characters")},
+        {"long sender, recipients and user (68 KB)", QString(25000, QLatin1Char('s')), QString(25000, QLatin1Char('r')),
+         QString(18000, QLatin1Char('u')), QStringLiteral("Sender e-mail, with 25000 characters")},
+        {"characters of two bytes each", QStringLiteral("s@test"), QString(32767, QChar(0xe4)), QStringLiteral("mailer"),
+         QStringLiteral("Recipient e-mail(s), with 32767 characters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(page);
+        page.userNameField()->setText(QStringLiteral("mailer"));
+        page.slotApplyMailSetting();
+        const QByteArray before = ReadBytes(mailFile());
+        const MAIL_INFO inForce = g_VXRaidAPI.mailInfo;
+        page.senderField()->setText(c.sender);
+        page.recipientsField()->setText(c.recipients);
+        page.userNameField()->setText(c.user);
+        dialogs_.boxes.clear();
+        page.slotApplyMailSetting();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        const QString profile = dir_.filePath(QStringLiteral("big.cfg"));
+        QFile::remove(profile);
+        dialogs_.saveFiles = QStringList{profile};
+        page.slotSaveProfile();
+        if (c.longest.isEmpty()) {
+            EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Information);
+            EXPECT_EQ(QFileInfo(mailFile()).size(), bound);
+            EXPECT_EQ(QFileInfo(profile).size(), bound);
+        } else {
+            EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Warning);
+            EXPECT_TRUE(dialogs_.boxes[0].text.startsWith(
+                QStringLiteral("The email notification and event settings were not applied:\nThe settings would take ")));
+            EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("more than the 65536 bytes")));
+            EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("The longest is ") + c.longest))
+                << dialogs_.boxes[0].text.toStdString();
+            EXPECT_EQ(ReadBytes(mailFile()), before);
+            EXPECT_EQ(g_VXRaidAPI.mailInfo.sender, inForce.sender) << "nothing was put in force";
+            EXPECT_EQ(g_VXRaidAPI.mailInfo.recipients, inForce.recipients);
+            // Save To Profile says so before it asks for a name, and writes nothing.
+            ASSERT_EQ(dialogs_.boxes.size(), 2u);
+            EXPECT_TRUE(dialogs_.boxes[1].text.startsWith(QStringLiteral("Fail to write the profile!\nThe settings would take ")));
+            EXPECT_EQ(dialogs_.saveFiles.size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(profile));
+        }
+        // The next start takes what was saved, without a word; so does Load From Profile.
+        dialogs_.boxes.clear();
+        g_VXRaidAPI.mailInfo = MAIL_INFO();
+        EmailPage next(&background_, nullptr);
+        EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
+        EXPECT_TRUE(next.senderField()->text() == (c.longest.isEmpty() ? c.sender : QStringLiteral("raid@test")));
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.sender, next.senderField()->text());
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, QStringLiteral("pw"));
+        if (c.longest.isEmpty()) {
+            dialogs_.openFiles << profile;
+            next.slotLoadProfile();
+            EXPECT_TRUE(dialogs_.boxes.empty());
+            EXPECT_TRUE(next.recipientsField()->text() == c.recipients);
+        }
+    }
+}
+
 TEST_F(EmailPageTest, ProfilesGetTheirExtensionAndCancelBringsBackTheSavedFile)
 {
     EmailPage page(&background_, nullptr);
@@ -356,7 +441,15 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
             ASSERT_EQ(::chown(QFile::encodeName(keyPath).constData(), ::geteuid() + 1000, static_cast<gid_t>(-1)), 0);
         }
     };
+    // A sealed value with bytes in front of it, read as a plain form, would be that text.
+    const auto prefixed = [&sealed](const char* front) {
+        return QString::fromLatin1((QByteArray(front) + QByteArray::fromBase64(sealed.toLatin1())).toBase64());
+    };
     const QString repair = QStringLiteral("readable by you alone (chmod 600)");
+    // Damage, named in the one warning of the damaged file, the value never shown.
+    const QStringList damage = {mailFile() + QStringLiteral(" holds damaged settings"),
+                                QStringLiteral("\nSender password: damaged, neither a sealed nor a plain password. "
+                                               "Please enter the password again.")};
     const struct {
         const char* name;
         QByteArray key;  // the key file's bytes
@@ -376,16 +469,16 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
         {"sealed value read back", good, 0600, false, sealed, QStringLiteral("s3cret"), {}},
         {"sealed value, key readable by others", good, 0644, false, sealed, {},
          {QStringLiteral("Please enter the password again."), QStringLiteral("(mode 0644)"), repair}},
-        {"sealed value, first marker byte damaged", good, 0600, false, damagedAt(0), {},
-         {QStringLiteral("cannot be read on this computer. Please enter the password again.")}},
-        {"sealed value, second marker byte damaged", good, 0600, false, damagedAt(1), {},
-         {QStringLiteral("cannot be read on this computer. Please enter the password again.")}},
+        {"sealed value, first marker byte damaged", good, 0600, false, damagedAt(0), {}, damage},
+        {"sealed value, second marker byte damaged", good, 0600, false, damagedAt(1), {}, damage},
+        {"sealed value, a printable byte in front of its marker", good, 0600, false, prefixed("g"), {}, damage},
+        {"sealed value, plain text in front of its marker", good, 0600, false, prefixed("pw"), {}, damage},
         {"sealed value, version damaged", good, 0600, false, damagedAt(4), {},
          {QStringLiteral("cannot be read on this computer. Please enter the password again.")}},
         {"plain form", good, 0600, false, QString::fromLatin1(QByteArray("pl ain~").toBase64()), QStringLiteral("pl ain~"),
          {}},
         {"plain form with a control byte", good, 0600, false, QString::fromLatin1(QByteArray("pl\x01in").toBase64()), {},
-         {QStringLiteral("Please enter the password again.")}},
+         damage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,9 +502,10 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
         } else {
             ASSERT_TRUE(WriteBytes(mailFile(), "MailUsername=mailer\r\nMailPwd=" + c.value.toLatin1() + "\r\n"));
             EmailPage page(&background_, nullptr);
-            EXPECT_EQ(page.passwordField()->text(), c.password);
+            // Compared without printing what was read.
+            EXPECT_TRUE(page.passwordField()->text() == c.password);
             EXPECT_EQ(page.userNameField()->text(), QStringLiteral("mailer"));
-            EXPECT_EQ(g_VXRaidAPI.mailInfo.password, c.password);
+            EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == c.password);
             ASSERT_EQ(dialogs_.boxes.size(), c.told.isEmpty() ? 0u : 1u);
         }
         for (const QString& part : c.told)
@@ -430,6 +524,7 @@ TEST_F(EmailPageTest, DamagedSettingsFileValuesAreNotUsed)
         QByteArray line;
         QString server, port, sender, recipients;
         QStringList told;
+        QString user = QString();  // the user name field (empty without a MailUsername line)
     } cases[] = {
         {"port above the range", "SMTPServerPort=99999", "smtp.ok", "", "s@ok", "r@ok",
          {QStringLiteral("SMTP server port \"99999\": not a port number from 1 to 65535")}},
@@ -442,6 +537,11 @@ TEST_F(EmailPageTest, DamagedSettingsFileValuesAreNotUsed)
          {QStringLiteral("Sender \"raid\\x09@test\"")}},
         {"DEL in the recipients", "MailRecipients=a@test;\x7f@test", "smtp.ok", "25", "s@ok", "",
          {QStringLiteral("Recipients \"a@test;\\x7f@test\"")}},
+        {"a CR in the user name", "MailUsername=me\rbox", "smtp.ok", "25", "s@ok", "r@ok",
+         {QStringLiteral("Sender username \"me\\x0dbox\": holds control characters")}},
+        {"a control byte in the user name", "MailUsername=a\x01" "b", "smtp.ok", "25", "s@ok", "r@ok",
+         {QStringLiteral("Sender username \"a\\x01b\"")}},
+        {"a plain user name", "MailUsername=me", "smtp.ok", "25", "s@ok", "r@ok", {}, QStringLiteral("me")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,6 +559,8 @@ TEST_F(EmailPageTest, DamagedSettingsFileValuesAreNotUsed)
         EXPECT_EQ(page.portField()->text(), c.port);
         EXPECT_EQ(page.senderField()->text(), c.sender);
         EXPECT_EQ(page.recipientsField()->text(), c.recipients);
+        EXPECT_EQ(page.userNameField()->text(), c.user);
+        EXPECT_EQ(g_VXRaidAPI.mailInfo.userName, c.user);
         EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, c.server);
         EXPECT_EQ(g_VXRaidAPI.mailInfo.eventEnabled[0], 1) << "the rest of the file is used";
         ASSERT_EQ(dialogs_.boxes.size(), c.told.isEmpty() ? 0u : 1u);
@@ -470,6 +572,27 @@ TEST_F(EmailPageTest, DamagedSettingsFileValuesAreNotUsed)
         page.slotCancelMailSetting();
         EXPECT_EQ(dialogs_.boxes.size(), c.told.isEmpty() ? 0u : 1u);
         EXPECT_EQ(ReadBytes(mailFile()), bytes);
+    }
+
+    // A page that left a damaged user name out applies and saves; a control character typed into a
+    // field is refused by Apply before anything is in force, as the reader would refuse it.
+    {
+        ASSERT_TRUE(WriteBytes(mailFile(), "SMTPServerName=smtp.ok\r\nSMTPServerPort=25\r\nMailSender=s@ok\r\n"
+                                           "MailRecipients=r@ok\r\nMailUsername=me\rbox\r\n"));
+        EmailPage page(&background_, nullptr);
+        dialogs_.boxes.clear();
+        page.slotApplyMailSetting();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Information);
+        EXPECT_TRUE(ReadBytes(mailFile()).contains("\r\nMailUsername=\r\nMailPwd=\r\n"));
+        const QByteArray saved = ReadBytes(mailFile());
+        page.userNameField()->setText(QStringLiteral("me\tyou"));
+        page.slotApplyMailSetting();
+        ASSERT_EQ(dialogs_.boxes.size(), 2u);
+        EXPECT_EQ(dialogs_.boxes[1].text, QStringLiteral("The email notification and event settings were not applied:\n"
+                                                         "Sender username: holds a control character."));
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.userName.isEmpty());
+        EXPECT_EQ(ReadBytes(mailFile()), saved);
     }
 
     // Two damaged values: one warning names both.
@@ -551,6 +674,45 @@ TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandl
     SendAndWait(page);
     EXPECT_TRUE(dialogs_.boxes.empty());
     EXPECT_EQ(failures.size(), 2);
+    g_VXRaidAPI.SetMailResultHandler(nullptr);
+}
+
+// A double click on Send Mail Test is one test mail, even when the first has already failed and
+// given the button back by the time the second press comes; a second call while a test is on its
+// way sends nothing either.
+TEST_F(EmailTestMail, ADoubleClickSendsOneTestMail)
+{
+    int failures = 0;
+    g_VXRaidAPI.SetMailResultHandler([&failures](MailOutcome outcome, const QString&) {
+        if (outcome == MailOutcome::Failed)
+            ++failures;
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    EmailPage page(&background_, nullptr);
+    Fill(page, QStringLiteral("127.0.0.1"), QString::number(port));
+    QPushButton* button = page.sendTestButton();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
+    EXPECT_EQ(failures, 1);
+    // The second half of the double click: the double-click press and its release.
+    QTest::mouseDClick(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_TRUE(button->isEnabled()) << "no second test mail was started";
+
+    page.slotSendMailTest();
+    page.slotSendMailTest();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
+    EXPECT_EQ(failures, 2);
+    // A click of its own is a test of its own.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
+    EXPECT_EQ(failures, 3);
+    EXPECT_TRUE(dialogs_.boxes.empty());
     g_VXRaidAPI.SetMailResultHandler(nullptr);
 }
 
