@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <cstring>
@@ -551,15 +552,49 @@ void VXRaidMgrDlg::UpdateTrayActions(bool visible)
 
 void VXRaidMgrDlg::setVisible(bool visible)
 {
+    const bool comingBack = visible && !isVisible();
+    // A window that was on screen before comes back where it was: without a place of its own the
+    // window manager would place it anew, out of the way of the message windows left open. (The
+    // place is given to the window itself: QWidget::move to the same place does nothing.)
+    if (comingBack && m_shownBefore && windowHandle() != nullptr)
+        windowHandle()->setPosition(pos());
     UpdateTrayActions(visible);
     QWidget::setVisible(visible);
+    if (comingBack) {
+        m_shownBefore = true;
+        // A window shown minimised brings its pop-ups back when it is no longer minimised.
+        if (!isMinimized())
+            BringBackPopUps();
+    }
 }
 
 void VXRaidMgrDlg::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        UpdateTrayActions(isVisible());
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    UpdateTrayActions(isVisible());
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized() && isVisible())
+        BringBackPopUps();
+}
+
+void VXRaidMgrDlg::BringBackPopUps()
+{
+    const ShellEnvironment& env = Environment();
+    // In the order they were opened, so the latest ends on top as it was shown.
+    for (MessageWindow* popup : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+        // A closed window, or one hidden by whoever showed it, stays away.
+        if (!popup->isOpen() || popup->isHidden())
+            continue;
+        if (env.tiePopUp)
+            env.tiePopUp(popup);
+        else
+            popup->TieToOwner();
+        if (popup->isMinimized())
+            popup->showNormal();
+        popup->raise();
+    }
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()

@@ -64,6 +64,9 @@ struct ShellEnvironment {
     int trayWaitMs = 20000;
     // Whether the constructor starts the monitor thread (tests drive its cycles themselves).
     bool startMonitor = true;
+    // Ties a message window to the main window again for the window manager, each time the main
+    // window comes back on screen. Default: MessageWindow::TieToOwner.
+    std::function<void(MessageWindow* popup)> tiePopUp;
     // Tells the user that a mail failed or reached only some of its recipients (text: the detail of
     // Smtp::finished). Default: a warning box over the main window that does not block the window; one box at a
     // time.
@@ -202,6 +205,11 @@ private:
     void ShowIdleIndication();
     void UpdateBuzzerButton(uint8_t controller);
     QPoint BoxPosition() const;
+    // Each time the window comes back on screen (shown again, or no longer minimised) every open
+    // message window comes back with it and is tied to it and kept above it again: the window
+    // manager forgets the tie while this window is off the screen, and leaves a pop-up that was
+    // minimised along with this window minimised for good.
+    void BringBackPopUps();
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);
@@ -262,6 +270,8 @@ private:
     bool m_trayIconCreated = false;
     int m_advancedStackBaseId = 51;
 
+    // Shown at least once: a later show keeps the window where it was.
+    bool m_shownBefore = false;
     bool m_closeQuits = false;
     bool m_closeConnected = false;
     QTimer* m_trayWaitTimer = nullptr;

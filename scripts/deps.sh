@@ -6,7 +6,8 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev
        qt6-image-formats-plugins libgl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
        fonts-dejavu-core fonts-liberation2 libsystemd-dev libxcb1-dev libssl-dev fonts-wqy-microhei)
 test=(fdisk gdisk python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
-      qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n)
+      qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n openbox trayer
+      x11-utils)
 run=(libxcb-cursor0 dbus-x11 qt6-translations-l10n)
 want=("${build[@]}")
 case "${1:-test}" in

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a normal build with all tests, the same tests again under
-# a German locale (numbers the program writes or reads must not follow the user's locale), then
+# Builds everything and runs every test: a normal build with all tests, the window stacking check
+# under a virtual X server with a window manager and a tray, the same tests again under a German
+# locale (numbers the program writes or reads must not follow the user's locale), then
 # the non-GUI layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,9 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# What the headless platform cannot show: how a window manager stacks the main window and its
+# message windows around the tray.
+scripts/stacking-check.sh build
 locale -a | grep -qix 'de_DE\.utf-\?8' || { echo "the de_DE.UTF-8 locale is missing" >&2; exit 1; }
 LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 

@@ -1,13 +1,18 @@
 // Event presentation over the code table: type, snapshot, arguments and the mail switches, with
 // a real SMTP server receiving the mail.
+#include <QAction>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QWindow>
 
+#include <functional>
+
 #include "MessageWindow.h"
+#include "SkinButton.h"
 #include "shell_fixture.h"
 #include "smtp_test_server.h"
 
@@ -194,6 +199,80 @@ TEST_F(ShellEvents, PopUpsStayAboveTheMainWindowAndAMinimisedWindowComesBack)
         ASSERT_NE(popup->windowHandle(), nullptr);
         EXPECT_EQ(popup->windowHandle()->transientParent(), window.windowHandle());
     }
+}
+
+// The window manager forgets that a pop-up belongs to the main window while the main window is
+// off the screen, and keeps a pop-up minimised along with it minimised. So each time the main
+// window comes back, whichever way, every open pop-up is tied to it again (once, in the order
+// opened), no longer minimised and shown; a closed pop-up and one that was hidden stay away, and
+// hiding or minimising the main window ties nothing. The window keeps its place.
+TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
+{
+    StartEmulator();
+    QList<MessageWindow*> tied;
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.tiePopUp = [&tied](MessageWindow* popup) { tied << popup; };
+    VXRaidMgrDlg::SetEnvironment(env);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_TRUE(window.trayIconCreated());
+    for (int i = 0; i < 4; ++i)
+        window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    QList<MessageWindow*> popups = window.findChildren<MessageWindow*>();
+    ASSERT_EQ(popups.size(), 4);
+    QPointer<MessageWindow> closed = popups[1];
+    closed->close();
+    popups[3]->hide();
+    const QList<MessageWindow*> open{popups[0], popups[2]};
+    const QPoint place = window.pos();
+
+    struct Way {
+        const char* name;
+        bool minimise;  // the window manager minimises the pop-ups along with the window
+        std::function<void()> leave;
+        std::function<void()> comeBack;
+    };
+    const Way ways[] = {
+        {"hidden to the tray, Open window", false, [&] { window.closeAction()->trigger(); },
+         [&] { window.openAction()->trigger(); }},
+        {"hidden to the tray, double click", false, [&] { window.closeButton()->click(); },
+         [&] { window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick); }},
+        {"minimised, Close window, Open window", true,
+         [&] {
+             window.minimizeButton()->click();
+             window.closeAction()->trigger();
+         },
+         [&] { window.openAction()->trigger(); }},
+        {"minimised, restored by the window manager", true, [&] { window.minimizeButton()->click(); },
+         [&] { window.setWindowState(Qt::WindowNoState); }},
+        {"minimised, Close window, a new event", true,
+         [&] {
+             window.minimizeButton()->click();
+             window.closeAction()->trigger();
+         },
+         [&] { window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        tied.clear();
+        way.leave();
+        if (way.minimise)
+            for (MessageWindow* popup : open)
+                popup->showMinimized();
+        EXPECT_TRUE(tied.isEmpty());
+        way.comeBack();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_EQ(tied, open);
+        for (MessageWindow* popup : open) {
+            EXPECT_TRUE(popup->isVisible());
+            EXPECT_FALSE(popup->isMinimized());
+        }
+        EXPECT_TRUE(popups[3]->isHidden());
+        EXPECT_EQ(window.pos(), place);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }
 
 TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)

@@ -18,3 +18,11 @@ target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_test_support krc_t
 add_dependencies(shell_tests krc_pictures)
 quillon_target_defaults(shell_tests)
 gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# The main window with its tray, driven line by line, for scripts/stacking-check.sh (not a test of
+# its own: the script runs it under a virtual X server with a window manager and a tray).
+add_executable(shell_stacking_check stacking_check.cpp)
+target_compile_definitions(shell_stacking_check PRIVATE QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}")
+target_link_libraries(shell_stacking_check PRIVATE krc_app krc_sim)
+add_dependencies(shell_stacking_check krc_pictures)
+quillon_target_defaults(shell_stacking_check)

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Checks, under a virtual X server with a window manager (openbox) and a tray (trayer), what the
+# headless platform cannot show: how the window manager stacks the main window and its open
+# message windows.
+#   1. After the main window was hidden to the tray and opened from it, the message windows are
+#      above it, and stay above it when it is clicked; it comes back where it was.
+#   2. Minimised with message windows open, then "Close window" and "Open window" from the tray:
+#      the main window and every message window come back, not minimised; so again after a further
+#      minimise.
+# Every wait is on an X property (xprop), polled up to a bound. The stacking order is printed at
+# each step, bottom first. Usage: scripts/stacking-check.sh [build folder] [folder for screenshots]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shots=${2:-}
+driver=$build/tests/app/shell_stacking_check
+for tool in Xvfb openbox trayer xprop xwininfo xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "stacking check skipped: $tool is not installed"
+    exit 0
+  fi
+done
+[[ -x $driver ]] || { echo "stacking check: $driver is not built" >&2; exit 1; }
+[[ -z $shots ]] || mkdir -p "$shots"
+
+timeout_s=${STACKING_TIMEOUT:-15}
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "stacking check FAILED: $*"
+  echo "  stacking: $(names "$(stacking)")"
+  local w
+  for w in $main ${popups:-}; do echo "  $(name "$w"): $(wm_state "$w")"; done
+  [[ -s $tmp/driver.err ]] && sed 's/^/  driver: /' "$tmp/driver.err" | tail -5
+  exit 1
+}
+
+# Waits until the command succeeds, polling every 50 ms, for at most timeout_s seconds.
+wait_for() {
+  local what=$1
+  shift
+  local end=$((SECONDS + timeout_s))
+  until "$@"; do
+    ((SECONDS < end)) || fail "timed out waiting until $what"
+    sleep 0.05
+  done
+}
+
+# --- X server, window manager, tray ---------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+pids+=($!)
+end=$((SECONDS + timeout_s))
+until [[ -s $tmp/display ]]; do
+  ((SECONDS < end)) || { cat "$tmp/xvfb.err"; echo "stacking check: Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+export DISPLAY=:$(head -n1 "$tmp/display")
+export XDG_CONFIG_HOME=$tmp/config HOME=$tmp
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+main=""
+wait_for "openbox runs" wm_running
+trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+  >"$tmp/trayer.log" 2>&1 &
+pids+=($!)
+
+# --- X properties ---------------------------------------------------------------------------------
+hex() { printf '0x%x' "$1"; }
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ','; }
+active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p' | cut -d, -f1; }
+net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed -n 's/.*= //p'; }
+icccm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+wm_state() { echo "WM_STATE $(icccm_state "$1" || true), _NET_WM_STATE [$(net_state "$1" || true)]"; }
+name() {
+  local i=1 p
+  [[ $(hex "$1") == "$main" ]] && { echo main; return; }
+  for p in ${popups:-}; do
+    [[ $(hex "$1") == "$p" ]] && { echo "message$i"; return; }
+    i=$((i + 1))
+  done
+  echo other
+}
+names() {
+  local w out=()
+  for w in $1; do out+=("$(name "$w")"); done
+  echo "${out[*]}"
+}
+# Position of a window in the stacking list (0 at the bottom), -1 when not managed.
+place() {
+  local i=0 w
+  for w in $(stacking); do
+    [[ $(hex "$w") == "$1" ]] && { echo "$i"; return; }
+    i=$((i + 1))
+  done
+  echo -1
+}
+managed() { (($(place "$1") >= 0)); }
+unmanaged() { (($(place "$1") < 0)); }
+popups_above_main() {
+  local m p
+  m=$(place "$main")
+  ((m >= 0)) || return 1
+  for p in $popups; do (($(place "$p") > m)) || return 1; done
+}
+shown() { [[ $(icccm_state "$1") == Normal && $(net_state "$1") != *_NET_WM_STATE_HIDDEN* ]]; }
+minimised() { [[ $(net_state "$1") == *_NET_WM_STATE_HIDDEN* ]]; }
+all() {
+  local test=$1 w
+  for w in $main $popups; do "$test" "$w" || return 1; done
+}
+origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x "," y}'; }
+is_active() { [[ $(hex "$(active)") == "$1" ]]; }
+at() { [[ $(origin "$1") == "$2" ]]; }
+report() { echo "  $1: $(names "$(stacking)")"; }
+
+# --- the program ------------------------------------------------------------------------------------
+session() {
+  coproc DRIVER { QT_QPA_PLATFORM=xcb exec "$driver" 2>"$tmp/driver.err"; }
+  pids+=("$DRIVER_PID")
+  expect ready
+}
+# Sends a command and waits for its answer; REPLY_LINE holds it.
+send() {
+  echo "$*" >&"${DRIVER[1]}"
+  expect "$1"
+}
+expect() {
+  local line
+  while IFS= read -r -t "$timeout_s" line <&"${DRIVER[0]}"; do
+    [[ $line == "ok $1"* ]] && { REPLY_LINE=$line; return 0; }
+    [[ $line == error* ]] && fail "$line"
+  done
+  fail "no answer to $1"
+}
+end_session() {
+  send quit
+  wait "$DRIVER_PID" || fail "the driver ended with $?"
+}
+shot() { [[ -z $shots ]] || send shot "$shots/$1.png"; }
+open_events() {
+  # The events once the window manager has placed the main window: the message windows are
+  # centred on it.
+  send ids
+  main=$(hex "$(cut -d' ' -f3 <<<"$REPLY_LINE")")
+  wait_for "the main window is shown" shown "$main"
+  send events 2
+  send ids
+  read -r _ _ main popups <<<"$REPLY_LINE"
+  main=$(hex "$main")
+  local p list=""
+  for p in $popups; do list+="$(hex "$p") "; done
+  popups=$list
+  wait_for "the main window and its message windows are shown" all shown
+  wait_for "the message windows are above the main window" popups_above_main
+}
+
+echo "stacking check on $DISPLAY (openbox, trayer)"
+
+# 1. Hidden to the tray and back.
+session
+open_events
+report "event windows open"
+before=$(origin "$main")
+shot hidden-before
+send close
+wait_for "the hidden main window is off the screen" unmanaged "$main"
+report "main window in the tray"
+send open
+wait_for "the main window is shown again" shown "$main"
+wait_for "the message windows are above the main window after it came back" popups_above_main
+report "main window opened from the tray"
+wait_for "the main window is back at $before (at $(origin "$main"))" at "$main" "$before"
+# A click on the main window while a message window has the focus: once the window manager has
+# given the main window the focus it has raised it, and the message windows must still be above.
+first=${popups%% *}
+xdotool windowactivate --sync "$first" >/dev/null 2>&1 || true
+wait_for "a message window has the focus" is_active "$first"
+read -r x y < <(origin "$main" | tr ',' ' ')
+xdotool mousemove $((x + 100)) $((y + 530)) click 1
+wait_for "the clicked main window has the focus" is_active "$main"
+popups_above_main || fail "a click on the main window stacked it over its message windows"
+report "main window clicked"
+shot hidden-after
+end_session
+
+# 2. Minimised, hidden and opened from the tray.
+session
+open_events
+send minimize
+wait_for "the main window and its message windows are minimised" all minimised
+report "minimised"
+send close
+wait_for "the hidden main window is off the screen" unmanaged "$main"
+shot minimised-hidden
+send open
+wait_for "the main window and every message window are shown again" all shown
+wait_for "the message windows are above the main window" popups_above_main
+report "opened from the tray"
+send minimize
+wait_for "all are minimised again" all minimised
+send open
+wait_for "all are shown again after a further minimise" all shown
+wait_for "the message windows are above the main window" popups_above_main
+report "minimised and opened again"
+shot minimised-after
+end_session
+
+echo "stacking check passed"
