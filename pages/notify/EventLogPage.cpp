@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kColumns = 5;
 constexpr int kFilledWidth = 585;
+// The four short columns of a page over a damaged log together stay within this width.
+constexpr int kShortColumnsWidth = 560;
 constexpr int kInitialWidths[kColumns] = {35, 100, 100, 60, 294};
 
 bool IsControllerAlarm(int code)
@@ -610,9 +612,10 @@ uint8_t EventLogPage::noteCells(const TextMeasure (&cells)[5], int* lines)
     int most = 1;
     for (int c = 1; c < kColumns; ++c) {
         const int width = cells[c].width + margin;
-        if (width > m_columnLimits[c] || cells[c].lines > m_rowLineLimit)
+        const bool cutHere = width > m_columnLimits[c] || cells[c].lines > m_rowLineLimit;
+        if (cutHere)
             cut |= static_cast<uint8_t>(1u << c);
-        m_cellWidth[c] = std::max(m_cellWidth[c], std::min(width, m_columnLimits[c]));
+        m_cellWidth[c] = std::max(m_cellWidth[c], width > m_columnLimits[c] ? m_cutWidths[c] : width);
         most = std::max(most, std::min(cells[c].lines, m_rowLineLimit));
     }
     if (lines != nullptr)
@@ -696,6 +699,15 @@ void EventLogPage::deriveLimits()
     for (int c = 0; c < kColumns; ++c)
         m_columnLimits[c] = widths[c] + margin;
     m_rowLineLimit = lines;
+    // A cut text (of a damaged line) widens its column no further than the page allows: the
+    // module column then takes what the other short columns leave of 560 pixels, so the message
+    // column starts on the page, and the message column a page's width. A text the program wrote
+    // in the same column still widens it to its own width.
+    for (int c = 0; c < kColumns; ++c)
+        m_cutWidths[c] = m_columnLimits[c];
+    m_cutWidths[1] = std::clamp(kShortColumnsWidth - m_columnLimits[0] - m_columnLimits[2] - m_columnLimits[3],
+                                kInitialWidths[1], m_columnLimits[1]);
+    m_cutWidths[4] = std::min(m_columnLimits[4], kFilledWidth);
 }
 
 void EventLogPage::measureRow(NewRows& rows, const TextMeasure (&cells)[5])

@@ -65,6 +65,7 @@ public:
     // of 40 and a tag of 20, all of the widest character; dates, numbers, the type names, the
     // messages of every event), measured in the table's font with the page's translation. Only
     // a longer text (a damaged or hand-edited log line) is cut; its tooltip holds its beginning.
+    // A cut text widens its column only so far that the message column starts on the page.
     [[nodiscard]] int columnLimit(int column) const;
     [[nodiscard]] int rowLineLimit() const { return m_rowLineLimit; }
     // The most characters and lines of a cut cell's text that its tooltip holds (a tooltip lays
@@ -120,6 +121,7 @@ private:
     int m_cellWidth[5] = {};
     int m_cellMargin = -1;
     int m_columnLimits[5] = {};
+    int m_cutWidths[5] = {};  // the width a cut cell takes in its column
     int m_rowLineLimit = 1;
     QHash<QString, int> m_widthCache;  // text width by text (digits as '0' when they are of one width)
     bool m_uniformDigits = false;

@@ -274,7 +274,8 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
 namespace {
 
 // A damaged line holds a text of 20,000 characters in one of its fields: every column stays within
-// its limit, the long text is cut with its beginning in the tooltip, and the other rows and cells
+// its limit (the short columns together leave the message column on the page, which is at most a
+// page wide), the long text is cut with its beginning in the tooltip, and the other rows and cells
 // are as usual. Type fields that are not numbers read as 0.
 TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInTheTooltip)
 {
@@ -299,15 +300,20 @@ TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInT
         const QTableView* t = page.table();
         ASSERT_EQ(page.rowCount(), 3);
         // A column grows past its limit only where the columns are filled to 585 pixels.
+        int shortColumns = 0;
         int all = 0;
-        for (int col = 0; col < 5; ++col)
+        for (int col = 0; col < 5; ++col) {
             all += t->columnWidth(col);
+            if (col < 4)
+                shortColumns += t->columnWidth(col);
+        }
         for (int col = 0; col < 5; ++col) {
             if (all != 585) {
                 EXPECT_LE(t->columnWidth(col), page.columnLimit(col)) << col;
             }
-            EXPECT_LT(t->columnWidth(col), 2000) << col;
+            EXPECT_LE(t->columnWidth(col), 585) << col;
         }
+        EXPECT_LT(shortColumns, 585) << "the message column starts on the page";
         for (int col = 0; col < 5; ++col) {
             const QString text = Cell(t, 1, col).toString();
             if (col == c.column) {
@@ -334,7 +340,10 @@ TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInT
     g_VXRaidAPI.newLogEntries.append(Entry(21, QString::fromLatin1(longText)));
     page.slotRefreshGUIData();
     ASSERT_EQ(page.rowCount(), 2);
-    EXPECT_LE(page.table()->columnWidth(1), page.columnLimit(1));
+    int shortColumns = 0;
+    for (int col = 0; col < 4; ++col)
+        shortColumns += page.table()->columnWidth(col);
+    EXPECT_LT(shortColumns, 585);
     EXPECT_EQ(Cell(page.table(), 1, 1, Qt::ToolTipRole).toString(),
               EventLogPage::ToolTipText(QString::fromLatin1(longText)));
 }
@@ -713,7 +722,7 @@ TEST_F(EventLogPageTest, TheModuleColumnHoldsEveryTextTheProgramWrites)
             EXPECT_EQ(Cell(t, 0, 1).toString(), c.module);
             EXPECT_EQ(Cell(t, 0, 1, Qt::ToolTipRole).isValid(), c.cut);
             if (c.cut) {
-                EXPECT_EQ(t->columnWidth(1), page.columnLimit(1));
+                EXPECT_LT(t->columnWidth(1), page.columnLimit(1));
             } else {
                 EXPECT_GE(t->columnWidth(1), ViewMeasure::Column(t, 1)) << "shown whole";
                 // Nor is the message of such an event cut.
