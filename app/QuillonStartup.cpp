@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "ChosenFile.h"
 #include "DetailWindow.h"
 #include "ManagerPresence.h"
 #include "MessageWindow.h"
@@ -67,6 +68,9 @@ QString EventLogNotKeptText()
         return QCoreApplication::translate("VXRaidMgrDlg", "Events will not be logged: the event log %1 cannot be "
                                                            "written (%2).")
             .arg(QDir::toNativeSeparators(api.EventLogPath()), why);
+    case CVXRaidAPI::EventLogProblem::NotAFile:
+        return QCoreApplication::translate("VXRaidMgrDlg", "Events will not be logged: %1")
+            .arg(chosenfile::RefusalFor(api.EventLogPath(), api.EventLogKind(), 0));
     }
     return QString();
 }

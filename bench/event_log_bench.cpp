@@ -8,6 +8,10 @@
 //                                   contents adds (bare_fit_ms, once per size)
 //   BM_AppendOneEventTo10000Rows    one event appended to a shown page of 10,000 rows (the event
 //                                   logged, the page refreshed, the pending layout and paint run)
+//   BM_HoverACutCell/N              the tooltip of a damaged line's cell of N bytes, hovered on a
+//                                   shown page (the view's tooltip event, the tooltip laid out and
+//                                   shown; two such cells in turn); whole_text_ms is one tooltip of
+//                                   the cell's whole text, as it was before its text was bounded
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,7 +23,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHelpEvent>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include <malloc.h>
 
@@ -208,5 +215,68 @@ void BM_AppendOneEventTo10000Rows(benchmark::State& state)
     state.counters["rows"] = page.rowCount();
 }
 BENCHMARK(BM_AppendOneEventTo10000Rows)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Shows the tooltip of the view's cell at `cell` as a hover does.
+void Hover(QTableView* view, const QModelIndex& cell)
+{
+    const QPoint at = view->visualRect(cell).center();
+    QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    QCoreApplication::processEvents();
+}
+
+void BM_HoverACutCell(benchmark::State& state)
+{
+    const qsizetype bytes = state.range(0);
+    QTemporaryDir dir;
+    g_VXRaidAPI.SetAppDir(dir.path());
+    {
+        QFile file(g_VXRaidAPI.EventLogPath());
+        (void)file.open(QIODevice::WriteOnly);
+        // Two damaged lines whose message arguments are long texts, hovered in turn: a tooltip
+        // that shows the text it already shows is not laid out again.
+        for (const char c : {'W', 'X'})
+            file.write("RAID 5 (V);2026/12/16 03:00:00;0;21;" + QByteArray("Damaged ") + QByteArray(bytes - 8, c) +
+                       ";;0;1;0\n");
+    }
+    QPixmap background(609, 391);
+    EventLogPage page(&background, nullptr);
+    page.show();
+    QCoreApplication::processEvents();
+    QTableView* view = page.table();
+    const QModelIndex cells[2] = {view->model()->index(0, 4), view->model()->index(1, 4)};
+    Hover(view, cells[1]);
+    double best = 1e9;
+    int turn = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Hover(view, cells[turn]);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        turn = 1 - turn;
+        best = std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    QToolTip::hideText();
+    // The whole text, once.
+    const QString whole = cells[0].data(Qt::DisplayRole).toString();
+    QElapsedTimer clock;
+    clock.start();
+    QToolTip::showText(view->viewport()->mapToGlobal(view->visualRect(cells[0]).center()), whole, view->viewport());
+    QCoreApplication::processEvents();
+    const double wholeSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    QToolTip::hideText();
+    QCoreApplication::processEvents();
+    state.counters["best_hover_ms"] = 1000.0 * best;
+    state.counters["whole_text_ms"] = 1000.0 * wholeSeconds;
+    state.counters["tip_chars"] = static_cast<double>(cells[0].data(Qt::ToolTipRole).toString().size());
+    state.SetLabel(QStringLiteral("cell of %1 KiB").arg(bytes / 1024).toStdString());
+}
+BENCHMARK(BM_HoverACutCell)
+    ->Arg(256 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 }  // namespace

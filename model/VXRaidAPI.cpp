@@ -118,18 +118,22 @@ bool FolderTakesFiles(const QString& dir, QString* why)
     return false;
 }
 
-// Whether the event log file, when it is there, takes appended lines (nothing is written).
-bool LogFileTakesLines(const QString& path, QString* why)
+// Whether the event log file, when it is there, takes appended lines (nothing is written). It is
+// opened as the writer opens it: a regular file only, never blocking; `kind` gets what its name
+// is taken by.
+bool LogFileTakesLines(const QString& path, QString* why, platform::ChosenFileKind* kind)
 {
     why->clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int error = 0;
+    const int fd = platform::OpenRegularFile(QFile::encodeName(path).toStdString(), O_WRONLY | O_APPEND, kind, &error);
     if (fd >= 0) {
         ::close(fd);
         return true;
     }
-    if (errno == ENOENT)
+    if (*kind == platform::ChosenFileKind::Missing)
         return true;  // made by the first line
-    *why = QString::fromLocal8Bit(std::strerror(errno));
+    if (error != 0)
+        *why = QString::fromLocal8Bit(std::strerror(error));
     return false;
 }
 
@@ -141,6 +145,7 @@ void CVXRaidAPI::SetAppDir(const QString& dir)
     strDataDir = dir;
     eventLogProblem_ = EventLogProblem::None;
     eventLogProblemReason_.clear();
+    eventLogKind_ = platform::ChosenFileKind::Missing;
     if (dir.isEmpty())
         return;
     QString why;
@@ -167,8 +172,9 @@ void CVXRaidAPI::SetAppDir(const QString& dir)
                   qUtf8Printable(QDir::toNativeSeparators(dir)), qUtf8Printable(QDir::toNativeSeparators(fallback)));
         }
     }
-    if (!LogFileTakesLines(EventLogPath(), &eventLogProblemReason_))
-        eventLogProblem_ = EventLogProblem::LogFile;
+    if (!LogFileTakesLines(EventLogPath(), &eventLogProblemReason_, &eventLogKind_))
+        eventLogProblem_ = eventLogKind_ == platform::ChosenFileKind::Unknown ? EventLogProblem::LogFile
+                                                                              : EventLogProblem::NotAFile;
 }
 
 void CVXRaidAPI::SetClock(Clock clock)

@@ -8,6 +8,7 @@
 #include "VXRaidBlock.h"
 #include "VXRaidDefs.h"
 #include "VXRaidTypes.h"
+#include "platform/regular_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -74,10 +75,13 @@ public:
         NoDataFolder,   // the program folder cannot be written and there is no data folder
         NeitherFolder,  // neither the program folder nor the data folder can be written
         LogFile,        // the folder can, but the event log file itself cannot be written
+        NotAFile,       // the event log's name is taken by no regular file (a FIFO, a folder, a device)
     };
     [[nodiscard]] EventLogProblem GetEventLogProblem() const { return eventLogProblem_; }
     // The system's reason for the problem (the last failure found), empty without one.
     [[nodiscard]] QString EventLogProblemReason() const { return eventLogProblemReason_; }
+    // What the event log's name is taken by, for NotAFile.
+    [[nodiscard]] platform::ChosenFileKind EventLogKind() const { return eventLogKind_; }
 
     // ---- Clock of the file stamps (heartbeat). Tests install their own.
     void SetClock(Clock clock);
@@ -96,8 +100,8 @@ public:
     // the line does not have the nine fields of the format or a number or the date is malformed.
     static bool ParseEventLogLine(const QString& line, EVENT_LOG_ENTRY* entry);
     // Reads every well-formed line of an event log file in file order; malformed lines are
-    // skipped and counted. False when the file exists but cannot be read; a missing file is an
-    // empty log.
+    // skipped and counted. False when the file exists but cannot be read, and when its name is
+    // taken by no regular file (a FIFO or a device is never opened); a missing file is an empty log.
     static bool ReadEventLogFile(const QString& path, QList<EVENT_LOG_ENTRY>* entries, int* skippedLines = nullptr);
 
     // ---- Capacity, byte-field and disk-bar formatting (no state).
@@ -348,6 +352,7 @@ private:
     bool dataDirNoticeGiven_ = false;
     EventLogProblem eventLogProblem_ = EventLogProblem::None;
     QString eventLogProblemReason_;
+    platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 
     // Takes the device-busy token in 10 ms steps; maxSteps < 0: until it is had.
     bool AcquireDeviceBusy(int maxSteps);

@@ -258,8 +258,11 @@ void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
     newEvents.append(entry);
     // One append of the whole line, in the system's 8-bit encoding (UTF-8 here; the reader below
     // decodes the same). A file that cannot be opened loses the line; the entry is in newEvents.
+    // Only a regular file takes it: a FIFO or a device in the log's place would hold the program
+    // in its write (start-up has told that the log is not used).
     QByteArray line = EventLogLine(entry).toUtf8() + '\n';
-    const int fd = ::open(QFile::encodeName(EventLogPath()).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = platform::OpenRegularFile(QFile::encodeName(EventLogPath()).toStdString(),
+                                             O_RDWR | O_APPEND | O_CREAT, nullptr, nullptr);
     if (fd < 0)
         return;
     // A line the file system takes only in part (a full disk) is cut off again, so the file
@@ -319,12 +322,18 @@ bool CVXRaidAPI::ReadEventLogFile(const QString& path, QList<EVENT_LOG_ENTRY>* e
 {
     if (skippedLines != nullptr)
         *skippedLines = 0;
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    platform::ChosenFileKind kind = platform::ChosenFileKind::Unknown;
+    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), &kind, nullptr);
+    if (fd < 0)
+        return kind == platform::ChosenFileKind::Missing;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
+    }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
     int skipped = 0;
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);

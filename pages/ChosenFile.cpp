@@ -29,7 +29,8 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What is wrong with `path`, named by its kind.
+}  // namespace
+
 QString RefusalFor(const QString& path, platform::ChosenFileKind kind, int error)
 {
     switch (kind) {
@@ -51,8 +52,6 @@ QString RefusalFor(const QString& path, platform::ChosenFileKind kind, int error
         return Tr(QT_TRANSLATE_NOOP("PageDialogs", "%1 is not a regular file and is not used.")).arg(Native(path));
     return Tr(QT_TRANSLATE_NOOP("PageDialogs", "%1 cannot be opened: %2.")).arg(Native(path), ErrorText(error));
 }
-
-}  // namespace
 
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* refusal)
 {

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/regular_file.h"
+
 namespace chosenfile {
 
 // Reads the whole of `path`, at most `maxBytes` (a bound on the memory the read may take). False,
@@ -18,5 +20,10 @@ bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray* bytes, QString*
 // replace whole, a program path typed ahead); false with `refusal` for a folder, FIFO, device or
 // socket. Nothing is opened.
 bool RegularOrAbsent(const QString& path, QString* refusal);
+
+// The text that names `path` and what it is when it is no regular file (translated, plain text):
+// "%1 is a pipe (FIFO), not a regular file, and is not used." and the like; `error` (errno, or 0)
+// tells why an Unknown one could not be looked at.
+QString RefusalFor(const QString& path, platform::ChosenFileKind kind, int error);
 
 }  // namespace chosenfile

@@ -43,35 +43,48 @@ ChosenFileKind KindOfPath(const std::string& path, int* error)
 
 int OpenRegularFileForReading(const std::string& path, ChosenFileKind* kind, int* error, int64_t* size)
 {
+    return OpenRegularFile(path, O_RDONLY, kind, error, size);
+}
+
+int OpenRegularFile(const std::string& path, int flags, ChosenFileKind* kind, int* error, int64_t* size)
+{
     if (size != nullptr)
         *size = 0;
     ChosenFileKind found = ChosenFileKind::Unknown;
     int e = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        e = errno;
-        // What refused the open is told by its kind when known; a regular file that could not be
-        // opened is of no kind the caller can act on.
-        if (e == ENOENT) {
-            found = ChosenFileKind::Missing;
-        } else {
-            found = KindOfPath(path);
-            if (found == ChosenFileKind::Regular || found == ChosenFileKind::Missing)
-                found = ChosenFileKind::Unknown;
-        }
+    int fd = -1;
+    // What is known not to be a regular file is not opened: opening a device may act on it.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        found = KindOfMode(named.st_mode);
     } else {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
             e = errno;
-            ::close(fd);
-            fd = -1;
+            // What refused the open is told by its kind when known; a regular file that could not
+            // be opened is of no kind the caller can act on.
+            if (e == ENOENT) {
+                found = ChosenFileKind::Missing;
+            } else {
+                found = KindOfPath(path);
+                if (found == ChosenFileKind::Regular || found == ChosenFileKind::Missing)
+                    found = ChosenFileKind::Unknown;
+            }
         } else {
-            found = KindOfMode(info.st_mode);
-            if (found != ChosenFileKind::Regular) {
+            // The name may have been given to something else between the stat and the open.
+            struct stat info {};
+            if (::fstat(fd, &info) != 0) {
+                e = errno;
                 ::close(fd);
                 fd = -1;
-            } else if (size != nullptr) {
-                *size = static_cast<int64_t>(info.st_size);
+            } else {
+                found = KindOfMode(info.st_mode);
+                if (found != ChosenFileKind::Regular) {
+                    ::close(fd);
+                    fd = -1;
+                } else if (size != nullptr) {
+                    *size = static_cast<int64_t>(info.st_size);
+                }
             }
         }
     }

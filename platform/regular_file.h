@@ -1,7 +1,9 @@
-// Opening a file that the user named (a profile, a firmware image, an export target) without ever
-// blocking on it. A FIFO opened for reading waits for a writer and a device may wait for its
-// hardware, which would freeze the thread that opens it: the file is opened with O_NONBLOCK and
-// kept only when fstat shows a regular file (symbolic links are followed).
+// Opening a file that the user named (a profile, a firmware image, an export target) or that the
+// program keeps (the event log) without ever blocking on it. A FIFO opened for reading waits for a
+// writer, one opened for writing takes only as much as its pipe holds, and a device may wait for
+// its hardware, which would freeze the thread that opens it: a name that stat shows to be anything
+// but a regular file is not opened at all, the file is opened with O_NONBLOCK and kept only when
+// fstat shows a regular file (symbolic links are followed).
 #pragma once
 
 #include <cstdint>
@@ -29,5 +31,10 @@ ChosenFileKind KindOfPath(const std::string& path, int* error = nullptr);
 // `size` (may be null) gets the file's size at the open. The caller closes the descriptor; reads
 // from it block normally (the flag means nothing for a regular file).
 int OpenRegularFileForReading(const std::string& path, ChosenFileKind* kind, int* error, int64_t* size = nullptr);
+
+// The same with the open(2) access flags `flags` (O_RDONLY, O_WRONLY or O_RDWR, with O_APPEND and
+// O_CREAT as needed; a file made by O_CREAT gets mode 0666 less the umask). O_NONBLOCK, O_CLOEXEC
+// and O_NOCTTY are always added.
+int OpenRegularFile(const std::string& path, int flags, ChosenFileKind* kind, int* error, int64_t* size = nullptr);
 
 }  // namespace platform

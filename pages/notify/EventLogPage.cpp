@@ -10,23 +10,29 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "ChosenFile.h"
 #include "FileWrite.h"
 #include "platform/qt/SaveFile.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr int kColumns = 5;
 constexpr int kFilledWidth = 585;
+// The four short columns of a page over a damaged log together stay within this width.
+constexpr int kShortColumnsWidth = 560;
 constexpr int kInitialWidths[kColumns] = {35, 100, 100, 60, 294};
 
 bool IsControllerAlarm(int code)
@@ -52,25 +58,90 @@ QString Title()
     return VXRaidTr(g_szCommonText[9]);
 }
 
-// The log file as it stood when a question about it was asked: which file, and how long.
+// The line ends of a cell as the view shows it: the delegate turns a line feed into a line
+// separator, and both start a new line.
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QChar(QChar::LineSeparator);
+}
+
+// Opens the event log for reading as every chosen file is opened: a regular file only, never
+// blocking (a FIFO in its place would hold the program in the open). False for anything else.
+bool OpenLog(const QString& path, QFile* file, platform::ChosenFileKind* kind = nullptr)
+{
+    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), kind, nullptr);
+    if (fd < 0)
+        return false;
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// The log file as it stood when a question about it was asked: what its name was taken by, which
+// file it was and the bytes it held then.
 struct LogFileState {
-    bool exists = false;
+    platform::ChosenFileKind kind = platform::ChosenFileKind::Missing;
     dev_t device = 0;
     ino_t inode = 0;
     qint64 size = 0;
+    qint64 modified = 0;  // nanoseconds
+    bool read = false;    // `bytes` hold the whole file
+    QByteArray bytes;
+
+    [[nodiscard]] bool regular() const { return kind == platform::ChosenFileKind::Regular; }
+    [[nodiscard]] bool sameFile(const LogFileState& other) const
+    {
+        return regular() && other.regular() && device == other.device && inode == other.inode;
+    }
 };
+
+void NoteIdentity(const struct stat& info, LogFileState* state)
+{
+    state->device = info.st_dev;
+    state->inode = info.st_ino;
+    state->size = info.st_size;
+    state->modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
 
 LogFileState StateOf(const QString& path)
 {
     LogFileState state;
+    const std::string name = QFile::encodeName(path).toStdString();
+    const int fd = platform::OpenRegularFileForReading(name, &state.kind, nullptr);
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
-        state.exists = true;
-        state.device = info.st_dev;
-        state.inode = info.st_ino;
-        state.size = info.st_size;
+    if (fd < 0) {
+        // A regular file that cannot be opened for reading is known by its identity alone.
+        if (state.kind == platform::ChosenFileKind::Unknown && ::stat(name.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode)) {
+            state.kind = platform::ChosenFileKind::Regular;
+            NoteIdentity(info, &state);
+        }
+        return state;
     }
+    if (::fstat(fd, &info) == 0)
+        NoteIdentity(info, &state);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return state;
+    }
+    state.bytes = file.readAll();
+    state.read = file.error() == QFileDevice::NoError;
+    if (!state.read)
+        state.bytes.clear();
     return state;
+}
+
+// A text, at most `chars` characters of it, without cutting a character in two.
+qsizetype CutAt(const QString& text, qsizetype chars)
+{
+    if (chars >= text.size())
+        return text.size();
+    if (chars > 0 && text.at(chars - 1).isHighSurrogate())
+        --chars;
+    return chars;
 }
 
 }  // namespace
@@ -131,7 +202,8 @@ public:
         case Qt::TextAlignmentRole:
             return index.column() < 4 ? QVariant(static_cast<int>(Qt::AlignCenter)) : QVariant();
         case Qt::ToolTipRole:
-            return (row.cut >> index.column()) & 1u ? QVariant(Text(row, index.column())) : QVariant();
+            return (row.cut >> index.column()) & 1u ? QVariant(EventLogPage::ToolTipText(Text(row, index.column())))
+                                                    : QVariant();
         default:
             return {};
         }
@@ -270,6 +342,40 @@ QString EventLogPage::MessageText(const EVENT_LOG_ENTRY& entry)
 }
 
 
+QString EventLogPage::ToolTipText(const QString& text)
+{
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), kToolTipChars + kToolTipChars / kToolTipLineChars + 2));
+    const qsizetype end = CutAt(text, kToolTipChars);
+    int lines = 1;
+    int lineChars = 0;
+    qsizetype i = 0;
+    for (; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (IsLineBreak(c)) {
+            if (lines == kToolTipLines)
+                break;
+            out += QLatin1Char('\n');
+            ++lines;
+            lineChars = 0;
+            continue;
+        }
+        // A long line is broken, never within a character.
+        if (lineChars >= kToolTipLineChars && !c.isLowSurrogate()) {
+            if (lines == kToolTipLines)
+                break;
+            out += QLatin1Char('\n');
+            ++lines;
+            lineChars = 0;
+        }
+        out += c;
+        ++lineChars;
+    }
+    if (i < text.size())
+        out += QChar(0x2026);  // …
+    return out;
+}
+
 EventLogPage::EventLogPage(QWidget* parent) : QWidget(parent) {}
 
 EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(parent), m_background(background)
@@ -310,6 +416,7 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     // Rows of one line take the header's default size; the others are sized as they come.
     m_table->verticalHeader()->setDefaultSectionSize(rowHeightForLines(1));
     m_table->show();
+    deriveLimits();
 
     loadEventLog();
 
@@ -361,8 +468,10 @@ QByteArray Bytes(const QByteArray& line, qsizetype from, qsizetype to)
 
 void EventLogPage::loadEventLog()
 {
-    QFile file(g_VXRaidAPI.EventLogPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read (start-up has told when the log's name is taken by anything
+    // else).
+    QFile file;
+    if (!OpenLog(g_VXRaidAPI.EventLogPath(), &file))
         return;
     // A log holds few distinct modules, types and messages: each is read, formatted and measured
     // once, by the bytes of its fields (the message depends on the fields from the code on alone,
@@ -503,14 +612,102 @@ uint8_t EventLogPage::noteCells(const TextMeasure (&cells)[5], int* lines)
     int most = 1;
     for (int c = 1; c < kColumns; ++c) {
         const int width = cells[c].width + margin;
-        if (width > kColumnLimits[c])
+        const bool cutHere = width > m_columnLimits[c] || cells[c].lines > m_rowLineLimit;
+        if (cutHere)
             cut |= static_cast<uint8_t>(1u << c);
-        m_cellWidth[c] = std::max(m_cellWidth[c], std::min(width, kColumnLimits[c]));
-        most = std::max(most, cells[c].lines);
+        m_cellWidth[c] = std::max(m_cellWidth[c], width > m_columnLimits[c] ? m_cutWidths[c] : width);
+        most = std::max(most, std::min(cells[c].lines, m_rowLineLimit));
     }
     if (lines != nullptr)
         *lines = most;
     return cut;
+}
+
+int EventLogPage::columnLimit(int column) const
+{
+    return column >= 0 && column < kColumns ? m_columnLimits[column] : 0;
+}
+
+void EventLogPage::deriveLimits()
+{
+    // The widest character a text field of a controller's records can hold (they are read as
+    // Latin-1; control characters are not counted: they come only from a damaged record), and the
+    // widest digit.
+    const QFontMetricsF fm(m_table->font());
+    QChar widest = QLatin1Char('W');
+    QChar widestDigit = QLatin1Char('0');
+    for (int code = 0x20; code <= 0xFF; ++code) {
+        const QChar c(code);
+        if (!c.isPrint())
+            continue;
+        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest))
+            widest = c;
+        if (c.isDigit() && code < 0x80 && fm.horizontalAdvance(c) > fm.horizontalAdvance(widestDigit))
+            widestDigit = c;
+    }
+    const auto field = [&](size_t recordBytes) { return QString(static_cast<qsizetype>(recordBytes) - 1, widest); };
+    const auto digits = [&](int count) { return QString(count, widestDigit); };
+    // A number of one digit, the widest of those from 1 to `highest`.
+    const auto widestOf = [&](int highest) {
+        int best = 1;
+        for (int n = 2; n <= highest; ++n)
+            if (fm.horizontalAdvance(QString::number(n)) > fm.horizontalAdvance(QString::number(best)))
+                best = n;
+        return best;
+    };
+    const DISK_INFO* disk = nullptr;
+    const RAID_PORT* volume = nullptr;
+    // The modules the event presentation writes: a volume by its name and tag, a disk by its model
+    // and serial, a controller by its number, a volume slot out of range.
+    const QString volumeText = QStringLiteral("%1 (%2)").arg(field(sizeof volume->name), field(sizeof volume->tag));
+    const QString diskText =
+        QStringLiteral("DISK (%1, %2)").arg(field(sizeof disk->model), field(sizeof disk->serial));
+    const int controller = widestOf(kMaxControllers);
+    const QStringList modules = {volumeText, diskText, ModuleText(25, QString::number(controller)),
+                                 QStringLiteral("Unknown RAID")};
+
+    int widths[kColumns] = {};
+    int lines = 1;
+    const auto note = [&](int column, const QString& text) {
+        const TextMeasure m = measure(text);
+        widths[column] = std::max(widths[column], m.width);
+        lines = std::max(lines, m.lines);
+    };
+    // Row numbers as high as a table's rows go, with the full stop of loaded rows.
+    note(0, digits(static_cast<int>(QString::number(std::numeric_limits<int>::max()).size())) + QLatin1Char('.'));
+    for (const QString& module : modules)
+        note(1, module);
+    note(2, QStringLiteral("%1/%2/%2 %2:%2:%2").arg(digits(4), digits(2)));
+    for (int type = 0; type < TableRows(g_szEventType); ++type)
+        note(3, TypeText(type));
+    // Every event's message, with the longest arguments it may be given: a volume or a disk as
+    // its subject, the disk's model and serial, the controller's serial number of ten digits; the
+    // disk errors with every error bit set.
+    EVENT_LOG_ENTRY e;
+    e.arg2 = QStringLiteral("%1 (%2)").arg(field(sizeof disk->model), field(sizeof disk->serial));
+    e.arg3 = digits(10);
+    e.diskIndex = static_cast<uint8_t>(widestOf(kControllerPorts) - 1);
+    e.controllerIndex = static_cast<uint8_t>(controller - 1);
+    for (int code = 1; code <= 27; ++code) {
+        e.code = code;
+        for (const QString& subject : {volumeText, diskText, QString::number(0x3FFF)}) {
+            e.arg1 = subject;
+            note(4, MessageText(e));
+        }
+    }
+    const int margin = cellMargin();
+    for (int c = 0; c < kColumns; ++c)
+        m_columnLimits[c] = widths[c] + margin;
+    m_rowLineLimit = lines;
+    // A cut text (of a damaged line) widens its column no further than the page allows: the
+    // module column then takes what the other short columns leave of 560 pixels, so the message
+    // column starts on the page, and the message column a page's width. A text the program wrote
+    // in the same column still widens it to its own width.
+    for (int c = 0; c < kColumns; ++c)
+        m_cutWidths[c] = m_columnLimits[c];
+    m_cutWidths[1] = std::clamp(kShortColumnsWidth - m_columnLimits[0] - m_columnLimits[2] - m_columnLimits[3],
+                                kInitialWidths[1], m_columnLimits[1]);
+    m_cutWidths[4] = std::min(m_columnLimits[4], kFilledWidth);
 }
 
 void EventLogPage::measureRow(NewRows& rows, const TextMeasure (&cells)[5])
@@ -532,7 +729,7 @@ void EventLogPage::fitNumberColumn(const Rows& rows)
             continue;
         seen |= m_uniformDigits ? form : 0;
         m_cellWidth[0] = std::max(m_cellWidth[0], std::min(measure(EventLogModel::Text(row, 0)).width + margin,
-                                                           kColumnLimits[0]));
+                                                           m_columnLimits[0]));
     }
 }
 
@@ -608,11 +805,14 @@ EventLogPage::TextMeasure EventLogPage::measure(const QString& text)
     };
     TextMeasure m;
     m.lines = 0;
+    const QStringView view(text);
     for (qsizetype from = 0;;) {
-        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
-        m.width = std::max(m.width, lineWidth(QStringView(text).mid(from, nl < 0 ? -1 : nl - from)));
+        qsizetype nl = from;
+        while (nl < view.size() && !IsLineBreak(view.at(nl)))
+            ++nl;
+        m.width = std::max(m.width, lineWidth(view.mid(from, nl - from)));
         ++m.lines;
-        if (nl < 0)
+        if (nl == view.size())
             break;
         from = nl + 1;
     }
@@ -682,8 +882,8 @@ void EventLogPage::slotSaveToFile()
     };
     // The user has confirmed an existing name. The copy goes to a temporary file beside it and
     // replaces the chosen file only once it is whole.
-    QFile log(g_VXRaidAPI.EventLogPath());
-    if (!log.exists() || !log.open(QIODevice::ReadOnly)) {
+    QFile log;
+    if (!OpenLog(g_VXRaidAPI.EventLogPath(), &log)) {
         fail();
         return;
     }
@@ -703,7 +903,7 @@ void EventLogPage::slotClearEvent()
     // file's lines now. Events logged while the question is open stay, in the file and the table.
     const QString path = g_VXRaidAPI.EventLogPath();
     const int shownRows = rowCount();
-    const LogFileState shownFile = StateOf(path);
+    const LogFileState shownFile = shownRows > 0 ? StateOf(path) : LogFileState();
     const auto answer = dialogs.ask(this, QMessageBox::Information, Title(),
                                     tr("Pressing <Clear> button will result in all previous event logs being "
                                        "deleted permanently.\nDo you want to continue it?"),
@@ -728,31 +928,50 @@ void EventLogPage::slotClearEvent()
         fitColumns(rowCount(), {});
     }
 
+    // The file keeps only what is shown to be new: when its first bytes are still those it held at
+    // the question, the bytes past them (lines logged meanwhile) stay and the rest goes. A file
+    // emptied or rewritten in place, removed or replaced meanwhile holds nothing that can be told
+    // from what the question was about: it is left as it is, and the user is told what happened.
     const LogFileState now = StateOf(path);
-    bool failed = false;
-    if (now.exists && shownFile.exists && now.device == shownFile.device && now.inode == shownFile.inode &&
-        now.size > shownFile.size) {
-        // Lines were logged during the question: the file keeps them alone.
-        QFile file(path);
-        QByteArray newer;
-        if (file.open(QIODevice::ReadOnly) && file.seek(shownFile.size))
-            newer = file.readAll();
-        failed = file.error() != QFileDevice::NoError || newer.isEmpty() || !platform::SaveFileWhole(path, newer);
-    } else if (now.exists && !shownFile.exists) {
-        // The file was made by an event during the question: it holds nothing the user was shown.
-    } else if (now.exists && (now.device != shownFile.device || now.inode != shownFile.inode ||
-                              now.size < shownFile.size)) {
-        // The file is no longer the one the question was about (replaced or cut short meanwhile):
-        // it is left as it is, and the user is told.
-        dialogs.warning(this, Title(),
-                        tr("The event log file changed while the question was open; it was not deleted. Its event "
-                           "logs will be shown again the next time the program starts."));
-    } else if (now.exists || QFileInfo::exists(path)) {
-        failed = !QFile::remove(path);
-    }
-    if (failed)
+    const auto failedToDelete = [&] {
         dialogs.warning(this, Title(),
                         tr("Fail to delete the event log file! Its event logs will be shown again the next time "
                            "the program starts."));
+    };
+    // (A file removed and made again may have the number of the removed one: the two cases are
+    // told in one text.)
+    const auto changed = [&] {
+        dialogs.warning(this, Title(),
+                        tr("The event log file was emptied, rewritten or replaced while the question was open, so "
+                           "it was left as it is: the event logs it holds now will be shown the next time the "
+                           "program starts."));
+    };
+    if (now.kind == platform::ChosenFileKind::Missing) {
+        // Nothing left to delete.
+    } else if (now.kind == platform::ChosenFileKind::Unknown) {
+        failedToDelete();
+    } else if (!now.regular()) {
+        // Not the program's file (a FIFO, a folder, a device): it is not touched.
+        dialogs.warning(this, Title(),
+                        tr("Fail to delete the event log file! %1").arg(chosenfile::RefusalFor(path, now.kind, 0)));
+    } else if (!shownFile.regular()) {
+        // The file was made by an event during the question: it holds nothing the user was shown.
+    } else if (!now.sameFile(shownFile)) {
+        changed();
+    } else {
+        // The same file. Its first bytes are compared with those it held at the question; when they
+        // could not be read then, it must not have changed at all.
+        const bool kept = shownFile.read ? now.read && now.bytes.startsWith(shownFile.bytes)
+                                         : now.size == shownFile.size && now.modified == shownFile.modified;
+        if (!kept) {
+            changed();
+        } else if (shownFile.read && now.bytes.size() > shownFile.bytes.size()) {
+            // Lines were logged during the question: the file keeps them alone.
+            if (!platform::SaveFileWhole(path, now.bytes.mid(shownFile.bytes.size())))
+                failedToDelete();
+        } else if (!QFile::remove(path)) {
+            failedToDelete();
+        }
+    }
     setButtonsEnabled(rowCount() > 0);
 }

@@ -59,13 +59,23 @@ public slots:
     void slotSaveToFile();
 
 public:
-    // The widest a column may grow whatever its texts (pixels): a longer text is cut and shows
-    // whole in its tooltip. The texts the program writes fit (row numbers of eight digits, a date,
-    // a type name, a message line, a module naming a volume or a disk by a model and serial of
-    // usual length: a longer one is cut like a damaged text); the four
-    // short columns together stay within 560 pixels, so the message column always starts on the
-    // page, and the message column is at most the page's width.
-    static constexpr int kColumnLimits[5] = {72, 268, 140, 80, 585};
+    // The widest a column may grow whatever its texts (pixels), and the most text lines a row
+    // takes: every text the program writes fits, at the longest its records allow (a module or a
+    // message naming a disk by a model of 40 and a serial of 20 characters, or a volume by a name
+    // of 40 and a tag of 20, all of the widest character; dates, numbers, the type names, the
+    // messages of every event), measured in the table's font with the page's translation. Only
+    // a longer text (a damaged or hand-edited log line) is cut; its tooltip holds its beginning.
+    // A cut text widens its column only so far that the message column starts on the page.
+    [[nodiscard]] int columnLimit(int column) const;
+    [[nodiscard]] int rowLineLimit() const { return m_rowLineLimit; }
+    // The most characters and lines of a cut cell's text that its tooltip holds (a tooltip lays
+    // out its whole text at each hover); lines longer than kToolTipLineChars are broken.
+    static constexpr int kToolTipChars = 4000;
+    static constexpr int kToolTipLines = 40;
+    static constexpr int kToolTipLineChars = 120;
+    // The tooltip of a cut cell that holds `text`: at most the bounds above, "…" at its end when
+    // the text goes on.
+    static QString ToolTipText(const QString& text);
 
 private:
     // A text as the columns measure it: its widest line (text width only) and its lines.
@@ -91,6 +101,8 @@ private:
     // rows from `firstNewRow` on to their numbers of lines.
     void fitColumns(int firstNewRow, const QList<uint8_t>& lines);
     TextMeasure measure(const QString& text);
+    // Works out the column limits and the row line limit from the texts the program writes.
+    void deriveLimits();
     // The size the view's style gives a cell of the table's font that shows `text`.
     [[nodiscard]] QSize cellSizeHint(const QString& text, Qt::Alignment alignment) const;
     int cellMargin();
@@ -108,6 +120,9 @@ private:
     // measures it.
     int m_cellWidth[5] = {};
     int m_cellMargin = -1;
+    int m_columnLimits[5] = {};
+    int m_cutWidths[5] = {};  // the width a cut cell takes in its column
+    int m_rowLineLimit = 1;
     QHash<QString, int> m_widthCache;  // text width by text (digits as '0' when they are of one width)
     bool m_uniformDigits = false;
     QList<int> m_lineHeights;  // row height by number of text lines, measured once each

@@ -944,7 +944,11 @@ Do you want to continue it?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
+        <source>The event log file was emptied, rewritten or replaced while the question was open, so it was left as it is: the event logs it holds now will be shown the next time the program starts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fail to delete the event log file! %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1515,6 +1519,10 @@ Do you want to reboot the system now?</source>
     </message>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events will not be logged: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

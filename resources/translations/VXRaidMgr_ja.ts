@@ -954,8 +954,12 @@ Do you want to continue it?</source>
         <translation>イベントログファイルを削除できませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。</translation>
     </message>
     <message>
-        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
-        <translation>質問の表示中にイベントログファイルが変更されたため、削除しませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。</translation>
+        <source>The event log file was emptied, rewritten or replaced while the question was open, so it was left as it is: the event logs it holds now will be shown the next time the program starts.</source>
+        <translation>質問の表示中にイベントログファイルが空にされたか、書き換えられたか、置き換えられたため、そのままにしました。現在ファイルにあるイベントログは、次回プログラム起動時に表示されます。</translation>
+    </message>
+    <message>
+        <source>Fail to delete the event log file! %1</source>
+        <translation>イベントログファイルを削除できませんでした。%1</translation>
     </message>
 </context>
 <context>
@@ -1536,6 +1540,10 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation>イベントは記録されません: イベントログ %1 に書き込めません (%2)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: %1</source>
+        <translation>イベントは記録されません: %1</translation>
     </message>
 </context>
 </TS>

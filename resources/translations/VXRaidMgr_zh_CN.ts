@@ -954,8 +954,12 @@ Do you want to continue it?</source>
         <translation>无法删除事件日志文件！下次程序启动时将再次显示其中的事件日志。</translation>
     </message>
     <message>
-        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
-        <translation>询问期间事件日志文件已被更改，因此未删除。下次程序启动时将再次显示其中的事件日志。</translation>
+        <source>The event log file was emptied, rewritten or replaced while the question was open, so it was left as it is: the event logs it holds now will be shown the next time the program starts.</source>
+        <translation>询问期间事件日志文件被清空、改写或替换，因此保持原样：文件中现有的事件日志将在下次程序启动时显示。</translation>
+    </message>
+    <message>
+        <source>Fail to delete the event log file! %1</source>
+        <translation>无法删除事件日志文件！%1</translation>
     </message>
 </context>
 <context>
@@ -1536,6 +1540,10 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation>事件将不会被记录: 无法写入事件日志 %1 (%2)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: %1</source>
+        <translation>事件将不会被记录: %1</translation>
     </message>
 </context>
 </TS>

@@ -954,8 +954,12 @@ Do you want to continue it?</source>
         <translation>無法刪除事件記錄檔！下次程式啟動時將再次顯示其中的事件記錄。</translation>
     </message>
     <message>
-        <source>The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.</source>
-        <translation>詢問期間事件記錄檔已被變更，因此未刪除。下次程式啟動時將再次顯示其中的事件記錄。</translation>
+        <source>The event log file was emptied, rewritten or replaced while the question was open, so it was left as it is: the event logs it holds now will be shown the next time the program starts.</source>
+        <translation>詢問期間事件記錄檔被清空、改寫或取代，因此保持原樣：檔案中現有的事件記錄將在下次程式啟動時顯示。</translation>
+    </message>
+    <message>
+        <source>Fail to delete the event log file! %1</source>
+        <translation>無法刪除事件記錄檔！%1</translation>
     </message>
 </context>
 <context>
@@ -1536,6 +1540,10 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation>事件將不會被記錄: 無法寫入事件記錄 %1 (%2)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: %1</source>
+        <translation>事件將不會被記錄: %1</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "QuillonStartup.h"
 #include "MessageWindow.h"
 #include "platform/qt/ToolkitTranslation.h"
@@ -242,6 +246,50 @@ TEST_F(ShellSecondInstance, TheBoxesStandardButtonsFollowTheLanguage)
         // The run's translations went with it.
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
     }
+}
+
+// A FIFO in the event log's place (no writer at its other end): the window comes up, start-up tells
+// once that the log is not used, and nothing reads or writes the FIFO (a blocking open of it would
+// hang this test, and the events logged at start would fill it).
+TEST_F(ShellSecondInstance, AFifoInTheEventLogsPlaceIsToldOnceAndTheProgramRuns)
+{
+    StartEmulator();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("VXRaidEvent.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList notices;
+    bool sawWindow = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            sawWindow = sawWindow || (qobject_cast<VXRaidMgrDlg*>(w) != nullptr && w->isVisible());
+        // An event logged while the program runs is not written into the FIFO either.
+        EVENT_LOG_ENTRY e;
+        e.dateTime = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+        e.code = 21;
+        e.module = e.arg1 = QStringLiteral("RAID 1 (A)");
+        g_VXRaidAPI.WriteEventLog(e);
+    });
+    CollectNoticesThenQuit(&notices);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US"), dir.path()), 0);
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(sawWindow);
+    const QString expected =
+        QStringLiteral("Events will not be logged: %1 is a pipe (FIFO), not a regular file, and is not used.").arg(log);
+    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(notices[0], expected);
+    EXPECT_EQ(err.count(QStringLiteral("will not be logged")), 1) << err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const int reader = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 EVENT_LOG_ENTRY Created()
@@ -150,6 +154,44 @@ TEST_F(EventLog, AnUnwritableLogStillReachesTheNewEvents)
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("VXRaidEvent.log")));  // cannot be opened as a file
     model_.WriteEventLog(Created());
     EXPECT_EQ(model_.newEvents.size(), 3);
+}
+
+// A FIFO in the log's place is neither written nor read: with a reader at its other end an open
+// for writing would succeed, and the writes would hold the program once the pipe is full; without
+// one, an open for reading would wait for a writer. Start-up is told that the log is not used.
+TEST_F(EventLog, AFifoInTheLogsPlaceIsNeverWrittenOrRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(model_.EventLogPath()).constData(), 0600), 0);
+    model_.SetAppDir(dir_.path());
+    EXPECT_EQ(model_.GetEventLogProblem(), CVXRaidAPI::EventLogProblem::NotAFile);
+    EXPECT_EQ(model_.EventLogKind(), platform::ChosenFileKind::Fifo);
+
+    QList<EVENT_LOG_ENTRY> back;
+    EXPECT_FALSE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back));
+    EXPECT_TRUE(back.isEmpty());
+
+    const int reader = ::open(QFile::encodeName(model_.EventLogPath()).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Far more than a pipe holds (64 KiB).
+    for (int i = 0; i < 2000; ++i)
+        model_.WriteEventLog(Created());
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+    ::close(reader);
+    EXPECT_EQ(model_.newEvents.size(), 2000);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(model_.EventLogPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A folder is no log either; a log that is only missing is made by the first event.
+    ASSERT_EQ(::unlink(QFile::encodeName(model_.EventLogPath()).constData()), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("VXRaidEvent.log")));
+    model_.SetAppDir(dir_.path());
+    EXPECT_EQ(model_.GetEventLogProblem(), CVXRaidAPI::EventLogProblem::NotAFile);
+    EXPECT_EQ(model_.EventLogKind(), platform::ChosenFileKind::Folder);
+    ASSERT_TRUE(QDir(dir_.path()).rmdir(QStringLiteral("VXRaidEvent.log")));
+    model_.SetAppDir(dir_.path());
+    EXPECT_EQ(model_.GetEventLogProblem(), CVXRaidAPI::EventLogProblem::None);
 }
 
 // A line that a full file system takes only in part is cut off again: every whole event stays

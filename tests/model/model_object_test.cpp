@@ -166,7 +166,7 @@ TEST(ModelObject, AnEventLogThatCannotBeWrittenIsNamedWithItsReason)
          writable + QStringLiteral("/Quillon")},
         {"neither folder", plain + QStringLiteral("/app"), plain + QStringLiteral("/data"),
          CVXRaidAPI::EventLogProblem::NeitherFolder, plain + QStringLiteral("/data/Quillon")},
-        {"the log file is no file", logIsAFolder, plain + QStringLiteral("/data"), CVXRaidAPI::EventLogProblem::LogFile,
+        {"the log file is no file", logIsAFolder, plain + QStringLiteral("/data"), CVXRaidAPI::EventLogProblem::NotAFile,
          logIsAFolder},
     };
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
@@ -177,8 +177,13 @@ TEST(ModelObject, AnEventLogThatCannotBeWrittenIsNamedWithItsReason)
         m.SetAppDir(c.program);
         EXPECT_EQ(m.GetEventLogProblem(), c.problem);
         EXPECT_EQ(m.GetDataDir(), c.dataDir);
-        EXPECT_EQ(m.EventLogProblemReason().isEmpty(), c.problem == CVXRaidAPI::EventLogProblem::None)
+        // A name taken by no regular file is told by what takes it.
+        EXPECT_EQ(m.EventLogProblemReason().isEmpty(), c.problem == CVXRaidAPI::EventLogProblem::None ||
+                                                           c.problem == CVXRaidAPI::EventLogProblem::NotAFile)
             << m.EventLogProblemReason().toStdString();
+        if (c.problem == CVXRaidAPI::EventLogProblem::NotAFile) {
+            EXPECT_EQ(m.EventLogKind(), platform::ChosenFileKind::Folder);
+        }
         // The probe leaves nothing behind.
         EXPECT_TRUE(QDir(writable).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }

@@ -204,6 +204,7 @@ T = {
 "Fail to save the event logs!": ("イベントログを保存できませんでした。", "无法保存事件日志！", "無法儲存事件記錄！"),
 "Pressing <Clear> button will result in all previous event logs being deleted permanently.\nDo you want to continue it?": ("<消去>ボタンを押すと、これまでのすべてのイベントログが完全に削除されます。\n続行しますか?", "按下 <清除> 按钮将永久删除之前所有的事件日志。\n是否继续？", "按下 <清除> 按鈕將永久刪除先前所有的事件記錄。\n是否繼續？"),
 "Fail to delete the event log file! Its event logs will be shown again the next time the program starts.": ("イベントログファイルを削除できませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。", "无法删除事件日志文件！下次程序启动时将再次显示其中的事件日志。", "無法刪除事件記錄檔！下次程式啟動時將再次顯示其中的事件記錄。"),
+"Fail to delete the event log file! %1": ("イベントログファイルを削除できませんでした。%1", "无法删除事件日志文件！%1", "無法刪除事件記錄檔！%1"),
 "Firmware Update": ("ファームウェアの更新", "固件更新", "韌體更新"),
 "Select Firmware:": ("ファームウェアの選択:", "选择固件:", "選擇韌體:"),
 "&Update": ("更新(&U)", "更新(&U)", "更新(&U)"),
@@ -238,7 +239,7 @@ T = {
 "Select firmware file": ("ファームウェアファイルを選択", "选择固件文件", "選擇韌體檔案"),
 "binary file": ("バイナリファイル", "二进制文件", "二進位檔案"),
 "The firmware file was not read: it holds %1 bytes, and the program reads a firmware image into memory only up to %2 bytes (%3 MiB).\nPlease select another firmware file.": ("ファームウェアファイルは読み込まれませんでした: ファイルは %1 バイトですが、プログラムがメモリに読み込むファームウェアイメージは最大 %2 バイト (%3 MiB) です。\n別のファームウェアファイルを選択してください。", "未读取固件文件: 该文件有 %1 字节，而程序读入内存的固件映像最多为 %2 字节 (%3 MiB)。\n请选择其他固件文件。", "未讀取韌體檔案: 該檔案有 %1 位元組，而程式讀入記憶體的韌體映像最多為 %2 位元組 (%3 MiB)。\n請選擇其他韌體檔案。"),
-"The event log file changed while the question was open; it was not deleted. Its event logs will be shown again the next time the program starts.": ("質問の表示中にイベントログファイルが変更されたため、削除しませんでした。次回プログラム起動時に、そのイベントログが再び表示されます。", "询问期间事件日志文件已被更改，因此未删除。下次程序启动时将再次显示其中的事件日志。", "詢問期間事件記錄檔已被變更，因此未刪除。下次程式啟動時將再次顯示其中的事件記錄。"),
+"The event log file was emptied, rewritten or replaced while the question was open, so it was left as it is: the event logs it holds now will be shown the next time the program starts.": ("質問の表示中にイベントログファイルが空にされたか、書き換えられたか、置き換えられたため、そのままにしました。現在ファイルにあるイベントログは、次回プログラム起動時に表示されます。", "询问期间事件日志文件被清空、改写或替换，因此保持原样：文件中现有的事件日志将在下次程序启动时显示。", "詢問期間事件記錄檔被清空、改寫或取代，因此保持原樣：檔案中現有的事件記錄將在下次程式啟動時顯示。"),
 "The previous firmware update has not finished yet.\nPlease do it again when the previous firmware update has finished.": ("前回のファームウェア更新がまだ完了していません。\n前回の更新が完了してから、もう一度実行してください。", "上一次固件更新尚未完成。\n请在上一次固件更新完成后再执行。", "上一次韌體更新尚未完成。\n請在上一次韌體更新完成後再執行。"),
 "The program is ending: no firmware update is started now.": ("プログラムを終了しています。ファームウェアの更新は開始できません。", "程序正在结束：现在不会开始固件更新。", "程式正在結束：現在不會開始韌體更新。"),
 "No firmware file is selected. Please select a firmware file for update.": ("ファームウェアファイルが選択されていません。更新するファームウェアファイルを選択してください。", "未选择固件文件。请选择要更新的固件文件。", "未選擇韌體檔案。請選擇要更新的韌體檔案。"),
@@ -347,4 +348,5 @@ T = {
 "Events will not be logged: the program folder %1 cannot be written (%2) and there is no data folder to use instead.": ("イベントは記録されません: プログラムフォルダ %1 に書き込めず (%2)、代わりに使えるデータフォルダもありません。", "事件将不会被记录: 无法写入程序文件夹 %1 (%2)，也没有可替代使用的数据文件夹。", "事件將不會被記錄: 無法寫入程式資料夾 %1 (%2)，也沒有可替代使用的資料資料夾。"),
 "Events will not be logged: neither the program folder %1 nor the data folder %2 can be written (%3).": ("イベントは記録されません: プログラムフォルダ %1 にもデータフォルダ %2 にも書き込めません (%3)。", "事件将不会被记录: 程序文件夹 %1 和数据文件夹 %2 都无法写入 (%3)。", "事件將不會被記錄: 程式資料夾 %1 和資料資料夾 %2 都無法寫入 (%3)。"),
 "Events will not be logged: the event log %1 cannot be written (%2).": ("イベントは記録されません: イベントログ %1 に書き込めません (%2)。", "事件将不会被记录: 无法写入事件日志 %1 (%2)。", "事件將不會被記錄: 無法寫入事件記錄 %1 (%2)。"),
+"Events will not be logged: %1": ("イベントは記録されません: %1", "事件将不会被记录: %1", "事件將不會被記錄: %1"),
 }

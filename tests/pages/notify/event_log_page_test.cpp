@@ -3,8 +3,10 @@
 #include "notify_test_util.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 
 #include <functional>
+#include <sys/stat.h>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -273,8 +275,8 @@ namespace {
 
 // A damaged line holds a text of 20,000 characters in one of its fields: every column stays within
 // its limit (the short columns together leave the message column on the page, which is at most a
-// page wide), the long text is cut with its whole text in the tooltip, and the other rows and
-// cells are as usual. Type fields that are not numbers read as 0.
+// page wide), the long text is cut with its beginning in the tooltip, and the other rows and cells
+// are as usual. Type fields that are not numbers read as 0.
 TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInTheTooltip)
 {
     const QByteArray longText = QByteArray("Damaged ") + QByteArray(20000 - 8, 'W');
@@ -307,7 +309,7 @@ TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInT
         }
         for (int col = 0; col < 5; ++col) {
             if (all != 585) {
-                EXPECT_LE(t->columnWidth(col), EventLogPage::kColumnLimits[col]) << col;
+                EXPECT_LE(t->columnWidth(col), page.columnLimit(col)) << col;
             }
             EXPECT_LE(t->columnWidth(col), 585) << col;
         }
@@ -316,7 +318,7 @@ TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInT
             const QString text = Cell(t, 1, col).toString();
             if (col == c.column) {
                 EXPECT_GE(text.size(), 20000);
-                EXPECT_EQ(Cell(t, 1, col, Qt::ToolTipRole).toString(), text);
+                EXPECT_EQ(Cell(t, 1, col, Qt::ToolTipRole).toString(), EventLogPage::ToolTipText(text));
             } else {
                 EXPECT_LT(text.size(), 1000) << col;
                 EXPECT_FALSE(Cell(t, 1, col, Qt::ToolTipRole).isValid()) << col;
@@ -342,7 +344,8 @@ TEST_F(EventLogPageTest, ADamagedLineKeepsEveryColumnOnThePageAndShowsItsTextInT
     for (int col = 0; col < 4; ++col)
         shortColumns += page.table()->columnWidth(col);
     EXPECT_LT(shortColumns, 585);
-    EXPECT_EQ(Cell(page.table(), 1, 1, Qt::ToolTipRole).toString(), QString::fromLatin1(longText));
+    EXPECT_EQ(Cell(page.table(), 1, 1, Qt::ToolTipRole).toString(),
+              EventLogPage::ToolTipText(QString::fromLatin1(longText)));
 }
 
 TEST_F(EventLogPageTest, TypeFieldsThatAreNotNumbersReadAsInfo)
@@ -463,7 +466,7 @@ TEST_F(EventLogPageTest, ClearKeepsWhatIsLoggedWhileItsQuestionIsOpen)
     page.slotClearEvent();
     EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()), other);
     ASSERT_EQ(dialogs.told.size(), 1);
-    EXPECT_TRUE(dialogs.told[0].contains(QStringLiteral("changed while the question was open")));
+    EXPECT_TRUE(dialogs.told[0].contains(QStringLiteral("was emptied, rewritten or replaced while the question was open")));
     EXPECT_EQ(page.rowCount(), 0);
 }
 
@@ -516,6 +519,240 @@ TEST_F(EventLogPageTest, RowsThatShareFieldsAreAsTheirLinesAlone)
     }
     EXPECT_EQ(page.rowCount(), r);
     EXPECT_EQ(r, static_cast<int>(lines.size()) - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The Clear question's answer holds for the bytes the log held when it was asked: a log emptied in
+// place (a rotation that copies and truncates, ": > VXRaidEvent.log"), rewritten in place, or
+// removed while the question is open, and then written again by new events, is left as it is with
+// the word of what happened; the next start shows just its lines (no row of a line cut in two).
+TEST_F(EventLogPageTest, ClearLeavesALogEmptiedOrRemovedDuringItsQuestion)
+{
+    const QByteArray shown = "a;2026/01/01 00:00:01;0;21;A;;0;;0\nb;2026/01/01 00:00:02;0;21;B;;0;;0\n";
+    QByteArray rewritten = shown;
+    rewritten.replace('a', 'y').replace('b', 'z');
+    const QString path = g_VXRaidAPI.EventLogPath();
+    enum class During { Emptied, Rewritten, Removed };
+    struct ClearCase {
+        const char* name;
+        During during;
+        int logged;       // events logged during the question, after the change
+        const char* told;  // a part of the word, or none
+    };
+    const ClearCase cases[] = {
+        {"emptied, more bytes than it held logged", During::Emptied, 3, "emptied, rewritten or replaced while the question"},
+        {"emptied, fewer bytes than it held logged", During::Emptied, 1, "emptied, rewritten or replaced while the question"},
+        {"rewritten in place to its size", During::Rewritten, 0, "emptied, rewritten or replaced while the question"},
+        {"removed, made again by new events", During::Removed, 2, "emptied, rewritten or replaced while the question"},
+        {"removed, nothing logged", During::Removed, 0, nullptr},
+    };
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(path, shown));
+        g_VXRaidAPI.newLogEntries.clear();
+        EventLogPage page(&background_, nullptr);
+        ASSERT_EQ(page.rowCount(), 2);
+        QByteArray expected;
+        QStringList modules;
+        ClearDuringQuestion dialogs([&] {
+            switch (c.during) {
+            case During::Emptied:
+                ASSERT_TRUE(QFile::resize(path, 0));
+                break;
+            case During::Rewritten: {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(rewritten), rewritten.size());
+                expected = rewritten;
+                modules = QStringList{"y", "z"};
+                break;
+            }
+            case During::Removed:
+                ASSERT_TRUE(QFile::remove(path));
+                break;
+            }
+            for (int i = 0; i < c.logged; ++i) {
+                const EVENT_LOG_ENTRY e = Entry(21, QStringLiteral("New%1").arg(i));
+                g_VXRaidAPI.WriteEventLog(e);
+                expected += CVXRaidAPI::EventLogLine(e).toUtf8() + '\n';
+                modules << e.module;
+            }
+            page.slotRefreshGUIData();
+        });
+        page.slotClearEvent();
+        if (c.told == nullptr) {
+            EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(dialogs.told.size(), 1);
+            EXPECT_TRUE(dialogs.told[0].contains(QLatin1String(c.told))) << dialogs.told[0].toStdString();
+            EXPECT_FALSE(dialogs.told[0].contains(QStringLiteral("shown again"))) << dialogs.told[0].toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(path), !expected.isEmpty() || c.during == During::Emptied);
+        EXPECT_EQ(ReadBytes(path), expected);
+        // The rows logged during the question stay; the next start shows the file's lines.
+        EXPECT_EQ(page.rowCount(), c.logged);
+        EventLogPage next(&background_, nullptr);
+        EXPECT_EQ(column(next, 1), modules);
+    }
+}
+
+// A FIFO in the log's place holds nothing up: the page is built without reading it (a blocking
+// open would hang this test), export fails, and Clear leaves it and says what it is.
+TEST_F(EventLogPageTest, AFifoInTheLogsPlaceIsNeitherReadNorDeleted)
+{
+    const QString path = g_VXRaidAPI.EventLogPath();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EventLogPage page(&background_, nullptr);
+    EXPECT_EQ(page.rowCount(), 0);
+    g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("V")));
+    page.slotRefreshGUIData();
+    ASSERT_EQ(page.rowCount(), 1);
+
+    dialogs_.saveFiles << dir_.filePath(QStringLiteral("export.log"));
+    page.slotSaveToFile();
+    EXPECT_EQ(dialogs_.last()->text, QStringLiteral("Fail to save the event logs!"));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("export.log"))));
+
+    dialogs_.answers = {QMessageBox::Yes};
+    page.slotClearEvent();
+    EXPECT_EQ(page.rowCount(), 0);
+    EXPECT_EQ(dialogs_.last()->text,
+              QStringLiteral("Fail to delete the event log file! %1 is a pipe (FIFO), not a regular file, and is not used.")
+                  .arg(path));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The tooltip of a cut cell holds a bounded part of its text: a tooltip lays its whole text out at
+// each hover. Texts within the bounds are unchanged; long lines are broken.
+TEST(EventLogToolTip, HoldsABoundedPartOfTheText)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString megabyte = QStringLiteral("Damaged ") + QString(1024 * 1024, QLatin1Char('W'));
+    const QString line = QString(EventLogPage::kToolTipLineChars, QLatin1Char('x'));
+    QString manyLines;
+    for (int i = 0; i < 1000; ++i)
+        manyLines += QStringLiteral("line %1\n").arg(i);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character of two UTF-16 units
+    QString pairs;
+    for (int i = 0; i < EventLogPage::kToolTipChars; ++i)
+        pairs += pair;
+    struct ToolTipCase {
+        const char* name;
+        QString text;
+        QString expected;  // empty: only the bounds are checked
+    };
+    const ToolTipCase cases[] = {
+        {"short", QStringLiteral("DISK (a, b)"), QStringLiteral("DISK (a, b)")},
+        {"line breaks kept", QString::fromUtf8("a\nb\xE2\x80\xA8" "c"), QStringLiteral("a\nb\nc")},
+        {"one line of the longest", line, line},
+        {"a line one longer is broken", line + QLatin1Char('y'), line + QStringLiteral("\ny")},
+        {"a megabyte on one line", megabyte, {}},
+        {"a thousand lines", manyLines, {}},
+        {"characters of two units", pairs, {}},
+    };
+    for (const ToolTipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tip = EventLogPage::ToolTipText(c.text);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(tip, c.expected);
+            continue;
+        }
+        EXPECT_TRUE(tip.endsWith(ellipsis));
+        EXPECT_LE(tip.size(), EventLogPage::kToolTipChars + EventLogPage::kToolTipLines + 1);
+        const QStringList lines = tip.split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), EventLogPage::kToolTipLines);
+        for (const QString& l : lines)
+            EXPECT_LE(l.size(), EventLogPage::kToolTipLineChars + 1);
+        // The beginning of the text, as it stands.
+        QString joined = tip.chopped(1);
+        joined.remove(QLatin1Char('\n'));
+        QString plain = c.text;
+        plain.remove(QLatin1Char('\n'));
+        EXPECT_TRUE(plain.startsWith(joined));
+        EXPECT_FALSE(joined.back().isHighSurrogate());
+    }
+}
+
+// The module column holds every module text the program writes, at the longest its records allow
+// (model and serial, name and tag of the widest character), loaded from the file or logged while
+// the program runs; only a longer text is cut. A text of several lines gets a row that fits it.
+TEST_F(EventLogPageTest, TheModuleColumnHoldsEveryTextTheProgramWrites)
+{
+    EventLogPage probe(&background_, nullptr);
+    const QFontMetricsF fm(probe.table()->font());
+    QChar widest = QLatin1Char('W');
+    for (int code = 0x20; code <= 0xFF; ++code)
+        if (QChar(code).isPrint() && fm.horizontalAdvance(QChar(code)) > fm.horizontalAdvance(widest))
+            widest = QChar(code);
+    const auto chars = [&](size_t recordBytes) { return QString(static_cast<qsizetype>(recordBytes) - 1, widest); };
+    const DISK_INFO* disk = nullptr;
+    const RAID_PORT* volume = nullptr;
+    const QString longestDisk =
+        QStringLiteral("DISK (%1, %2)").arg(chars(sizeof disk->model), chars(sizeof disk->serial));
+    const QString longestVolume = QStringLiteral("%1 (%2)").arg(chars(sizeof volume->name), chars(sizeof volume->tag));
+    struct ModuleCase {
+        const char* name;
+        QString module;
+        bool cut;
+    };
+    const ModuleCase cases[] = {
+        {"ordinary disk", QStringLiteral("DISK (WDC WD40EFRX-68N32N0, WD-WCC7K4KLT1XH)"), false},
+        {"ordinary disk, long model", QStringLiteral("DISK (HGST HUH721212ALE604, 8HJ2KLMN)"), false},
+        {"longest disk", longestDisk, false},
+        {"longest volume", longestVolume, false},
+        {"longer than any disk", longestDisk + widest, true},
+    };
+    for (const ModuleCase& c : cases) {
+        for (const bool loaded : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (loaded ? ", loaded" : ", logged"));
+            const EVENT_LOG_ENTRY e = Entry(21, c.module);
+            ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), loaded ? CVXRaidAPI::EventLogLine(e).toUtf8() : ""));
+            EventLogPage page(&background_, nullptr);
+            if (!loaded) {
+                g_VXRaidAPI.newLogEntries.append(e);
+                page.slotRefreshGUIData();
+            }
+            const QTableView* t = page.table();
+            ASSERT_EQ(page.rowCount(), 1);
+            EXPECT_EQ(Cell(t, 0, 1).toString(), c.module);
+            EXPECT_EQ(Cell(t, 0, 1, Qt::ToolTipRole).isValid(), c.cut);
+            if (c.cut) {
+                EXPECT_LT(t->columnWidth(1), page.columnLimit(1));
+            } else {
+                EXPECT_GE(t->columnWidth(1), ViewMeasure::Column(t, 1)) << "shown whole";
+                // Nor is the message of such an event cut.
+                EXPECT_FALSE(Cell(t, 0, 4, Qt::ToolTipRole).isValid());
+            }
+        }
+    }
+
+    // Line breaks: a line feed of an event, a line separator of a log line; more lines than any
+    // text the program writes are cut.
+    QString manyLines = QStringLiteral("m");
+    for (int i = 0; i < probe.rowLineLimit(); ++i)
+        manyLines += QStringLiteral("\nm");
+    ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(), "a\xE2\x80\xA8" "b\xE2\x80\xA8" "c;2026/01/01 00:00:01;0;21;A;;0;;0\n"));
+    EventLogPage page(&background_, nullptr);
+    for (const QString& module : {QStringLiteral("RAID 1\n(A)"), manyLines}) {
+        EVENT_LOG_ENTRY e = Entry(21, module);
+        e.arg1 = QStringLiteral("A");
+        g_VXRaidAPI.newLogEntries.append(e);
+    }
+    page.slotRefreshGUIData();
+    const QTableView* t = page.table();
+    ASSERT_EQ(page.rowCount(), 3);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_GE(t->rowHeight(r), ViewMeasure::Row(t, r)) << r;
+        EXPECT_FALSE(Cell(t, r, 1, Qt::ToolTipRole).isValid()) << r;
+    }
+    EXPECT_GT(t->rowHeight(0), t->rowHeight(1));
+    EXPECT_LT(t->rowHeight(2), ViewMeasure::Row(t, 2));
+    EXPECT_EQ(Cell(t, 2, 1, Qt::ToolTipRole).toString(), EventLogPage::ToolTipText(manyLines));
 }
 
 }  // namespace

@@ -134,6 +134,45 @@ int main(int argc, char** argv)
         damaged.show();
         QCoreApplication::processEvents();
         damaged.grab().save(out + QStringLiteral("/event_log_page_damaged.png"));
+        damaged.hide();
+        // The event log page over the modules of ordinary disks and one of a damaged line with a line
+        // separator; then also the longest module a disk's record allows (a model of 40 and a serial
+        // of 20 characters, the widest there are).
+        QTemporaryDir modulesFolder;
+        api.SetAppDir(modulesFolder.path());
+        {
+            QFile log(api.EventLogPath());
+            if (log.open(QIODevice::WriteOnly)) {
+                const char* const disks[] = {"WDC WD40EFRX-68N32N0, WD-WCC7K4KLT1XH", "ST4000VN008-2DR166, ZDH1A2B3",
+                                             "HGST HUH721212ALE604, 8HJ2KLMN", "TOSHIBA HDWQ140, 47ABCDEFGHIJ",
+                                             "Samsung SSD 870 EVO 1TB, S6PUNX0T123456A"};
+                int second = 0;
+                for (const char* disk : disks)
+                    log.write(QStringLiteral("DISK (%1);2026/12/16 03:00:%2;0;17;;%1;2;305419896;0\n")
+                                  .arg(QLatin1String(disk))
+                                  .arg(++second, 2, 10, QLatin1Char('0'))
+                                  .toUtf8());
+                log.write("RAID 1 (Data\xE2\x80\xA8Volume);2026/12/16 03:00:10;0;21;RAID 1 (Data);;0;305419896;0\n");
+            }
+        }
+        EventLogPage modules(&subpage, nullptr);
+        modules.show();
+        QCoreApplication::processEvents();
+        modules.grab().save(out + QStringLiteral("/event_log_page_modules.png"));
+        modules.hide();
+        {
+            QFile log(api.EventLogPath());
+            if (log.open(QIODevice::Append)) {
+                const QByteArray model(40, '@');
+                const QByteArray serial(20, '@');
+                log.write("DISK (" + model + ", " + serial + ");2026/12/16 03:00:11;1;18;;" + model + " (" + serial +
+                          ");4;4294967295;3\n");
+            }
+        }
+        EventLogPage longest(&subpage, nullptr);
+        longest.show();
+        QCoreApplication::processEvents();
+        longest.grab().save(out + QStringLiteral("/event_log_page_longest.png"));
         // NOTIFY_SHOTS_HOLD_MS keeps that page on screen for a picture of the whole screen.
         QEventLoop hold;
         QTimer::singleShot(qEnvironmentVariableIntValue("NOTIFY_SHOTS_HOLD_MS"), &hold, &QEventLoop::quit);
