@@ -73,10 +73,12 @@ public:
         None,
         NoDataFolder,   // the program folder cannot be written and there is no data folder
         NeitherFolder,  // neither the program folder nor the data folder can be written
+        DataFolderNotMade,  // the program folder cannot be written and the data folder cannot be made
         LogFile,        // the folder can, but the event log file itself cannot be written
     };
     [[nodiscard]] EventLogProblem GetEventLogProblem() const { return eventLogProblem_; }
-    // The system's reason for the problem (the last failure found), empty without one.
+    // The system's reason for the problem (the last failure found), empty without one; for
+    // DataFolderNotMade the folder that could not be made, then the reason.
     [[nodiscard]] QString EventLogProblemReason() const { return eventLogProblemReason_; }
 
     // ---- Clock of the file stamps (heartbeat). Tests install their own.

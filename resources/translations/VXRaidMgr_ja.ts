@@ -1084,9 +1084,9 @@ Do you want to continue it?</source>
 <context>
     <name>ManagerPresence</name>
     <message>
-        <source>A firmware update is running. The program ends as soon as it has finished.
+        <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
-        <translation>ファームウェアの更新を実行中です。更新が完了し次第、プログラムを終了します。
+        <translation>ファームウェアの更新を実行中です。更新が完了し、その結果を OK で確認すると、プログラムを終了します。
 中断すると、コントローラが起動しなくなるおそれがあります。</translation>
     </message>
 </context>
@@ -1376,6 +1376,10 @@ Do you want to reboot the system now?</source>
         <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
         <translation>メールは送信されましたが、SMTPサーバーが次の受信者を拒否したため、これらの受信者には届きません:</translation>
     </message>
+    <message>
+        <source>The mail was not sent: the SMTP server refused every recipient:</source>
+        <translation>メールは送信されませんでした: SMTPサーバーがすべての受信者を拒否しました:</translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>
@@ -1488,6 +1492,14 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation>イベントは記録されません: イベントログ %1 に書き込めません (%2)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written, and the data folder %2 cannot be made (%3).</source>
+        <translation>イベントは記録されません: プログラムフォルダ %1 に書き込めず、データフォルダ %2 も作成できません (%3)。</translation>
+    </message>
+    <message>
+        <source>(%1 times)</source>
+        <translation>(%1 回)</translation>
     </message>
 </context>
 </TS>

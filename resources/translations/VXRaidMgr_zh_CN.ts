@@ -1084,9 +1084,9 @@ Do you want to continue it?</source>
 <context>
     <name>ManagerPresence</name>
     <message>
-        <source>A firmware update is running. The program ends as soon as it has finished.
+        <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
-        <translation>正在进行固件更新。更新完成后程序将立即结束。
+        <translation>正在进行固件更新。更新完成并且您按 OK 确认其结果后，程序将结束。
 中断更新可能导致控制器无法启动。</translation>
     </message>
 </context>
@@ -1376,6 +1376,10 @@ Do you want to reboot the system now?</source>
         <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
         <translation>邮件已发送，但 SMTP 服务器拒绝了以下收件人，他们不会收到该邮件:</translation>
     </message>
+    <message>
+        <source>The mail was not sent: the SMTP server refused every recipient:</source>
+        <translation>邮件未发送: SMTP 服务器拒绝了所有收件人:</translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>
@@ -1488,6 +1492,14 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation>事件将不会被记录: 无法写入事件日志 %1 (%2)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written, and the data folder %2 cannot be made (%3).</source>
+        <translation>事件将不会被记录: 无法写入程序文件夹 %1，也无法创建数据文件夹 %2 (%3)。</translation>
+    </message>
+    <message>
+        <source>(%1 times)</source>
+        <translation>(%1 次)</translation>
     </message>
 </context>
 </TS>

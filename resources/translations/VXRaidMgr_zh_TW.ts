@@ -1084,9 +1084,9 @@ Do you want to continue it?</source>
 <context>
     <name>ManagerPresence</name>
     <message>
-        <source>A firmware update is running. The program ends as soon as it has finished.
+        <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
-        <translation>正在進行韌體更新。更新完成後程式將立即結束。
+        <translation>正在進行韌體更新。更新完成並且您按 OK 確認其結果後，程式將結束。
 中斷更新可能導致控制器無法啟動。</translation>
     </message>
 </context>
@@ -1376,6 +1376,10 @@ Do you want to reboot the system now?</source>
         <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
         <translation>郵件已傳送，但 SMTP 伺服器拒絕了以下收件者，他們不會收到該郵件:</translation>
     </message>
+    <message>
+        <source>The mail was not sent: the SMTP server refused every recipient:</source>
+        <translation>郵件未傳送: SMTP 伺服器拒絕了所有收件者:</translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>
@@ -1488,6 +1492,14 @@ Do you want to reboot the system now?</source>
     <message>
         <source>Events will not be logged: the event log %1 cannot be written (%2).</source>
         <translation>事件將不會被記錄: 無法寫入事件記錄 %1 (%2)。</translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written, and the data folder %2 cannot be made (%3).</source>
+        <translation>事件將不會被記錄: 無法寫入程式資料夾 %1，也無法建立資料資料夾 %2 (%3)。</translation>
+    </message>
+    <message>
+        <source>(%1 times)</source>
+        <translation>(%1 次)</translation>
     </message>
 </context>
 </TS>

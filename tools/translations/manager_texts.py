@@ -246,7 +246,7 @@ T = {
 "The firmware file is too short to be a firmware image (%1 bytes at least).\nPlease select another firmware file.": ("ファームウェアファイルが短すぎて、ファームウェアイメージではありません (%1 バイト以上必要)。\n別のファームウェアファイルを選択してください。", "固件文件太短，不是固件映像 (至少 %1 字节)。\n请选择其他固件文件。", "韌體檔案太短，不是韌體映像檔 (至少 %1 位元組)。\n請選擇其他韌體檔案。"),
 "The firmware file is larger than the controller's flash (%1 bytes at most).\nPlease select another firmware file.": ("ファームウェアファイルがコントローラのフラッシュより大きすぎます (最大 %1 バイト)。\n別のファームウェアファイルを選択してください。", "固件文件大于控制器的闪存 (最多 %1 字节)。\n请选择其他固件文件。", "韌體檔案大於控制器的快閃記憶體 (最多 %1 位元組)。\n請選擇其他韌體檔案。"),
 "The product name in the specified firmware binary file is mismatched with the controller firmware.\nDo you want to continue it?": ("指定したファームウェアファイルの製品名がコントローラのファームウェアと一致しません。\n続行しますか?", "指定固件文件中的产品名称与控制器固件不匹配。\n是否继续？", "指定韌體檔案中的產品名稱與控制器韌體不符。\n是否繼續？"),
-"A firmware update is running. The program ends as soon as it has finished.\nInterrupting it could leave a controller that does not start.": ("ファームウェアの更新を実行中です。更新が完了し次第、プログラムを終了します。\n中断すると、コントローラが起動しなくなるおそれがあります。", "正在进行固件更新。更新完成后程序将立即结束。\n中断更新可能导致控制器无法启动。", "正在進行韌體更新。更新完成後程式將立即結束。\n中斷更新可能導致控制器無法啟動。"),
+"A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.\nInterrupting it could leave a controller that does not start.": ("ファームウェアの更新を実行中です。更新が完了し、その結果を OK で確認すると、プログラムを終了します。\n中断すると、コントローラが起動しなくなるおそれがあります。", "正在进行固件更新。更新完成并且您按 OK 确认其结果后，程序将结束。\n中断更新可能导致控制器无法启动。", "正在進行韌體更新。更新完成並且您按 OK 確認其結果後，程式將結束。\n中斷更新可能導致控制器無法啟動。"),
 "%1 already exists.\nDo you want to replace it?": ("%1 は既に存在します。\n置き換えますか?", "%1 已存在。\n是否替换？", "%1 已存在。\n是否取代？"),
 "Configure Progress Window": ("構成の進行状況", "配置进度窗口", "組態進度視窗"),
 "Doing RAID Configuration need some time. Please wait...": ("RAIDの構成には時間がかかります。しばらくお待ちください...", "RAID 配置需要一些时间。请稍候...", "RAID 組態需要一些時間。請稍候..."),
@@ -336,4 +336,7 @@ T = {
 "Events will not be logged: the program folder %1 cannot be written (%2) and there is no data folder to use instead.": ("イベントは記録されません: プログラムフォルダ %1 に書き込めず (%2)、代わりに使えるデータフォルダもありません。", "事件将不会被记录: 无法写入程序文件夹 %1 (%2)，也没有可替代使用的数据文件夹。", "事件將不會被記錄: 無法寫入程式資料夾 %1 (%2)，也沒有可替代使用的資料資料夾。"),
 "Events will not be logged: neither the program folder %1 nor the data folder %2 can be written (%3).": ("イベントは記録されません: プログラムフォルダ %1 にもデータフォルダ %2 にも書き込めません (%3)。", "事件将不会被记录: 程序文件夹 %1 和数据文件夹 %2 都无法写入 (%3)。", "事件將不會被記錄: 程式資料夾 %1 和資料資料夾 %2 都無法寫入 (%3)。"),
 "Events will not be logged: the event log %1 cannot be written (%2).": ("イベントは記録されません: イベントログ %1 に書き込めません (%2)。", "事件将不会被记录: 无法写入事件日志 %1 (%2)。", "事件將不會被記錄: 無法寫入事件記錄 %1 (%2)。"),
+"The mail was not sent: the SMTP server refused every recipient:": ("メールは送信されませんでした: SMTPサーバーがすべての受信者を拒否しました:", "邮件未发送: SMTP 服务器拒绝了所有收件人:", "郵件未傳送: SMTP 伺服器拒絕了所有收件者:"),
+"(%1 times)": ("(%1 回)", "(%1 次)", "(%1 次)"),
+"Events will not be logged: the program folder %1 cannot be written, and the data folder %2 cannot be made (%3).": ("イベントは記録されません: プログラムフォルダ %1 に書き込めず、データフォルダ %2 も作成できません (%3)。", "事件将不会被记录: 无法写入程序文件夹 %1，也无法创建数据文件夹 %2 (%3)。", "事件將不會被記錄: 無法寫入程式資料夾 %1，也無法建立資料資料夾 %2 (%3)。"),
 }
