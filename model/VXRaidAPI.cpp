@@ -129,14 +129,18 @@ bool MakeFolder(const QString& dir, QString* why)
     for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0777) == 0)
-            continue;
-        const int error = errno;
         struct stat st {};
+        int error = 0;
+        if (::stat(native.constData(), &st) == 0)
+            error = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        else if (::mkdir(native.constData(), 0777) != 0)
+            error = errno;
+        // Made meanwhile by someone else: as good as made here.
         if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            error = 0;
+        if (error == 0)
             continue;
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
-                                             QString::fromLocal8Bit(std::strerror(error == EEXIST ? ENOTDIR : error)));
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
     return true;
