@@ -129,7 +129,8 @@ void ManagerPresence::OnSignalByte()
 
 QString ManagerPresence::DeferredQuitText()
 {
-    return tr("A firmware update is running. The program ends as soon as it has finished.\n"
+    return tr("A firmware update is running. The program ends once it has finished and you have confirmed its "
+              "result with OK.\n"
               "Interrupting it could leave a controller that does not start.");
 }
 

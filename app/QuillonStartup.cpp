@@ -14,6 +14,7 @@
 #include "DetailWindow.h"
 #include "ManagerPresence.h"
 #include "MessageWindow.h"
+#include "PageDialogs.h"
 #include "SkinPictures.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
@@ -59,6 +60,11 @@ QString EventLogNotKeptText()
                                            "Events will not be logged: the program folder %1 cannot be written (%2) "
                                            "and there is no data folder to use instead.")
             .arg(program, why);
+    case CVXRaidAPI::EventLogProblem::DataFolderNotMade:
+        return QCoreApplication::translate("VXRaidMgrDlg",
+                                           "Events will not be logged: the program folder %1 cannot be written, "
+                                           "and the data folder %2 cannot be made (%3).")
+            .arg(program, data, why);
     case CVXRaidAPI::EventLogProblem::NeitherFolder:
         return QCoreApplication::translate("VXRaidMgrDlg",
                                            "Events will not be logged: neither the program folder %1 nor the data "
@@ -171,7 +177,7 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(), 1);
         if (logNotKept)
-            window.ShowNotice(EventLogNotKeptText(), 1);
+            PageDialogsSeam().warning(&window, SkinnedWindow::ProductName(), EventLogNotKeptText());
         result = app.exec();
     }
     QCoreApplication::removeTranslator(&toolkitTranslator);

@@ -952,29 +952,6 @@ void VXRaidMgrDlg::slotSetMute()
     m_muteWorker->start();
 }
 
-void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
-{
-    // The client's detail is the whole text: an unexpected reply carries its own prefix, a mail
-    // sent to some recipients only names the refused ones with the server's replies.
-    const QString& text = detail;
-    const ShellEnvironment& env = Environment();
-    if (env.mailFailure) {
-        env.mailFailure(text);
-        return;
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(m_mailFailureBox.data())) {
-        box->setText(text);
-        box->raise();
-        return;
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Smtp", "EMail Notification"), text,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    m_mailFailureBox = box;
-    box->open();
-}
-
 void VXRaidMgrDlg::ShowNotice(const QString& text, int kind)
 {
     // The pop-up destroys itself when closed.

@@ -67,9 +67,11 @@ struct ShellEnvironment {
     // Ties a message window to the main window again for the window manager, each time the main
     // window comes back on screen. Default: MessageWindow::TieToOwner.
     std::function<void(MessageWindow* popup)> tiePopUp;
-    // Tells the user that a mail failed or reached only some of its recipients (text: the detail of
-    // Smtp::finished). Default: a warning box over the main window that does not block the window; one box at a
-    // time.
+    // Tells the user that a mail failed or reached only some of its recipients. text: every such
+    // outcome not yet read, oldest first, as the window's mail warning shows them (details of
+    // Smtp::finished). Default: that warning box over the main window, which does not block the
+    // window; one box at a time, and a later outcome is added to the open box, never put in place
+    // of one.
     std::function<void(const QString& text)> mailFailure;
 };
 
@@ -149,6 +151,11 @@ public:
     // A skinned message window (kind 0 information, 1 warning, 2 error) over the main window that
     // is no event: nothing is logged or mailed.
     void ShowNotice(const QString& text, int kind);
+    // The mail outcomes told and not yet read, oldest first (the same one in a row once, with how
+    // often it came); empty when there are none.
+    [[nodiscard]] QString mailNoticeText() const;
+    // The user has read the mail notices (their box was closed): the next outcome starts afresh.
+    void MailNoticesRead();
 
 signals:
     void InfoChanged();
@@ -277,4 +284,9 @@ private:
     QTimer* m_trayWaitTimer = nullptr;
     QThread* m_muteWorker = nullptr;
     QPointer<QWidget> m_mailFailureBox;
+    struct MailNotice {
+        QString text;
+        int count = 1;
+    };
+    QList<MailNotice> m_mailNotices;
 };

@@ -1,5 +1,7 @@
 // Event presentation: one controller event becomes an event log entry, a skinned pop-up and, when
 // the user switched that kind of event on, a mail.
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QReadLocker>
 
 #include "MessageWindow.h"
@@ -182,4 +184,50 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
     if (!isVisible())
         setVisible(true);
     ShowPopUp(popup);
+}
+
+QString VXRaidMgrDlg::mailNoticeText() const
+{
+    QStringList parts;
+    for (const MailNotice& notice : m_mailNotices) {
+        QString part = notice.text;
+        if (notice.count > 1)
+            part += QLatin1Char('\n') + tr("(%1 times)").arg(notice.count);
+        parts << part;
+    }
+    return parts.join(QLatin1String("\n\n"));
+}
+
+void VXRaidMgrDlg::MailNoticesRead()
+{
+    m_mailNotices.clear();
+}
+
+void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
+{
+    // The client's detail is the whole text of one outcome: an unexpected reply carries its own
+    // prefix, a refused recipient is named with the server's reply. What the user has not read yet
+    // stays in the warning; the same outcome again (a server that is down) is counted, not repeated.
+    if (!m_mailNotices.isEmpty() && m_mailNotices.last().text == detail)
+        ++m_mailNotices.last().count;
+    else
+        m_mailNotices.append({detail, 1});
+    const QString text = mailNoticeText();
+    const ShellEnvironment& env = Environment();
+    if (env.mailFailure) {
+        env.mailFailure(text);
+        return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(m_mailFailureBox.data())) {
+        box->setText(text);
+        box->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Smtp", "EMail Notification"), text,
+                                QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, &VXRaidMgrDlg::MailNoticesRead);
+    m_mailFailureBox = box;
+    box->open();
 }

@@ -67,13 +67,29 @@ QByteArray Smtp::ComposeMessage(const QString& sender, const QStringList& recipi
     return out;
 }
 
+namespace {
+
+// One line per refused recipient under `heading`: the address and the server's reply to it.
+QString RefusalList(QString heading, const QList<SmtpRefusal>& refused)
+{
+    for (const SmtpRefusal& r : refused)
+        heading += QLatin1Char('\n') + r.address + QLatin1String(": ") + r.reply;
+    return heading;
+}
+
+}  // namespace
+
 QString Smtp::PartlySentText(const QList<SmtpRefusal>& refused)
 {
-    QString text = QCoreApplication::translate(
-        "Smtp", "The mail was sent, but the SMTP server refused these recipients, who will not receive it:");
-    for (const SmtpRefusal& r : refused)
-        text += QLatin1Char('\n') + r.address + QLatin1String(": ") + r.reply;
-    return text;
+    return RefusalList(QCoreApplication::translate(
+                           "Smtp", "The mail was sent, but the SMTP server refused these recipients, who will not receive it:"),
+                       refused);
+}
+
+QString Smtp::AllRefusedText(const QList<SmtpRefusal>& refused)
+{
+    return RefusalList(
+        QCoreApplication::translate("Smtp", "The mail was not sent: the SMTP server refused every recipient:"), refused);
 }
 
 QString Smtp::UnexpectedReplyText(const QString& reply)
@@ -267,7 +283,7 @@ void Smtp::handleReply(int code, const QStringList& lines)
         else
             return fail(UnexpectedReplyText(replyText_));
         if (nextRecipient_ >= recipientCount_ && acceptedRecipients_ == 0)
-            return fail(UnexpectedReplyText(replyText_));
+            return fail(AllRefusedText(refused_));
         return sendRecipientOrData();
     case State::Data:
         if (klass != 3)

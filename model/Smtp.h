@@ -60,6 +60,8 @@ public:
     // The text that tells a mail accepted for some recipients only: the refused addresses, each
     // with the server's reply (translated in the context "Smtp", plain text).
     static QString PartlySentText(const QList<SmtpRefusal>& refused);
+    // The text that tells a mail the server refused for every recipient, in the same form.
+    static QString AllRefusedText(const QList<SmtpRefusal>& refused);
     // The recipients the server refused, in the order they were sent.
     [[nodiscard]] QList<SmtpRefusal> refusedRecipients() const { return refused_; }
     // Sent, PartlySent or Failed once finished() has been emitted (Failed before).
@@ -82,7 +84,8 @@ signals:
     // Emitted exactly once: sent is true when the server accepted the message. detail is the
     // server's last reply, or the whole failure text to show the user (plain text). A message
     // accepted while some recipients were refused is sent all the same (outcome() PartlySent):
-    // detail is then PartlySentText. An unverified certificate is named in the detail.
+    // detail is then PartlySentText. A mail refused for every recipient is not sent: detail is then
+    // AllRefusedText. An unverified certificate is named in the detail.
     void finished(bool sent, const QString& detail);
 
 private slots:

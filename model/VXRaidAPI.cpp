@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The model's locks, created in this order before the model object and destroyed after it.
@@ -118,6 +119,33 @@ bool FolderTakesFiles(const QString& dir, QString* why)
     return false;
 }
 
+// Makes `dir` with the folders above it that are missing. Otherwise false, and `why` names the
+// folder that could not be made with the system's reason.
+bool MakeFolder(const QString& dir, QString* why)
+{
+    why->clear();
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    QString path;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        int error = 0;
+        if (::stat(native.constData(), &st) == 0)
+            error = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        else if (::mkdir(native.constData(), 0777) != 0)
+            error = errno;
+        // Made meanwhile by someone else: as good as made here.
+        if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            error = 0;
+        if (error == 0)
+            continue;
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    return true;
+}
+
 // Whether the event log file, when it is there, takes appended lines (nothing is written). It is
 // opened as the writer opens it: a regular file only, never blocking; `kind` gets what its name
 // is taken by.
@@ -159,8 +187,11 @@ void CVXRaidAPI::SetAppDir(const QString& dir)
             return;
         }
         const QString fallback = QDir(base).filePath(QStringLiteral("Quillon"));
-        QDir().mkpath(fallback);
         strDataDir = fallback;
+        if (!MakeFolder(fallback, &eventLogProblemReason_)) {
+            eventLogProblem_ = EventLogProblem::DataFolderNotMade;
+            return;
+        }
         if (!FolderTakesFiles(fallback, &eventLogProblemReason_)) {
             // Nothing claims that the log is kept: start-up tells the user it is not.
             eventLogProblem_ = EventLogProblem::NeitherFolder;

@@ -74,11 +74,13 @@ public:
         None,
         NoDataFolder,   // the program folder cannot be written and there is no data folder
         NeitherFolder,  // neither the program folder nor the data folder can be written
+        DataFolderNotMade,  // the program folder cannot be written and the data folder cannot be made
         LogFile,        // the folder can, but the event log file itself cannot be written
         NotAFile,       // the event log's name is taken by no regular file (a FIFO, a folder, a device)
     };
     [[nodiscard]] EventLogProblem GetEventLogProblem() const { return eventLogProblem_; }
-    // The system's reason for the problem (the last failure found), empty without one.
+    // The system's reason for the problem (the last failure found), empty without one; for
+    // DataFolderNotMade the folder that could not be made, then the reason.
     [[nodiscard]] QString EventLogProblemReason() const { return eventLogProblemReason_; }
     // What the event log's name is taken by, for NotAFile.
     [[nodiscard]] platform::ChosenFileKind EventLogKind() const { return eventLogKind_; }

@@ -111,19 +111,17 @@ uint8_t MemberFlags(const KRC5X_CONTROLLER_INFO& info, uint8_t port)
 // Member count as an index bound: never past the five member entries.
 int MemberBound(const RAID_PORT& volume) { return volume.memberCount < 5 ? volume.memberCount : 5; }
 
-// The first volume in use with a member on `port` (kControllerVolumes when none).
-uint8_t VolumeWithMemberOn(const KRC5X_CONTROLLER_INFO& info, uint8_t port)
+// Whether volume v of `info` is in use and has a member on `port`.
+bool HasMemberOn(const KRC5X_CONTROLLER_INFO& info, uint8_t v, uint8_t port)
 {
-    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-        const RAID_PORT& volume = info.volumes[v];
-        if (volume.inUse == 0)
-            continue;
-        for (int m = 0; m < MemberBound(volume); ++m) {
-            if (volume.members[m].port == port)
-                return v;
-        }
+    const RAID_PORT& volume = info.volumes[v];
+    if (volume.inUse == 0)
+        return false;
+    for (int m = 0; m < MemberBound(volume); ++m) {
+        if (volume.members[m].port == port)
+            return true;
     }
-    return kControllerVolumes;
+    return false;
 }
 
 // The volume of `in` that is volume v of `of`: the same slot when it is in use with the same
@@ -245,6 +243,8 @@ void MovedDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, const KRC5X_CONT
     }
 }
 
+// A disk that came: one event per volume with a member on it, in volume order. The disk of
+// single-member volumes is told once, as a plugged-in disk.
 void NewDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, EventWriter& out)
 {
     const DISK_INFO& fresh = n.disks[p];
@@ -252,33 +252,39 @@ void NewDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, EventWriter& out)
         out.AddNoVolume(kEventDiskPlugged, p);
         return;
     }
-    const uint8_t v = VolumeWithMemberOn(n, p);
-    if (v >= kControllerVolumes)
-        return;
-    const RAID_PORT& volume = n.volumes[v];
-    if (volume.memberCount == 1) {
-        out.AddNoVolume(kEventDiskPlugged, p);
-        return;
-    }
-    switch (volume.state) {
-    case kVolumeNormal:
-        out.Add(kEventMemberInNormal, v, p);
-        break;
-    case kVolumeRebuilding:
-        out.Add(kEventMemberInRebuilding, v, p);
-        break;
-    case kVolumeDegraded:
-        out.Add(kEventMemberInDegraded, v, p);
-        break;
-    case kVolumeBackup:
-        out.Add(kEventMemberInBackup, v, p);
-        break;
-    default:
-        out.Add(kEventMemberInBroken, v, p);
-        break;
+    bool diskTold = false;
+    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
+        if (!HasMemberOn(n, v, p))
+            continue;
+        const RAID_PORT& volume = n.volumes[v];
+        if (volume.memberCount == 1) {
+            if (!diskTold)
+                out.AddNoVolume(kEventDiskPlugged, p);
+            diskTold = true;
+            continue;
+        }
+        switch (volume.state) {
+        case kVolumeNormal:
+            out.Add(kEventMemberInNormal, v, p);
+            break;
+        case kVolumeRebuilding:
+            out.Add(kEventMemberInRebuilding, v, p);
+            break;
+        case kVolumeDegraded:
+            out.Add(kEventMemberInDegraded, v, p);
+            break;
+        case kVolumeBackup:
+            out.Add(kEventMemberInBackup, v, p);
+            break;
+        default:
+            out.Add(kEventMemberInBroken, v, p);
+            break;
+        }
     }
 }
 
+// A disk that went: one event per volume that had a member on it, in volume order. The disk of
+// single-member volumes is told once, as an unplugged disk.
 void GoneDiskEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO& o, uint8_t j, EventWriter& out)
 {
     const DISK_INFO& old = o.disks[j];
@@ -286,25 +292,29 @@ void GoneDiskEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO&
         out.AddNoVolume(kEventDiskUnplugged, j);
         return;
     }
-    const uint8_t v = VolumeWithMemberOn(o, j);
-    if (v >= kControllerVolumes)
-        return;
-    const RAID_PORT& oldVolume = o.volumes[v];
-    if (oldVolume.memberCount == 1) {
-        out.Add(kEventDiskUnplugged, v, j);
-        return;
-    }
-    const RAID_PORT& fresh = n.volumes[Counterpart(n, o, v)];
-    if (oldVolume.state == kVolumeRebuilding) {
-        if (fresh.state == kVolumeDegraded)
-            out.Add(kEventMemberOutRebuildDegraded, v, j);
-        else if (fresh.state == kVolumeBroken)
-            out.Add(kEventMemberOutRebuildBroken, v, j);
-        else if (fresh.state == kVolumeRebuilding && fresh.rebuildMember != kNoRebuildMember)
-            out.Add(kEventMemberOutStillRebuilding, v, j);
-        // Any other fresh state (the volume recovered or no longer rebuilds): no event of its own.
-    } else {
-        out.Add(fresh.state == kVolumeDegraded ? kEventMemberOutDegraded : kEventMemberOutBroken, v, j);
+    bool diskTold = false;
+    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
+        if (!HasMemberOn(o, v, j))
+            continue;
+        const RAID_PORT& oldVolume = o.volumes[v];
+        if (oldVolume.memberCount == 1) {
+            if (!diskTold)
+                out.Add(kEventDiskUnplugged, v, j);
+            diskTold = true;
+            continue;
+        }
+        const RAID_PORT& fresh = n.volumes[Counterpart(n, o, v)];
+        if (oldVolume.state == kVolumeRebuilding) {
+            if (fresh.state == kVolumeDegraded)
+                out.Add(kEventMemberOutRebuildDegraded, v, j);
+            else if (fresh.state == kVolumeBroken)
+                out.Add(kEventMemberOutRebuildBroken, v, j);
+            else if (fresh.state == kVolumeRebuilding && fresh.rebuildMember != kNoRebuildMember)
+                out.Add(kEventMemberOutStillRebuilding, v, j);
+            // Any other fresh state (the volume recovered or no longer rebuilds): no event of its own.
+        } else {
+            out.Add(fresh.state == kVolumeDegraded ? kEventMemberOutDegraded : kEventMemberOutBroken, v, j);
+        }
     }
 }
 

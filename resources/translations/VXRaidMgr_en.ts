@@ -1122,7 +1122,7 @@ Do you want to continue it?</source>
 <context>
     <name>ManagerPresence</name>
     <message>
-        <source>A firmware update is running. The program ends as soon as it has finished.
+        <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1408,6 +1408,10 @@ Do you want to reboot the system now?</source>
         <source>The mail was sent, but the SMTP server refused these recipients, who will not receive it:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The mail was not sent: the SMTP server refused every recipient:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>
@@ -1523,6 +1527,14 @@ Do you want to reboot the system now?</source>
     </message>
     <message>
         <source>Events will not be logged: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Events will not be logged: the program folder %1 cannot be written, and the data folder %2 cannot be made (%3).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(%1 times)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -14,6 +14,7 @@
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "shell_fixture.h"
+#include "sim/state_changes.h"
 #include "smtp_test_server.h"
 
 namespace {
@@ -334,6 +335,139 @@ TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
     // What went wrong, in its own words: no reply came, so none is called unexpected.
     EXPECT_TRUE(told[0].contains(QStringLiteral("could not be reached"))) << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("Unexpected reply"))) << told[0].toStdString();
+}
+
+// A disk that holds members of two volumes is pulled, and later put back: each volume's change
+// is told in its own window, log line and mail, in volume order, through the monitor's cycle.
+TEST_F(ShellEvents, ADiskOfTwoVolumesIsToldForEachVolume)
+{
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    sim::Controller& c = scenario.controllers[0];
+    c.ports[4].spareOf = -1;  // no spare takes over meanwhile
+    c.extra["rebuildMs"] = 600000;
+    // The RAID 5 keeps the first half of its disks (slot A); a RAID 1 takes the second half of the
+    // disks on ports 1 and 2 (slot B).
+    const uint32_t half = c.volumes[0].members[0].size / 2;
+    for (sim::VolumeMember& m : c.volumes[0].members)
+        m.size = half;
+    c.volumes[0].capacityUnits = 3 * half;
+    sim::Volume& mirror = c.volumes[1];
+    mirror.inUse = 1;
+    mirror.name = "Mirror";
+    mirror.tag = "KRC20261203101010A02";
+    mirror.level = 1;
+    mirror.state = sim::kNormal;
+    mirror.capacityUnits = half;
+    mirror.members = {sim::VolumeMember{1, 1, half, half, true}, sim::VolumeMember{2, 1, half, half, true}};
+    StartEmulator(scenario);
+    VXRaidMgrDlg window(nullptr);
+    ASSERT_TRUE(window.monitor().RunCycle());  // settles the first derivation
+    QCoreApplication::processEvents();
+    const int before = LoggedEvents().size();
+    const int popups = window.findChildren<MessageWindow*>().size();
+    // The drives changed: a rescan first, then the derivation. The event log page takes the new
+    // entries, so the log file tells what was logged.
+    auto cyclesUntilLogged = [&window, before](int count) {
+        for (int i = 0; i < 5 && LoggedEvents().size() < before + count; ++i) {
+            ASSERT_TRUE(window.monitor().RunCycle());
+            QCoreApplication::processEvents();
+        }
+    };
+    auto told = [before](int from) {
+        std::vector<std::string> out;
+        const QList<EVENT_LOG_ENTRY> logged = LoggedEvents();
+        for (int i = before + from; i < logged.size(); ++i)
+            out.push_back(std::to_string(logged[i].code) + " " + logged[i].module.toStdString() + " disk " +
+                          std::to_string(logged[i].diskIndex));
+        return out;
+    };
+    auto as = [](int code, const QString& module) {
+        return std::to_string(code) + " " + module.toStdString() + " disk 2";
+    };
+    using Told = std::vector<std::string>;
+    const QString raid5 = QStringLiteral("Volume 1 (KRC20261201093015A01)");
+    const QString raid1 = QStringLiteral("Mirror (KRC20261203101010A02)");
+
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 0, 2, e); },
+                                 &error))
+        << error;
+    cyclesUntilLogged(2);
+    {
+        QReadLocker lock(&snapshotLock);
+        EXPECT_EQ(g_VXRaidAPI.controllerBlocks[0].controllerInfo.volumes[0].state, kVolumeDegraded);
+        EXPECT_EQ(g_VXRaidAPI.controllerBlocks[0].controllerInfo.volumes[1].state, kVolumeDegraded);
+    }
+    EXPECT_EQ(told(0), (Told{as(kEventMemberOutDegraded, raid5), as(kEventMemberOutDegraded, raid1)}));
+    const QList<MessageWindow*> windows = window.findChildren<MessageWindow*>();
+    ASSERT_EQ(windows.size(), popups + 2);
+    EXPECT_TRUE(windows[popups]->text().contains(QStringLiteral("Volume 1"))) << windows[popups]->text().toStdString();
+    EXPECT_TRUE(windows[popups + 1]->text().contains(QStringLiteral("Mirror"))) << windows[popups + 1]->text().toStdString();
+
+    // Back in its port: both volumes rebuild onto it, and each is told.
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, [](sim::Scenario& s, std::string* e) { return sim::InsertDisk(s, 0, 2, nullptr, e); },
+                                 &error))
+        << error;
+    cyclesUntilLogged(4);
+    EXPECT_EQ(told(2), (Told{as(kEventMemberInRebuilding, raid5), as(kEventMemberInRebuilding, raid1)}));
+}
+
+// Two mail outcomes in a row: the second is added to the notice the user has not read yet, never
+// put in its place; the same outcome again is counted; once read, the next notice starts afresh.
+TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
+{
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("gone@test")}));
+    QStringList told;
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.mailFailure = [&told](const QString& text) { told << text; };
+    VXRaidMgrDlg::SetEnvironment(env);
+    StartEmulator();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    MAIL_INFO mail;
+    mail.serverName = QStringLiteral("127.0.0.1");
+    mail.serverPort = server.port();
+    mail.sender = QStringLiteral("raid@test");
+    mail.recipients = QStringLiteral("admin@test;gone@test");
+    mail.eventEnabled[11] = 1;
+    g_VXRaidAPI.SetMailSettings(mail);
+    VXRaidMgrDlg window(nullptr);
+    g_VXRaidAPI.SetMailSettings(mail);
+    auto waitForNotices = [&told](int n) {
+        QElapsedTimer timer;
+        timer.start();
+        while (told.size() < n && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return told.size() == n;
+    };
+
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    ASSERT_TRUE(waitForNotices(1));
+    const QString partly = told[0];
+    EXPECT_TRUE(partly.contains(QStringLiteral("gone@test: 550 5.1.1 No such user here"))) << partly.toStdString();
+
+    mail.serverPort = nobody;
+    g_VXRaidAPI.SetMailSettings(mail);
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    ASSERT_TRUE(waitForNotices(2));
+    // The refused address is still there, the newer outcome after it.
+    EXPECT_TRUE(told[1].startsWith(partly + QStringLiteral("\n\n"))) << told[1].toStdString();
+    const QString unreachable = told[1].mid(partly.size() + 2);
+    EXPECT_TRUE(unreachable.contains(QStringLiteral("could not be reached"))) << told[1].toStdString();
+    EXPECT_EQ(window.mailNoticeText(), told[1]);
+
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    ASSERT_TRUE(waitForNotices(3));
+    EXPECT_EQ(told[2], told[1] + QStringLiteral("\n(2 times)"));
+
+    window.MailNoticesRead();
+    EXPECT_TRUE(window.mailNoticeText().isEmpty());
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    ASSERT_TRUE(waitForNotices(4));
+    EXPECT_EQ(told[3], unreachable);
 }
 
 }  // namespace

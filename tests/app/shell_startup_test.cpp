@@ -14,7 +14,11 @@
 #include "QuillonStartup.h"
 #include "MessageWindow.h"
 #include "platform/qt/ToolkitTranslation.h"
+#include "page_dialogs_recorder.h"
 #include "shell_fixture.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -178,8 +182,9 @@ TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
     }
 }
 
-// Neither the program folder nor the data folder can be written: start-up says once, on standard
-// error and in a warning window, that events will not be logged and why.
+// The program folder cannot be written and the data folder cannot be made: start-up says once, on
+// standard error and in a plain warning box (no RAID event window), that events will not be logged,
+// naming the folder that could not be made and the system's reason.
 TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
 {
     StartEmulator();
@@ -194,6 +199,7 @@ TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
     qputenv("XDG_DATA_HOME", QFile::encodeName(plain + QStringLiteral("/data")));
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
+    PageDialogsRecorder dialogs;
     QStringList notices;
     CollectNoticesThenQuit(&notices);
     testing::internal::CaptureStderr();
@@ -202,13 +208,17 @@ TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
     qputenv("XDG_DATA_HOME", saved);
     if (saved.isEmpty())
         qunsetenv("XDG_DATA_HOME");
-    const QString expected = QStringLiteral("Events will not be logged: neither the program folder %1 nor the data folder %2 "
-                                            "can be written (")
-                                 .arg(program, plain + QStringLiteral("/data/Quillon"));
-    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(notices[0].startsWith(expected)) << notices[0].toStdString();
-    EXPECT_EQ(notices[0], startup::EventLogNotKeptText());
-    const QString line = QStringLiteral("Quillon: ") + notices[0] + QLatin1Char('\n');
+    const QString expected = QStringLiteral("Events will not be logged: the program folder %1 cannot be written, and the "
+                                            "data folder %2 cannot be made (%3: %4).")
+                                 .arg(program, plain + QStringLiteral("/data/Quillon"), plain,
+                                      QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_FALSE(dialogs.boxes[0].modal);
+    EXPECT_EQ(dialogs.boxes[0].text, expected);
+    EXPECT_EQ(dialogs.boxes[0].text, startup::EventLogNotKeptText());
+    const QString line = QStringLiteral("Quillon: ") + expected + QLatin1Char('\n');
     EXPECT_EQ(QString::fromStdString(err).count(QStringLiteral("will not be logged")), 1) << err;
     EXPECT_TRUE(QString::fromStdString(err).contains(line)) << err;
 }

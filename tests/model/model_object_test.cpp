@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -164,8 +166,8 @@ TEST(ModelObject, AnEventLogThatCannotBeWrittenIsNamedWithItsReason)
          writable},
         {"data folder takes over", plain + QStringLiteral("/app"), writable, CVXRaidAPI::EventLogProblem::None,
          writable + QStringLiteral("/Quillon")},
-        {"neither folder", plain + QStringLiteral("/app"), plain + QStringLiteral("/data"),
-         CVXRaidAPI::EventLogProblem::NeitherFolder, plain + QStringLiteral("/data/Quillon")},
+        {"the data folder cannot be made", plain + QStringLiteral("/app"), plain + QStringLiteral("/data"),
+         CVXRaidAPI::EventLogProblem::DataFolderNotMade, plain + QStringLiteral("/data/Quillon")},
         {"the log file is no file", logIsAFolder, plain + QStringLiteral("/data"), CVXRaidAPI::EventLogProblem::NotAFile,
          logIsAFolder},
     };
@@ -183,6 +185,12 @@ TEST(ModelObject, AnEventLogThatCannotBeWrittenIsNamedWithItsReason)
             << m.EventLogProblemReason().toStdString();
         if (c.problem == CVXRaidAPI::EventLogProblem::NotAFile) {
             EXPECT_EQ(m.EventLogKind(), platform::ChosenFileKind::Folder);
+        }
+        // The folder that could not be made (here a file stands in its way) is named with the
+        // system's own reason.
+        if (c.problem == CVXRaidAPI::EventLogProblem::DataFolderNotMade) {
+            EXPECT_EQ(m.EventLogProblemReason(),
+                      plain + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         }
         // The probe leaves nothing behind.
         EXPECT_TRUE(QDir(writable).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -205,14 +205,28 @@ TEST(SmtpRealServer, RefusedRecipientsAreSkippedAndTheMailIsToldAsPartlySent)
     EXPECT_FALSE(r.detail.contains(QStringLiteral("good@test")));
     EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("good@test")});
 
+    // Every recipient refused: nothing is sent, and each refused address is named with its reply.
     testsupport::SmtpTestServer none;
-    START_SMTP(none, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test")}));
-    const Outcome all = RunMail(new Smtp(QStringLiteral("127.0.0.1"), none.port(), QStringLiteral("raid@test"),
-                                     QStringLiteral("bad@test"), QString(), QString(), QStringLiteral("s"),
-                                     QStringLiteral("body"), Quick()));
+    START_SMTP(none, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("bad@test"),
+                                  QStringLiteral("--defer-rcpt"), QStringLiteral("busy@test")}));
+    auto* allRefused = new Smtp(QStringLiteral("127.0.0.1"), none.port(), QStringLiteral("raid@test"),
+                                QStringLiteral("bad@test; busy@test"), QString(), QString(), QStringLiteral("s"),
+                                QStringLiteral("body"), Quick());
+    MailOutcome allOutcome = MailOutcome::Sent;
+    QObject::connect(allRefused, &Smtp::finished, allRefused,
+                     [&allOutcome, allRefused] { allOutcome = allRefused->outcome(); });
+    const Outcome all = RunMail(allRefused);
     EXPECT_TRUE(all.finished);
     EXPECT_FALSE(all.sent);
-    EXPECT_TRUE(all.detail.contains(QStringLiteral("550"))) << all.detail.toStdString();
+    EXPECT_TRUE(all.released);
+    EXPECT_EQ(allOutcome, MailOutcome::Failed);
+    const QList<SmtpRefusal> both{{QStringLiteral("bad@test"), QStringLiteral("550 5.1.1 No such user here")},
+                                  {QStringLiteral("busy@test"), QStringLiteral("450 4.2.1 Mailbox busy, try later")}};
+    EXPECT_EQ(all.detail, Smtp::AllRefusedText(both));
+    EXPECT_EQ(all.detail, QStringLiteral("The mail was not sent: the SMTP server refused every recipient:\n"
+                                         "bad@test: 550 5.1.1 No such user here\n"
+                                         "busy@test: 450 4.2.1 Mailbox busy, try later"));
+    EXPECT_FALSE(all.detail.contains(QStringLiteral("Unexpected reply"))) << all.detail.toStdString();
     EXPECT_FALSE(none.HasMail());
 }
 
@@ -514,8 +528,10 @@ TEST(SmtpScripted, FailureKindsAreToldApart)
              s.tlsAnswer = "this is no TLS record at all\r\n";
          },
          kGenerousMs, "encrypted connection"},
-        {"unexpected reply", [](ScriptedServer& s) { s.replies["RCPT"] = "451 try later\r\n"; }, kGenerousMs,
+        {"unexpected reply", [](ScriptedServer& s) { s.replies["MAIL"] = "451 try later\r\n"; }, kGenerousMs,
          "Unexpected reply from SMTP server:"},
+        {"every recipient refused", [](ScriptedServer& s) { s.replies["RCPT"] = "451 try later\r\n"; }, kGenerousMs,
+         "refused every recipient:\na@test: 451 try later"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

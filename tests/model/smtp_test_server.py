@@ -28,6 +28,7 @@ def main():
     p.add_argument("--auth", help="user:password that AUTH must give; AUTH is then required")
     p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer STARTTLS and require it")
     p.add_argument("--reject-rcpt", action="append", default=[])
+    p.add_argument("--defer-rcpt", action="append", default=[], help="answered with a temporary refusal")
     p.add_argument("--reject-data", action="store_true")
     a = p.parse_args()
 
@@ -35,6 +36,8 @@ def main():
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
             if address in a.reject_rcpt:
                 return "550 5.1.1 No such user here"
+            if address in a.defer_rcpt:
+                return "450 4.2.1 Mailbox busy, try later"
             envelope.rcpt_tos.append(address)
             return "250 OK"
 

@@ -139,6 +139,29 @@ sim::Scenario Mirror(uint8_t level = 1, std::vector<uint8_t> ports = {0, 1}, int
     return s;
 }
 
+// Two volumes on the disks of ports 0 and 1: volume 0 (RAID 1) in slot A, volume 1 (level
+// `second`, over `secondPorts`) in slot B after it; free disks on the other ports up to 3.
+sim::Scenario TwoVolumes(uint8_t second = 1, std::vector<uint8_t> secondPorts = {0, 1})
+{
+    sim::Scenario s;
+    sim::Controller c = MakeController(7, 4);
+    AddVolume(c, 0, 1, {0, 1}, 400);
+    AddVolume(c, 1, second, secondPorts, 400);
+    for (sim::VolumeMember& m : c.volumes[1].members) {
+        if (m.port <= 1) {
+            m.slot = 1;
+            m.start = 400;
+        }
+    }
+    s.controllers.push_back(c);
+    ShowVolume(s, 1, 0, 0);
+    for (int p = 2; p < 4; ++p) {
+        if (std::find(secondPorts.begin(), secondPorts.end(), p) == secondPorts.end())
+            ShowDisk(s, 1 + p, 0, p);
+    }
+    return s;
+}
+
 using Changer = std::function<bool(sim::Scenario&, std::string*)>;
 
 struct DerivationCase {
@@ -205,6 +228,19 @@ const DerivationCase kDerivations[] = {
     {"MemberBackVolumeDegraded", [] { return Mirror(5, {0, 1, 2}); }, {Pull(1), Pull(2)}, Insert(2), {{8, 0, 2}}},
     {"MemberBackVolumeBackup", [] { return Mirror(4); }, {Pull(1)}, Insert(1), {{14, 0, 1}}},
     {"MemberBackVolumeStillBroken", [] { return Mirror(0, {0, 1, 2}); }, {Pull(1), Pull(2)}, Insert(2), {{5, 0, 2}}},
+    // A disk of two volumes tells each volume, in volume order.
+    {"DiskOfTwoVolumesUnplugged", [] { return TwoVolumes(); }, {}, Pull(1), {{9, 0, 1}, {9, 1, 1}}},
+    {"DiskOfTwoVolumesUnpluggedOneBreaks", [] { return TwoVolumes(0, {1, 2}); }, {}, Pull(1), {{9, 0, 1}, {6, 1, 1}}},
+    {"DiskOfTwoVolumesBack", [] { return TwoVolumes(); }, {Pull(1)}, Insert(1), {{11, 0, 1}, {11, 1, 1}}},
+    {"DiskOfTwoVolumesBackOneNormal", [] { return TwoVolumes(0, {1, 2}); }, {Pull(1)}, Insert(1), {{11, 0, 1}, {3, 1, 1}}},
+    {"NewDiskInAPortOfTwoVolumes",
+     [] { return TwoVolumes(); },
+     {Pull(0)},
+     [](sim::Scenario& s, std::string* e) {
+         const sim::Disk disk = MakeDisk("Corvane CV1000", "NEWDISK02");
+         return sim::InsertDisk(s, 0, 0, &disk, e);
+     },
+     {{11, 0, 0}, {11, 1, 0}}},
     {"RebuildTargetUnplugged", [] { return RebuildingMirror(2, 1); }, {}, Pull(1), {{10, 0, 1}}},
     {"RebuildSourceUnplugged", [] { return RebuildingMirror(2, 1); }, {}, Pull(0), {{7, 0, 0}}},
     {"UnpluggedWhileRebuildGoesOn", [] { return RebuildingMirror(3, 2); }, {}, Pull(1), {{12, 0, 1}, {13, 0, 0}}},

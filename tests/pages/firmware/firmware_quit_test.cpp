@@ -123,6 +123,13 @@ protected:
         ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
         EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
         QCoreApplication::processEvents();
+        if (!ownNotice) {
+            // As the notice says: the end waits for the OK of the result box.
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(quits, 0);
+            EXPECT_TRUE(presence.QuitPending());
+        }
         // The result box is answered; the open notice does not hold the end.
         while (!dialogs.pending.empty())
             dialogs.answerPending(QMessageBox::Ok);
