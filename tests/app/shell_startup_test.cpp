@@ -259,8 +259,8 @@ TEST_F(ShellSecondInstance, TheBoxesStandardButtonsFollowTheLanguage)
 }
 
 // A FIFO in the event log's place (no writer at its other end): the window comes up, start-up tells
-// once that the log is not used, and nothing reads or writes the FIFO (a blocking open of it would
-// hang this test, and the events logged at start would fill it).
+// once, in a plain warning box, that the log is not used, and nothing reads or writes the FIFO (a
+// blocking open of it would hang this test, and the events logged at start would fill it).
 TEST_F(ShellSecondInstance, AFifoInTheEventLogsPlaceIsToldOnceAndTheProgramRuns)
 {
     StartEmulator();
@@ -282,6 +282,7 @@ TEST_F(ShellSecondInstance, AFifoInTheEventLogsPlaceIsToldOnceAndTheProgramRuns)
         e.module = e.arg1 = QStringLiteral("RAID 1 (A)");
         g_VXRaidAPI.WriteEventLog(e);
     });
+    PageDialogsRecorder dialogs;
     CollectNoticesThenQuit(&notices);
     testing::internal::CaptureStderr();
     EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US"), dir.path()), 0);
@@ -289,8 +290,10 @@ TEST_F(ShellSecondInstance, AFifoInTheEventLogsPlaceIsToldOnceAndTheProgramRuns)
     EXPECT_TRUE(sawWindow);
     const QString expected =
         QStringLiteral("Events will not be logged: %1 is a pipe (FIFO), not a regular file, and is not used.").arg(log);
-    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(notices[0], expected);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.boxes[0].text, expected);
     EXPECT_EQ(err.count(QStringLiteral("will not be logged")), 1) << err.toStdString();
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &st), 0);
