@@ -199,6 +199,12 @@ int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, Scene scene)
     QElapsedTimer idleClock;
     FirstPaint first([&] {
         if (!idle) {
+            // SHELL_BENCH_SMAPS=file: the process's mappings at this moment, for a look at what the
+            // resident memory is made of.
+            if (const QString smaps = qEnvironmentVariable("SHELL_BENCH_SMAPS"); !smaps.isEmpty()) {
+                QFile::remove(smaps);
+                QFile::copy(QStringLiteral("/proc/self/smaps"), smaps);
+            }
             std::printf("SHOWN %ld\n", PeakRssKb());
             std::fflush(stdout);
             QCoreApplication::quit();
