@@ -81,6 +81,18 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The peak resident memory as the kernel keeps it now (VmHWM), in KiB.
+long HighWaterRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // Resident memory now (not the peak), in KiB.
 long RssKb()
 {
@@ -89,6 +101,19 @@ long RssKb()
         return 0;
     const QList<QByteArray> pages = statm.readAll().split(' ');
     return pages.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// SHELL_BENCH_SMAPS=file: the process's mappings now (at its first window), for a look at what its
+// resident memory is made of.
+void KeepMappings()
+{
+    const QString smaps = qEnvironmentVariable("SHELL_BENCH_SMAPS");
+    if (smaps.isEmpty())
+        return;
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(smaps);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
 }
 
 // Reports (and optionally quits on) the first map of a top-level window: the first expose of its
@@ -118,6 +143,7 @@ int BareChild(int argc, char** argv)
     QApplication app(argc, argv);
     InitQuillonResources();
     FirstPaint first([] {
+        KeepMappings();
         std::printf("SHOWN %ld\n", PeakRssKb());
         std::fflush(stdout);
         QCoreApplication::quit();
@@ -199,12 +225,7 @@ int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, Scene scene)
     QElapsedTimer idleClock;
     FirstPaint first([&] {
         if (!idle) {
-            // SHELL_BENCH_SMAPS=file: the process's mappings at this moment, for a look at what the
-            // resident memory is made of.
-            if (const QString smaps = qEnvironmentVariable("SHELL_BENCH_SMAPS"); !smaps.isEmpty()) {
-                QFile::remove(smaps);
-                QFile::copy(QStringLiteral("/proc/self/smaps"), smaps);
-            }
+            KeepMappings();
             std::printf("SHOWN %ld\n", PeakRssKb());
             std::fflush(stdout);
             QCoreApplication::quit();
@@ -421,7 +442,7 @@ int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool h
     platform::SetRuntimeFolder(runtime.path().toStdString());
     sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
     QTimer::singleShot(seconds * 1000, [] {
-        std::printf("MOVIE %ld %ld\n", RssKb(), PeakRssKb());
+        std::printf("MOVIE %ld %ld\n", RssKb(), std::max(RssKb(), HighWaterRssKb()));
         std::fflush(stdout);
         QCoreApplication::quit();
     });
@@ -496,9 +517,10 @@ int Movies(int seconds)
             std::fprintf(stderr, "no figures for %s\n", c.name);
             return 1;
         }
-        std::printf("  %-42s %6.1f KiB file, %s (%d frames of %d x %d): RSS after play %.1f MiB, peak %.1f MiB\n",
-                    c.name, static_cast<double>(c.bytes.size()) / 1024.0, PlanName(plan.play), plan.frames,
-                    plan.frameSize.width(), plan.frameSize.height(), words.value(1).toDouble() / 1024.0,
+        std::printf("  %-42s %7lld bytes, %s", c.name, static_cast<long long>(c.bytes.size()), PlanName(plan.play));
+        if (plan.play != skin::MoviePlay::NotPlayed)
+            std::printf(" (%d frames of %d x %d)", plan.frames, plan.frameSize.width(), plan.frameSize.height());
+        std::printf(": RSS after play %.1f MiB, peak %.1f MiB\n", words.value(1).toDouble() / 1024.0,
                     words.value(2).toDouble() / 1024.0);
         std::fflush(stdout);
     }
