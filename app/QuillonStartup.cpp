@@ -11,11 +11,8 @@
 #include <string>
 
 #include "ChosenFile.h"
-#include "DetailWindow.h"
 #include "ManagerPresence.h"
-#include "MessageWindow.h"
 #include "PageDialogs.h"
-#include "SkinPictures.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
@@ -81,14 +78,6 @@ QString EventLogNotKeptText()
     return QString();
 }
 
-QStringList StartupPicturePaths()
-{
-    // The main window's first paint, its two detail windows (built with the information page),
-    // and the progress dialog (the message window's face, outline and information banner).
-    return VXRaidMgrDlg::FirstShowPicturePaths() + DetailWindow::PicturePaths() +
-           QStringList{MessageWindow::PicturePath(0), MessageWindow::PicturePath(1), MessageWindow::PicturePath(8)};
-}
-
 bool StartsHidden(const QStringList& arguments)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("min"), Qt::CaseInsensitive) == 0;
@@ -133,13 +122,7 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // The tray's Quit, the close button and the end of the session wait for a flash the same way.
     presence.GuardApplicationQuit();
 
-    // The pictures the window decodes before it is shown and the font database are read
-    // meanwhile, off this thread.
-    struct PrefetchScope {
-        PrefetchScope() { skin::StartPrefetch(StartupPicturePaths()); }
-        ~PrefetchScope() { skin::FinishPrefetch(); }
-    } prefetch;
-
+    // The first scan runs on this thread with no other thread of the program in existence.
     api.SetCommandSignature(protocol::kCommandSignature);
     platform::ResetOpenCounts();
     const int found = api.RefreshAllControllers();
@@ -172,7 +155,6 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     int result = 0;
     {
         VXRaidMgrDlg window(nullptr);
-        skin::FinishPrefetch();
         window.setVisible(api.IsStartVisible());
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(), 1);

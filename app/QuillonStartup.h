@@ -28,9 +28,6 @@ inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 [[nodiscard]] QString EventLogNotKeptText();
 // True when the first argument after the program name is "min" in any case.
 [[nodiscard]] bool StartsHidden(const QStringList& arguments);
-// The skin pictures decoded before the main window is first shown (decoded ahead, off the GUI
-// thread, while the first scan runs).
-[[nodiscard]] QStringList StartupPicturePaths();
 // True when the user chose a Qt display platform (QT_QPA_PLATFORM or a -platform argument).
 [[nodiscard]] bool PlatformChosen(int argc, char** argv);
 

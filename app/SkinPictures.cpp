@@ -3,19 +3,16 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QImageIOHandler>
+#include <QImageReader>
 #include <QResource>
 
-#include <condition_variable>
+#include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "transport/codec.h"
 
@@ -37,64 +34,119 @@ Cache* g_cache = nullptr;
 using protocol::LoadLe16;
 using protocol::LoadLe32;
 
-// An uncompressed 24-bit BMP with the plain 40-byte header (the form of every coloured skin
-// picture) read straight into RGB32, the image QImageReader makes of it; a null image for
-// anything else or anything that does not add up.
-QImage Read24BitBmp(const QByteArray& file)
+constexpr qsizetype kBmpHeaders = 14 + 40;
+
+// Where the rows of an uncompressed 24-bit BMP with the plain 40-byte header (the form of every
+// coloured skin picture) lie, as its first kBmpHeaders bytes tell.
+struct Bmp24 {
+    int width = 0;
+    int height = 0;
+    bool bottomUp = true;
+    qint64 stride = 0;
+    qint64 offset = 0;
+    int32_t dotsX = 0;
+    int32_t dotsY = 0;
+
+    [[nodiscard]] qint64 End() const { return offset + stride * height; }
+};
+
+// False for a header of any other form or one that does not add up.
+bool ReadBmp24Header(const uchar* bytes, qint64 size, Bmp24* header)
 {
-    constexpr qsizetype kHeaders = 14 + 40;
-    if (file.size() < kHeaders)
-        return QImage();
-    const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
+    if (size < kBmpHeaders)
+        return false;
     if (bytes[0] != 'B' || bytes[1] != 'M' || LoadLe32(bytes + 14) != 40 || LoadLe16(bytes + 26) != 1 ||
         LoadLe16(bytes + 28) != 24 || LoadLe32(bytes + 30) != 0)
-        return QImage();
+        return false;
     const auto width = static_cast<int32_t>(LoadLe32(bytes + 18));
     const auto rawHeight = static_cast<int32_t>(LoadLe32(bytes + 22));
     constexpr int32_t kLargest = 16384;
     if (width <= 0 || width > kLargest || rawHeight == 0 || rawHeight < -kLargest || rawHeight > kLargest)
+        return false;
+    header->width = width;
+    header->bottomUp = rawHeight > 0;
+    header->height = header->bottomUp ? rawHeight : -rawHeight;
+    header->stride = (static_cast<qint64>(width) * 3 + 3) / 4 * 4;
+    header->offset = LoadLe32(bytes + 10);
+    header->dotsX = static_cast<int32_t>(LoadLe32(bytes + 38));
+    header->dotsY = static_cast<int32_t>(LoadLe32(bytes + 42));
+    return header->offset >= kBmpHeaders;
+}
+
+// The RGB32 image QImageReader makes of such a picture, allocated as Qt's readers allocate
+// (a null image above the allocation limit); its rows still to be filled.
+QImage AllocateBmp24(const Bmp24& header)
+{
+    QImage image;
+    if (!QImageIOHandler::allocateImage(QSize(header.width, header.height), QImage::Format_RGB32, &image))
         return QImage();
-    const bool bottomUp = rawHeight > 0;
-    const int height = bottomUp ? rawHeight : -rawHeight;
-    const qint64 stride = (static_cast<qint64>(width) * 3 + 3) / 4 * 4;
-    const qint64 offset = LoadLe32(bytes + 10);
-    if (offset < kHeaders || offset + stride * height > file.size())
-        return QImage();
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return QImage();
-    for (int y = 0; y < height; ++y) {
-        const uchar* source = bytes + offset + stride * (bottomUp ? height - 1 - y : y);
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, source += 3)
-            target[x] = qRgb(source[2], source[1], source[0]);
-    }
-    const auto dotsX = static_cast<int32_t>(LoadLe32(bytes + 38));
-    const auto dotsY = static_cast<int32_t>(LoadLe32(bytes + 42));
-    if (dotsX > 0)
-        image.setDotsPerMeterX(dotsX);
-    if (dotsY > 0)
-        image.setDotsPerMeterY(dotsY);
+    // As Qt's reader: every value but 0 is kept, negative ones too.
+    image.setDotsPerMeterX(header.dotsX);
+    image.setDotsPerMeterY(header.dotsY);
     return image;
 }
 
-// Images decoded by the start-up worker. The worker only writes `decoded` and `finished` under
-// the lock; everything else belongs to the GUI thread.
-struct Prefetch {
-    std::mutex lock;
-    std::condition_variable ready;
-    QHash<QString, QImage> decoded;
-    bool finished = false;
-    QStringList pending;  // paths the worker was given and nobody has taken yet
-    std::thread worker;
-    std::thread fontWorker;
-};
+// One stored row (blue, green, red per pixel) into image row y counted from the top of the file.
+void PutBmp24Row(const Bmp24& header, const uchar* source, int fileRow, QImage& image)
+{
+    auto* target = reinterpret_cast<QRgb*>(image.scanLine(header.bottomUp ? header.height - 1 - fileRow : fileRow));
+    for (int x = 0; x < header.width; ++x, source += 3)
+        target[x] = qRgb(source[2], source[1], source[0]);
+}
 
-std::unique_ptr<Prefetch> g_prefetch;
+// A compiled-in picture, read where the resource lies (unpacked once when it is stored packed).
+// *handled false: not of the form, left to Qt's reader.
+QImage DecodeResourceBmp24(const QString& path, bool* handled)
+{
+    *handled = false;
+    const QResource resource(path);
+    if (!resource.isValid())
+        return QImage();
+    const QByteArray bytes = resource.uncompressedData();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    Bmp24 header;
+    if (!ReadBmp24Header(data, bytes.size(), &header) || header.End() > bytes.size())
+        return QImage();
+    *handled = true;
+    QImage image = AllocateBmp24(header);
+    if (image.isNull())
+        return QImage();
+    for (int y = 0; y < header.height; ++y)
+        PutBmp24Row(header, data + header.offset + header.stride * y, y, image);
+    return image;
+}
+
+// A picture file: its header first, then, for a regular file of the form that holds every row,
+// the rows one by one (nothing more is read than the header says).
+QImage DecodeFileBmp24(const QString& path, bool* handled)
+{
+    *handled = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return QImage();
+    const QByteArray head = file.read(kBmpHeaders);
+    Bmp24 header;
+    if (!ReadBmp24Header(reinterpret_cast<const uchar*>(head.constData()), head.size(), &header) ||
+        header.End() > file.size())
+        return QImage();
+    *handled = true;
+    QImage image = AllocateBmp24(header);
+    if (image.isNull() || !file.seek(header.offset))
+        return QImage();
+    QByteArray row(static_cast<qsizetype>(header.stride), Qt::Uninitialized);
+    for (int y = 0; y < header.height; ++y) {
+        if (file.read(row.data(), header.stride) != header.stride) {
+            // Shorter than it was a moment ago: as Qt's reader would read it now.
+            *handled = false;
+            return QImage();
+        }
+        PutBmp24Row(header, reinterpret_cast<const uchar*>(row.constData()), y, image);
+    }
+    return image;
+}
 
 void DropCache()
 {
-    FinishPrefetch();
     // Pixmaps must go before the application object that owns the window system.
     delete g_cache;
     g_cache = nullptr;
@@ -114,21 +166,10 @@ Cache& TheCache()
 QImage DecodePicture(const QString& path)
 {
     if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
-        QByteArray bytes;
-        // A compiled-in picture is read where it lies (unpacked once when it is stored packed).
-        if (path.startsWith(QLatin1String(":/"))) {
-            const QResource resource(path);
-            if (resource.isValid())
-                bytes = resource.uncompressedData();
-        } else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
-        QImage image = Read24BitBmp(bytes);
-        if (image.isNull() && !bytes.isEmpty())
-            image = QImage::fromData(bytes, "BMP");
-        if (!image.isNull())
+        bool handled = false;
+        QImage image = path.startsWith(QLatin1String(":/")) ? DecodeResourceBmp24(path, &handled)
+                                                            : DecodeFileBmp24(path, &handled);
+        if (handled)
             return image;
     }
     return QImage(path);
@@ -140,18 +181,7 @@ QPixmap SharedPicture(const QString& path)
     auto it = cache.pictures.constFind(path);
     if (it != cache.pictures.constEnd())
         return it.value();
-    QPixmap picture;
-    if (g_prefetch && g_prefetch->pending.removeOne(path)) {
-        QImage image;
-        {
-            std::unique_lock<std::mutex> hold(g_prefetch->lock);
-            g_prefetch->ready.wait(hold, [&] { return g_prefetch->finished || g_prefetch->decoded.contains(path); });
-            image = g_prefetch->decoded.take(path);
-        }
-        picture = QPixmap::fromImage(std::move(image));
-    } else {
-        picture = QPixmap::fromImage(DecodePicture(path));
-    }
+    const QPixmap picture = QPixmap::fromImage(DecodePicture(path));
     cache.pictures.insert(path, picture);
     if (!picture.isNull())
         cache.pathsByKey.insert(picture.cacheKey(), path);
@@ -183,11 +213,11 @@ void ForgetPicture(QPixmap* target)
         g_cache->deferred.remove(target);
 }
 
-const QIcon& SharedIcon(const QString& path)
+QIcon SharedIcon(const QString& path)
 {
     Cache& cache = TheCache();
-    auto it = cache.icons.find(path);
-    if (it == cache.icons.end())
+    auto it = cache.icons.constFind(path);
+    if (it == cache.icons.constEnd())
         it = cache.icons.insert(path, QIcon(path));
     return it.value();
 }
@@ -232,50 +262,44 @@ int SharedMaskCount()
     return g_cache ? static_cast<int>(g_cache->masks.size()) : 0;
 }
 
-void StartPrefetch(const QStringList& paths)
+qint64 MovieFrameLimitBytes()
 {
-    FinishPrefetch();
-    TheCache();  // so the worker is waited for when the application goes
-    g_prefetch = std::make_unique<Prefetch>();
-    Prefetch* prefetch = g_prefetch.get();
-    for (const QString& path : paths)
-        if (!g_cache->pictures.contains(path) && !prefetch->pending.contains(path))
-            prefetch->pending.append(path);
-    const QStringList work = prefetch->pending;
-    prefetch->worker = std::thread([prefetch, work] {
-        for (const QString& path : work) {
-            // The image only: the pixmap is made on the GUI thread.
-            QImage image = DecodePicture(path);
-            std::lock_guard<std::mutex> hold(prefetch->lock);
-            prefetch->decoded.insert(path, std::move(image));
-            prefetch->ready.notify_all();
-        }
-        std::lock_guard<std::mutex> hold(prefetch->lock);
-        prefetch->finished = true;
-        prefetch->ready.notify_all();
-    });
-    prefetch->fontWorker = std::thread([] {
-        (void)QFontDatabase::families();
-        // The families the windows write in: their matches and fall-backs are kept by the font
-        // database for every thread (the engines themselves each thread loads for itself).
-        for (const char* family : {"Verdana", "Arial"})
-            for (const bool bold : {false, true}) {
-                QFont font(QString::fromLatin1(family), 9);
-                font.setBold(bold);
-                (void)QFontMetrics(font).height();
-            }
-    });
+    constexpr qint64 kFrameLimit = qint64(64) << 20;
+    const qint64 qtLimit = qint64(QImageReader::allocationLimit()) << 20;
+    return qtLimit > 0 ? std::min(kFrameLimit, qtLimit) : kFrameLimit;
 }
 
-void FinishPrefetch()
+MoviePlan PlanMovie(const QString& path)
 {
-    if (!g_prefetch)
-        return;
-    if (g_prefetch->worker.joinable())
-        g_prefetch->worker.join();
-    if (g_prefetch->fontWorker.joinable())
-        g_prefetch->fontWorker.join();
-    g_prefetch.reset();
+    MoviePlan plan;
+    // A regular file only: a link to a device or a pipe could be read without end.
+    if (!QFileInfo(path).isFile())
+        return plan;
+    // The logical screen of the GIF header: every frame is decoded to an image of its size,
+    // however small the frame itself (the reader's size is the first frame's).
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return plan;
+    const QByteArray head = file.read(10);
+    file.close();
+    if (head.size() < 10 || (!head.startsWith("GIF87a") && !head.startsWith("GIF89a")))
+        return plan;
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+    QImageReader reader(path, kMovieFormat);
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead())
+        return plan;
+    const QSize first = reader.size();
+    plan.frames = reader.imageCount();
+    if (plan.frames < 1 || first.isEmpty())
+        return plan;
+    plan.frameSize = QSize(std::max<int>(LoadLe16(bytes + 6), first.width()),
+                           std::max<int>(LoadLe16(bytes + 8), first.height()));
+    plan.frameBytes = qint64(plan.frameSize.width()) * plan.frameSize.height() * 4;
+    if (plan.frameBytes > MovieFrameLimitBytes())
+        return plan;
+    plan.play = plan.frameBytes * plan.frames <= kMovieCacheBudgetBytes ? MoviePlay::Cached : MoviePlay::Uncached;
+    return plan;
 }
 
 }  // namespace skin

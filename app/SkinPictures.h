@@ -1,11 +1,13 @@
 // Skin pictures shared by every window: each resource picture is decoded once and handed out as
 // an implicitly shared QPixmap, so windows built per event do not each hold their own copy. The
-// outlines cut from mask pictures are shared the same way.
+// outlines cut from mask pictures are shared the same way. The status animations are played by a
+// plan made from their headers, within a memory budget.
 #pragma once
 
 #include <QImage>
 #include <QPixmap>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -18,15 +20,17 @@ namespace skin {
 QPixmap SharedPicture(const QString& path);
 
 // The image QImage(path) gives, made faster for the uncompressed 24-bit BMP pictures of the skin.
-// Any thread.
+// Like Qt's reader it looks at the header before it reads anything more (a file that is not such
+// a picture, or is shorter than its header says, goes to Qt's reader as it is) and refuses a
+// picture above Qt's image allocation limit (QImageReader::allocationLimit). Any thread.
 QImage DecodePicture(const QString& path);
 
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();
 
-// The icon of a picture, made once and shared by everything that shows it (tree items, cells).
-// GUI thread only.
-const QIcon& SharedIcon(const QString& path);
+// The icon of a picture, made once and shared by everything that shows it (tree items, cells):
+// an implicitly shared copy of the one icon. GUI thread only.
+QIcon SharedIcon(const QString& path);
 
 // A picture its owner holds by pointer but that is not needed before it is first shown: target
 // stays null until EnsurePicture(target) fills it in place from SharedPicture(path), so every
@@ -54,15 +58,32 @@ QRegion MaskRegion(const QPixmap* picture);
 // Number of distinct mask outlines worked out so far.
 int SharedMaskCount();
 
-// Start-up work that does not need the GUI thread, done on two worker threads of its own while
-// the GUI thread does something else (the first controller scan): the pictures at paths are decoded
-// (as images; SharedPicture of one of them then makes its pixmap from that image, waiting for it
-// if it is not ready yet, instead of decoding it again) and the font database is read. Touches no
-// device. Call at most once at a time, after the application object exists; GUI thread only.
-void StartPrefetch(const QStringList& paths);
+// The format of the animation files (read through Qt's GIF reader, and through nothing else).
+inline constexpr const char* kMovieFormat = "gif";
 
-// Waits for the workers of StartPrefetch (if any) and drops the images no one asked for. Also done
-// when the application object goes. GUI thread only.
-void FinishPrefetch();
+// How an animation file is played, decided from what its header tells before any frame is
+// decoded (the frame count and the size every frame is decoded to).
+enum class MoviePlay {
+    Cached,    // every decoded frame is kept (QMovie::CacheAll): the frames fit kMovieCacheBudgetBytes
+    Uncached,  // each frame is decoded when it is shown (QMovie::CacheNone)
+    NotPlayed, // no such file, not a GIF Qt can read, no frame, or a frame above MovieFrameLimitBytes
+};
+
+// All decoded frames of one cached animation together: frames x width x height x 4 bytes.
+inline constexpr qint64 kMovieCacheBudgetBytes = qint64(4) << 20;
+
+// One decoded frame of an animation that is played at all: 64 MiB, or Qt's image allocation
+// limit when that is lower.
+[[nodiscard]] qint64 MovieFrameLimitBytes();
+
+struct MoviePlan {
+    MoviePlay play = MoviePlay::NotPlayed;
+    QSize frameSize;       // every frame is decoded to an image of this size (the logical screen)
+    int frames = 0;        // frame count
+    qint64 frameBytes = 0; // one decoded frame
+};
+
+// The plan for the animation at path (a regular file; anything else is not played).
+[[nodiscard]] MoviePlan PlanMovie(const QString& path);
 
 }  // namespace skin

@@ -21,8 +21,10 @@ SkinnedWindow::~SkinnedWindow() = default;
 
 void SkinnedWindow::applySkin(const QPixmap& face, const QPixmap& mask)
 {
-    if (!mask.isNull())
-        setMask(skin::MaskRegion(&mask));
+    // A deferred mask picture (still null) has its outline too.
+    const QRegion outline = skin::MaskRegion(&mask);
+    if (!outline.isEmpty())
+        setMask(outline);
     QPalette pal = palette();
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);

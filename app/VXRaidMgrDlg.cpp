@@ -205,6 +205,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     m_statusLabel->setAlignment(Qt::AlignCenter);
     m_statusLabel->setTextFormat(Qt::RichText);
     m_statusLabel->setGeometry(W / 2 - 70, H - 67, 155, 50);
+    // Each caches all its frames, unless its file at a start holds more than the budget allows.
     m_centerMovie = new QMovie(this);
     m_leftMovie = new QMovie(this);
     m_rightMovie = new QMovie(this);
@@ -429,15 +430,6 @@ QString VXRaidMgrDlg::SkinImagePath(int index)
     static const char* const kStates[3] = {"_normal.bmp", "_click.bmp", "_rollover.bmp"};
     const int t = (index - kSkinAbout) / 3;
     return QStringLiteral(":/Images/") + QLatin1String(kTrios[t]) + QLatin1String(kStates[(index - kSkinAbout) % 3]);
-}
-
-QStringList VXRaidMgrDlg::FirstShowPicturePaths()
-{
-    QStringList paths;
-    for (int i = 0; i < kSkinPictureCount; ++i)
-        if (IsFirstPaintPicture(i))
-            paths.append(SkinImagePath(i));
-    return paths;
 }
 
 void VXRaidMgrDlg::LoadSkinImages()
@@ -814,6 +806,24 @@ void VXRaidMgrDlg::ShowMovie(QLabel* label, QMovie* movie)
     disconnect(movie, &QMovie::updated, label, nullptr);
 }
 
+// The animation files lie in the program folder, which the user may write: each is played as its
+// header allows. Its frames are all kept when they fit the budget, each one is decoded when it is
+// shown when they do not, and a file whose frame cannot be decoded within bounds is not played
+// (its label is emptied: the movie would keep showing the last frame of an earlier file).
+void VXRaidMgrDlg::PlayAnimationFile(QLabel* label, QMovie* movie, const QString& file)
+{
+    const skin::MoviePlan plan = skin::PlanMovie(file);
+    if (plan.play == skin::MoviePlay::NotPlayed) {
+        movie->setFileName(QString());
+        label->clear();
+        return;
+    }
+    movie->setCacheMode(plan.play == skin::MoviePlay::Cached ? QMovie::CacheAll : QMovie::CacheNone);
+    movie->setFormat(skin::kMovieFormat);
+    movie->setFileName(file);
+    movie->start();
+}
+
 void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
 {
     const QString appDir = g_VXRaidAPI.GetAppDir();
@@ -821,8 +831,7 @@ void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
         if (bStart) {
             m_centerMovie->stop();
             ShowMovie(m_centerLabel, m_centerMovie);
-            m_centerMovie->setFileName(appDir + QStringLiteral("/center.gif"));
-            m_centerMovie->start();
+            PlayAnimationFile(m_centerLabel, m_centerMovie, appDir + QStringLiteral("/center.gif"));
             m_centerLabel->show();
         } else {
             m_centerMovie->stop();
@@ -835,10 +844,8 @@ void VXRaidMgrDlg::SetStatusAnimation(bool bCenter, bool bStart)
         m_rightMovie->stop();
         ShowMovie(m_leftLabel, m_leftMovie);
         ShowMovie(m_rightLabel, m_rightMovie);
-        m_leftMovie->setFileName(appDir + QStringLiteral("/speed_left.gif"));
-        m_rightMovie->setFileName(appDir + QStringLiteral("/speed_right.gif"));
-        m_leftMovie->start();
-        m_rightMovie->start();
+        PlayAnimationFile(m_leftLabel, m_leftMovie, appDir + QStringLiteral("/speed_left.gif"));
+        PlayAnimationFile(m_rightLabel, m_rightMovie, appDir + QStringLiteral("/speed_right.gif"));
         m_leftLabel->show();
         m_rightLabel->show();
     } else {

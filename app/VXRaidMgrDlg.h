@@ -93,8 +93,6 @@ public:
     void LoadSkinImages();
     // The path of the skin picture at index (0 to 51), as LoadSkinImages stores it.
     static QString SkinImagePath(int index);
-    // The skin pictures the constructor decodes for the first paint; the others wait for a use.
-    static QStringList FirstShowPicturePaths();
     void CreateTrayIcon();
     void setVisible(bool visible) override;
 
@@ -206,6 +204,7 @@ protected:
 
 private:
     static void ShowMovie(QLabel* label, QMovie* movie);
+    static void PlayAnimationFile(QLabel* label, QMovie* movie, const QString& file);
     // The tray menu's open and close entries for a window that is (or is about to be) visible.
     void UpdateTrayActions(bool visible);
     void ShowRebuildingIndication();

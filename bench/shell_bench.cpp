@@ -15,6 +15,11 @@
 //                               demo emulator with a 40,000-line event log against an empty one, in
 //                               interleaved pairs (default 5); the log is put in the program's folder
 //                               for the run and what was there before is put back
+//   shell_bench --movies [s]    memory of the manager (the demo's controllers, in memory) after `s`
+//                               seconds (default 8) of playing each centre animation of a table: the
+//                               supplied one, many frames, a large canvas of one-pixel frames (shown
+//                               and started with "min"), a damaged file and none; with the plan each
+//                               is played by
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset; run
@@ -49,6 +54,7 @@
 #include "MessageWindow.h"
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
+#include "SkinPictures.h"
 #include "VXRaidAPI.h"
 #include "event_log_lines.h"
 #include "VXRaidMgrDlg.h"
@@ -57,6 +63,7 @@
 #include "sim/emulator.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
+#include "tests/support/movie_files.h"
 
 namespace {
 
@@ -74,6 +81,18 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The peak resident memory as the kernel keeps it now (VmHWM), in KiB.
+long HighWaterRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // Resident memory now (not the peak), in KiB.
 long RssKb()
 {
@@ -82,6 +101,19 @@ long RssKb()
         return 0;
     const QList<QByteArray> pages = statm.readAll().split(' ');
     return pages.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// SHELL_BENCH_SMAPS=file: the process's mappings now (at its first window), for a look at what its
+// resident memory is made of.
+void KeepMappings()
+{
+    const QString smaps = qEnvironmentVariable("SHELL_BENCH_SMAPS");
+    if (smaps.isEmpty())
+        return;
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(smaps);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
 }
 
 // Reports (and optionally quits on) the first map of a top-level window: the first expose of its
@@ -111,6 +143,7 @@ int BareChild(int argc, char** argv)
     QApplication app(argc, argv);
     InitQuillonResources();
     FirstPaint first([] {
+        KeepMappings();
         std::printf("SHOWN %ld\n", PeakRssKb());
         std::fflush(stdout);
         QCoreApplication::quit();
@@ -192,6 +225,7 @@ int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, Scene scene)
     QElapsedTimer idleClock;
     FirstPaint first([&] {
         if (!idle) {
+            KeepMappings();
             std::printf("SHOWN %ld\n", PeakRssKb());
             std::fflush(stdout);
             QCoreApplication::quit();
@@ -396,6 +430,103 @@ int LogStart(int runs)
     return 0;
 }
 
+// The manager on the demo's controllers (in memory) with its program folder at `folder`, for
+// `seconds` from the start of its event loop; then its resident memory now and at its peak.
+int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool hidden)
+{
+    InitQuillonResources();
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    QTemporaryDir runtime;
+    platform::SetRuntimeFolder(runtime.path().toStdString());
+    sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+    QTimer::singleShot(seconds * 1000, [] {
+        std::printf("MOVIE %ld %ld\n", RssKb(), std::max(RssKb(), HighWaterRssKb()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    QStringList arguments{QStringLiteral("Quillon")};
+    if (hidden)
+        arguments << QStringLiteral("min");
+    return startup::RunManager(app, arguments, QString(), folder);
+}
+
+const char* PlanName(skin::MoviePlay play)
+{
+    switch (play) {
+    case skin::MoviePlay::Cached:
+        return "every frame kept";
+    case skin::MoviePlay::Uncached:
+        return "one frame at a time";
+    case skin::MoviePlay::NotPlayed:
+        return "not played";
+    }
+    return "?";
+}
+
+// The table of centre animations, each played by the manager in a child of its own.
+int Movies(int seconds)
+{
+    const QDir branding(QCoreApplication::applicationDirPath());
+    QFile supplied(branding.filePath(QStringLiteral("center.gif")));
+    if (!supplied.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no center.gif beside the benchmark\n");
+        return 1;
+    }
+    const QByteArray center = supplied.readAll();
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // empty: no centre animation
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"supplied centre animation", center, false},
+        {"600 frames of 164 x 48", movie_files::FramesOfSize(QSize(164, 48), 600), false},
+        {"4000 x 4000 canvas, 300 one-pixel frames", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), false},
+        {"the same, started with min", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), true},
+        {"damaged (header cut)", center.left(10), false},
+        {"no centre animation", QByteArray(), false},
+    };
+    std::printf("centre animations, %d s of play each (platform %s, cache budget %lld KiB):\n", seconds,
+                qgetenv("QT_QPA_PLATFORM").constData(), static_cast<long long>(skin::kMovieCacheBudgetBytes / 1024));
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        for (const QString& name : branding.entryList({"*.png", "*.bmp", "*.gif"}, QDir::Files))
+            if (name != QLatin1String("center.gif"))
+                QFile::copy(branding.filePath(name), QDir(folder.path()).filePath(name));
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("center.gif"));
+        if (!c.bytes.isNull() && !movie_files::Write(path, c.bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
+            return 1;
+        }
+        const skin::MoviePlan plan = skin::PlanMovie(path);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {c.hidden ? QStringLiteral("--child-movie-hidden") : QStringLiteral("--child-movie"),
+                     QString::number(seconds), folder.path()});
+        if (!child.waitForFinished((seconds + 120) * 1000)) {
+            std::fprintf(stderr, "the child of %s did not finish\n", c.name);
+            child.kill();
+            child.waitForFinished();
+            return 1;
+        }
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (words.value(0) != "MOVIE") {
+            std::fprintf(stderr, "no figures for %s\n", c.name);
+            return 1;
+        }
+        std::printf("  %-42s %7lld bytes, %s", c.name, static_cast<long long>(c.bytes.size()), PlanName(plan.play));
+        if (plan.play != skin::MoviePlay::NotPlayed)
+            std::printf(" (%d frames of %d x %d)", plan.frames, plan.frameSize.width(), plan.frameSize.height());
+        std::printf(": RSS after play %.1f MiB, peak %.1f MiB\n", words.value(1).toDouble() / 1024.0,
+                    words.value(2).toDouble() / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // Runs the idle children side by side for `seconds` and gives each one's CPU in % of one core.
 bool IdlePercents(const QStringList& modes, int seconds, const std::vector<double*>& percents)
 {
@@ -444,10 +575,15 @@ int main(int argc, char** argv)
         return WindowsChild(argc, argv, false, count > 0 ? count : 16);
     if (mode == QLatin1String("--child-windows-bare"))
         return WindowsChild(argc, argv, true, count > 0 ? count : 16);
+    if (mode == QLatin1String("--child-movie") || mode == QLatin1String("--child-movie-hidden"))
+        return MovieChild(argc, argv, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(), count > 0 ? count : 8,
+                          mode.endsWith(QLatin1String("hidden")));
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    if (mode == QLatin1String("--movies"))
+        return Movies(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
     if (mode == QLatin1String("--log"))
         return LogStart(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     if (mode == QLatin1String("--idle")) {
@@ -512,6 +648,9 @@ int main(int argc, char** argv)
     std::vector<double> controllersMs;
     std::vector<double> pairRatios;
     std::vector<double> rssRatios;
+    std::vector<double> controllersRatios;
+    std::vector<double> controllersRssRatios;
+    std::vector<double> controllersRss;
     long bareRss = 0;
     long managerRss = 0;
     for (int i = 0; i < runs; ++i) {
@@ -534,8 +673,13 @@ int main(int argc, char** argv)
         controllersMs.push_back(controllers.ms);
         if (bare.ms > 0)
             pairRatios.push_back(manager.ms / bare.ms);
-        if (bare.rssKb > 0)
+        if (bare.ms > 0)
+            controllersRatios.push_back(controllers.ms / bare.ms);
+        if (bare.rssKb > 0) {
             rssRatios.push_back(static_cast<double>(manager.rssKb) / static_cast<double>(bare.rssKb));
+            controllersRssRatios.push_back(static_cast<double>(controllers.rssKb) / static_cast<double>(bare.rssKb));
+        }
+        controllersRss.push_back(static_cast<double>(controllers.rssKb));
         bareRss = std::max(bareRss, bare.rssKb);
         managerRss = std::max(managerRss, manager.rssKb);
     }
@@ -543,14 +687,15 @@ int main(int argc, char** argv)
     const double manager = Median(managerMs);
     const double timeRatio = Median(pairRatios);
     const double controllersOnly = Median(controllersMs);
-    const double controllersRatio = bare > 0 ? controllersOnly / bare : 0;
+    const double controllersRatio = Median(controllersRatios);
     const double rssRatio = Median(rssRatios);
     std::printf("start to first mapped window (%d interleaved pairs, platform %s, fresh demo state): bare %.1f ms, "
                 "manager %.1f ms (medians), median pair ratio %.2f (limit 2): %s\n",
                 runs, qgetenv("QT_QPA_PLATFORM").constData(), bare, manager, timeRatio, timeRatio <= 2 ? "ok" : "OVER");
     std::printf("  the demo's controllers alone, in memory (no failing exchanges, no state folder): %.1f ms, "
-                "ratio %.2f\n",
-                controllersOnly, controllersRatio);
+                "median ratio %.2f; peak RSS %.0f KiB (median), median ratio %.2f (limit 1.6): %s\n",
+                controllersOnly, controllersRatio, Median(controllersRss), Median(controllersRssRatios),
+                Median(controllersRssRatios) <= 1.6 ? "ok" : "OVER");
     std::printf("peak RSS: bare %ld KiB, manager %ld KiB (highest), median pair ratio %.2f (limit 1.6): %s\n", bareRss,
                 managerRss, rssRatio, rssRatio <= 1.6 ? "ok" : "OVER");
     return 0;

@@ -10,8 +10,13 @@ DetailWindow::DetailWindow(QWidget* parent, int titleWidth, const QString& title
     : SkinnedWindow(parent, /*hideOnClose=*/true)
 {
     loadSkin();
-    for (int i = 0; i < kPictureCount; ++i)
-        m_pictures[i] = skin::SharedPicture(m_imagePaths[i]);
+    // The outline comes from the shared mask: the mask picture itself waits for a use.
+    for (int i = 0; i < kPictureCount; ++i) {
+        if (i == 1)
+            skin::DeferPicture(&m_pictures[i], m_imagePaths[i]);
+        else
+            m_pictures[i] = skin::SharedPicture(m_imagePaths[i]);
+    }
     applySkin(m_pictures[0], m_pictures[1]);
 
     m_titleLabel = new QLabel(this);
@@ -21,7 +26,10 @@ DetailWindow::DetailWindow(QWidget* parent, int titleWidth, const QString& title
     m_titleLabel->show();
 }
 
-DetailWindow::~DetailWindow() = default;
+DetailWindow::~DetailWindow()
+{
+    skin::ForgetPicture(&m_pictures[1]);
+}
 
 QStringList DetailWindow::PicturePaths()
 {

@@ -113,13 +113,16 @@ ProgressMessage::ProgressMessage(const QString& title, QWidget* parent)
     setModal(true);
     setImagePaths(QStringLiteral(":/Images/messageGUI.bmp"), QStringLiteral(":/Images/messageGUI_mask.bmp"),
                   QStringLiteral(":/Images/message_info.bmp"));
-    // The message windows' face, outline and banner: decoded once for all of them.
+    // The message windows' face, outline and banner: decoded once for all of them. The outline
+    // comes from the shared mask; the mask picture itself waits for a use.
     for (int i = 0; i < 3; ++i)
-        pixmaps[i] = new QPixmap(skin::SharedPicture(szImagePaths[i]));
+        pixmaps[i] = i == 1 ? new QPixmap() : new QPixmap(skin::SharedPicture(szImagePaths[i]));
+    skin::DeferPicture(pixmaps[1], szImagePaths[1]);
 
     const QPixmap& face = *pixmaps[0];
-    if (!pixmaps[1]->isNull())
-        setMask(skin::MaskRegion(pixmaps[1]));
+    const QRegion outline = skin::MaskRegion(pixmaps[1]);
+    if (!outline.isEmpty())
+        setMask(outline);
     QPalette pal = palette();
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);
@@ -162,8 +165,10 @@ ProgressMessage::~ProgressMessage()
         rebootWorker->wait();
         delete rebootWorker;
     }
-    for (QPixmap* p : pixmaps)
+    for (QPixmap* p : pixmaps) {
+        skin::ForgetPicture(p);
         delete p;
+    }
 }
 
 void ProgressMessage::setImagePaths(const QString& background, const QString& mask, const QString& banner)

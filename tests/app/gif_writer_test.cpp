@@ -84,6 +84,46 @@ TEST(GifWriter, ManyColoursAreReducedTo256)
     EXPECT_LT(err / (64 * 64), 40) << "close to the original";
 }
 
+// Frames smaller than the canvas are drawn at their place and left there; the reader gives the
+// canvas for every frame.
+TEST(GifWriter, FramesArePlacedOnTheCanvas)
+{
+    const QSize canvas(40, 30);
+    const QPoint places[] = {{0, 0}, {39, 29}, {7, 3}};
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    QVector<imagegen::GifFrame> frames;
+    QImage first(canvas, QImage::Format_RGB32);
+    first.fill(Qt::white);
+    first.setPixel(places[0], colours[0]);
+    frames.append(imagegen::GifFrame{first, 4, QPoint()});
+    for (int i = 1; i < 3; ++i) {
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.setPixel(0, 0, colours[i]);
+        frames.append(imagegen::GifFrame{dot, 4, places[i]});
+    }
+    QBuffer buf;
+    buf.setData(imagegen::EncodeGif(frames, canvas));
+    ASSERT_TRUE(buf.open(QIODevice::ReadOnly));
+    QImageReader reader(&buf, "gif");
+    EXPECT_EQ(reader.size(), canvas);
+    EXPECT_EQ(reader.imageCount(), 3);
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const QImage got = Decode(reader);
+        ASSERT_EQ(got.size(), canvas);
+        for (int seen = 0; seen <= f; ++seen)
+            EXPECT_EQ(got.pixel(places[seen]), colours[seen]);
+        EXPECT_EQ(got.pixel(20, 20), qRgb(255, 255, 255));
+    }
+
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::black);
+    EXPECT_TRUE(imagegen::EncodeGif({imagegen::GifFrame{dot, 1, QPoint(39, 0)}}, canvas).isEmpty()) << "leaves it";
+    EXPECT_TRUE(imagegen::EncodeGif({imagegen::GifFrame{dot, 1, QPoint(-1, 0)}}, canvas).isEmpty());
+    EXPECT_TRUE(imagegen::EncodeGif({imagegen::GifFrame{dot, 1}}, QSize()).isEmpty());
+    EXPECT_TRUE(imagegen::EncodeGif({imagegen::GifFrame{dot, 1}}, QSize(70000, 2)).isEmpty());
+}
+
 TEST(GifWriter, RefusesFramesOfDifferentSizes)
 {
     QImage a(4, 4, QImage::Format_RGB32), b(5, 4, QImage::Format_RGB32);

@@ -2,6 +2,8 @@
 // that ends at once without a word to any controller and one line on standard error.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,6 +118,53 @@ TEST_F(ShellSecondInstance, ReturnsOneWithoutTouchingAController)
                 std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
                              [](QWidget* w) { return w->isVisible(); }));
     ReleaseSingleInstance();
+}
+
+// The names of this process's threads.
+QStringList ThreadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    names.sort();
+    return names;
+}
+
+// The drives of another provider, noting at every open the threads the process has.
+class ThreadNotingDrives final : public platform::DriveProvider {
+public:
+    explicit ThreadNotingDrives(std::shared_ptr<platform::DriveProvider> drives) : drives_(std::move(drives)) {}
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        threadsAtOpen.push_back(ThreadNames());
+        return drives_->Open(number, error);
+    }
+    std::vector<QStringList> threadsAtOpen;
+
+private:
+    std::shared_ptr<platform::DriveProvider> drives_;
+};
+
+// Up to the first scan and through it (and the window's construction, which ends by starting the
+// monitor) the run starts no thread: every drive is opened while the process has the threads it
+// had before the run.
+TEST_F(ShellSecondInstance, NoThreadOfTheProgramExistsDuringTheFirstScan)
+{
+    StartEmulator();
+    auto drives = std::make_shared<ThreadNotingDrives>(platform::CurrentDriveProvider());
+    platform::SetDriveProvider(drives);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const QStringList before = ThreadNames();
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US")), 0);
+    ASSERT_FALSE(drives->threadsAtOpen.empty());
+    for (const QStringList& names : drives->threadsAtOpen)
+        ASSERT_EQ(names, before) << names.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ShellSecondInstance, ARunEndsWithTheEventLoopsResult)

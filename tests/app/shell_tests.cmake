@@ -13,7 +13,7 @@ add_executable(shell_tests
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(shell_tests PRIVATE
   QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}")
-target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_test_support krc_test_smtp_server qt_gtest_main_widgets
+target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_imagegen_lib krc_test_support krc_test_smtp_server qt_gtest_main_widgets
   Qt6::Test Qt6::Network)
 add_dependencies(shell_tests krc_pictures)
 quillon_target_defaults(shell_tests)

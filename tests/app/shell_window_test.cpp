@@ -2,6 +2,7 @@
 // modes and tabs, the tray decision, the about box, the status line and the buzzer-off commands.
 #include <QAction>
 #include <QBitmap>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
@@ -25,6 +26,8 @@
 #include "gui_thread_guard.h"
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
+#include "SkinPictures.h"
+#include "tests/support/movie_files.h"
 
 namespace {
 
@@ -120,6 +123,68 @@ TEST_F(ShellWindow, AnimationFramePaintsItsLabelAtOnce)
     EXPECT_EQ(label->pixmap().toImage(), QImage()) << "the label shows the movie, not a picture of its own";
     window.removeEventFilter(&log);
     label->removeEventFilter(&log);
+}
+
+// The centre animation file of the program folder is played as its header allows, looked at anew
+// at every start: a damaged one not at all (the window opens and works on), the supplied one with
+// every frame kept, one with more frames than the budget holds one frame at a time.
+TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
+{
+    StartEmulator();
+    const QString center = QDir(appDir_.path()).filePath(QStringLiteral("center.gif"));
+    QFile supplied(center);
+    ASSERT_TRUE(supplied.open(QIODevice::ReadOnly));
+    const QByteArray original = supplied.readAll();
+    supplied.close();
+    const QSize strip(164, 48);
+    const int tooMany = static_cast<int>(skin::kMovieCacheBudgetBytes / (strip.width() * strip.height() * 4)) + 1;
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool played;
+        QMovie::CacheMode mode;
+    };
+    const Row rows[] = {
+        {"damaged", original.left(10), false, QMovie::CacheNone},
+        {"supplied", original, true, QMovie::CacheAll},
+        {"more frames than the budget", movie_files::FramesOfSize(strip, tooMany), true, QMovie::CacheNone},
+        {"no frame", movie_files::NoFrame(strip), false, QMovie::CacheNone},
+        {"supplied again", original, true, QMovie::CacheAll},
+    };
+    ASSERT_TRUE(movie_files::Write(center, rows[0].bytes));
+    VXRaidMgrDlg window(nullptr);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (&row != &rows[0]) {
+            ASSERT_TRUE(movie_files::Write(center, row.bytes));
+            window.SetStatusAnimation(true, false);
+            window.SetStatusAnimation(true, true);
+        }
+        QCoreApplication::processEvents();
+        QLabel* label = window.centerLabel();
+        EXPECT_FALSE(label->isHidden());
+        QMovie* movie = label->movie();
+        if (!row.played) {
+            // Empty, also after a file that was played.
+            EXPECT_TRUE(movie == nullptr || movie->currentPixmap().isNull());
+            EXPECT_TRUE(label->pixmap().isNull());
+        } else {
+            ASSERT_NE(movie, nullptr);
+            EXPECT_EQ(movie->state(), QMovie::Running);
+            EXPECT_FALSE(movie->currentPixmap().isNull());
+            EXPECT_EQ(movie->cacheMode(), row.mode);
+            const int frame = movie->currentFrameNumber();
+            ASSERT_TRUE(movie->jumpToNextFrame());
+            EXPECT_NE(movie->currentFrameNumber(), frame);
+        }
+        // The window works on.
+        window.slotShowEventLogPage();
+        EXPECT_EQ(window.basicStack()->currentIndex(), 1);
+        window.slotShowRaidDiskPage();
+        EXPECT_EQ(window.basicStack()->currentIndex(), 0);
+    }
 }
 
 TEST_F(ShellWindow, BuzzerButtonFollowsTheSelectedControllersCapability)

@@ -3,6 +3,7 @@
 #include "SkinFonts.h"
 #include "SkinPictures.h"
 #include "skin_test_util.h"
+#include "tests/support/movie_files.h"
 
 #include <gtest/gtest.h>
 
@@ -229,24 +230,18 @@ TEST(SkinPictures, SharedMaskIsTheBitmapRegionOfThePicture)
     EXPECT_TRUE(skin::SharedMask(QStringLiteral(":/Images/NoSuchMask.bmp")).isEmpty());
 }
 
-// Pictures decoded ahead on the start-up worker are the pictures a direct decode gives; one that
-// nobody asked for is dropped when the work is finished, and a later request decodes it then.
-TEST(SkinPictures, PrefetchedPicturesAreTheDirectlyDecodedOnes)
+// An icon handed out stays the shared one whatever is asked later (the table behind it grows).
+TEST(SkinPictures, SharedIconIsAValueThatOutlivesLaterRequests)
 {
     EnsureSkin();
-    const QStringList asked = {Res("AdvInfoGUI.bmp"), Res("splitter.bmp"), Res("Exit.png"),
-                               Res("NoSuchPicture2.bmp")};
-    const QString notAsked = Res("AdvInfoButton_rollover.bmp");
-    skin::StartPrefetch(asked + QStringList{notAsked, Res("splitter.bmp")});
-    for (const QString& path : asked) {
-        const QPixmap direct(path);
-        const QPixmap shared = skin::SharedPicture(path);
-        EXPECT_EQ(shared.isNull(), direct.isNull()) << path.toStdString();
-        EXPECT_EQ(shared.toImage(), direct.toImage()) << path.toStdString();
-    }
-    skin::FinishPrefetch();
-    skin::FinishPrefetch();  // nothing left to wait for
-    EXPECT_EQ(skin::SharedPicture(notAsked).toImage(), QPixmap(notAsked).toImage());
+    const QIcon kept = skin::SharedIcon(Res("Info.png"));
+    ASSERT_FALSE(kept.isNull());
+    const qint64 key = kept.cacheKey();
+    for (int i = 0; i < 200; ++i)
+        (void)skin::SharedIcon(Res(QStringLiteral("NoSuchIcon%1.png").arg(i)));
+    EXPECT_EQ(kept.cacheKey(), key);
+    EXPECT_EQ(skin::SharedIcon(Res("Info.png")).cacheKey(), key) << "one icon for all";
+    EXPECT_FALSE(kept.pixmap(16, 16).isNull());
 }
 
 // Every picture decodes to exactly the image QImageReader makes of it, the 24-bit pictures read
@@ -302,6 +297,156 @@ TEST(SkinPictures, DecodedPicturesAreTheReadersImages)
         EXPECT_EQ(decoded.format(), reader.format()) << d.name;
     }
     EXPECT_TRUE(skin::DecodePicture(dir.filePath(QStringLiteral("missing.bmp"))).isNull());
+}
+
+// The reader looks at the header before it reads more: a link to an endless file ends at once, a
+// picture above Qt's allocation limit is refused as Qt's reader refuses it (read directly or not,
+// compiled in or from a file), and the dots per metre are kept as Qt keeps them, negative too.
+TEST(SkinPictures, PictureReaderChecksTheHeaderFirst)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString endless = dir.filePath(QStringLiteral("endless.bmp"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+    EXPECT_TRUE(skin::DecodePicture(endless).isNull());
+    EXPECT_TRUE(QImage(endless).isNull());
+
+    // A face of the skin, scaled up to a picture of a little over 4 MiB as RGB32.
+    const QString large = dir.filePath(QStringLiteral("large.bmp"));
+    ASSERT_TRUE(QImage(Res("RaidGUI.bmp")).scaled(1200, 900).save(large, "BMP"));
+    const QString resource = Res("RaidGUI.bmp");  // 1.75 MiB
+    const int savedLimit = QImageReader::allocationLimit();
+    struct Row {
+        int limitMb;
+        bool largeRefused;
+        bool resourceRefused;
+    };
+    for (const Row& row : {Row{0, false, false}, Row{savedLimit, false, false}, Row{8, false, false},
+                           Row{3, true, false}, Row{1, true, true}}) {
+        SCOPED_TRACE(row.limitMb);
+        QImageReader::setAllocationLimit(row.limitMb);
+        for (const QString& path : {large, resource}) {
+            const QImage decoded = skin::DecodePicture(path);
+            const QImage reader(path);
+            EXPECT_EQ(decoded.isNull(), reader.isNull()) << path.toStdString();
+            EXPECT_EQ(decoded, reader) << path.toStdString();
+        }
+        EXPECT_EQ(skin::DecodePicture(large).isNull(), row.largeRefused);
+        EXPECT_EQ(skin::DecodePicture(resource).isNull(), row.resourceRefused);
+    }
+    QImageReader::setAllocationLimit(savedLimit);
+
+    QFile source(Res(QStringLiteral("about_normal.bmp")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray good = source.readAll();
+    for (const int32_t dots : {-3780, -1, 0, 1, 2835}) {
+        SCOPED_TRACE(dots);
+        QByteArray bytes = good;
+        for (int at : {38, 42})
+            for (int b = 0; b < 4; ++b)
+                bytes[at + b] = static_cast<char>((static_cast<uint32_t>(dots) >> (8 * b)) & 0xFF);
+        const QString path = dir.filePath(QStringLiteral("dots.bmp"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        const QImage decoded = skin::DecodePicture(path);
+        const QImage reader(path);
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_EQ(decoded.dotsPerMeterX(), reader.dotsPerMeterX());
+        EXPECT_EQ(decoded.dotsPerMeterY(), reader.dotsPerMeterY());
+        if (dots != 0) {
+            EXPECT_EQ(decoded.dotsPerMeterX(), dots);
+        }
+    }
+}
+
+// An animation is played with all its frames kept when they fit the budget, one frame at a time
+// when they do not, and not at all when a frame is beyond bounds or the file gives no frame; all
+// of it from the header, before a frame is decoded.
+TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
+    QFile centerFile(branding.filePath(QStringLiteral("center.gif")));
+    ASSERT_TRUE(centerFile.open(QIODevice::ReadOnly));
+    const QByteArray center = centerFile.readAll();
+    // The most frames of the centre animation's size that fit the budget.
+    const QSize strip(164, 48);
+    const int fit = static_cast<int>(skin::kMovieCacheBudgetBytes / (strip.width() * strip.height() * 4));
+    ASSERT_GT(fit, 30);
+    QByteArray notGif = center;
+    notGif[0] = 'X';
+
+    using skin::MoviePlay;
+    struct Row {
+        const char* name;
+        QByteArray bytes;  // empty: the file named by `path`
+        QString path;
+        MoviePlay play;
+        QSize frameSize;
+        int frames;  // -1: any
+        int qtLimitMb = -1;
+    };
+    const Row rows[] = {
+        {"centre", {}, branding.filePath("center.gif"), MoviePlay::Cached, strip, -1},
+        {"speed left", {}, branding.filePath("speed_left.gif"), MoviePlay::Cached, QSize(208, 43), -1},
+        {"speed right", {}, branding.filePath("speed_right.gif"), MoviePlay::Cached, QSize(208, 43), -1},
+        {"frames that just fit", movie_files::FramesOfSize(strip, fit), {}, MoviePlay::Cached, strip, fit},
+        {"one frame more", movie_files::FramesOfSize(strip, fit + 1), {}, MoviePlay::Uncached, strip, fit + 1},
+        {"large canvas, 300 dots", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), {}, MoviePlay::Uncached,
+         QSize(4000, 4000), 300},
+        {"large canvas above Qt's limit", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), {},
+         MoviePlay::NotPlayed, QSize(4000, 4000), 300, 32},
+        {"canvas above the frame limit", movie_files::DotsOnCanvas(QSize(8192, 8192), 3), {}, MoviePlay::NotPlayed,
+         QSize(8192, 8192), 3},
+        {"widest canvas", movie_files::DotsOnCanvas(QSize(65535, 65535), 2), {}, MoviePlay::NotPlayed,
+         QSize(65535, 65535), 2},
+        {"no frame", movie_files::NoFrame(strip), {}, MoviePlay::NotPlayed, QSize(), -1},
+        {"header cut", center.left(10), {}, MoviePlay::NotPlayed, QSize(), -1},
+        {"not a GIF", notGif, {}, MoviePlay::NotPlayed, QSize(), -1},
+        {"empty file", QByteArray(""), {}, MoviePlay::NotPlayed, QSize(), -1},
+        {"missing file", {}, dir.filePath("missing.gif"), MoviePlay::NotPlayed, QSize(), -1},
+        {"link to an endless file", {}, dir.filePath("endless.gif"), MoviePlay::NotPlayed, QSize(), -1},
+    };
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("endless.gif")));
+    const int savedLimit = QImageReader::allocationLimit();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString path = row.path;
+        if (path.isEmpty()) {
+            path = dir.filePath(QStringLiteral("movie.gif"));
+            ASSERT_TRUE(movie_files::Write(path, row.bytes));
+        }
+        if (row.qtLimitMb >= 0)
+            QImageReader::setAllocationLimit(row.qtLimitMb);
+        const skin::MoviePlan plan = skin::PlanMovie(path);
+        QImageReader::setAllocationLimit(savedLimit);
+        EXPECT_EQ(static_cast<int>(plan.play), static_cast<int>(row.play));
+        if (row.frameSize.isValid()) {
+            EXPECT_EQ(plan.frameSize, row.frameSize);
+        }
+        if (row.frames >= 0) {
+            EXPECT_EQ(plan.frames, row.frames);
+        }
+        if (plan.play == MoviePlay::Cached) {
+            EXPECT_LE(plan.frameBytes * plan.frames, skin::kMovieCacheBudgetBytes);
+            EXPECT_GT(plan.frames, 4);
+        }
+        if (plan.play != MoviePlay::NotPlayed) {
+            EXPECT_LE(plan.frameBytes, skin::MovieFrameLimitBytes());
+        }
+    }
+    // A cut in the middle of the file: the frames before the cut are what is played.
+    const QString cut = dir.filePath(QStringLiteral("cut.gif"));
+    ASSERT_TRUE(movie_files::Write(cut, center.left(center.size() / 2)));
+    const skin::MoviePlan whole = skin::PlanMovie(branding.filePath("center.gif"));
+    const skin::MoviePlan part = skin::PlanMovie(cut);
+    EXPECT_EQ(part.frameSize, strip);
+    EXPECT_LT(part.frames, whole.frames);
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)

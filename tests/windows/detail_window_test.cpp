@@ -51,6 +51,8 @@ void ExpectFrame(W& w)
     EXPECT_EQ(w.size(), QSize(541, 392));
     EXPECT_TRUE(w.mask().contains(QPoint(270, 200)));
     EXPECT_FALSE(w.mask().contains(QPoint(0, 0))) << "the corners are cut away";
+    EXPECT_EQ(w.mask(), QRegion(QBitmap::fromImage(QImage(QStringLiteral(":/Images/AdvInfoGUI_mask.bmp")))));
+    EXPECT_TRUE(w.picture(1).isNull()) << "the outline comes from the shared mask; its picture waits";
     EXPECT_EQ(w.okButton()->geometry(), QRect(241, 307, 59, 20));
     EXPECT_EQ(w.okButton()->buttonText(), QStringLiteral("OK"));
     EXPECT_EQ(w.okButton()->toolTip(), QStringLiteral("OK button"));

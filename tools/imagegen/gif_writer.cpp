@@ -162,9 +162,24 @@ QByteArray EncodeGif(const QVector<GifFrame>& frames)
     if (frames.isEmpty())
         return {};
     const QSize size = frames[0].image.size();
-    for (const GifFrame& f : frames)
+    QVector<GifFrame> placed = frames;
+    for (GifFrame& f : placed) {
         if (f.image.size() != size)
             return {};
+        f.origin = QPoint();
+    }
+    return EncodeGif(placed, size);
+}
+
+QByteArray EncodeGif(const QVector<GifFrame>& frames, QSize canvas)
+{
+    if (frames.isEmpty() || canvas.isEmpty() || canvas.width() > 0xFFFF || canvas.height() > 0xFFFF)
+        return {};
+    const QRect screen(QPoint(), canvas);
+    for (const GifFrame& f : frames)
+        if (f.image.isNull() || !screen.contains(QRect(f.origin, f.image.size())))
+            return {};
+    const QSize size = canvas;
     QVector<QRgb> palette = BuildGifPalette(frames);
     int tableBits = 1;
     while ((1 << tableBits) < palette.size())
@@ -198,15 +213,15 @@ QByteArray EncodeGif(const QVector<GifFrame>& frames)
         out.append('\0');
 
         out.append('\x2C');
-        PutLe16(out, 0);
-        PutLe16(out, 0);
-        PutLe16(out, size.width());
-        PutLe16(out, size.height());
+        PutLe16(out, f.origin.x());
+        PutLe16(out, f.origin.y());
+        PutLe16(out, f.image.width());
+        PutLe16(out, f.image.height());
         out.append('\0');
 
         const QImage img = f.image.convertToFormat(QImage::Format_RGB32);
         QByteArray indices;
-        indices.reserve(size.width() * size.height());
+        indices.reserve(img.width() * img.height());
         for (int y = 0; y < img.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
             for (int x = 0; x < img.width(); ++x) {

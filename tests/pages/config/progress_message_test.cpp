@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBitmap>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -88,6 +90,8 @@ TEST_F(Progress, IsTheSkinnedBoxWithItsWaitingText)
     EXPECT_TRUE(dialog->textLabel()->text().contains(QStringLiteral("Please wait...")));
     EXPECT_EQ(dialog->progressBar()->geometry(), QRect(55, 166, 223, 35));
     EXPECT_EQ(dialog->textLabel()->geometry(), QRect(60, 113, 213, 50));
+    // Cut to the message windows' outline (the shared one; the mask picture is not decoded for it).
+    EXPECT_EQ(dialog->mask(), QRegion(QBitmap::fromImage(QImage(QStringLiteral(":/Images/messageGUI_mask.bmp")))));
 }
 
 TEST_F(Progress, AVerdictAtFortyPercentFillsOneStepPerTickAndClosesOnTheTickAfterFull)
