@@ -13,6 +13,7 @@
 #include "ChosenFile.h"
 #include "ManagerPresence.h"
 #include "PageDialogs.h"
+#include "SkinnedWindow.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
