@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTranslator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +14,9 @@
 
 #include "QuillonStartup.h"
 #include "MessageWindow.h"
-#include "platform/qt/ToolkitTranslation.h"
 #include "page_dialogs_recorder.h"
 #include "shell_fixture.h"
+#include "tests/support/toolkit_yes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -277,14 +276,9 @@ TEST_F(ShellSecondInstance, AnEventLogThatCannotBeWrittenIsToldOnce)
 // falls back to English, the toolkit's English.
 TEST_F(ShellSecondInstance, TheBoxesStandardButtonsFollowTheLanguage)
 {
-    const QString japanese = platform::ToolkitTranslationFile(QStringLiteral("ja"));
-    if (japanese.isEmpty())
-        GTEST_SKIP() << "the system has no qtbase_ja.qm (Debian: qt6-translations-l10n)";
-    QTranslator reference;
-    ASSERT_TRUE(reference.load(japanese));
-    const QString yes = reference.translate("QPlatformTheme", "&Yes");
-    ASSERT_FALSE(yes.isEmpty());
-    ASSERT_NE(yes, QStringLiteral("&Yes"));
+    const QString yes = testsupport::ToolkitJapaneseYes();
+    if (yes.isEmpty())
+        GTEST_SKIP() << "the system has no Japanese qtbase translation (Debian: qt6-translations-l10n)";
     StartEmulator();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);

@@ -5,12 +5,11 @@
 #include "setup/setup_dlg.h"
 #include "setup/sys/instance_lock.h"
 #include "setup/sys/registry_store.h"
-#include "platform/qt/ToolkitTranslation.h"
+#include "tests/support/toolkit_yes.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <functional>
 
@@ -282,13 +281,9 @@ TEST_F(StartUp, WindowsSixMarksSetupItselfFirst)
 // for a language without a table of its own); nothing stays installed after the run.
 TEST_F(StartUp, TheBoxesStandardButtonsSpeakTheTablesLanguage)
 {
-    const QString japanese = platform::ToolkitTranslationFile(QStringLiteral("ja"));
-    if (japanese.isEmpty())
-        GTEST_SKIP() << "the system has no qtbase_ja.qm (Debian: qt6-translations-l10n)";
-    QTranslator reference;
-    ASSERT_TRUE(reference.load(japanese));
-    const QString yes = reference.translate("QPlatformTheme", "&Yes");
-    ASSERT_NE(yes, QStringLiteral("&Yes"));
+    const QString yes = testsupport::ToolkitJapaneseYes();
+    if (yes.isEmpty())
+        GTEST_SKIP() << "the system has no Japanese qtbase translation (Debian: qt6-translations-l10n)";
     const struct {
         const char* locale;
         QString yes;
