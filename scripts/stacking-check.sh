@@ -7,8 +7,12 @@
 #   2. Minimised with message windows open, then "Close window" and "Open window" from the tray:
 #      the main window and every message window come back, not minimised; so again after a further
 #      minimise.
-# Every wait is on an X property (xprop), polled up to a bound. The stacking order is printed at
-# each step, bottom first. Usage: scripts/stacking-check.sh [build folder] [folder for screenshots]
+#   Each time message windows come (back) on screen, the screen shows their faces inside their
+#   outlines, not black or what was there before. The driver reads the screen from the root
+#   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
+#   own colormap, inside another such window and framed by the window manager, and shows it black).
+# Every wait is on an X property (xprop) or on the screen, polled up to a bound. The stacking order
+# is printed at each step, bottom first. Usage: scripts/stacking-check.sh [build folder] [folder for screenshots]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -43,6 +47,7 @@ fail() {
   echo "  stacking: $(names "$(stacking)")"
   local w
   for w in $main ${popups:-}; do echo "  $(name "$w"): $(wm_state "$w")"; done
+  [[ -z ${REPLY_LINE:-} ]] || echo "  the driver's last answer: $REPLY_LINE"
   [[ -s $tmp/driver.err ]] && sed 's/^/  driver: /' "$tmp/driver.err" | tail -5
   exit 1
 }
@@ -125,6 +130,17 @@ origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute up
 is_active() { [[ $(hex "$(active)") == "$1" ]]; }
 at() { [[ $(origin "$1") == "$2" ]]; }
 report() { echo "  $1: $(names "$(stacking)")"; }
+# Every message window on screen shows its face (at least 95 per cent of its uncovered outline).
+faces_shown() {
+  send face
+  local shown=${REPLY_LINE#ok face} p any=""
+  for p in $shown; do
+    [[ $p == - ]] && continue
+    ((p >= 95)) || return 1
+    any=1
+  done
+  [[ -n $any ]]
+}
 
 # --- the program ------------------------------------------------------------------------------------
 session() {
@@ -165,6 +181,7 @@ open_events() {
   popups=$list
   wait_for "the main window and its message windows are shown" all shown
   wait_for "the message windows are above the main window" popups_above_main
+  wait_for "the message windows show their faces" faces_shown
 }
 
 echo "stacking check on $DISPLAY (openbox, trayer)"
@@ -181,6 +198,7 @@ report "main window in the tray"
 send open
 wait_for "the main window is shown again" shown "$main"
 wait_for "the message windows are above the main window after it came back" popups_above_main
+wait_for "the message windows show their faces again" faces_shown
 report "main window opened from the tray"
 wait_for "the main window is back at $before (at $(origin "$main"))" at "$main" "$before"
 # A click on the main window while a message window has the focus: once the window manager has
@@ -208,12 +226,14 @@ shot minimised-hidden
 send open
 wait_for "the main window and every message window are shown again" all shown
 wait_for "the message windows are above the main window" popups_above_main
+wait_for "the message windows show their faces again" faces_shown
 report "opened from the tray"
 send minimize
 wait_for "all are minimised again" all minimised
 send open
 wait_for "all are shown again after a further minimise" all shown
 wait_for "the message windows are above the main window" popups_above_main
+wait_for "the message windows show their faces again" faces_shown
 report "minimised and opened again"
 shot minimised-after
 end_session

@@ -8,6 +8,10 @@
 //   close        the tray menu's "Close window"
 //   open         the tray menu's "Open window"
 //   minimize     the main window's minimise button
+//   face         "ok face <per cent...>": for each message window on screen, in the order opened, how
+//                much of what the screen shows inside its outline (where no later window covers
+//                it) is its own face, its rendering of itself; "-" for a window wholly covered. A
+//                window that came up black, or stale, shows little of it
 //   shot FILE    a PNG of the whole screen
 //   quit
 //
@@ -16,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -54,6 +59,48 @@ QString Hex(WId id)
     return QStringLiteral("0x%1").arg(static_cast<qulonglong>(id), 0, 16);
 }
 
+// The part of the screen a window covers, in screen coordinates.
+QRegion Outline(const QWidget* window)
+{
+    const QRegion outline = window->mask().isEmpty() ? QRegion(window->rect()) : window->mask();
+    return outline.translated(window->mapToGlobal(QPoint(0, 0)));
+}
+
+// How much, in per cent, of the screen inside the window's outline is the window's own face; the
+// parts under the windows in above are left out (-1 when nothing is left). The screen is read
+// straight from the root window, not from the window, so what the X server shows there counts;
+// it is compared with the window rendered by itself.
+int FaceShown(MessageWindow* popup, const QList<MessageWindow*>& above)
+{
+    const QPoint origin = popup->mapToGlobal(QPoint(0, 0));
+    const QRect area(origin, popup->size());
+    const QImage screen =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    const QImage face = popup->grab().toImage();
+    QRegion uncovered = Outline(popup);
+    for (const MessageWindow* other : above)
+        uncovered -= Outline(other);
+    const QRegion outline = uncovered.translated(-origin);
+    if (outline.isEmpty())
+        return -1;
+    if (screen.size() != face.size())
+        return 0;
+    qint64 inside = 0;
+    qint64 same = 0;
+    for (const QRect& rect : outline) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QRgb a = screen.pixel(x, y);
+                const QRgb b = face.pixel(x, y);
+                ++inside;
+                if (qAbs(qRed(a) - qRed(b)) <= 8 && qAbs(qGreen(a) - qGreen(b)) <= 8 && qAbs(qBlue(a) - qBlue(b)) <= 8)
+                    ++same;
+            }
+        }
+    }
+    return static_cast<int>(same * 100 / inside);
+}
+
 // One command line; false ends the program.
 bool Run(VXRaidMgrDlg& window, const QString& line)
 {
@@ -83,6 +130,19 @@ bool Run(VXRaidMgrDlg& window, const QString& line)
     } else if (command == QLatin1String("minimize")) {
         window.minimizeButton()->click();
         Answer(QStringLiteral("ok minimize"));
+    } else if (command == QLatin1String("face")) {
+        // Opened later, a window is above: so the window manager stacks them.
+        QList<MessageWindow*> popups;
+        for (MessageWindow* popup : window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+            if (popup->isVisible())
+                popups << popup;
+        }
+        QStringList shown;
+        for (qsizetype i = 0; i < popups.size(); ++i) {
+            const int percent = FaceShown(popups[i], popups.mid(i + 1));
+            shown << (percent < 0 ? QStringLiteral("-") : QString::number(percent));
+        }
+        Answer(QStringLiteral("ok face ") + shown.join(QLatin1Char(' ')));
     } else if (command == QLatin1String("shot")) {
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         const bool saved = screen.save(words.value(1), "PNG");
