@@ -43,7 +43,12 @@ def main():
             print("no translation for: %r" % source, file=sys.stderr)
         return 1
     for path, tree in trees.items():
-        ET.indent(tree, space="    ")
+        # The extraction tool's own layout: contexts at the left margin, four spaces a level.
+        root = tree.getroot()
+        root.text = "\n"
+        for context in root:
+            ET.indent(context, space="    ", level=0)
+            context.tail = "\n"
         with open(path, "wb") as out:
             out.write(b'<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
             tree.write(out, encoding="utf-8", xml_declaration=False)
