@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AdvSelection.h"
+#include "ConfigureRaidThread.h"
 #include "VXRaidAPI.h"
 #include "VXRaidBlock.h"
 #include "VXRaidDefs.h"
@@ -190,14 +191,9 @@ BuiltRequest::~BuiltRequest()
 
 namespace {
 
-constexpr int kBasicCreate = 1;
-constexpr int kBasicDeleteAll = 2;
-constexpr int kAdvancedCreate = 3;
-constexpr int kAdvancedDelete = 4;
-
 bool IsCreateType(int type)
 {
-    return type == kBasicCreate || type == kAdvancedCreate;
+    return ConfigureRaidThread::ModeForType(type) == 1;
 }
 
 // The typed password of a delete opens the volumes it deletes (or they carry none).
@@ -231,14 +227,11 @@ bool BuildAdvancedPlan(const RequestChoices& choices, const CONTROLLER_BLOCK& bl
         const advsel::Place place = advsel::PlaceOnDisk(info, port);
         if (place.usage == 3)
             return false;
-        const uint8_t kind = place.kind;
-        const uint32_t memberStart = place.start;
-        const uint32_t room = place.room;
-        if (choices.memberSizes[j] == 0 || choices.memberSizes[j] > room)
+        if (choices.memberSizes[j] == 0 || choices.memberSizes[j] > place.room)
             return false;
         plan->nMemberPort[j] = port;
-        plan->nMemberSlot[j] = kind;
-        plan->nMemberStart[j] = memberStart;
+        plan->nMemberSlot[j] = place.kind;
+        plan->nMemberStart[j] = place.start;
         plan->nMemberSize[j] = choices.memberSizes[j];
     }
     plan->nMemberCount = static_cast<uint8_t>(n);
@@ -254,11 +247,11 @@ bool BuildRequest(const RequestChoices& choices, const CONTROLLER_BLOCK& block, 
     const KRC5X_CONTROLLER_INFO& info = block.controllerInfo;
     const uint8_t* password = choices.password ? choices.passwordBytes : nullptr;
     switch (choices.type) {
-    case kBasicCreate:
-    case kAdvancedCreate: {
+    case CONFIGURE_BASIC_CREATE:
+    case CONFIGURE_ADV_CREATE: {
         RAID_VOLUME plan;
         std::memset(&plan, 0, sizeof(plan));
-        const bool planned = choices.type == kBasicCreate
+        const bool planned = choices.type == CONFIGURE_BASIC_CREATE
                                  ? choices.level >= 0 && choices.level <= 6 &&
                                        CVXRaidAPI::BuildBasicVolume(&block, choices.level, &plan)
                                  : BuildAdvancedPlan(choices, block, &plan);
@@ -271,11 +264,11 @@ bool BuildRequest(const RequestChoices& choices, const CONTROLLER_BLOCK& block, 
         out->count = 1;
         return true;
     }
-    case kBasicDeleteAll:
-    case kAdvancedDelete: {
+    case CONFIGURE_BASIC_DELETE_ALL:
+    case CONFIGURE_ADV_DELETE: {
         uint8_t volumeList[kRequestVolumes] = {};
         int n = 0;
-        if (choices.type == kBasicDeleteAll) {
+        if (choices.type == CONFIGURE_BASIC_DELETE_ALL) {
             VOLUME_LIST volumes{};
             n = std::clamp(CVXRaidAPI::GetVolumes(&info, &volumes), 0, kRequestVolumes);
             std::copy(volumes.volumeSlots, volumes.volumeSlots + n, volumeList);
@@ -287,14 +280,14 @@ bool BuildRequest(const RequestChoices& choices, const CONTROLLER_BLOCK& block, 
         for (int i = 0; i < n; ++i)
             asked[i] = volumeList[i];
         // The whole controller's volumes for DELETE ALL RAID, the ticked ones otherwise.
-        if (n == 0 || !DeletePasswordOpens(choices, info, choices.type == kBasicDeleteAll ? nullptr : asked,
-                                           choices.type == kBasicDeleteAll ? 0 : n))
+        if (n == 0 || !DeletePasswordOpens(choices, info, choices.type == CONFIGURE_BASIC_DELETE_ALL ? nullptr : asked,
+                                           choices.type == CONFIGURE_BASIC_DELETE_ALL ? 0 : n))
             return false;
         SkippedVolumes skipped;
         out->count = BuildDeleteRequest(info, volumeList, n, out->records, &out->deleteInfo, &skipped);
         // The advanced page refuses a ticked volume it cannot delete; the basic page names it in
         // its question, so a change of which volumes are left out changes the request.
-        if (out->count <= 0 || (choices.type == kAdvancedDelete && skipped.count > 0)) {
+        if (out->count <= 0 || (choices.type == CONFIGURE_ADV_DELETE && skipped.count > 0)) {
             *out = BuiltRequest{};
             return false;
         }
@@ -345,25 +338,24 @@ RequestBasis BasisOfRequest(unsigned char controller, const CONTROLLER_BLOCK& sh
                     volumes |= 1u << v;
         }
     }
-    if (choices.type == kBasicDeleteAll) {
+    if (choices.type == CONFIGURE_BASIC_DELETE_ALL) {
         VOLUME_LIST all{};
         const int count = std::clamp(CVXRaidAPI::GetVolumes(&info, &all), 0, kControllerVolumes);
         for (int i = 0; i < count; ++i)
             if (all.volumeSlots[i] < kControllerVolumes)
                 volumes |= 1u << all.volumeSlots[i];
-    } else if (choices.type == kAdvancedDelete) {
+    } else if (choices.type == CONFIGURE_ADV_DELETE) {
         for (int i = 0; i < std::clamp(choices.volumeCount, 0, kRequestVolumes); ++i)
             if (choices.volumeSlots[i] < kControllerVolumes)
                 volumes |= 1u << choices.volumeSlots[i];
     }
     // The rebuild keeps its own copy of the choices, wiped with the last copy of the basis.
     auto kept = std::make_shared<const RequestChoices>(choices);
-    const int type = choices.type;
-    RequestBasis::Builder rebuild = [kept, type](const CONTROLLER_BLOCK& block) {
+    RequestBasis::Builder rebuild = [kept](const CONTROLLER_BLOCK& block) {
         BuiltRequest again;
         if (!BuildRequest(*kept, block, &again))
             return std::vector<uint8_t>();
-        return RequestBytes(again, type);
+        return RequestBytes(again, kept->type);
     };
     return RequestBasis::OfConfiguration(controller, shown, RequestBytes(request, choices.type), std::move(rebuild),
                                          disks, volumes);
