@@ -1054,14 +1054,15 @@ void ConfigurationAdvPage::applyDelete()
             return;
         }
     }
-    const int ticked = std::min(nTickedVolumes, int{kRequestVolumes});
-    uint8_t volumeSlots[kRequestVolumes] = {};
-    for (int i = 0; i < ticked; ++i)
-        volumeSlots[i] = static_cast<uint8_t>(tickedVolumes[i]);
-    RAID_VOLUME records[kRequestVolumes];
-    RAID_DELETEINFO description;
+    RequestChoices choices;
+    choices.type = CONFIGURE_ADV_DELETE;
+    choices.volumeCount = std::min(nTickedVolumes, int{kRequestVolumes});
+    for (int i = 0; i < choices.volumeCount; ++i)
+        choices.volumeSlots[i] = static_cast<uint8_t>(tickedVolumes[i]);
+    BuiltRequest request;
     SkippedVolumes skipped;
-    const int n = BuildDeleteRequest(block.controllerInfo, volumeSlots, ticked, records, &description, &skipped);
+    const int n = BuildDeleteRequest(block.controllerInfo, choices.volumeSlots, choices.volumeCount, request.records,
+                                     &request.deleteInfo, &skipped);
     // A ticked volume none of whose disks is present cannot take the delete: rather than leave it
     // out unsaid, nothing is deleted and the user is told which one it is.
     if (n <= 0) {
@@ -1074,23 +1075,16 @@ void ConfigurationAdvPage::applyDelete()
                    .arg(VolumeNames(block.controllerInfo, skipped.volumeSlots, skipped.count)));
         return;
     }
-    RequestChoices choices;
-    choices.type = CONFIGURE_ADV_DELETE;
-    choices.volumeCount = ticked;
-    std::copy(volumeSlots, volumeSlots + ticked, choices.volumeSlots);
     choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
-    BuiltRequest request;
     request.count = n;
-    std::copy(records, records + kRequestVolumes, request.records);
-    request.deleteInfo = description;
     const RequestBasis basis = BasisOfRequest(currentController, block, choices, request);
     if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
                     "you want to continue it?")))
         return;
     if (!stillApplies(basis))
         return;
-    emit showProgressMessage(nullptr, n, &description);
-    handOver(basis.controller(), records, n, CONFIGURE_ADV_DELETE);
+    emit showProgressMessage(nullptr, n, &request.deleteInfo);
+    handOver(basis.controller(), request.records, n, CONFIGURE_ADV_DELETE);
 }
 
 void ConfigurationAdvPage::applyCreate()

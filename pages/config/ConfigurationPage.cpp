@@ -458,21 +458,14 @@ void ConfigurationPage::applyCreate()
     const bool passwordOk = !usePassword || (!tooLong && RaidPasswordBytes(text, choices.passwordBytes));
     choices.password = usePassword;
     const bool hasMembers = newVolume.nMemberCount != 0;
-    RAID_VOLUME list[kRequestVolumes];
-    std::memset(list, 0, sizeof(list));
-    const bool planned = hasMembers && passwordOk &&
-                         BuildCreateRequest(newVolume, usePassword ? choices.passwordBytes : nullptr, &list[0]);
     BuiltRequest request;
-    if (planned) {
-        request.count = 1;
-        request.records[0] = list[0];
-    }
+    const uint8_t* password = usePassword ? choices.passwordBytes : nullptr;
+    const bool planned = hasMembers && passwordOk && BuildCreateRequest(newVolume, password, &request.records[0]);
+    request.count = planned ? 1 : 0;
     const RequestBasis basis = BasisOfRequest(currentController, block(), choices, request);
 
-    if (!ask(PageTr(kCreateQuestion)) || !hasMembers) {
-        WipeBytes(list, sizeof(list));
+    if (!ask(PageTr(kCreateQuestion)) || !hasMembers)
         return;
-    }
     if (!passwordOk) {
         if (tooLong)
             warn(VXRaidTr(g_szConfigMessage[5]));
@@ -482,7 +475,7 @@ void ConfigurationPage::applyCreate()
     }
     if (!planned)
         return;  // a plan the controller could not build (no size, a member of size 0)
-    sendConfirmed(basis, list, 1, CONFIGURE_BASIC_CREATE);
+    sendConfirmed(basis, request.records, 1, CONFIGURE_BASIC_CREATE);
 }
 
 void ConfigurationPage::applyDeleteAll()
@@ -508,13 +501,11 @@ void ConfigurationPage::applyDeleteAll()
     }
     VOLUME_LIST volumes{};
     const int n = std::clamp(CVXRaidAPI::GetVolumes(&b.controllerInfo, &volumes), 0, kControllerVolumes);
-    RAID_VOLUME list[kRequestVolumes];
     BuiltRequest request;
     SkippedVolumes skipped;
-    const int records = BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, list, &request.deleteInfo, &skipped);
-    RAID_DELETEINFO& info = request.deleteInfo;
+    const int records =
+        BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, request.records, &request.deleteInfo, &skipped);
     request.count = records;
-    std::memcpy(request.records, list, sizeof(list));
     RequestChoices choices;
     choices.type = CONFIGURE_BASIC_DELETE_ALL;
     choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
@@ -542,7 +533,7 @@ void ConfigurationPage::applyDeleteAll()
         warn(PageTr(kNoRaid));
         return;
     }
-    sendConfirmed(basis, list, records, CONFIGURE_BASIC_DELETE_ALL, &info);
+    sendConfirmed(basis, request.records, records, CONFIGURE_BASIC_DELETE_ALL, &request.deleteInfo);
 }
 
 void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,
