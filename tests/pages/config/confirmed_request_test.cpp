@@ -221,6 +221,23 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The request went out once, to `controller`, as `expected` went out.
+    void ExpectSentAs(const Sent& expected, int controller)
+    {
+        ASSERT_EQ(sent_.size(), 1u) << (boxes_.boxes.empty() ? std::string() : boxes_.boxes.back().text.toStdString());
+        EXPECT_EQ(sent_[0].controller, controller);
+        EXPECT_EQ(sent_[0].mode, expected.mode);
+        EXPECT_TRUE(SameRecords(sent_[0].records, expected.records));
+    }
+
+    // Nothing went out, and the last box told the user the controllers changed.
+    void ExpectRefusedAsChanged()
+    {
+        EXPECT_TRUE(sent_.empty());
+        ASSERT_FALSE(boxes_.boxes.empty());
+        EXPECT_EQ(boxes_.boxes.back().text, ControllersChangedText());
+    }
+
     QPixmap face_{609, 391};
     PageDialogsRecorder boxes_;
     std::unique_ptr<ConfigurationPage> basic_;
@@ -264,14 +281,9 @@ TEST_F(ConfirmedRequest, IsSentOnlyIfTheStateItCameFromStillHolds)
                 (change == Change::DiskAdded && q != Question::BasicCreate) ||
                 (change == Change::VolumeGone && q == Question::AdvancedCreate);
             if (unrelated) {
-                ASSERT_EQ(sent_.size(), 1u);
-                EXPECT_EQ(sent_[0].controller, expected.controller);
-                EXPECT_EQ(sent_[0].mode, expected.mode);
-                EXPECT_TRUE(SameRecords(sent_[0].records, expected.records));
+                ASSERT_NO_FATAL_FAILURE(ExpectSentAs(expected, expected.controller));
             } else {
-                EXPECT_TRUE(sent_.empty());
-                ASSERT_FALSE(boxes_.boxes.empty());
-                EXPECT_EQ(boxes_.boxes.back().text, ControllersChangedText());
+                ASSERT_NO_FATAL_FAILURE(ExpectRefusedAsChanged());
                 EXPECT_EQ(boxes_.boxes.back().icon, QMessageBox::Warning);
                 EXPECT_FALSE(boxes_.boxes.back().modal);
                 EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
@@ -423,14 +435,9 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
             Run(q, start);
             boxes_.whileAsking = nullptr;
             if (row.sent[qi]) {
-                ASSERT_EQ(sent_.size(), 1u) << boxes_.boxes.back().text.toStdString();
-                EXPECT_EQ(sent_[0].controller, 0);
-                EXPECT_EQ(sent_[0].mode, expected.mode);
-                EXPECT_TRUE(SameRecords(sent_[0].records, expected.records));
+                ASSERT_NO_FATAL_FAILURE(ExpectSentAs(expected, 0));
             } else {
-                EXPECT_TRUE(sent_.empty());
-                ASSERT_FALSE(boxes_.boxes.empty());
-                EXPECT_EQ(boxes_.boxes.back().text, ControllersChangedText());
+                ASSERT_NO_FATAL_FAILURE(ExpectRefusedAsChanged());
             }
             basic_.reset();
             advanced_.reset();
