@@ -85,18 +85,27 @@ class AdvSizeControls : public AdvPageTest {
 protected:
     ConfigurationAdvPage& Open()
     {
+        ConfigurationAdvPage& p = OpenOn(3, 1001, 5);
+        EXPECT_EQ(p.sizedChartId(), 1);
+        EXPECT_EQ(p.spinBox()->text(), QStringLiteral("31.25 GB"));
+        return p;
+    }
+
+    // The page shown and active on `disks` free disks of `capacity` units, `level` planned over
+    // all of them, the controls bound to member 0 and the create record that reaches the
+    // configure call kept in sent_.
+    ConfigurationAdvPage& OpenOn(int disks, uint32_t capacity, int level)
+    {
         g_VXRaidAPI.SetConfiguring(false);
-        block_ = EqualFreeDisks(3, 1001);
+        block_ = EqualFreeDisks(disks, capacity);
         ConfigurationAdvPage& p = Build(&block_);
         p.show();
         p.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&p));
-        ChooseLevel(5);
-        for (int port = 0; port < 3; ++port)
+        ChooseLevel(level);
+        for (int port = 0; port < disks; ++port)
             Tick(port);
         p.slotShowSlider(1);
-        EXPECT_EQ(p.sizedChartId(), 1);
-        EXPECT_EQ(p.spinBox()->text(), QStringLiteral("31.25 GB"));
         p.worker().setConfigureFunction(
             [this](int, int n, const RAID_VOLUME* list, int, const RAID_VOLUME*, int mode) {
                 if (n == 1 && mode == 1)
@@ -277,23 +286,9 @@ TEST_F(AdvSizeControls, ATypedSizeIsReadAsWrittenUnderEveryLocale)
                 SCOPED_TRACE(std::string(l.name) + (cLocale == nullptr ? " (C library locale missing)" : "") + ", " +
                              c.typed + ", " + how);
                 sent_.reset();
-                g_VXRaidAPI.SetConfiguring(false);
-                block_ = EqualFreeDisks(2, 59604);
-                ConfigurationAdvPage& p = Build(&block_);
-                p.show();
-                p.activateWindow();
+                ConfigurationAdvPage& p = OpenOn(2, 59604, 0);
                 ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
-                ChooseLevel(0);
-                Tick(0);
-                Tick(1);
-                p.slotShowSlider(1);
                 ASSERT_EQ(p.spinBox()->text(), QStringLiteral("1862.59 GB"));
-                p.worker().setConfigureFunction(
-                    [this](int, int n, const RAID_VOLUME* list, int, const RAID_VOLUME*, int mode) {
-                        if (n == 1 && mode == 1)
-                            sent_ = list[0];
-                        return true;
-                    });
                 Type(p.spinBox(), c.typed);
                 EXPECT_EQ(p.spinBox()->text(), QLatin1String(c.shownWhileTyping) + QLatin1String(" GB"));
                 if (commit == Commit::Return) {
