@@ -141,12 +141,13 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
 
     QTranslator translator;
     const QString locale = localeName.isEmpty() ? QLocale::system().name() : localeName;
-    (void)translator.load(TranslationFile(locale));
+    const QString translationFile = TranslationFile(locale);
+    (void)translator.load(translationFile);
     QCoreApplication::installTranslator(&translator);
     // The toolkit's own texts (the boxes' standard buttons) in the same language, where the system
     // has them; none for English, nor for a language that fell back to it.
     QTranslator toolkitTranslator;
-    if (TranslationFile(locale) != TranslationFile(QStringLiteral("en")))
+    if (translationFile != TranslationFile(QStringLiteral("en")))
         (void)platform::InstallToolkitTranslation(&toolkitTranslator, TranslationLanguage(locale));
 
     api.SetStartVisible(true);

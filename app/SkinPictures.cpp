@@ -276,16 +276,16 @@ MoviePlan PlanMovie(const QString& path)
     if (!QFileInfo(path).isFile())
         return plan;
     // The logical screen of the GIF header: every frame is decoded to an image of its size,
-    // however small the frame itself (the reader's size is the first frame's).
+    // however small the frame itself (the reader's size is the first frame's). The file is opened
+    // once: the reader reads it from where the header was peeked at.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return plan;
-    const QByteArray head = file.read(10);
-    file.close();
+    const QByteArray head = file.peek(10);
     if (head.size() < 10 || (!head.startsWith("GIF87a") && !head.startsWith("GIF89a")))
         return plan;
     const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
-    QImageReader reader(path, kMovieFormat);
+    QImageReader reader(&file, kMovieFormat);
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         return plan;

@@ -81,18 +81,6 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The peak resident memory as the kernel keeps it now (VmHWM), in KiB.
-long HighWaterRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // Resident memory now (not the peak), in KiB.
 long RssKb()
 {
@@ -442,7 +430,7 @@ int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool h
     platform::SetRuntimeFolder(runtime.path().toStdString());
     sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
     QTimer::singleShot(seconds * 1000, [] {
-        std::printf("MOVIE %ld %ld\n", RssKb(), std::max(RssKb(), HighWaterRssKb()));
+        std::printf("MOVIE %ld %ld\n", RssKb(), std::max(RssKb(), PeakRssKb()));
         std::fflush(stdout);
         QCoreApplication::quit();
     });

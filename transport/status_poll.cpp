@@ -243,6 +243,42 @@ void MovedDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, const KRC5X_CONT
     }
 }
 
+// Walks the volumes of `info` in use with a member on `port`, in volume order: `member(v)` for each
+// one of more than one member, `disk(v)` for the first single-member one only (its disk is told
+// once, however many such volumes it holds).
+template <typename Disk, typename Member>
+void EachVolumeOfDisk(const KRC5X_CONTROLLER_INFO& info, uint8_t port, Disk disk, Member member)
+{
+    bool diskTold = false;
+    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
+        if (!HasMemberOn(info, v, port))
+            continue;
+        if (info.volumes[v].memberCount != 1) {
+            member(v);
+        } else if (!diskTold) {
+            disk(v);
+            diskTold = true;
+        }
+    }
+}
+
+// The event of a member that came back to a volume in `state`.
+int32_t MemberInEvent(uint8_t state)
+{
+    switch (state) {
+    case kVolumeNormal:
+        return kEventMemberInNormal;
+    case kVolumeRebuilding:
+        return kEventMemberInRebuilding;
+    case kVolumeDegraded:
+        return kEventMemberInDegraded;
+    case kVolumeBackup:
+        return kEventMemberInBackup;
+    default:
+        return kEventMemberInBroken;
+    }
+}
+
 // A disk that came: one event per volume with a member on it, in volume order. The disk of
 // single-member volumes is told once, as a plugged-in disk.
 void NewDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, EventWriter& out)
@@ -252,35 +288,9 @@ void NewDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, EventWriter& out)
         out.AddNoVolume(kEventDiskPlugged, p);
         return;
     }
-    bool diskTold = false;
-    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-        if (!HasMemberOn(n, v, p))
-            continue;
-        const RAID_PORT& volume = n.volumes[v];
-        if (volume.memberCount == 1) {
-            if (!diskTold)
-                out.AddNoVolume(kEventDiskPlugged, p);
-            diskTold = true;
-            continue;
-        }
-        switch (volume.state) {
-        case kVolumeNormal:
-            out.Add(kEventMemberInNormal, v, p);
-            break;
-        case kVolumeRebuilding:
-            out.Add(kEventMemberInRebuilding, v, p);
-            break;
-        case kVolumeDegraded:
-            out.Add(kEventMemberInDegraded, v, p);
-            break;
-        case kVolumeBackup:
-            out.Add(kEventMemberInBackup, v, p);
-            break;
-        default:
-            out.Add(kEventMemberInBroken, v, p);
-            break;
-        }
-    }
+    EachVolumeOfDisk(
+        n, p, [&](uint8_t) { out.AddNoVolume(kEventDiskPlugged, p); },
+        [&](uint8_t v) { out.Add(MemberInEvent(n.volumes[v].state), v, p); });
 }
 
 // A disk that went: one event per volume that had a member on it, in volume order. The disk of
@@ -292,30 +302,23 @@ void GoneDiskEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO&
         out.AddNoVolume(kEventDiskUnplugged, j);
         return;
     }
-    bool diskTold = false;
-    for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-        if (!HasMemberOn(o, v, j))
-            continue;
-        const RAID_PORT& oldVolume = o.volumes[v];
-        if (oldVolume.memberCount == 1) {
-            if (!diskTold)
-                out.Add(kEventDiskUnplugged, v, j);
-            diskTold = true;
-            continue;
-        }
-        const RAID_PORT& fresh = n.volumes[Counterpart(n, o, v)];
-        if (oldVolume.state == kVolumeRebuilding) {
-            if (fresh.state == kVolumeDegraded)
+    EachVolumeOfDisk(
+        o, j, [&](uint8_t v) { out.Add(kEventDiskUnplugged, v, j); },
+        [&](uint8_t v) {
+            const uint8_t oldState = o.volumes[v].state;
+            const RAID_PORT& fresh = n.volumes[Counterpart(n, o, v)];
+            if (oldState != kVolumeRebuilding) {
+                out.Add(fresh.state == kVolumeDegraded ? kEventMemberOutDegraded : kEventMemberOutBroken, v, j);
+            } else if (fresh.state == kVolumeDegraded) {
                 out.Add(kEventMemberOutRebuildDegraded, v, j);
-            else if (fresh.state == kVolumeBroken)
+            } else if (fresh.state == kVolumeBroken) {
                 out.Add(kEventMemberOutRebuildBroken, v, j);
-            else if (fresh.state == kVolumeRebuilding && fresh.rebuildMember != kNoRebuildMember)
+            } else if (fresh.state == kVolumeRebuilding && fresh.rebuildMember != kNoRebuildMember) {
                 out.Add(kEventMemberOutStillRebuilding, v, j);
-            // Any other fresh state (the volume recovered or no longer rebuilds): no event of its own.
-        } else {
-            out.Add(fresh.state == kVolumeDegraded ? kEventMemberOutDegraded : kEventMemberOutBroken, v, j);
-        }
-    }
+            }
+            // Any other fresh state of a rebuilding volume (it recovered or no longer rebuilds):
+            // no event of its own.
+        });
 }
 
 void VolumeEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO& o, EventWriter& out)

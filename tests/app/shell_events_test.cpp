@@ -27,6 +27,15 @@ protected:
         CVXRaidAPI::BytesToTrimmedString(bytes, out, length);
         return out;
     }
+
+    // A port on this machine nobody listens on.
+    static void PortNobodyListensOn(quint16* port)
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        *port = closed.serverPort();
+        closed.close();
+    }
 };
 
 TEST_F(ShellEvents, CodeTable)
@@ -281,11 +290,7 @@ TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
     testsupport::SmtpTestServer server;
     START_SMTP(server, QStringList());
     StartEmulator();
-    MAIL_INFO mail;
-    mail.serverName = QStringLiteral("127.0.0.1");
-    mail.serverPort = server.port();
-    mail.sender = QStringLiteral("raid@test");
-    mail.recipients = QStringLiteral("admin@test");
+    MAIL_INFO mail = LocalMail(server.port(), QStringLiteral("admin@test"));
     g_VXRaidAPI.SetMailSettings(mail);
     VXRaidMgrDlg window(nullptr);
 
@@ -309,20 +314,11 @@ TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
 TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
 {
     QStringList told;
-    ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.mailFailure = [&told](const QString& text) { told << text; };
-    VXRaidMgrDlg::SetEnvironment(env);
+    CollectMailNotices(&told);
     StartEmulator();
-    // A port nobody listens on.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    MAIL_INFO mail;
-    mail.serverName = QStringLiteral("127.0.0.1");
-    mail.serverPort = port;
-    mail.sender = QStringLiteral("raid@test");
-    mail.recipients = QStringLiteral("admin@test");
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(PortNobodyListensOn(&port));
+    MAIL_INFO mail = LocalMail(port, QStringLiteral("admin@test"));
     mail.eventEnabled[11] = 1;
     g_VXRaidAPI.SetMailSettings(mail);
     VXRaidMgrDlg window(nullptr);
@@ -419,19 +415,11 @@ TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
     testsupport::SmtpTestServer server;
     START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("gone@test")}));
     QStringList told;
-    ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.mailFailure = [&told](const QString& text) { told << text; };
-    VXRaidMgrDlg::SetEnvironment(env);
+    CollectMailNotices(&told);
     StartEmulator();
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 nobody = closed.serverPort();
-    closed.close();
-    MAIL_INFO mail;
-    mail.serverName = QStringLiteral("127.0.0.1");
-    mail.serverPort = server.port();
-    mail.sender = QStringLiteral("raid@test");
-    mail.recipients = QStringLiteral("admin@test;gone@test");
+    quint16 nobody = 0;
+    ASSERT_NO_FATAL_FAILURE(PortNobodyListensOn(&nobody));
+    MAIL_INFO mail = LocalMail(server.port(), QStringLiteral("admin@test;gone@test"));
     mail.eventEnabled[11] = 1;
     g_VXRaidAPI.SetMailSettings(mail);
     VXRaidMgrDlg window(nullptr);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QList>
 #include <QReadLocker>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 
@@ -117,6 +119,27 @@ protected:
         for (const EVENT_LOG_ENTRY& e : LoggedEvents())
             n += e.code == code ? 1 : 0;
         return n;
+    }
+
+    // Mail settings for the SMTP server on this machine at `port`: from raid@test to `recipients`,
+    // every event's switch off.
+    static MAIL_INFO LocalMail(quint16 port, const QString& recipients)
+    {
+        MAIL_INFO mail;
+        mail.serverName = QStringLiteral("127.0.0.1");
+        mail.serverPort = port;
+        mail.sender = QStringLiteral("raid@test");
+        mail.recipients = recipients;
+        return mail;
+    }
+
+    // The mail outcomes the main window tells the user (ShellEnvironment::mailFailure) are
+    // appended to `told` instead of shown in a box.
+    static void CollectMailNotices(QStringList* told)
+    {
+        ShellEnvironment env = VXRaidMgrDlg::Environment();
+        env.mailFailure = [told](const QString& text) { *told << text; };
+        VXRaidMgrDlg::SetEnvironment(env);
     }
 
     static int ControllerCount()

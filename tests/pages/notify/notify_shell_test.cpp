@@ -74,16 +74,10 @@ TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
     testsupport::SmtpTestServer server;
     START_SMTP(server, (QStringList{QStringLiteral("--reject-rcpt"), QStringLiteral("gone@test")}));
     QStringList told;
-    ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.mailFailure = [&told](const QString& text) { told << text; };
-    VXRaidMgrDlg::SetEnvironment(env);
+    CollectMailNotices(&told);
     StartEmulator();
     PageDialogsRecorder dialogs;
-    MAIL_INFO mail;
-    mail.serverName = QStringLiteral("127.0.0.1");
-    mail.serverPort = server.port();
-    mail.sender = QStringLiteral("raid@test");
-    mail.recipients = QStringLiteral("admin@test;gone@test");
+    MAIL_INFO mail = LocalMail(server.port(), QStringLiteral("admin@test;gone@test"));
     mail.eventEnabled[11] = 1;
     g_VXRaidAPI.SetMailSettings(mail);
     VXRaidMgrDlg window(nullptr);
