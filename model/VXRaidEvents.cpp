@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/qt/RegularFile.h"
+
 namespace {
 
 // Fills %1 to %99 of a layout in one pass: a placeholder inside an argument stays as it is.
@@ -323,14 +325,9 @@ bool CVXRaidAPI::ReadEventLogFile(const QString& path, QList<EVENT_LOG_ENTRY>* e
     if (skippedLines != nullptr)
         *skippedLines = 0;
     platform::ChosenFileKind kind = platform::ChosenFileKind::Unknown;
-    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), &kind, nullptr);
-    if (fd < 0)
-        return kind == platform::ChosenFileKind::Missing;
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+    if (!platform::OpenRegularQFile(path, &file, &kind))
+        return kind == platform::ChosenFileKind::Missing;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;

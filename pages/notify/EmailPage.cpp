@@ -128,9 +128,7 @@ QString SettingsRefusalText(const mailfile::ComposeFailure& failure, const MailF
     case mailfile::ComposeError::ControlCharacter:
         return EmailPage::tr("%1: holds a control character.").arg(FieldName(failure.field));
     case mailfile::ComposeError::TooLarge: {
-        const QString* const texts[6] = {&fields.server,     &fields.port,     &fields.sender,
-                                         &fields.recipients, &fields.userName, &fields.password};
-        const qsizetype length = texts[static_cast<int>(failure.field)]->size();
+        const qsizetype length = FieldText(fields, failure.field).size();
         return EmailPage::tr("The settings would take %1 bytes, more than the %2 bytes that a settings file may "
                              "hold. The longest is %3, with %4 characters.")
             .arg(QString::number(failure.bytes), QString::number(mailfile::kMaxFileBytes), FieldName(failure.field),

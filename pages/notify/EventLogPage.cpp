@@ -10,9 +10,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +18,7 @@
 
 #include "ChosenFile.h"
 #include "FileWrite.h"
+#include "platform/qt/RegularFile.h"
 #include "platform/qt/SaveFile.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
@@ -65,20 +64,6 @@ bool IsLineBreak(QChar c)
     return c == QLatin1Char('\n') || c == QChar(QChar::LineSeparator);
 }
 
-// Opens the event log for reading as every chosen file is opened: a regular file only, never
-// blocking (a FIFO in its place would hold the program in the open). False for anything else.
-bool OpenLog(const QString& path, QFile* file, platform::ChosenFileKind* kind = nullptr)
-{
-    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), kind, nullptr);
-    if (fd < 0)
-        return false;
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
 // The log file as it stood when a question about it was asked: what its name was taken by, which
 // file it was and the bytes it held then.
 struct LogFileState {
@@ -108,25 +93,19 @@ void NoteIdentity(const struct stat& info, LogFileState* state)
 LogFileState StateOf(const QString& path)
 {
     LogFileState state;
-    const std::string name = QFile::encodeName(path).toStdString();
-    const int fd = platform::OpenRegularFileForReading(name, &state.kind, nullptr);
+    QFile file;
     struct stat info {};
-    if (fd < 0) {
+    if (!platform::OpenRegularQFile(path, &file, &state.kind)) {
         // A regular file that cannot be opened for reading is known by its identity alone.
-        if (state.kind == platform::ChosenFileKind::Unknown && ::stat(name.c_str(), &info) == 0 &&
+        if (state.kind == platform::ChosenFileKind::Unknown && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
             S_ISREG(info.st_mode)) {
             state.kind = platform::ChosenFileKind::Regular;
             NoteIdentity(info, &state);
         }
         return state;
     }
-    if (::fstat(fd, &info) == 0)
+    if (::fstat(file.handle(), &info) == 0)
         NoteIdentity(info, &state);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return state;
-    }
     state.bytes = file.readAll();
     state.read = file.error() == QFileDevice::NoError;
     if (!state.read)
@@ -471,7 +450,7 @@ void EventLogPage::loadEventLog()
     // Only a regular file is read (start-up has told when the log's name is taken by anything
     // else).
     QFile file;
-    if (!OpenLog(g_VXRaidAPI.EventLogPath(), &file))
+    if (!platform::OpenRegularQFile(g_VXRaidAPI.EventLogPath(), &file))
         return;
     // A log holds few distinct modules, types and messages: each is read, formatted and measured
     // once, by the bytes of its fields (the message depends on the fields from the code on alone,
@@ -883,7 +862,7 @@ void EventLogPage::slotSaveToFile()
     // The user has confirmed an existing name. The copy goes to a temporary file beside it and
     // replaces the chosen file only once it is whole.
     QFile log;
-    if (!OpenLog(g_VXRaidAPI.EventLogPath(), &log)) {
+    if (!platform::OpenRegularQFile(g_VXRaidAPI.EventLogPath(), &log)) {
         fail();
         return;
     }

@@ -6,6 +6,19 @@
 
 #include "platform/data_protection.h"
 
+const QString& FieldText(const MailFileFields& fields, MailFileField field)
+{
+    switch (field) {
+    case MailFileField::Server: return fields.server;
+    case MailFileField::Port: return fields.port;
+    case MailFileField::Sender: return fields.sender;
+    case MailFileField::Recipients: return fields.recipients;
+    case MailFileField::UserName: return fields.userName;
+    case MailFileField::Password: break;
+    }
+    return fields.password;
+}
+
 namespace mailfile {
 namespace {
 
@@ -114,13 +127,12 @@ QByteArray Compose(const MailFileFields& f, ComposeFailure* failure)
         failure->field = field;
         return QByteArray();
     };
-    const QString* const texts[6] = {&f.server, &f.port, &f.sender, &f.recipients, &f.userName, &f.password};
     for (int k = 0; k < 6; ++k)
-        if (HasLineBreak(*texts[k]))
+        if (HasLineBreak(FieldText(f, static_cast<MailFileField>(k))))
             return fail(ComposeError::LineBreak, static_cast<MailFileField>(k));
     // The reader takes none of these values; the sealed password may hold anything.
     for (int k = 0; k < 5; ++k)
-        if (HasControlCharacter(*texts[k]))
+        if (HasControlCharacter(FieldText(f, static_cast<MailFileField>(k))))
             return fail(ComposeError::ControlCharacter, static_cast<MailFileField>(k));
     QString pwd;
     if (!f.userName.isEmpty() && !ProtectPassword(f.password, &pwd))

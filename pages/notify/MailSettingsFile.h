@@ -27,6 +27,9 @@ struct MailFileFields {
 // The six text settings of the file, in file order.
 enum class MailFileField { Server, Port, Sender, Recipients, UserName, Password };
 
+// The text of `field` in `fields`.
+[[nodiscard]] const QString& FieldText(const MailFileFields& fields, MailFileField field);
+
 // A value of the file that is not used because no setting can hold it: a port outside 1 to
 // 65535 (or no number at all), a control character in the server, sender, recipients or user
 // name, a password value that is neither sealed nor a plausible plain password (a sealed value
