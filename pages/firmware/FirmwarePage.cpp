@@ -396,8 +396,14 @@ void FirmwarePage::slotUpdateFinish(int bResult)
     QMessageBox::Icon icon = QMessageBox::Warning;
     const QString text = ResultText(bResult, &icon);
     // Window-modal and not blocking: the finish runs once the box is closed.
+    // A flash refused because the controllers changed leaves the page showing them as they are now.
+    const bool changed = bResult == kFirmwareControllersChanged;
     PageDialogsSeam().open(this, icon, BoxTitle(), text, QMessageBox::Ok, QMessageBox::NoButton,
-                           [this](QMessageBox::StandardButton) { FinishUpdate(); });
+                           [this, changed](QMessageBox::StandardButton) {
+                               FinishUpdate();
+                               if (changed)
+                                   slotRefreshGUIData();
+                           });
 }
 
 void FirmwarePage::FinishUpdate()

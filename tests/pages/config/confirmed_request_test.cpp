@@ -226,6 +226,28 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Nothing sent or shown yet; the next question is answered Yes.
+    void NextCase()
+    {
+        sent_.clear();
+        boxes_.boxes.clear();
+        boxes_.answers = {QMessageBox::Yes};
+    }
+
+    // The request of `q` as it goes out when nothing changes (the pages reset after it).
+    Sent SentUnchanged(Question q, const CONTROLLER_BLOCK& start)
+    {
+        sent_.clear();
+        boxes_.answers = {QMessageBox::Yes};
+        Run(q, start);
+        EXPECT_EQ(sent_.size(), 1u) << Name(q);
+        const Sent expected = sent_.empty() ? Sent{-1, {}, 0} : sent_.front();
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+        return expected;
+    }
+
     // The request went out once, to `controller`, as `expected` went out.
     void ExpectSentAs(const Sent& expected, int controller)
     {
@@ -412,20 +434,11 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
         const Question q = questions[qi];
         const bool create = q == Question::BasicCreate || q == Question::AdvancedCreate;
         const CONTROLLER_BLOCK& start = create ? creates : deletes;
-        // The request as it goes out when nothing changes.
-        sent_.clear();
-        boxes_.answers = {QMessageBox::Yes};
-        Run(q, start);
-        ASSERT_EQ(sent_.size(), 1u) << Name(q);
-        const Sent expected = sent_.front();
-        basic_.reset();
-        advanced_.reset();
-        g_VXRaidAPI.SetConfiguring(false);
+        const Sent expected = SentUnchanged(q, start);
+        ASSERT_FALSE(expected.records.empty()) << Name(q);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(Name(q)) + ": " + row.name);
-            sent_.clear();
-            boxes_.boxes.clear();
-            boxes_.answers = {QMessageBox::Yes};
+            NextCase();
             boxes_.whileAsking = [&](const PageDialogsRecorder::Box& box) {
                 if (box.buttons != (QMessageBox::Yes | QMessageBox::No))
                     return;
@@ -497,19 +510,11 @@ TEST_F(ConfirmedRequest, IsCheckedAgainOnceTheWorkerHoldsTheDevice)
     };
     for (const Question q : {Question::BasicCreate, Question::BasicDeleteAll, Question::AdvancedCreate,
                              Question::AdvancedDelete}) {
-        sent_.clear();
-        boxes_.answers = {QMessageBox::Yes};
-        Run(q);
-        ASSERT_EQ(sent_.size(), 1u) << Name(q);
-        const Sent expected = sent_.front();
-        basic_.reset();
-        advanced_.reset();
-        g_VXRaidAPI.SetConfiguring(false);
+        const Sent expected = SentUnchanged(q, First());
+        ASSERT_FALSE(expected.records.empty()) << Name(q);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(Name(q)) + ": " + row.name);
-            sent_.clear();
-            boxes_.boxes.clear();
-            boxes_.answers = {QMessageBox::Yes};
+            NextCase();
             ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll is in flight
             Run(q, First(), false);
             ConfigureRaidThread& worker = basic_ ? basic_->worker() : advanced_->worker();

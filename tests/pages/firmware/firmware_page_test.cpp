@@ -491,11 +491,7 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            QWriteLocker lock(&snapshotLock);
-            g_VXRaidAPI.controllerBlocks[0] = original[0];
-            g_VXRaidAPI.controllerBlocks[1] = original[1];
-        }
+        SetModelBlocks(original);
         const size_t erasesBefore[2] = {Erases(0), Erases(1)};
         FirmwarePage page(&background_, 0, nullptr);
         QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
@@ -505,10 +501,7 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
         page.updateButton()->click();
         ASSERT_EQ(updates.count(), 1);
         EXPECT_TRUE(page.worker().isRunning());
-        {
-            QWriteLocker lock(&snapshotLock);
-            c.poll(g_VXRaidAPI.controllerBlocks);
-        }
+        EditModelBlocks(c.poll);
         g_VXRaidAPI.SetDeviceBusy(false);
         ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
         page.poller().wait();
@@ -521,6 +514,9 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
             EXPECT_EQ(Erases(0), erasesBefore[0]);
             EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
             EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Warning);
+            // The page shows the controller as the poll left it.
+            const CONTROLLER_BLOCK now = ModelBlock(0);
+            EXPECT_EQ(std::memcmp(&page.properties(), &now.properties, sizeof(CONTROLLER_PROPERTIES)), 0);
         }
         EXPECT_EQ(Erases(1), erasesBefore[1]);
         EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());

@@ -279,20 +279,13 @@ TEST_F(RaidSettingsTest, AChangeGoesOnlyToTheVolumeItWasMadeForOnceTheDeviceIsHe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            QWriteLocker lock(&snapshotLock);
-            g_VXRaidAPI.controllerBlocks[0] = original[0];
-            g_VXRaidAPI.controllerBlocks[1] = original[1];
-        }
+        SetModelBlocks(original);
         dialogs_.boxes.clear();
         RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
         page.prioritySlider()->setValue(4);
         ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll is in flight
         page.applyButton()->click();
-        {
-            QWriteLocker lock(&snapshotLock);
-            c.poll(g_VXRaidAPI.controllerBlocks);
-        }
+        EditModelBlocks(c.poll);
         g_VXRaidAPI.SetDeviceBusy(false);
         Finish(page);
         ASSERT_FALSE(dialogs_.boxes.empty());
