@@ -4,6 +4,7 @@
 // controller swapped for another at the same place, the selection moved to another controller),
 // then answers Yes. With the state unchanged exactly the request built before the question is
 // sent (members, sizes, password bytes, controller); otherwise nothing is sent and the user is told.
+// The same holds for a state published while the worker still waits for the device.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
