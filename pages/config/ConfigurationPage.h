@@ -114,7 +114,8 @@ private:
     // no level chosen, the controls as after Cancel.
     void startOver();
     // Sends a confirmed request to the basis's controller when nothing moved under the question;
-    // the records are wiped either way.
+    // the records are wiped either way. The worker gets the basis too and checks it again once it
+    // holds the device.
     void sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,
                        RAID_DELETEINFO* deleteInfo = nullptr);
     [[nodiscard]] const CONTROLLER_BLOCK& block() const { return controllerBlocks[currentController & 3]; }
