@@ -340,6 +340,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
             &ConfigurationAdvPage::slotRequestEnded);
     connect(m_configPage, &ConfigurationPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
     connect(m_configAdvPage, &ConfigurationAdvPage::configurationNotSent, this, &VXRaidMgrDlg::slotConfigurationNotSent);
+    connect(m_configPage, &ConfigurationPage::configurationWithdrawn, this, &VXRaidMgrDlg::slotConfigurationWithdrawn);
+    connect(m_configAdvPage, &ConfigurationAdvPage::configurationWithdrawn, this,
+            &VXRaidMgrDlg::slotConfigurationWithdrawn);
 
     slotShowBasicModePages();
 

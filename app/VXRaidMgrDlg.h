@@ -191,6 +191,9 @@ public slots:
     // A configuration page's request never reached the controller (its worker's configure call
     // failed): the progress dialog closes with the failure at once and the pending request goes.
     void slotConfigurationNotSent();
+    // A configuration page withdrew its request unsent (the controllers changed before its worker
+    // held the device) and told the user: the progress dialog closes without a verdict.
+    void slotConfigurationWithdrawn();
     void slotCreateSystemTrayIcon();
     // Started hidden and still no tray: show the window and let its close button end the program.
     void slotTrayWaitExpired();

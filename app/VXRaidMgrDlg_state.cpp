@@ -400,3 +400,10 @@ void VXRaidMgrDlg::slotConfigurationNotSent()
         emit closeProgressMessage(false);
     slotUpdateProgressWindowState();
 }
+
+void VXRaidMgrDlg::slotConfigurationWithdrawn()
+{
+    if (m_pending->state != 0 && m_progressMessage->isVisible())
+        m_progressMessage->withdraw();
+    slotUpdateProgressWindowState();
+}

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QReadLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -45,6 +46,32 @@ RequestBasis::Fingerprint RequestBasis::Firmware(const KRC5X_CONTROLLER_INFO& in
     return print;
 }
 
+namespace {
+
+// What makes a volume the same volume for a change of its settings: the fields that change on
+// their own (state, rebuild, the settings themselves, the carried words that follow the state)
+// and its password are left out.
+RAID_PORT VolumeIdentity(const RAID_PORT& volume)
+{
+    RAID_PORT same = volume;
+    same.volumeFlag0 = 0;
+    same.volumeWord2 = 0;
+    same.state = 0;
+    std::memset(same.password, 0, sizeof(same.password));
+    same.volumeByte92 = 0;
+    same.rebuildMember = 0;
+    same.rebuiltAmount = 0;
+    same.rebuildPriority = 0;
+    same.standbyTimer = 0;
+    for (VOLUME_MEMBER& m : same.members) {
+        m.present = 0;
+        m.memberByte1 = 0;
+    }
+    return same;
+}
+
+}  // namespace
+
 KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) const
 {
     KRC5X_CONTROLLER_INFO named;
@@ -58,10 +85,20 @@ KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) con
     for (int v = 0; v < kControllerVolumes; ++v) {
         if ((m_namedVolumes & (1u << v)) == 0)
             continue;
+        if (m_kind == Kind::VolumeSettings) {
+            named.volumes[v] = VolumeIdentity(info.volumes[v]);
+            continue;
+        }
         named.volumes[v] = info.volumes[v];
         named.volumes[v].rebuiltAmount = 0;
     }
     return named;
+}
+
+bool RequestBasis::SameBoard(const KRC5X_CONTROLLER_INFO& info) const
+{
+    return info.marker == m_print.info.marker && info.serialNumber == m_print.info.serialNumber &&
+           std::memcmp(info.devicePath, m_print.info.devicePath, sizeof(info.devicePath)) == 0;
 }
 
 RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
@@ -87,12 +124,33 @@ RequestBasis RequestBasis::OfFirmware(unsigned char controller, const CONTROLLER
     return basis;
 }
 
+RequestBasis RequestBasis::OfVolumeSettings(unsigned char controller, const CONTROLLER_BLOCK& shown,
+                                            unsigned char volume)
+{
+    RequestBasis basis(Kind::VolumeSettings, controller);
+    if (volume < kControllerVolumes)
+        basis.m_namedVolumes = 1u << volume;
+    basis.m_print.info = basis.Named(shown.controllerInfo);
+    return basis;
+}
+
 bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
 {
     if (m_kind == Kind::Firmware) {
         Fingerprint print = Firmware(now.controllerInfo, now.properties);
         const bool same = std::memcmp(&print, &m_print, sizeof(print)) == 0;
         WipeBytes(&print, sizeof(print));
+        return same;
+    }
+    if (m_kind == Kind::VolumeSettings) {
+        if (m_namedVolumes == 0)
+            return false;
+        KRC5X_CONTROLLER_INFO named = Named(now.controllerInfo);
+        bool same = std::memcmp(&named, &m_print.info, sizeof(named)) == 0;
+        for (int v = 0; v < kControllerVolumes; ++v)
+            if ((m_namedVolumes & (1u << v)) != 0 && now.controllerInfo.volumes[v].inUse == kVolumeEmpty)
+                same = false;
+        WipeBytes(&named, sizeof(named));
         return same;
     }
     if (m_request.empty() || !m_rebuild)
@@ -125,9 +183,36 @@ bool RequestBasis::StillHolds(unsigned char selected) const
     return holds;
 }
 
+int RequestBasis::HoldingPlace() const
+{
+    if (m_controller >= kMaxControllers || !g_VXRaidAPI.IsControllerPresent())
+        return -1;
+    auto now = std::make_unique<CONTROLLER_BLOCK>();
+    int place = -1;
+    for (int c = 0; c < kMaxControllers && place < 0; ++c) {
+        // A firmware update and a settings change look only at the place they were confirmed for.
+        if (m_kind != Kind::Configuration && c != m_controller)
+            continue;
+        {
+            QReadLocker lock(&snapshotLock);
+            if (c >= std::min(static_cast<int>(g_VXRaidAPI.nControllerCount), kMaxControllers))
+                break;
+            if (!SameBoard(g_VXRaidAPI.controllerBlocks[c].controllerInfo))
+                continue;
+            *now = g_VXRaidAPI.controllerBlocks[c];
+        }
+        if (HoldsFor(*now))
+            place = c;
+        // The board is listed once: found and changed means the request no longer holds.
+        break;
+    }
+    WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
+    return place;
+}
+
 QString ControllersChangedText()
 {
     return QCoreApplication::translate("RequestBasis",
-                                       "The controllers changed while the question was open, so nothing was sent: "
+                                       "The controllers changed since this page was shown, so nothing was sent: "
                                        "please check your choice and apply it again.");
 }

@@ -14,6 +14,13 @@
 // and must come out the same, byte for byte; what the request is not made of (another volume's
 // settings or rebuild, another disk's error bits, a free disk it does not use, another
 // controller) may change meanwhile.
+//
+// The question is not the last moment things may move: the worker that carries the request waits
+// for the device-busy flag, and the monitor holds that flag for a whole poll (after a disk or
+// board change for a rescan and its pauses), which is just the poll that then publishes a changed
+// state. So the worker checks the basis again once it holds the flag (HoldingPlace): the monitor
+// stores everything it found into the snapshot before it gives the flag back, and nobody else
+// writes the snapshot without the flag, so what the worker compares with is what it sends into.
 #pragma once
 
 #include <QString>
@@ -41,6 +48,12 @@ public:
     // A firmware update: the product, version and flash number the page showed for `controller`,
     // and the identity (serial number, drive, id) the model holds for it now.
     static RequestBasis OfFirmware(unsigned char controller, const CONTROLLER_PROPERTIES& shown);
+    // A change of a volume's settings (stand-by timer, rebuild priority): the physical controller
+    // and the volume in slot `volume` as the page's copy `shown` holds them. The volume is the
+    // same while its name, tag, level, capacity and members are; its state, its settings and its
+    // rebuild may change meanwhile.
+    static RequestBasis OfVolumeSettings(unsigned char controller, const CONTROLLER_BLOCK& shown,
+                                         unsigned char volume);
 
     RequestBasis(const RequestBasis& other) = default;
     RequestBasis& operator=(const RequestBasis& other) = default;
@@ -56,8 +69,16 @@ public:
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
     [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;
 
+    // For the worker that holds the device-busy flag: the index in the model's snapshot (read
+    // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds. A
+    // configuration request goes to the board it was made for wherever that board is now listed
+    // (the same serial number and drive, and the request built again comes out the same); a
+    // firmware update and a settings change only to the index they were confirmed for, where
+    // that board must still be.
+    [[nodiscard]] int HoldingPlace() const;
+
 private:
-    enum class Kind { Configuration, Firmware };
+    enum class Kind { Configuration, Firmware, VolumeSettings };
     RequestBasis(Kind kind, unsigned char controller);
 
     // The fields a firmware update depends on, in one comparable record.
@@ -69,6 +90,8 @@ private:
     // The named disks and volumes of `info` (the rest zero; a volume's rebuilt amount left out,
     // it moves on its own), with the controller's identity.
     KRC5X_CONTROLLER_INFO Named(const KRC5X_CONTROLLER_INFO& info) const;
+    // Whether `info` is the physical controller of the basis: its marker, drive and serial number.
+    [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info) const;
 
     Kind m_kind;
     unsigned char m_controller;
@@ -82,6 +105,7 @@ private:
 // Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
 void WipeBytes(void* bytes, std::size_t size);
 
-// The one sentence a page shows when it sent nothing because the controllers changed while its
-// question was open.
+// The one sentence a page shows when it sent nothing because the controllers are no longer what
+// its request was made of: they changed since the page was shown, whether before its question,
+// while it was open or while the request waited for the device.
 QString ControllersChangedText();

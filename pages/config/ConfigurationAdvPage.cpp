@@ -173,6 +173,7 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     createRaidRadio->setChecked(true);
     connect(&configureThread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure, this,
             &ConfigurationAdvPage::slotUpdateFinish);
+    connect(&configureThread, &ConfigureRaidThread::RequestRefused, this, &ConfigurationAdvPage::slotRequestRefused);
 }
 
 ConfigurationAdvPage::~ConfigurationAdvPage()
@@ -1006,6 +1007,15 @@ void ConfigurationAdvPage::slotUpdateFinish(bool bSuccess, int /*nConfigureType*
     slotRequestEnded();
 }
 
+void ConfigurationAdvPage::slotRequestRefused(int)
+{
+    // The refusal after the question, only later: the progress dialog goes without a verdict and
+    // the page shows the controller as the model holds it now.
+    refuse(ControllersChangedText());
+    emit configurationWithdrawn();
+    startOver();
+}
+
 void ConfigurationAdvPage::slotRequestEnded()
 {
     // A worker still waiting for the device ends without sending: the request was given up.
@@ -1084,7 +1094,7 @@ void ConfigurationAdvPage::applyDelete()
     if (!stillApplies(basis))
         return;
     emit showProgressMessage(nullptr, n, &request.deleteInfo);
-    handOver(basis.controller(), request.records, n, CONFIGURE_ADV_DELETE);
+    handOver(basis, request.records, n, CONFIGURE_ADV_DELETE);
 }
 
 void ConfigurationAdvPage::applyCreate()
@@ -1142,7 +1152,7 @@ void ConfigurationAdvPage::applyCreate()
         refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
     else if (yes && stillApplies(basis)) {
         emit showProgressMessage(&request.records[0], -1, nullptr);
-        handOver(basis.controller(), request.records, 1, CONFIGURE_ADV_CREATE);
+        handOver(basis, request.records, 1, CONFIGURE_ADV_CREATE);
     }
 }
 
@@ -1175,9 +1185,10 @@ void ConfigurationAdvPage::startOver()
     configparts::SetControllerCaption(controllerLabel, currentController);
 }
 
-void ConfigurationAdvPage::handOver(unsigned char controller, const RAID_VOLUME* records, int n, int type)
+void ConfigurationAdvPage::handOver(const RequestBasis& basis, const RAID_VOLUME* records, int n, int type)
 {
-    configureThread.setParameters(controller, records, n, nullptr, 0, type);
+    configureThread.setParameters(basis.controller(), records, n, nullptr, 0, type);
+    configureThread.setBasis(basis);
     configureThread.start(QThread::InheritPriority);
     lockControls();
 }

@@ -73,6 +73,9 @@ signals:
     void showProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
     // The request announced last never reached the controller (the worker's configure call failed).
     void configurationNotSent();
+    // The request announced last was withdrawn unsent: once its worker held the device, the
+    // controllers no longer held what it was made of. The page has told the user.
+    void configurationWithdrawn();
 
 public slots:
     void slotSelectConfigureRaidOption(bool bChecked);
@@ -88,6 +91,8 @@ public slots:
     // sent): the configuring flag is down; the page takes the model's snapshot and offers its
     // choices again.
     void slotRequestEnded();
+    // The worker sent nothing: the controllers changed before it held the device.
+    void slotRequestRefused(int nConfigureType);
     void slotUpdateRaidInfo();
     void slotUpdateSlider(double dValue);
     void slotUpdateSpinBox(int nValue);
@@ -128,7 +133,8 @@ private:
     bool confirm(const QString& text);
     // The typed password opens volumes protected by `volumePassword` (or by the controller's).
     [[nodiscard]] bool typedPasswordOpens(const uint8_t volumePassword[8]) const;
-    void handOver(unsigned char controller, const RAID_VOLUME* records, int n, int type);
+    // Hands the records to the worker with what they were made of, starts it and locks the page.
+    void handOver(const RequestBasis& basis, const RAID_VOLUME* records, int n, int type);
     // After Yes: no other request started meanwhile and the controller still shows what the
     // request was made from; otherwise the user is told and false returned.
     bool stillApplies(const RequestBasis& basis);

@@ -46,6 +46,14 @@ constexpr const char* kNoRaid = QT_TRANSLATE_NOOP("ConfigurationPage", "Detect n
 constexpr const char* kDeletedVolumes = QT_TRANSLATE_NOOP("ConfigurationPage", "To be deleted: %1");
 constexpr const char* kKeptVolumes =
     QT_TRANSLATE_NOOP("ConfigurationPage", "Not deleted, since none of their disks is present: %1");
+constexpr const char* kDeleteSomeQuestion =
+    QT_TRANSLATE_NOOP("ConfigurationPage",
+                      "Selecting <DELETE ALL RAID(s)> will result in the volumes named below being deleted and their "
+                      "data will be lost.");
+constexpr const char* kContinueQuestion = QT_TRANSLATE_NOOP("ConfigurationPage", "Do you want to continue it?");
+constexpr const char* kNoneDeletable =
+    QT_TRANSLATE_NOOP("ConfigurationPage",
+                      "None of the listed RAID volumes can be deleted, since none of their disks is present: %1");
 
 QString PageTr(const char* text)
 {
@@ -118,6 +126,7 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
 
     connect(&configureThread, &ConfigureRaidThread::UpdateFinishForBasicConfigure, this,
             &ConfigurationPage::slotUpdateFinish);
+    connect(&configureThread, &ConfigureRaidThread::RequestRefused, this, &ConfigurationPage::slotRequestRefused);
 }
 
 ConfigurationPage::~ConfigurationPage()
@@ -405,6 +414,15 @@ void ConfigurationPage::slotUpdateFinish(bool bSuccess, int)
     slotRequestEnded();
 }
 
+void ConfigurationPage::slotRequestRefused(int)
+{
+    // The refusal after the question, only later: the progress dialog goes without a verdict and
+    // the page shows the controller as the model holds it now.
+    warn(ControllersChangedText());
+    emit configurationWithdrawn();
+    startOver();
+}
+
 void ConfigurationPage::slotRequestEnded()
 {
     // A worker still waiting for the device ends without sending: the request was given up.
@@ -485,6 +503,20 @@ void ConfigurationPage::applyDeleteAll()
     uint8_t volumePassword[kRaidPasswordBytes] = {};
     if (!CVXRaidAPI::GetVolumesPassword(&b, nullptr, 0, &protectedVolumes, volumePassword))
         return;
+    VOLUME_LIST volumes{};
+    const int n = std::clamp(CVXRaidAPI::GetVolumes(&b.controllerInfo, &volumes), 0, kControllerVolumes);
+    BuiltRequest request;
+    SkippedVolumes skipped;
+    const int records =
+        BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, request.records, &request.deleteInfo, &skipped);
+    request.count = records;
+    // Volumes are listed but none of them has a disk to take the delete: nothing is offered, and
+    // the user is told why they stay.
+    if (n > 0 && records == 0) {
+        WipeBytes(volumePassword, sizeof(volumePassword));
+        warn(PageTr(kNoneDeletable).arg(VolumeNames(b.controllerInfo, skipped.volumeSlots, skipped.count)));
+        return;
+    }
     if (protectedVolumes) {
         const QString text = passwordEdit->text();
         if (text.isEmpty()) {
@@ -499,20 +531,13 @@ void ConfigurationPage::applyDeleteAll()
             return;
         }
     }
-    VOLUME_LIST volumes{};
-    const int n = std::clamp(CVXRaidAPI::GetVolumes(&b.controllerInfo, &volumes), 0, kControllerVolumes);
-    BuiltRequest request;
-    SkippedVolumes skipped;
-    const int records =
-        BuildDeleteRequest(b.controllerInfo, volumes.volumeSlots, n, request.records, &request.deleteInfo, &skipped);
-    request.count = records;
     RequestChoices choices;
     choices.type = CONFIGURE_BASIC_DELETE_ALL;
     choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
     const RequestBasis basis = BasisOfRequest(currentController, b, choices, request);
 
-    // The question says which volumes go, and which stay because none of their disks is there to
-    // take the delete.
+    // When some volumes stay because none of their disks is there to take the delete, the
+    // question names those that go and those that stay.
     QString question = PageTr(kDeleteQuestion);
     if (records > 0 && skipped.count > 0) {
         uint8_t deleted[kRequestVolumes] = {};
@@ -523,9 +548,11 @@ void ConfigurationPage::applyDeleteAll()
                 skipped.volumeSlots + skipped.count)
                 deleted[nDeleted++] = v;
         }
-        question += QStringLiteral("\n\n") + PageTr(kDeletedVolumes).arg(VolumeNames(b.controllerInfo, deleted, nDeleted)) +
-                    QStringLiteral("\n") +
-                    PageTr(kKeptVolumes).arg(VolumeNames(b.controllerInfo, skipped.volumeSlots, skipped.count));
+        question = PageTr(kDeleteSomeQuestion) + QStringLiteral("\n\n") +
+                   PageTr(kDeletedVolumes).arg(VolumeNames(b.controllerInfo, deleted, nDeleted)) +
+                   QStringLiteral("\n") +
+                   PageTr(kKeptVolumes).arg(VolumeNames(b.controllerInfo, skipped.volumeSlots, skipped.count)) +
+                   QStringLiteral("\n\n") + PageTr(kContinueQuestion);
     }
     if (!ask(question))
         return;
@@ -552,6 +579,7 @@ void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* re
     else
         emit showProgressMessage(&records[0], -1, nullptr);
     configureThread.setParameters(basis.controller(), records, count, nullptr, 0, type);
+    configureThread.setBasis(basis);
     WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
     configureThread.start(QThread::InheritPriority);
     lockControls();

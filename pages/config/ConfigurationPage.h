@@ -73,6 +73,9 @@ signals:
     void showProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
     // The request announced last never reached the controller (the worker's configure call failed).
     void configurationNotSent();
+    // The request announced last was withdrawn unsent: once its worker held the device, the
+    // controllers no longer held what it was made of. The page has told the user.
+    void configurationWithdrawn();
 
 public slots:
     void slotSelectRaid(bool bChecked);
@@ -85,6 +88,8 @@ public slots:
     // sent): the configuring flag is down; the page takes the model's snapshot and offers its
     // choices again.
     void slotRequestEnded();
+    // The worker sent nothing: the controllers changed before it held the device.
+    void slotRequestRefused(int nConfigureType);
     void slotPasswordChanged(const QString& szPassword);
     void slotPasswordGroupBoxTriggered(bool bChecked);
 
@@ -109,7 +114,8 @@ private:
     // no level chosen, the controls as after Cancel.
     void startOver();
     // Sends a confirmed request to the basis's controller when nothing moved under the question;
-    // the records are wiped either way.
+    // the records are wiped either way. The worker gets the basis too and checks it again once it
+    // holds the device.
     void sendConfirmed(const RequestBasis& basis, RAID_VOLUME* records, int count, int type,
                        RAID_DELETEINFO* deleteInfo = nullptr);
     [[nodiscard]] const CONTROLLER_BLOCK& block() const { return controllerBlocks[currentController & 3]; }

@@ -48,7 +48,15 @@ void ConfigureRaidThread::setParameters(unsigned char controller, const RAID_VOL
     if (nExtraVolumes > 0)
         std::memcpy(extraVolumes, extra, sizeof(RAID_VOLUME) * static_cast<std::size_t>(nExtraVolumes));
     nConfigureType = type;
+    m_basis.reset();
     m_stop.store(false);
+}
+
+void ConfigureRaidThread::setBasis(const RequestBasis& basis)
+{
+    if (isRunning())
+        return;
+    m_basis = basis;
 }
 
 void ConfigureRaidThread::run()
@@ -62,6 +70,19 @@ void ConfigureRaidThread::run()
     if (m_stop.load()) {
         api.SetDeviceBusy(false);
         return;
+    }
+    // The state the request goes into is the one the last holder of the device published.
+    if (m_basis) {
+        const int place = m_basis->HoldingPlace();
+        m_basis.reset();
+        if (place < 0) {
+            WipeBytes(raidVolumes, sizeof(raidVolumes));
+            WipeBytes(extraVolumes, sizeof(extraVolumes));
+            api.SetDeviceBusy(false);
+            emit RequestRefused(nConfigureType);
+            return;
+        }
+        nController = static_cast<unsigned char>(place);
     }
     api.SetConfiguring(true);
     const int mode = ModeForType(nConfigureType);

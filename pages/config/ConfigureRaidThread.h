@@ -8,13 +8,21 @@
 // flag and emits the finish signal of the request type. A request that did not reach the
 // controller (the configure call returned false) also clears the configuring flag again, so the
 // pages need not wait for a verdict that cannot come. The destructor requests a stop and waits.
+//
+// A page hands over with the request what it was made of (setBasis). The worker checks it again
+// once it holds the device, before anything is sent: a poll or a rescan that held the device
+// meanwhile may have published another state. When it no longer holds, nothing is sent, the
+// configuring flag is not set, and RequestRefused is emitted in place of the finish signal; when
+// it holds, the request goes to the index its board has in the state just checked.
 #pragma once
 
 #include <QThread>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
+#include "RequestBasis.h"
 #include "transport/krc5x_records.h"
 
 // The request type handed to the worker (also the second argument of the finish signals).
@@ -45,6 +53,9 @@ public:
     // requestStop, then waits until the thread has ended.
     void stopAndWait();
     void setConfigureFunction(ConfigureFunction function) { m_configure = std::move(function); }
+    // What the request handed over by the last setParameters is made of; checked once the worker
+    // holds the device. Only while not running; cleared by the next setParameters.
+    void setBasis(const RequestBasis& basis);
 
     // The mode given to the configure call for a request type: 1 for types 1 and 3, else 2.
     static int ModeForType(int nConfigureType) { return nConfigureType == 1 || nConfigureType == 3 ? 1 : 2; }
@@ -52,6 +63,9 @@ public:
 signals:
     void UpdateFinishForBasicConfigure(bool bSuccess, int nConfigureType);
     void UpdateFinishForAdvancedConfigure(bool bSuccess, int nConfigureType);
+    // Nothing was sent: once the worker held the device, the controllers no longer held what the
+    // request was made of. Emitted in place of the finish signal.
+    void RequestRefused(int nConfigureType);
 
 protected:
     void run() override;
@@ -65,4 +79,5 @@ private:
     int nExtraVolumes = 0;
     std::atomic<bool> m_stop{false};
     ConfigureFunction m_configure;
+    std::optional<RequestBasis> m_basis;
 };

@@ -272,6 +272,13 @@ void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
         }
         return;
     }
+    closeUnjudged();
+    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(Tr(kFailText)), QMessageBox::Ok,
+                                   QMessageBox::NoButton, {});
+}
+
+void ProgressMessage::closeUnjudged()
+{
     bVerdict = true;
     setFailed();
     bShown = false;
@@ -280,8 +287,13 @@ void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
         progressBarWidget->setValue(progressBarWidget->minimum());
     disconnectBars();
     timer.stop();
-    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(Tr(kFailText)), QMessageBox::Ok,
-                                   QMessageBox::NoButton, {});
+}
+
+void ProgressMessage::withdraw()
+{
+    if (failed())
+        return;
+    closeUnjudged();
 }
 
 void ProgressMessage::slotConfigFail()

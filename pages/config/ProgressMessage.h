@@ -74,6 +74,9 @@ public:
     [[nodiscard]] QProgressBar* progressBar() const { return progressBarWidget; }
     [[nodiscard]] QLabel* textLabel() const { return labelText; }
     [[nodiscard]] ProgressMessageTimerThread& timerThread() { return timer; }
+    // Closes the dialog without a verdict and without a message: the request it shows was never
+    // sent (the page that withdrew it tells the user why).
+    void withdraw();
     // A failure path has run since the last startProgress.
     [[nodiscard]] bool failed() const;
     // The reboot request has been handed on and its answer is still awaited (tests wait on it).
@@ -100,6 +103,8 @@ private:
     void disconnectCloseBar();
     void disconnectBars();
     void setFailed();
+    // Hides the dialog, puts the bar back and stops its clock; no verdict or tick counts after it.
+    void closeUnjudged();
     void askReboot();
     void reboot();
 

@@ -146,6 +146,8 @@ QString FirmwarePage::ResultText(int code, QMessageBox::Icon* icon)
         return tr("Fail to open the firmware file!");
     case kFirmwareRunStopped:
         return tr("The program is ending: the firmware update was not started. The firmware is unchanged.");
+    case kFirmwareControllersChanged:
+        return ControllersChangedText();
     case 0:
         return tr("Update the firmware successfully! Please shutdown the system and then restart it to take effect!");
     case -2: row = QT_TR_NOOP("Incorrect vendor id! Fail to update the firmware!"); break;
@@ -341,8 +343,10 @@ void FirmwarePage::slotUpdate()
     // was compared with.
     const unsigned char controller = m_controller;
     const uint8_t flashNumber = m_properties.mode;
+    // The controller the update is for, as the page shows it: the worker checks it again once it
+    // holds the device.
+    const RequestBasis basis = RequestBasis::OfFirmware(controller, m_properties);
     if (!CompareFirmwareProductName(&m_properties, head)) {
-        const RequestBasis basis = RequestBasis::OfFirmware(controller, m_properties);
         const auto answer = PageDialogsSeam().ask(
             this, QMessageBox::Warning, BoxTitle(),
             tr("The product name in the specified firmware binary file is mismatched with the controller "
@@ -375,6 +379,7 @@ void FirmwarePage::slotUpdate()
     m_worker.setParameters(path, controller, flashNumber);
     m_worker.setCheckedImage(size, QByteArray(reinterpret_cast<const char*>(head + kFirmwareProductOffset),
                                               kFirmwareProductBytes));
+    m_worker.setBasis(basis);
     m_worker.start();
     m_poller.setParameters(controller);
     m_poller.start();
@@ -391,8 +396,14 @@ void FirmwarePage::slotUpdateFinish(int bResult)
     QMessageBox::Icon icon = QMessageBox::Warning;
     const QString text = ResultText(bResult, &icon);
     // Window-modal and not blocking: the finish runs once the box is closed.
+    // A flash refused because the controllers changed leaves the page showing them as they are now.
+    const bool changed = bResult == kFirmwareControllersChanged;
     PageDialogsSeam().open(this, icon, BoxTitle(), text, QMessageBox::Ok, QMessageBox::NoButton,
-                           [this](QMessageBox::StandardButton) { FinishUpdate(); });
+                           [this, changed](QMessageBox::StandardButton) {
+                               FinishUpdate();
+                               if (changed)
+                                   slotRefreshGUIData();
+                           });
 }
 
 void FirmwarePage::FinishUpdate()

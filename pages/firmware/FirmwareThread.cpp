@@ -28,6 +28,12 @@ void FirmwareThread::setParameters(const QString& path, unsigned char controller
     m_flashNumber = flashNumber;
     m_checkedSize = -1;
     m_checkedProduct.clear();
+    m_basis.reset();
+}
+
+void FirmwareThread::setBasis(const RequestBasis& basis)
+{
+    m_basis = basis;
 }
 
 void FirmwareThread::setCheckedImage(qint64 size, const QByteArray& product)
@@ -69,7 +75,13 @@ int FirmwareThread::FlashFile()
         platform::SleepMs(kBusyStepMs);
     }
     int result = kFirmwareRunStopped;
-    if (!isInterruptionRequested() && !platform::NewFlashesRefused())
+    // A poll or a rescan that held the device meanwhile may have put another board at the index:
+    // the image goes only to the board it was confirmed for.
+    if (isInterruptionRequested() || platform::NewFlashesRefused())
+        result = kFirmwareRunStopped;
+    else if (m_basis && m_basis->HoldingPlace() != m_controller)
+        result = kFirmwareControllersChanged;
+    else
         result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
     api.SetDeviceBusy(false);
     return result;

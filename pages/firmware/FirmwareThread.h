@@ -1,5 +1,6 @@
 // The two threads of a firmware update. FirmwareThread reads the image file whole, takes the
-// model's device-busy flag and has the model flash the image; FirmwareUpdateProgressThread
+// model's device-busy flag, checks that the board at its index is still the one the update was
+// confirmed for and has the model flash the image; FirmwareUpdateProgressThread
 // follows the flashing progress meanwhile. Neither touches a widget: both report through their
 // signals only. Both stop cooperatively (requestInterruption, then wait); every wait of theirs
 // goes through the platform clock in short slices, so a stop takes effect within one slice.
@@ -10,12 +11,18 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
+
+#include "RequestBasis.h"
 
 // Result codes the worker adds to those of the flashing (0 success, positive failures).
 inline constexpr int kFirmwareFileNotOpened = -3;
 inline constexpr int kFirmwareFileNotRead = -4;
 // Stopped before the flash began (the page went away, or the program is ending).
 inline constexpr int kFirmwareRunStopped = -5;
+// Not flashed: once the worker held the device, the board at its index was no longer the one the
+// update was confirmed for (another board, or its firmware texts changed).
+inline constexpr int kFirmwareControllersChanged = -6;
 
 class FirmwareThread : public QThread {
     Q_OBJECT
@@ -29,6 +36,10 @@ public:
     // flashes only a file that still has both (else -4), so the product check holds for the bytes
     // that are flashed. An empty product leaves the check out.
     void setCheckedImage(qint64 size, const QByteArray& product);
+    // The controller the update was confirmed for: the run flashes only when, once it holds the
+    // device, the board at the index is still that controller with the firmware texts shown
+    // (else kFirmwareControllersChanged). Cleared by setParameters.
+    void setBasis(const RequestBasis& basis);
 
     [[nodiscard]] QString path() const { return m_path; }
     [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
@@ -50,6 +61,7 @@ private:
     unsigned char m_flashNumber = 0;
     qint64 m_checkedSize = -1;
     QByteArray m_checkedProduct;
+    std::optional<RequestBasis> m_basis;
 };
 
 class FirmwareUpdateProgressThread : public QThread {

@@ -15,6 +15,7 @@
 #include "FirmwareLooks.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
+#include "RequestBasis.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
 
@@ -104,6 +105,7 @@ RaidMiscSettingPage::RaidMiscSettingPage(QPixmap* background, unsigned char cont
     connect(m_cancel, &QPushButton::clicked, this, &RaidMiscSettingPage::slotCancelRaidSetting);
 
     connect(&m_worker, &UpdateRaidMiscThread::UpdateFinish, this, &RaidMiscSettingPage::slotUpdateFinish);
+    connect(&m_worker, &UpdateRaidMiscThread::RequestRefused, this, &RaidMiscSettingPage::slotRequestRefused);
     showSelectedRaid();
 }
 
@@ -220,6 +222,8 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
         return;
     const unsigned short units = StandbyUnits(m_spin->value());
     const auto level = static_cast<unsigned char>(m_slider->value());
+    // What the change is made for, before the cache takes the new values.
+    const RequestBasis basis = RequestBasis::OfVolumeSettings(m_controller, m_blocks[m_controller], m_volume);
     RAID_PORT& cached = CachedVolume(m_controller, m_volume);
     unsigned char flags = 0;
     if (units != cached.standbyTimer) {
@@ -240,7 +244,17 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
     m_runVolume = m_volume;
     m_worker.wait();  // a run that has just emitted may not have returned yet
     m_worker.setParameters(flags, m_controller, m_volume, units, level);
+    m_worker.setBasis(basis);
     m_worker.start();
+}
+
+void RaidMiscSettingPage::slotRequestRefused()
+{
+    Box(this, QMessageBox::Warning, ControllersChangedText());
+    g_VXRaidAPI.SetMiscSettingApplying(false);
+    m_running = false;
+    // The page shows the controllers as the model holds them now.
+    slotRefreshGUIData();
 }
 
 void RaidMiscSettingPage::slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult)

@@ -58,6 +58,8 @@ public slots:
     void slotApplyRaidSetting();
     void slotCancelRaidSetting();
     void slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
+    // The worker sent nothing: the controller or the volume changed since the page showed it.
+    void slotRequestRefused();
 
 private:
     void showSelectedRaid();

@@ -21,6 +21,7 @@ void UpdateRaidMiscThread::setParameters(unsigned char flags, unsigned char cont
     m_volume = volumeIndex;
     m_standby = standbyValue;
     m_level = rebuildLevel;
+    m_basis.reset();
 }
 
 void UpdateRaidMiscThread::run()
@@ -37,6 +38,13 @@ void UpdateRaidMiscThread::run()
             return;
         }
         platform::SleepMs(kBusyStepMs);
+    }
+    // A poll or a rescan that held the device meanwhile may have put another board or another
+    // volume at the place the page showed.
+    if (m_basis && m_basis->HoldingPlace() != m_controller) {
+        api.SetDeviceBusy(false);
+        emit RequestRefused();
+        return;
     }
     unsigned char result = 0;
     if ((m_flags & kStandbyBit) != 0 && api.SetStandbyTimer(m_controller, m_volume, m_standby)) {

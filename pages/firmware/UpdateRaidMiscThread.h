@@ -1,9 +1,18 @@
 // The worker of the RAID settings page: sends a volume's new stand-by timer and rebuild priority
 // to the controller under the model's device-busy flag, writes what the controller accepted into
 // the model's snapshot (under snapshotLock) and reports which of the two were accepted.
+//
+// The page hands over with the change what it was made for (setBasis): the controller and the
+// volume in the slot as the page showed them. Once the worker holds the device it checks that the
+// board at the index and the volume in the slot are still those; otherwise nothing is sent and
+// RequestRefused is emitted in place of UpdateFinish.
 #pragma once
 
 #include <QThread>
+
+#include <optional>
+
+#include "RequestBasis.h"
 
 class UpdateRaidMiscThread : public QThread {
     Q_OBJECT
@@ -19,6 +28,9 @@ public:
 
     void setParameters(unsigned char flags, unsigned char controllerIndex, unsigned char volumeIndex,
                        unsigned short standbyValue, unsigned char rebuildLevel);
+    // What the change handed over by the last setParameters is made for. Only while not running;
+    // cleared by the next setParameters.
+    void setBasis(const RequestBasis& basis) { m_basis = basis; }
 
     [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
     [[nodiscard]] unsigned char volumeIndex() const { return m_volume; }
@@ -28,6 +40,9 @@ public:
 
 signals:
     void UpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
+    // Nothing was sent: the controller or the volume the change was made for is no longer at its
+    // place.
+    void RequestRefused();
 
 protected:
     void run() override;
@@ -38,4 +53,5 @@ private:
     unsigned char m_flags = 0;
     unsigned short m_standby = 0;
     unsigned char m_level = 0;
+    std::optional<RequestBasis> m_basis;
 };

@@ -571,6 +571,18 @@ Do you want to continue it?</source>
         <source>Not deleted, since none of their disks is present: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Selecting &lt;DELETE ALL RAID(s)&gt; will result in the volumes named below being deleted and their data will be lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to continue it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>
@@ -1313,7 +1325,7 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
+        <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -579,6 +579,18 @@ Do you want to continue it?</source>
         <source>Not deleted, since none of their disks is present: %1</source>
         <translation>ディスクが1台も存在しないため削除されません: %1</translation>
     </message>
+    <message>
+        <source>Selecting &lt;DELETE ALL RAID(s)&gt; will result in the volumes named below being deleted and their data will be lost.</source>
+        <translation>&lt;DELETE ALL RAID(s)&gt;を選択すると、以下に示すボリュームが削除され、そのデータは失われます。</translation>
+    </message>
+    <message>
+        <source>Do you want to continue it?</source>
+        <translation>続行しますか?</translation>
+    </message>
+    <message>
+        <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
+        <translation>表示されているRAIDボリュームはどれも、ディスクが1台も存在しないため削除できません: %1</translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>
@@ -1331,8 +1343,8 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
-        <translation>確認の表示中にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。</translation>
+        <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
+        <translation>このページの表示後にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。</translation>
     </message>
 </context>
 <context>

@@ -579,6 +579,18 @@ Do you want to continue it?</source>
         <source>Not deleted, since none of their disks is present: %1</source>
         <translation>因其磁盘均不存在而不会删除: %1</translation>
     </message>
+    <message>
+        <source>Selecting &lt;DELETE ALL RAID(s)&gt; will result in the volumes named below being deleted and their data will be lost.</source>
+        <translation>选择 &lt;DELETE ALL RAID(s)&gt; 将删除下面列出的卷，其数据将会丢失。</translation>
+    </message>
+    <message>
+        <source>Do you want to continue it?</source>
+        <translation>是否继续?</translation>
+    </message>
+    <message>
+        <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
+        <translation>列出的 RAID 卷均无法删除，因为其磁盘均不存在: %1</translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>
@@ -1331,8 +1343,8 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
-        <translation>确认期间控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。</translation>
+        <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
+        <translation>自显示此页面以来控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。</translation>
     </message>
 </context>
 <context>

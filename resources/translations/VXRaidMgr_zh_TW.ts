@@ -579,6 +579,18 @@ Do you want to continue it?</source>
         <source>Not deleted, since none of their disks is present: %1</source>
         <translation>因其磁碟皆不存在而不會刪除: %1</translation>
     </message>
+    <message>
+        <source>Selecting &lt;DELETE ALL RAID(s)&gt; will result in the volumes named below being deleted and their data will be lost.</source>
+        <translation>選擇 &lt;DELETE ALL RAID(s)&gt; 將刪除下列磁碟區，其資料將會遺失。</translation>
+    </message>
+    <message>
+        <source>Do you want to continue it?</source>
+        <translation>是否繼續?</translation>
+    </message>
+    <message>
+        <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
+        <translation>列出的 RAID 磁碟區皆無法刪除，因為其磁碟皆不存在: %1</translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>
@@ -1331,8 +1343,8 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
-        <source>The controllers changed while the question was open, so nothing was sent: please check your choice and apply it again.</source>
-        <translation>確認期間控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。</translation>
+        <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
+        <translation>自顯示此頁面以來控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。</translation>
     </message>
 </context>
 <context>

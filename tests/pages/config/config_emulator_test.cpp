@@ -160,18 +160,60 @@ TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
     EXPECT_TRUE(page->levelRadio(5)->isEnabled());
 }
 
+// RAID 0 confirmed over disks of which the poll in flight finds one replaced by a disk of 5000
+// units: the poll stores what it found before it gives the device back, the worker checks the
+// request against that once it holds the device, and nothing reaches the controller.
+TEST_F(ConfigEmulator, ARequestConfirmedDuringAPollThatFindsASmallerDiskIsNotSent)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    VXRaidMgrDlg& window = *windowHolder;
+    ASSERT_TRUE(page->levelRadio(0)->isEnabled());
+    page->levelRadio(0)->setChecked(true);
+    ASSERT_EQ(page->plannedVolume().nMemberCount, 3);
+    ASSERT_GT(page->plannedVolume().nMemberSize[0], 5000u);
+
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll
+    boxes.answers = {QMessageBox::Yes};
+    page->slotConfigureRaid();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(page->worker().isRunning());
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, [](sim::Scenario& s, std::string* e) {
+        sim::Disk small;
+        small.model = "Small disk";
+        small.serial = "SMALL0001";
+        small.firmware = "1.0";
+        small.capacityUnits = 5000;
+        return sim::PullDisk(s, 0, 0, e) && sim::InsertDisk(s, 0, 0, &small, e);
+    }, &error)) << error;
+    // What the poll's rescan stores, before it gives the device back.
+    ASSERT_GT(g_VXRaidAPI.RefreshAllControllers(), 0);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    ASSERT_TRUE(page->worker().wait(30000));
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().text, ControllersChangedText());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    EXPECT_EQ(window.pendingConfig().state, 0);
+    for (const sim::Volume& v : emulator_->GetScenario().controllers[0].volumes)
+        EXPECT_EQ(v.inUse, 0);
+}
+
 // Every end of a request leaves both configuration pages usable, refreshed from the model,
 // without waiting for an event: the verdict either way, the progress dialog giving up (a
 // controller that changed nothing; the reboot question answered No), a request that was not sent
 // and one refused after its question. Each end is tried from either page.
 TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
 {
-    enum class End { Success, Failure, TimeOut, NotSent, RefusedAfterQuestion };
+    enum class End { Success, Failure, TimeOut, NotSent, RefusedAfterQuestion, RefusedOnceTheDeviceWasHeld };
     const struct {
         End end;
         const char* name;
     } ends[] = {{End::NotSent, "not sent"},
                 {End::RefusedAfterQuestion, "refused after the question"},
+                {End::RefusedOnceTheDeviceWasHeld, "refused by the worker once it held the device"},
                 {End::TimeOut, "time-out with the reboot question"},
                 {End::Failure, "failure verdict"},
                 {End::Success, "success verdict"}};
@@ -199,6 +241,12 @@ TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
                     g_VXRaidAPI.controllerBlocks[0].controllerInfo.serialNumber ^= 0x5A5A;
                 };
             }
+            // A poll in flight holds the device while the question is answered, and publishes
+            // another board at the place before it gives the device back.
+            const bool pollInFlight = e.end == End::RefusedOnceTheDeviceWasHeld;
+            if (pollInFlight) {
+                ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+            }
             if (fromAdvanced) {
                 adv->createRadio()->setChecked(true);
                 ASSERT_TRUE(adv->levelRadio(5)->isEnabled());
@@ -213,6 +261,14 @@ TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
                 page->slotConfigureRaid();
             }
             boxes.whileAsking = nullptr;
+            if (pollInFlight) {
+                EXPECT_TRUE(dialog->isVisible());
+                {
+                    QWriteLocker lock(&snapshotLock);
+                    g_VXRaidAPI.controllerBlocks[0].controllerInfo.serialNumber ^= 0x5A5A;
+                }
+                g_VXRaidAPI.SetDeviceBusy(false);
+            }
             ASSERT_TRUE(worker.wait(30000));
             QCoreApplication::processEvents();
             switch (e.end) {
@@ -241,6 +297,14 @@ TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
             case End::RefusedAfterQuestion:
                 ASSERT_FALSE(boxes.boxes.empty());
                 EXPECT_EQ(boxes.boxes.back().text, ControllersChangedText());
+                break;
+            case End::RefusedOnceTheDeviceWasHeld:
+                // The dialog went without the failure message: nothing was sent.
+                ASSERT_FALSE(boxes.boxes.empty());
+                EXPECT_EQ(boxes.boxes.back().text, ControllersChangedText());
+                for (const auto& box : boxes.boxes)
+                    EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
+                EXPECT_FALSE(dialog->isVisible());
                 break;
             }
             // Monitor cycles without events change nothing on the pages.

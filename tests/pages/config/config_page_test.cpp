@@ -186,7 +186,9 @@ TEST_F(ApplyRefusal, EachRefusalShowsItsBoxAndSendsNothing)
     }
 }
 
-TEST_F(ApplyRefusal, DeleteAllWithNoDiskLeftDetectsNoRaid)
+// The volume is still listed, so "Detect no RAID!" would be untrue, and so would the question that
+// every volume will be deleted: the user is told at once that it cannot be deleted, and why.
+TEST_F(ApplyRefusal, DeleteAllWithNoDiskLeftSaysTheListedVolumeCannotBeDeleted)
 {
     AddDisk(block.controllerInfo, 0, 30000);
     AddDisk(block.controllerInfo, 1, 30000);
@@ -198,8 +200,11 @@ TEST_F(ApplyRefusal, DeleteAllWithNoDiskLeftDetectsNoRaid)
     Choose(7);
     boxes.answers = {QMessageBox::Yes};
     Apply();
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Detect no RAID!"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("None of the listed RAID volumes can be deleted, since none of their disks is present: "
+                             "\"Lost\""));
     ExpectNothingSent();
 }
 

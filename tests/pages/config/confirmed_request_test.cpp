@@ -4,6 +4,7 @@
 // controller swapped for another at the same place, the selection moved to another controller),
 // then answers Yes. With the state unchanged exactly the request built before the question is
 // sent (members, sizes, password bytes, controller); otherwise nothing is sent and the user is told.
+// The same holds for a state published while the worker still waits for the device.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QWriteLocker>
 
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "VXRaidAPI.h"
 #include "disk_map_records.h"
 #include "page_dialogs_recorder.h"
+#include "platform/clock.h"
 #include "quillon_resources.h"
 
 namespace {
@@ -176,7 +179,8 @@ protected:
 
     // Builds the page of `q`, prepares its request and presses Apply.
     void Run(Question q) { Run(q, First()); }
-    void Run(Question q, const CONTROLLER_BLOCK& start)
+    // With waitForWorker false the worker may still wait for the device when Run returns.
+    void Run(Question q, const CONTROLLER_BLOCK& start, bool waitForWorker = true)
     {
         PublishBoth(start);
         switch (q) {
@@ -194,7 +198,8 @@ protected:
                 p.levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
             }
             p.slotConfigureRaid();
-            p.worker().wait();
+            if (waitForWorker)
+                p.worker().wait();
             break;
         }
         case Question::AdvancedCreate:
@@ -214,11 +219,34 @@ protected:
                 p.deleteCheckBox(0)->setChecked(true);
             }
             p.slotConfigureRaid();
-            p.worker().wait();
+            if (waitForWorker)
+                p.worker().wait();
             break;
         }
         }
         QCoreApplication::processEvents();
+    }
+
+    // Nothing sent or shown yet; the next question is answered Yes.
+    void NextCase()
+    {
+        sent_.clear();
+        boxes_.boxes.clear();
+        boxes_.answers = {QMessageBox::Yes};
+    }
+
+    // The request of `q` as it goes out when nothing changes (the pages reset after it).
+    Sent SentUnchanged(Question q, const CONTROLLER_BLOCK& start)
+    {
+        sent_.clear();
+        boxes_.answers = {QMessageBox::Yes};
+        Run(q, start);
+        EXPECT_EQ(sent_.size(), 1u) << Name(q);
+        const Sent expected = sent_.empty() ? Sent{-1, {}, 0} : sent_.front();
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+        return expected;
     }
 
     // The request went out once, to `controller`, as `expected` went out.
@@ -407,20 +435,11 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
         const Question q = questions[qi];
         const bool create = q == Question::BasicCreate || q == Question::AdvancedCreate;
         const CONTROLLER_BLOCK& start = create ? creates : deletes;
-        // The request as it goes out when nothing changes.
-        sent_.clear();
-        boxes_.answers = {QMessageBox::Yes};
-        Run(q, start);
-        ASSERT_EQ(sent_.size(), 1u) << Name(q);
-        const Sent expected = sent_.front();
-        basic_.reset();
-        advanced_.reset();
-        g_VXRaidAPI.SetConfiguring(false);
+        const Sent expected = SentUnchanged(q, start);
+        ASSERT_FALSE(expected.records.empty()) << Name(q);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(Name(q)) + ": " + row.name);
-            sent_.clear();
-            boxes_.boxes.clear();
-            boxes_.answers = {QMessageBox::Yes};
+            NextCase();
             boxes_.whileAsking = [&](const PageDialogsRecorder::Box& box) {
                 if (box.buttons != (QMessageBox::Yes | QMessageBox::No))
                     return;
@@ -438,6 +457,109 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
                 ASSERT_NO_FATAL_FAILURE(ExpectSentAs(expected, 0));
             } else {
                 ASSERT_NO_FATAL_FAILURE(ExpectRefusedAsChanged());
+            }
+            basic_.reset();
+            advanced_.reset();
+            g_VXRaidAPI.SetConfiguring(false);
+        }
+    }
+}
+
+// The question is answered while the monitor holds the device for a poll or a rescan, and that
+// poll publishes a changed state before it gives the device back: the worker, once it holds the
+// device, checks the request against that state. The request goes out unchanged to the board it
+// was made for, at the index that board has now, or nothing goes out and the user is told; the
+// page offers its choices again either way. Creates plan RAID 0 over the free disks 0 and 1,
+// deletes take "Keep" on disks 2 and 3.
+TEST_F(ConfirmedRequest, IsCheckedAgainOnceTheWorkerHoldsTheDevice)
+{
+    platform::ScopedVirtualTime time;
+    // A board of the same layout as the first, with another serial number and its volume named
+    // "Payroll".
+    auto twin = [] {
+        CONTROLLER_BLOCK b = First();
+        b.controllerInfo.serialNumber = 0x4444;
+        std::memset(b.controllerInfo.volumes[0].name, 0, sizeof(b.controllerInfo.volumes[0].name));
+        std::memcpy(b.controllerInfo.volumes[0].name, "Payroll", 7);
+        return b;
+    };
+    struct Row {
+        const char* name;
+        std::function<std::vector<CONTROLLER_BLOCK>(const CONTROLLER_BLOCK& start)> published;
+        int sentTo;  // -1: refused
+    };
+    const Row rows[] = {
+        {"the rescan found the boards in the other order, the other of the same layout",
+         [&](const CONTROLLER_BLOCK& start) { return std::vector<CONTROLLER_BLOCK>{twin(), start}; }, 1},
+        {"the board gone, one of the same layout in its place",
+         [&](const CONTROLLER_BLOCK&) { return std::vector<CONTROLLER_BLOCK>{twin()}; }, -1},
+        {"a disk of the request replaced by one of 5000 units",
+         [](const CONTROLLER_BLOCK& start) {
+             CONTROLLER_BLOCK b = start;
+             AddDisk(b.controllerInfo, 0, 5000, "Small disk");
+             AddDisk(b.controllerInfo, 2, 5000, "Small disk");
+             return std::vector<CONTROLLER_BLOCK>{b, Second()};
+         },
+         -1},
+        {"a disk inserted on the other board",
+         [](const CONTROLLER_BLOCK& start) {
+             CONTROLLER_BLOCK other = Second();
+             AddDisk(other.controllerInfo, 3, 20000, "Inserted disk");
+             return std::vector<CONTROLLER_BLOCK>{start, other};
+         },
+         0},
+    };
+    for (const Question q : {Question::BasicCreate, Question::BasicDeleteAll, Question::AdvancedCreate,
+                             Question::AdvancedDelete}) {
+        const Sent expected = SentUnchanged(q, First());
+        ASSERT_FALSE(expected.records.empty()) << Name(q);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(Name(q)) + ": " + row.name);
+            NextCase();
+            ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll is in flight
+            Run(q, First(), false);
+            ConfigureRaidThread& worker = basic_ ? basic_->worker() : advanced_->worker();
+            std::unique_ptr<QSignalSpy> withdrawnSpy;
+            std::unique_ptr<QSignalSpy> notSentSpy;
+            if (basic_) {
+                withdrawnSpy = std::make_unique<QSignalSpy>(basic_.get(), &ConfigurationPage::configurationWithdrawn);
+                notSentSpy = std::make_unique<QSignalSpy>(basic_.get(), &ConfigurationPage::configurationNotSent);
+            } else {
+                withdrawnSpy =
+                    std::make_unique<QSignalSpy>(advanced_.get(), &ConfigurationAdvPage::configurationWithdrawn);
+                notSentSpy = std::make_unique<QSignalSpy>(advanced_.get(), &ConfigurationAdvPage::configurationNotSent);
+            }
+            QSignalSpy& withdrawn = *withdrawnSpy;
+            QSignalSpy& notSent = *notSentSpy;
+            EXPECT_TRUE(worker.isRunning());
+            EXPECT_TRUE(sent_.empty());
+            // What the poll found, published before it gives the device back.
+            const std::vector<CONTROLLER_BLOCK> found = row.published(First());
+            Publish(static_cast<int>(found.size()), found.data());
+            g_VXRaidAPI.SetDeviceBusy(false);
+            ASSERT_TRUE(worker.wait(30000));
+            QCoreApplication::processEvents();
+            if (row.sentTo >= 0) {
+                ASSERT_NO_FATAL_FAILURE(ExpectSentAs(expected, row.sentTo));
+                EXPECT_EQ(withdrawn.count(), 0);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(ExpectRefusedAsChanged());
+                EXPECT_EQ(boxes_.boxes.back().icon, QMessageBox::Warning);
+                EXPECT_FALSE(boxes_.boxes.back().modal);
+                EXPECT_EQ(withdrawn.count(), 1);
+                EXPECT_EQ(notSent.count(), 0);
+                EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+                EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+                // The page offers its choices again, from the state now published.
+                bool offered = false;
+                for (int level = 0; level < 8; ++level) {
+                    QRadioButton* r = basic_ ? basic_->levelRadio(level)
+                                             : (level < 7 ? advanced_->levelRadio(level) : nullptr);
+                    offered = offered || (r != nullptr && r->isEnabled());
+                }
+                if (advanced_)
+                    offered = offered || advanced_->deleteCheckBox(0)->isEnabled();
+                EXPECT_TRUE(offered);
             }
             basic_.reset();
             advanced_.reset();
@@ -480,7 +602,9 @@ TEST_F(ConfirmedRequest, ADeleteNeverLeavesOutAVolumeUnsaid)
     };
     const Case cases[] = {
         {"basic, one volume gone", false, {}, 1,
-         "To be deleted: \"Keep\"\nNot deleted, since none of their disks is present: \"Lost\""},
+         "Selecting <DELETE ALL RAID(s)> will result in the volumes named below being deleted and their data will "
+         "be lost.\n\nTo be deleted: \"Keep\"\nNot deleted, since none of their disks is present: \"Lost\"\n\nDo "
+         "you want to continue it?"},
         {"advanced, the lost volume ticked with another", true, {0, 1}, -1,
          "None of the disks of \"Lost\" is present, so it cannot be deleted."},
         {"advanced, only the lost volume", true, {1}, -1, "The selected RAID has no disk left to remove it from."},
@@ -512,6 +636,9 @@ TEST_F(ConfirmedRequest, ADeleteNeverLeavesOutAVolumeUnsaid)
         for (const auto& box : boxes_.boxes)
             named = named || box.text.contains(QString::fromUtf8(c.text));
         EXPECT_TRUE(named) << boxes_.boxes.back().text.toStdString();
+        // No question promises that every volume goes.
+        for (const auto& box : boxes_.boxes)
+            EXPECT_FALSE(box.text.contains(QStringLiteral("all previous volumes"))) << box.text.toStdString();
         if (c.sentRecords < 0) {
             EXPECT_TRUE(sent_.empty());
         } else {

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QReadLocker>
+#include <QWriteLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,20 @@ protected:
     {
         QReadLocker lock(&snapshotLock);
         return g_VXRaidAPI.controllerBlocks[controller];
+    }
+
+    // The model's first two controller blocks: put back to `blocks`, or changed by `edit` (as a
+    // poll that publishes what it found).
+    static void SetModelBlocks(const CONTROLLER_BLOCK (&blocks)[2])
+    {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerBlocks[0] = blocks[0];
+        g_VXRaidAPI.controllerBlocks[1] = blocks[1];
+    }
+    static void EditModelBlocks(const std::function<void(CONTROLLER_BLOCK* blocks)>& edit)
+    {
+        QWriteLocker lock(&snapshotLock);
+        edit(g_VXRaidAPI.controllerBlocks);
     }
 
     // A valid image for controller `controller` of the emulator, with its product name.

@@ -3,6 +3,7 @@
 #include "firmware_fixture.h"
 
 #include <functional>
+#include <utility>
 
 #include "RequestBasis.h"
 
@@ -57,6 +58,7 @@ TEST(FirmwarePageTexts, EveryResultCodeHasItsMessage)
     };
     const QString unknown = QStringLiteral("Unknown error! Fail to update the firmware!");
     const Case cases[] = {
+        {-6, QMessageBox::Warning, ControllersChangedText()},
         {-5, QMessageBox::Warning,
          QStringLiteral("The program is ending: the firmware update was not started. The firmware is unchanged.")},
         {-4, QMessageBox::Warning, QStringLiteral("Fail to read the firmware file!")},
@@ -461,6 +463,65 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
             EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
         }
         EXPECT_EQ(Erases(1), erasesBefore[1]);
+    }
+}
+
+// Update pressed while a poll holds the device, and the poll publishes another state before it
+// gives the device back: once the worker holds the device it flashes only the board the update
+// was confirmed for, at the index it was confirmed for.
+TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDeviceIsHeld)
+{
+    StartEmulator();
+    const QString path = WriteFile(QStringLiteral("same.bin"), ImageFor(0, 300));
+    const CONTROLLER_BLOCK original[2] = {ModelBlock(0), ModelBlock(1)};
+    struct Case {
+        const char* what;
+        std::function<void(CONTROLLER_BLOCK* blocks)> poll;
+        bool flashed;
+    };
+    const Case cases[] = {
+        {"the boards found in the other order", [](CONTROLLER_BLOCK* b) { std::swap(b[0], b[1]); }, false},
+        {"its firmware version changed", [](CONTROLLER_BLOCK* b) { b[0].properties.version[0] ^= 0x01; }, false},
+        {"a disk's error bits and the other board's disks changed",
+         [](CONTROLLER_BLOCK* b) {
+             b[0].controllerInfo.disks[0].errorBits = 0x21;
+             std::memset(&b[1].controllerInfo.disks[4], 0, sizeof(DISK_INFO));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetModelBlocks(original);
+        const size_t erasesBefore[2] = {Erases(0), Erases(1)};
+        FirmwarePage page(&background_, 0, nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll is in flight
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        ASSERT_EQ(updates.count(), 1);
+        EXPECT_TRUE(page.worker().isRunning());
+        EditModelBlocks(c.poll);
+        g_VXRaidAPI.SetDeviceBusy(false);
+        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+        page.poller().wait();
+        page.worker().wait();
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        if (c.flashed) {
+            EXPECT_GT(Erases(0), erasesBefore[0]);
+            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+        } else {
+            EXPECT_EQ(Erases(0), erasesBefore[0]);
+            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Warning);
+            // The page shows the controller as the poll left it.
+            const CONTROLLER_BLOCK now = ModelBlock(0);
+            EXPECT_EQ(std::memcmp(&page.properties(), &now.properties, sizeof(CONTROLLER_PROPERTIES)), 0);
+        }
+        EXPECT_EQ(Erases(1), erasesBefore[1]);
+        EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+        EXPECT_TRUE(InputsEnabled(page));
     }
 }
 

@@ -8,7 +8,11 @@
 #include <QSpinBox>
 #include <QWriteLocker>
 
+#include <functional>
+#include <utility>
+
 #include "RaidMiscSettingPage.h"
+#include "RequestBasis.h"
 
 namespace {
 
@@ -242,6 +246,66 @@ TEST_F(RaidSettingsTest, ARefusedChangeRestoresTheUpdatedVolumesCacheAfterASelec
     EXPECT_EQ(std::memcmp(&page.cachedBlock(1), &otherBefore, sizeof(CONTROLLER_BLOCK)), 0);
     EXPECT_EQ(ModelVolume(0, volume_).standbyTimer, 60);
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+}
+
+// Apply while a poll holds the device, and the poll publishes another state before it gives the
+// device back: the worker sends the change only to the volume and the board the page showed.
+TEST_F(RaidSettingsTest, AChangeGoesOnlyToTheVolumeItWasMadeForOnceTheDeviceIsHeld)
+{
+    SetModelVolume(0, volume_, 60, 2);
+    const CONTROLLER_BLOCK original[2] = {ModelBlock(0), ModelBlock(1)};
+    const int priorityBefore = emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority;
+    ASSERT_NE(priorityBefore, 4);
+    const unsigned char v = volume_;
+    struct Case {
+        const char* what;
+        std::function<void(CONTROLLER_BLOCK* blocks)> poll;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the boards found in the other order",
+         [](CONTROLLER_BLOCK* b) { std::swap(b[0], b[1]); }, false},
+        {"another volume in the slot",
+         [v](CONTROLLER_BLOCK* b) { b[0].controllerInfo.volumes[v].name[0] ^= 0x01; }, false},
+        {"the slot emptied",
+         [v](CONTROLLER_BLOCK* b) { std::memset(&b[0].controllerInfo.volumes[v], 0, sizeof(RAID_PORT)); }, false},
+        {"the volume's state and a disk's error bits changed",
+         [v](CONTROLLER_BLOCK* b) {
+             b[0].controllerInfo.volumes[v].state = kVolumeRebuilding;
+             b[0].controllerInfo.volumes[v].rebuiltAmount = 100;
+             b[0].controllerInfo.disks[0].errorBits = 0x21;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetModelBlocks(original);
+        dialogs_.boxes.clear();
+        RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+        page.prioritySlider()->setValue(4);
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll is in flight
+        page.applyButton()->click();
+        EditModelBlocks(c.poll);
+        g_VXRaidAPI.SetDeviceBusy(false);
+        Finish(page);
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        const int priorityNow = emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority;
+        if (c.sent) {
+            EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+            EXPECT_EQ(priorityNow, 4);
+            emulator_->ModifyScenario([&](sim::Scenario& s) {
+                s.controllers[0].volumes[volume_].rebuildPriority = static_cast<uint8_t>(priorityBefore);
+            });
+        } else {
+            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Warning);
+            EXPECT_EQ(priorityNow, priorityBefore);
+            // The page shows the model as the poll left it.
+            const CONTROLLER_BLOCK model = ModelBlock(0);
+            EXPECT_EQ(std::memcmp(&page.cachedBlock(0), &model, sizeof(CONTROLLER_BLOCK)), 0);
+        }
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    }
 }
 
 TEST_F(RaidSettingsTest, RefreshAndCancelPutTheControlsBack)
