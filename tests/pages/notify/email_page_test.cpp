@@ -275,7 +275,7 @@ TEST_F(EmailPageTest, TheFileReadsAsATableOfTextsToFields)
         EXPECT_EQ(page.senderField()->text(), c.sender);
         EXPECT_EQ(page.recipientsField()->text(), c.recipients);
         EXPECT_EQ(page.userNameField()->text(), c.user);
-        EXPECT_EQ(page.passwordField()->text(), c.password);
+        EXPECT_TRUE(page.passwordField()->text() == c.password);
         EXPECT_EQ(Checks(page), c.checks.empty() ? before : c.checks);
         EXPECT_TRUE(dialogs_.boxes.empty());
         // A profile changes neither the model nor the settings file.
@@ -309,8 +309,8 @@ TEST_F(EmailPageTest, ThePasswordIsSealedStoredOnlyWithAUserAndNeverInTheClear)
     g_VXRaidAPI.mailInfo = MAIL_INFO();
     {
         EmailPage page(&background_, nullptr);
-        EXPECT_EQ(page.passwordField()->text(), secret);
-        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, secret);
+        EXPECT_TRUE(page.passwordField()->text() == secret);
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == secret);
         EXPECT_EQ(g_VXRaidAPI.mailInfo.userName, QStringLiteral("mailer"));
         EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 25);
         EXPECT_TRUE(dialogs_.boxes.size() == 1u);  // Apply's information only
@@ -319,7 +319,7 @@ TEST_F(EmailPageTest, ThePasswordIsSealedStoredOnlyWithAUserAndNeverInTheClear)
         page.userNameField()->clear();
         page.slotApplyMailSetting();
         EXPECT_TRUE(ReadBytes(mailFile()).contains("\r\nMailUsername=\r\nMailPwd=\r\nEventCheckState="));
-        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, secret) << "the model keeps what the page held";
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == secret) << "the model keeps what the page held";
         page.slotCancelMailSetting();
         EXPECT_TRUE(page.passwordField()->text().isEmpty());
     }
@@ -478,7 +478,7 @@ TEST_F(EmailPageTest, SettingsTooLargeForTheFileAreNeitherAppliedNorSaved)
         EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
         EXPECT_TRUE(next.senderField()->text() == (c.longest.isEmpty() ? c.sender : QStringLiteral("raid@test")));
         EXPECT_EQ(g_VXRaidAPI.mailInfo.sender, next.senderField()->text());
-        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, QStringLiteral("pw"));
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == QStringLiteral("pw"));
         if (c.longest.isEmpty()) {
             dialogs_.openFiles << profile;
             next.slotLoadProfile();
@@ -624,7 +624,7 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
             EXPECT_EQ(QFile::exists(mailFile()), c.told.isEmpty());
             EXPECT_EQ(dialogs_.boxes[0].icon, c.told.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
             // The settings are in force all the same.
-            EXPECT_EQ(g_VXRaidAPI.mailInfo.password, QStringLiteral("pw"));
+            EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == QStringLiteral("pw"));
         } else {
             ASSERT_TRUE(WriteBytes(mailFile(), "MailUsername=mailer\r\nMailPwd=" + c.value.toLatin1() + "\r\n"));
             EmailPage page(&background_, nullptr);
