@@ -71,6 +71,12 @@ QString Shown(const QString& value)
     return out;
 }
 
+// A port text that names no port, in the file or typed.
+QString NoPortText(const QString& value)
+{
+    return EmailPage::tr("SMTP server port \"%1\": not a port number from 1 to 65535").arg(Shown(value));
+}
+
 // Which values of `path` were not used, one line each.
 QString DamageText(const QString& path, const std::vector<MailFileDamage>& damaged)
 {
@@ -83,7 +89,7 @@ QString DamageText(const QString& path, const std::vector<MailFileDamage>& damag
             line = EmailPage::tr("SMTP server name \"%1\": holds control characters").arg(Shown(d.value));
             break;
         case MailFileField::Port:
-            line = EmailPage::tr("SMTP server port \"%1\": not a port number from 1 to 65535").arg(Shown(d.value));
+            line = NoPortText(d.value);
             break;
         case MailFileField::Sender:
             line = EmailPage::tr("Sender \"%1\": holds control characters").arg(Shown(d.value));
@@ -127,6 +133,13 @@ QString SettingsRefusalText(const mailfile::ComposeFailure& failure, const MailF
         return EmailPage::tr("%1: holds a line break.").arg(FieldName(failure.field));
     case mailfile::ComposeError::ControlCharacter:
         return EmailPage::tr("%1: holds a control character.").arg(FieldName(failure.field));
+    case mailfile::ComposeError::Port:
+        return NoPortText(FieldText(fields, MailFileField::Port));
+    case mailfile::ComposeError::PasswordCharacter:
+        // Which character is not told: it is part of the password.
+        return EmailPage::tr("%1: holds a character that the settings file cannot store. A password can hold only "
+                             "Latin-1 characters (Western European letters, digits and signs).")
+            .arg(FieldName(MailFileField::Password));
     case mailfile::ComposeError::TooLarge: {
         const qsizetype length = FieldText(fields, failure.field).size();
         return EmailPage::tr("The settings would take %1 bytes, more than the %2 bytes that a settings file may "
@@ -324,9 +337,8 @@ MAIL_INFO EmailPage::settingsFromPage(bool withEventSwitches) const
 {
     MAIL_INFO m;
     m.serverName = m_serverEdit->text();
-    bool ok = false;
-    const int port = m_portEdit->text().toInt(&ok, 10);
-    m.serverPort = ok ? port : 0;
+    // The same rule as the settings file's: 0 for a text that names no port.
+    m.serverPort = mailfile::PortNumber(m_portEdit->text());
     m.sender = m_senderEdit->text();
     m.recipients = m_recipientsEdit->text();
     m.userName = m_userEdit->text();

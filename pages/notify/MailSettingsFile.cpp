@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/data_protection.h"
@@ -48,25 +49,42 @@ bool HasControlCharacter(const QString& text)
     return false;
 }
 
-// A port the client can use: a decimal number from 1 to 65535. An empty value is no damage (no
-// port set).
-bool UsablePort(const QString& value)
+}  // namespace
+
+int PortNumber(const QString& text)
 {
-    if (value.isEmpty())
-        return true;
-    bool ok = false;
-    const int port = value.toInt(&ok, 10);
-    return ok && port >= 1 && port <= 65535;
+    const QString digits = text.trimmed();
+    if (digits.isEmpty())
+        return 0;
+    int port = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        port = port * 10 + (c.unicode() - '0');
+        if (port > 65535)
+            return 0;
+    }
+    return port;
 }
 
-}  // namespace
+bool StorablePassword(const QString& password)
+{
+    for (const QChar c : password)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
 
 bool ProtectPassword(const QString& password, QString* value)
 {
     value->clear();
     if (password.isEmpty())
         return true;
-    QByteArray latin1 = password.toLatin1();  // a character outside Latin-1 becomes '?'
+    // Stored as Latin-1 bytes, which earlier versions read too; what they cannot hold is refused
+    // rather than stored as '?'.
+    if (!StorablePassword(password))
+        return false;
+    QByteArray latin1 = password.toLatin1();
     platform::Bytes plain = ToBytes(latin1);
     latin1.fill('\0');
     platform::Bytes sealed;
@@ -89,10 +107,15 @@ PasswordReading ReadPassword(const QString& value, QString* password)
     const platform::Bytes data = ToBytes(decoded);
     platform::Bytes plain;
     switch (platform::UnprotectData(data, &plain)) {
-    case platform::UnprotectResult::Ok:
-        *password = QString::fromLatin1(reinterpret_cast<const char*>(plain.data()), static_cast<qsizetype>(plain.size()));
+    case platform::UnprotectResult::Ok: {
+        // A line break is never sealed by Compose, which refuses it in every value.
+        const bool lineBreak = std::find(plain.begin(), plain.end(), uint8_t{'\r'}) != plain.end() ||
+                               std::find(plain.begin(), plain.end(), uint8_t{'\n'}) != plain.end();
+        if (!lineBreak)
+            *password = QString::fromLatin1(reinterpret_cast<const char*>(plain.data()), static_cast<qsizetype>(plain.size()));
         Wipe(&plain);
-        return PasswordReading::Ok;
+        return lineBreak ? PasswordReading::Damaged : PasswordReading::Ok;
+    }
     case platform::UnprotectResult::NotProtected: {
         // The plain form: the Latin-1 text up to the first zero byte. A sealed value whose marker
         // was damaged, or that has bytes in front of it, lands here too; it is told apart by what
@@ -134,6 +157,10 @@ QByteArray Compose(const MailFileFields& f, ComposeFailure* failure)
     for (int k = 0; k < 5; ++k)
         if (HasControlCharacter(FieldText(f, static_cast<MailFileField>(k))))
             return fail(ComposeError::ControlCharacter, static_cast<MailFileField>(k));
+    if (!f.port.isEmpty() && PortNumber(f.port) == 0)
+        return fail(ComposeError::Port, MailFileField::Port);
+    if (!f.userName.isEmpty() && !StorablePassword(f.password))
+        return fail(ComposeError::PasswordCharacter, MailFileField::Password);
     QString pwd;
     if (!f.userName.isEmpty() && !ProtectPassword(f.password, &pwd))
         return fail(ComposeError::Protection, MailFileField::Password);
@@ -190,7 +217,9 @@ MailFileReading Parse(const QByteArray& bytes)
         };
         switch (key) {
         case 0: take(&r.server, MailFileField::Server, !HasControlCharacter(value)); break;
-        case 1: take(&r.port, MailFileField::Port, UsablePort(value)); break;
+        case 1:  // an empty port is no damage: no port is set
+            take(&r.port, MailFileField::Port, value.isEmpty() || PortNumber(value) != 0);
+            break;
         case 2: take(&r.sender, MailFileField::Sender, !HasControlCharacter(value)); break;
         case 3: take(&r.recipients, MailFileField::Recipients, !HasControlCharacter(value)); break;
         case 4: take(&r.userName, MailFileField::UserName, !HasControlCharacter(value)); break;

@@ -30,10 +30,10 @@ enum class MailFileField { Server, Port, Sender, Recipients, UserName, Password 
 // The text of `field` in `fields`.
 [[nodiscard]] const QString& FieldText(const MailFileFields& fields, MailFileField field);
 
-// A value of the file that is not used because no setting can hold it: a port outside 1 to
-// 65535 (or no number at all), a control character in the server, sender, recipients or user
-// name, a password value that is neither sealed nor a plausible plain password (a sealed value
-// with bytes in front of its marker, a damaged marker, a control character).
+// A value of the file that is not used because no setting can hold it: a port text that names no
+// port (PortNumber), a control character in the server, sender, recipients or user name, a
+// password value that is neither sealed nor a plausible plain password (a sealed value with bytes
+// in front of its marker, a damaged marker, a control character, a sealed line break).
 struct MailFileDamage {
     MailFileField field;
     QString value;  // as the file holds it (trimmed); never shown for the password
@@ -63,28 +63,39 @@ namespace mailfile {
 // The most a settings file or profile may take; a larger one is not read, so none is written.
 inline constexpr qint64 kMaxFileBytes = 64 * 1024;
 
-enum class ComposeError { None, LineBreak, ControlCharacter, TooLarge, Protection };
+enum class ComposeError { None, LineBreak, ControlCharacter, Port, PasswordCharacter, TooLarge, Protection };
 
 // Why the fields make no file.
 struct ComposeFailure {
     ComposeError error = ComposeError::None;
-    // LineBreak, ControlCharacter: the first field that holds one. TooLarge: the field that
-    // takes the most bytes in the file.
+    // LineBreak, ControlCharacter: the first field that holds one. Port, PasswordCharacter: that
+    // field. TooLarge: the field that takes the most bytes in the file.
     MailFileField field = MailFileField::Server;
     // TooLarge: the bytes the file would take.
     qint64 bytes = 0;
 };
 
+// The SMTP port a text names, by the one rule of the page and the file: ASCII digits only, read
+// as a decimal number as written (leading zeros count for nothing; no sign, no grouping, no
+// other digits), from 1 to 65535. White space at both ends is left out, as the reader removes it
+// from every value. 0 when the text names no such port (an empty text included).
+[[nodiscard]] int PortNumber(const QString& text);
+
+// True when every character of `password` is one the file stores: the password is kept as its
+// Latin-1 bytes, so a character beyond Latin-1 would come back as another one.
+[[nodiscard]] bool StorablePassword(const QString& password);
+
 // The file's bytes for the fields. The password is stored only with a user name; it is written
-// protected, never in the clear. Nothing is made that Parse would not take whole: it fails on a
-// CR or LF in any value (it would make lines of its own), on another control character in the
-// server, port, sender, recipients or user name, when the file would be larger than
-// kMaxFileBytes, and when the password cannot be protected.
+// protected, never in the clear. Nothing is made that Parse would not take whole, as the same
+// value: it fails on a CR or LF in any value (it would make lines of its own), on another control
+// character in the server, port, sender, recipients or user name, on a port text that is neither
+// empty nor a PortNumber, on a stored password with a character beyond Latin-1, when the file
+// would be larger than kMaxFileBytes, and when the password cannot be protected.
 QByteArray Compose(const MailFileFields& fields, ComposeFailure* failure);
 MailFileReading Parse(const QByteArray& bytes);
 
 // The MailPwd value of a password ("" for an empty one); empty with false when the password
-// cannot be protected.
+// cannot be protected or holds a character beyond Latin-1 (it would be stored as another one).
 bool ProtectPassword(const QString& password, QString* value);
 enum class PasswordReading {
     Ok,          // `password` holds it ("" for an empty value)
@@ -95,6 +106,7 @@ enum class PasswordReading {
 // password's Latin-1 bytes, up to the first zero byte). A plain form is plausible only as typed:
 // not empty before the first zero byte, only printable Latin-1 characters (0x20 to 0x7E, 0xA0 to
 // 0xFF), and no protection marker after a zero byte (a sealed value with bytes in front of it).
+// A sealed password holding a CR or LF is damaged: no file that Compose makes holds one.
 // `password` is empty unless the result is Ok.
 PasswordReading ReadPassword(const QString& value, QString* password);
 // ReadPassword() == Ok.

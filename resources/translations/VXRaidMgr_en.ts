@@ -891,6 +891,10 @@ The email notification and event settings are in force until the program ends, b
         <source>The email notification and event settings were not applied:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1: holds a character that the settings file cannot store. A password can hold only Latin-1 characters (Western European letters, digits and signs).</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>

@@ -900,6 +900,10 @@ The email notification and event settings are in force until the program ends, b
         <source>The email notification and event settings were not applied:</source>
         <translation>メール通知とイベントの設定は適用されませんでした:</translation>
     </message>
+    <message>
+        <source>%1: holds a character that the settings file cannot store. A password can hold only Latin-1 characters (Western European letters, digits and signs).</source>
+        <translation>%1: 設定ファイルに保存できない文字を含んでいます。パスワードに使えるのは Latin-1 の文字（西欧の文字、数字、記号）だけです。</translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>

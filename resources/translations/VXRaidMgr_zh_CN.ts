@@ -900,6 +900,10 @@ The email notification and event settings are in force until the program ends, b
         <source>The email notification and event settings were not applied:</source>
         <translation>邮件通知和事件设置未被应用:</translation>
     </message>
+    <message>
+        <source>%1: holds a character that the settings file cannot store. A password can hold only Latin-1 characters (Western European letters, digits and signs).</source>
+        <translation>%1: 含有设置文件无法保存的字符。密码只能包含 Latin-1 字符（西欧字母、数字和符号）。</translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>

@@ -900,6 +900,10 @@ The email notification and event settings are in force until the program ends, b
         <source>The email notification and event settings were not applied:</source>
         <translation>電子郵件通知與事件設定未被套用:</translation>
     </message>
+    <message>
+        <source>%1: holds a character that the settings file cannot store. A password can hold only Latin-1 characters (Western European letters, digits and signs).</source>
+        <translation>%1: 含有設定檔無法儲存的字元。密碼只能包含 Latin-1 字元（西歐字母、數字和符號）。</translation>
+    </message>
 </context>
 <context>
     <name>EventLogPage</name>

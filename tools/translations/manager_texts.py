@@ -337,6 +337,7 @@ T = {
 "Sender password": ("送信者のパスワード", "发件人密码", "寄件者密碼"),
 "%1: holds a line break.": ("%1: 改行を含んでいます。", "%1: 含有换行符。", "%1: 含有換行字元。"),
 "%1: holds a control character.": ("%1: 制御文字を含んでいます。", "%1: 含有控制字符。", "%1: 含有控制字元。"),
+"%1: holds a character that the settings file cannot store. A password can hold only Latin-1 characters (Western European letters, digits and signs).": ("%1: 設定ファイルに保存できない文字を含んでいます。パスワードに使えるのは Latin-1 の文字（西欧の文字、数字、記号）だけです。", "%1: 含有设置文件无法保存的字符。密码只能包含 Latin-1 字符（西欧字母、数字和符号）。", "%1: 含有設定檔無法儲存的字元。密碼只能包含 Latin-1 字元（西歐字母、數字和符號）。"),
 "The settings would take %1 bytes, more than the %2 bytes that a settings file may hold. The longest is %3, with %4 characters.": ("設定は %1 バイトになり、設定ファイルに保存できる %2 バイトを超えます。最も長いのは %3 で、%4 文字です。", "这些设置将占用 %1 字节，超过设置文件可容纳的 %2 字节。最长的是 %3，共 %4 个字符。", "這些設定將佔用 %1 位元組，超過設定檔可容納的 %2 位元組。最長的是 %3，共 %4 個字元。"),
 "The email notification and event settings were not applied:": ("メール通知とイベントの設定は適用されませんでした:", "邮件通知和事件设置未被应用:", "電子郵件通知與事件設定未被套用:"),
 "The key file must belong to you and be readable by you alone (chmod 600). If it is removed, a new key is made and every password sealed with the old one must be entered again.": ("キーファイルはあなたが所有し、あなただけが読めるものでなければなりません (chmod 600)。削除すると新しいキーが作られ、古いキーで封印したパスワードはすべて入力し直す必要があります。", "密钥文件必须属于您并且只有您可以读取 (chmod 600)。如果删除它，将生成新密钥，所有用旧密钥封存的密码都必须重新输入。", "金鑰檔案必須屬於您並且只有您可以讀取 (chmod 600)。如果刪除它，將產生新金鑰，所有用舊金鑰封存的密碼都必須重新輸入。"),

@@ -106,11 +106,130 @@ TEST_F(EmailPageTest, RequiredFieldsAreCheckedInOrderAndBlanksPass)
         EXPECT_FALSE(QFileInfo::exists(mailFile()));
         EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
     }
-    // Letters in the port pass the check and give port 0.
-    Fill(page, QStringLiteral(" "), QStringLiteral("abc"));
+    // A server of one blank passes the check and is applied as it stands.
+    Fill(page, QStringLiteral(" "), QStringLiteral("25"));
     page.slotApplyMailSetting();
-    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 0);
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 25);
     EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QStringLiteral(" "));
+}
+
+// Apply and Save To Profile as a table of port texts and passwords: what is applied or saved reads
+// back at the next start, and from the profile, as what was in force, without a warning of damage;
+// what the file could not give back the same is neither applied nor saved, and the reason is told.
+TEST_F(EmailPageTest, WhatApplyAndSaveToProfileWriteReadsBackAsWhatWasInForce)
+{
+    const auto noPort = [](const QString& port) {
+        return QStringLiteral("SMTP server port \"%1\": not a port number from 1 to 65535").arg(port);
+    };
+    const QString noPassword = QStringLiteral("Sender password: holds a character that the settings file cannot store.");
+    const QString fullWidth25 = QString::fromUtf8("\xef\xbc\x92\xef\xbc\x95");
+    const struct {
+        const char* name;  // never the password: it is not printed
+        QString port;
+        int inForce;     // the port put in force; 0: refused
+        QString reason;  // why it was refused
+        QString shown = QString();  // the port field after the next start (empty: as typed)
+        QString password = QStringLiteral("pw");
+        QString user = QStringLiteral("mailer");
+    } cases[] = {
+        {"port 25", QStringLiteral("25"), 25, {}},
+        {"port 587", QStringLiteral("587"), 587, {}},
+        {"highest port", QStringLiteral("65535"), 65535, {}},
+        {"lowest port", QStringLiteral("1"), 1, {}},
+        {"leading zeros count for nothing", QStringLiteral("0025"), 25, {}},
+        {"blanks around the number are left out", QStringLiteral(" 587  "), 587, {}, QStringLiteral("587")},
+        {"letters", QStringLiteral("abc"), 0, noPort(QStringLiteral("abc"))},
+        {"port 0", QStringLiteral("0"), 0, noPort(QStringLiteral("0"))},
+        {"above the range", QStringLiteral("65536"), 0, noPort(QStringLiteral("65536"))},
+        {"a letter inside", QStringLiteral("2x5"), 0, noPort(QStringLiteral("2x5"))},
+        {"a blank inside", QStringLiteral("2 5"), 0, noPort(QStringLiteral("2 5"))},
+        {"a sign", QStringLiteral("+25"), 0, noPort(QStringLiteral("+25"))},
+        {"negative", QStringLiteral("-25"), 0, noPort(QStringLiteral("-25"))},
+        {"grouped", QStringLiteral("1,025"), 0, noPort(QStringLiteral("1,025"))},
+        {"grouped as in German", QStringLiteral("1.025"), 0, noPort(QStringLiteral("1.025"))},
+        {"digits other than 0 to 9", fullWidth25, 0, noPort(fullWidth25)},
+        {"blanks only", QStringLiteral("   "), 0, noPort(QStringLiteral("   "))},
+        {"empty", QString(), 0, QStringLiteral("The SMTP server port number is empty. Please enter the SMTP port number.")},
+        {"ASCII password", QStringLiteral("25"), 25, {}, {}, QStringLiteral("Zq7-!~ x")},
+        {"Latin-1 password", QStringLiteral("25"), 25, {}, {}, QString::fromUtf8("p\xc3\xa4ss w\xc3\xb6rd \xc3\xa9")},
+        {"password with a euro sign", QStringLiteral("25"), 0, noPassword, {}, QString::fromUtf8("pw\xe2\x82\xac")},
+        {"Japanese password", QStringLiteral("25"), 0, noPassword, {},
+         QString::fromUtf8("\xe3\x83\x91\xe3\x82\xb9\xe3\x83\xaf\xe3\x83\xbc\xe3\x83\x89")},
+        // Without a user name the password is neither stored nor sent: nothing to refuse.
+        {"euro sign without a user name", QStringLiteral("25"), 25, {}, {}, QString::fromUtf8("\xe2\x82\xac"), QString()},
+    };
+    const QString profile = dir_.filePath(QStringLiteral("round.cfg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mailFile());
+        QFile::remove(profile);
+        g_VXRaidAPI.mailInfo = MAIL_INFO();
+        dialogs_.boxes.clear();
+        EmailPage page(&background_, nullptr);
+        Fill(page, QStringLiteral("smtp.test"), c.port);
+        page.userNameField()->setText(c.user);
+        page.passwordField()->setText(c.password);
+        page.eventList()->item(4)->setCheckState(Qt::Checked);
+        page.slotApplyMailSetting();
+        dialogs_.saveFiles = QStringList{profile};
+        page.slotSaveProfile();
+        ASSERT_EQ(dialogs_.boxes.size(), c.inForce == 0 ? 2u : 1u);
+        if (c.inForce == 0) {
+            // Nothing in force, nothing saved, no name asked for; the page keeps what was typed.
+            EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Warning);
+            EXPECT_EQ(dialogs_.boxes[1].icon, QMessageBox::Warning);
+            if (!c.port.isEmpty()) {
+                EXPECT_TRUE(dialogs_.boxes[0].text.startsWith(
+                    QStringLiteral("The email notification and event settings were not applied:\n") + c.reason))
+                    << dialogs_.boxes[0].text.toStdString();
+                EXPECT_TRUE(dialogs_.boxes[1].text.startsWith(QStringLiteral("Fail to write the profile!\n") + c.reason))
+                    << dialogs_.boxes[1].text.toStdString();
+            } else {
+                EXPECT_EQ(dialogs_.boxes[0].text, c.reason);
+                EXPECT_EQ(dialogs_.boxes[1].text, c.reason);
+            }
+            EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
+            EXPECT_TRUE(g_VXRaidAPI.mailInfo.password.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(mailFile()));
+            EXPECT_FALSE(QFileInfo::exists(profile));
+            EXPECT_EQ(dialogs_.saveFiles.size(), 1);
+            EXPECT_EQ(page.portField()->text(), c.port);
+            EXPECT_TRUE(page.passwordField()->text() == c.password);
+            continue;
+        }
+        EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("Apply the email notification and event settings successfully."));
+        const MAIL_INFO inForce = g_VXRaidAPI.mailInfo;
+        EXPECT_EQ(inForce.serverPort, c.inForce);
+        EXPECT_TRUE(inForce.password == c.password);
+        ASSERT_TRUE(QFileInfo::exists(profile));
+        const QString field = c.shown.isEmpty() ? c.port : c.shown;
+        // The next start: the page built anew reads the settings file into the model.
+        dialogs_.boxes.clear();
+        g_VXRaidAPI.mailInfo = MAIL_INFO();
+        EmailPage next(&background_, nullptr);
+        EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
+        const MAIL_INFO read = g_VXRaidAPI.mailInfo;
+        EXPECT_EQ(read.serverPort, inForce.serverPort);
+        EXPECT_EQ(read.userName, inForce.userName);
+        EXPECT_EQ(read.eventEnabled[4], 1);
+        // A password is kept with its user name only, and sent only then.
+        EXPECT_TRUE(read.password == (c.user.isEmpty() ? QString() : inForce.password));
+        EXPECT_EQ(next.portField()->text(), field);
+        // The profile loads the same into a page that starts empty, and applies again as it was.
+        QFile::remove(mailFile());
+        EmailPage loaded(&background_, nullptr);
+        dialogs_.openFiles << profile;
+        loaded.slotLoadProfile();
+        EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
+        EXPECT_EQ(loaded.portField()->text(), field);
+        const MAIL_INFO fromProfile = loaded.settingsFromPage(true);
+        EXPECT_EQ(fromProfile.serverPort, inForce.serverPort);
+        EXPECT_TRUE(fromProfile.password == read.password);
+        EXPECT_EQ(fromProfile.eventEnabled[4], 1);
+        loaded.slotApplyMailSetting();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Information);
+    }
 }
 
 struct FileCase {
@@ -156,7 +275,7 @@ TEST_F(EmailPageTest, TheFileReadsAsATableOfTextsToFields)
         EXPECT_EQ(page.senderField()->text(), c.sender);
         EXPECT_EQ(page.recipientsField()->text(), c.recipients);
         EXPECT_EQ(page.userNameField()->text(), c.user);
-        EXPECT_EQ(page.passwordField()->text(), c.password);
+        EXPECT_TRUE(page.passwordField()->text() == c.password);
         EXPECT_EQ(Checks(page), c.checks.empty() ? before : c.checks);
         EXPECT_TRUE(dialogs_.boxes.empty());
         // A profile changes neither the model nor the settings file.
@@ -190,8 +309,8 @@ TEST_F(EmailPageTest, ThePasswordIsSealedStoredOnlyWithAUserAndNeverInTheClear)
     g_VXRaidAPI.mailInfo = MAIL_INFO();
     {
         EmailPage page(&background_, nullptr);
-        EXPECT_EQ(page.passwordField()->text(), secret);
-        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, secret);
+        EXPECT_TRUE(page.passwordField()->text() == secret);
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == secret);
         EXPECT_EQ(g_VXRaidAPI.mailInfo.userName, QStringLiteral("mailer"));
         EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 25);
         EXPECT_TRUE(dialogs_.boxes.size() == 1u);  // Apply's information only
@@ -200,7 +319,7 @@ TEST_F(EmailPageTest, ThePasswordIsSealedStoredOnlyWithAUserAndNeverInTheClear)
         page.userNameField()->clear();
         page.slotApplyMailSetting();
         EXPECT_TRUE(ReadBytes(mailFile()).contains("\r\nMailUsername=\r\nMailPwd=\r\nEventCheckState="));
-        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, secret) << "the model keeps what the page held";
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == secret) << "the model keeps what the page held";
         page.slotCancelMailSetting();
         EXPECT_TRUE(page.passwordField()->text().isEmpty());
     }
@@ -224,12 +343,15 @@ TEST_F(EmailPageTest, ThePasswordIsSealedStoredOnlyWithAUserAndNeverInTheClear)
     EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(dialogs_.boxes[0].text.contains(QStringLiteral("enter the password again")));
 
-    // The sealed form round-trips other Latin-1 text; what is outside Latin-1 becomes '?'.
+    // The sealed form round-trips other Latin-1 text; what is outside Latin-1 is not sealed, since
+    // it would come back as another character.
     QString value;
     QString back;
-    ASSERT_TRUE(mailfile::ProtectPassword(QString::fromUtf8("ä€x"), &value));
+    EXPECT_FALSE(mailfile::ProtectPassword(QString::fromUtf8("ä€x"), &value));
+    EXPECT_TRUE(value.isEmpty());
+    ASSERT_TRUE(mailfile::ProtectPassword(QString::fromUtf8("äx\xc3\xbf"), &value));
     ASSERT_TRUE(mailfile::UnprotectPassword(value, &back));
-    EXPECT_EQ(back, QString::fromUtf8("ä?x"));
+    EXPECT_TRUE(back == QString::fromUtf8("äx\xc3\xbf"));
     QByteArray damaged = QByteArray::fromBase64(value.toLatin1());
     damaged[damaged.size() - 1] = static_cast<char>(damaged.at(damaged.size() - 1) ^ 1);
     EXPECT_FALSE(mailfile::UnprotectPassword(QString::fromLatin1(damaged.toBase64()), &back));
@@ -356,7 +478,7 @@ TEST_F(EmailPageTest, SettingsTooLargeForTheFileAreNeitherAppliedNorSaved)
         EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
         EXPECT_TRUE(next.senderField()->text() == (c.longest.isEmpty() ? c.sender : QStringLiteral("raid@test")));
         EXPECT_EQ(g_VXRaidAPI.mailInfo.sender, next.senderField()->text());
-        EXPECT_EQ(g_VXRaidAPI.mailInfo.password, QStringLiteral("pw"));
+        EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == QStringLiteral("pw"));
         if (c.longest.isEmpty()) {
             dialogs_.openFiles << profile;
             next.slotLoadProfile();
@@ -426,6 +548,9 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
     const QString keyPath = QString::fromStdString(platform::DataProtectionKeyFile());
     QString sealed;
     ASSERT_TRUE(mailfile::ProtectPassword(QStringLiteral("s3cret"), &sealed));
+    // No page seals a line break (Apply refuses it), so a sealed one is damage.
+    QString sealedLineBreak;
+    ASSERT_TRUE(mailfile::ProtectPassword(QStringLiteral("s3\ncret"), &sealedLineBreak));
     const QByteArray good = QFile::exists(keyPath) ? ReadBytes(keyPath) : QByteArray();
     ASSERT_EQ(good.size(), 32);
     const auto damagedAt = [&sealed](int at) {
@@ -479,6 +604,7 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
          {}},
         {"plain form with a control byte", good, 0600, false, QString::fromLatin1(QByteArray("pl\x01in").toBase64()), {},
          damage},
+        {"sealed value holding a line break", good, 0600, false, sealedLineBreak, {}, damage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,7 +624,7 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
             EXPECT_EQ(QFile::exists(mailFile()), c.told.isEmpty());
             EXPECT_EQ(dialogs_.boxes[0].icon, c.told.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
             // The settings are in force all the same.
-            EXPECT_EQ(g_VXRaidAPI.mailInfo.password, QStringLiteral("pw"));
+            EXPECT_TRUE(g_VXRaidAPI.mailInfo.password == QStringLiteral("pw"));
         } else {
             ASSERT_TRUE(WriteBytes(mailFile(), "MailUsername=mailer\r\nMailPwd=" + c.value.toLatin1() + "\r\n"));
             EmailPage page(&background_, nullptr);
@@ -531,6 +657,10 @@ TEST_F(EmailPageTest, DamagedSettingsFileValuesAreNotUsed)
         {"port 0", "SMTPServerPort=0", "smtp.ok", "", "s@ok", "r@ok", {QStringLiteral("port \"0\"")}},
         {"port of letters", "SMTPServerPort=2x5", "smtp.ok", "", "s@ok", "r@ok", {QStringLiteral("port \"2x5\"")}},
         {"highest port", "SMTPServerPort=65535", "smtp.ok", "65535", "s@ok", "r@ok", {}},
+        {"port 5 followed by a NUL and control bytes", QByteArray("SMTPServerPort=5\0\x01\x7f", 19), "smtp.ok", "",
+         "s@ok", "r@ok", {QStringLiteral("SMTP server port \"5\\x00\\x01\\x7f\": not a port number")}},
+        {"a sign before the port", "SMTPServerPort=+5", "smtp.ok", "", "s@ok", "r@ok", {QStringLiteral("port \"+5\"")}},
+        {"leading zeros and blanks", "SMTPServerPort= 0025\t", "smtp.ok", "0025", "s@ok", "r@ok", {}},
         {"control bytes in the server", "SMTPServerName=smtp\x01\x02.test", "", "25", "s@ok", "r@ok",
          {QStringLiteral("SMTP server name \"smtp\\x01\\x02.test\": holds control characters")}},
         {"a tab in the sender", "MailSender=raid\t@test", "smtp.ok", "25", "", "r@ok",
