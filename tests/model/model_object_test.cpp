@@ -219,7 +219,7 @@ TEST(ModelObject, MailSettingsAreCopiedWhole)
     EXPECT_EQ(m.mailInfo.eventEnabled[0], 0);
     EXPECT_EQ(m.mailInfo.eventEnabled[11], 1);
     EXPECT_TRUE(m.mailInfo.userName.isEmpty());
-    EXPECT_EQ(m.mailInfo.password, QStringLiteral("kept-without-user"));
+    EXPECT_TRUE(m.mailInfo.password == QStringLiteral("kept-without-user"));  // compared, never printed
     m.SetMailSettings(nullptr);  // nothing to copy: unchanged
     EXPECT_EQ(m.mailInfo.serverPort, 2525);
 }

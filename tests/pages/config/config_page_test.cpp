@@ -74,16 +74,17 @@ TEST_F(ConfigPageTest, PasswordCharactersOutsideTheSetAreRefused)
         const char* text;
         bool accepted;
     };
-    for (const Case c : {Case{"abc", true}, Case{"a b", false}, Case{"pass\xc3\xa9", false}, Case{"~!@#$%^&", true},
-                         Case{"tab\t", false}}) {
-        SCOPED_TRACE(c.text);
+    const Case cases[] = {{"abc", true}, {"a b", false}, {"pass\xc3\xa9", false}, {"~!@#$%^&", true}, {"tab\t", false}};
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(row);  // the row, never the password
         boxes.boxes.clear();
         page->applyPushButton()->setEnabled(false);
         TypePassword(QString::fromUtf8(c.text));
         if (c.accepted) {
             EXPECT_TRUE(boxes.boxes.empty());
             EXPECT_TRUE(page->applyPushButton()->isEnabled());
-            EXPECT_EQ(page->passwordLineEdit()->text(), QString::fromUtf8(c.text));
+            EXPECT_TRUE(page->passwordLineEdit()->text() == QString::fromUtf8(c.text));
         } else {
             ASSERT_EQ(boxes.boxes.size(), 1u);
             EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);

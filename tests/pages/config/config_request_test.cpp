@@ -41,13 +41,15 @@ TEST(RaidRequest, PasswordBytesTable)
         {"a b", false, ""},
         {"caf\xc3\xa9", false, ""},
     };
-    for (const Case& c : cases) {
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(row);  // the row, never the password
         uint8_t out[8];
         std::memset(out, 0xAA, sizeof(out));
-        EXPECT_EQ(RaidPasswordBytes(QString::fromUtf8(c.text), out), c.ok) << c.text;
+        EXPECT_EQ(RaidPasswordBytes(QString::fromUtf8(c.text), out), c.ok);
         uint8_t expected[8] = {};
         std::memcpy(expected, c.bytes, std::strlen(c.bytes));
-        EXPECT_EQ(std::memcmp(out, expected, 8), 0) << c.text;
+        EXPECT_EQ(std::memcmp(out, expected, 8), 0);
     }
 }
 
