@@ -90,9 +90,9 @@ enum class MoviePlay {
 inline constexpr qint64 kMovieCacheBudgetBytes = qint64(4) << 20;
 
 // What a kept frame costs beyond its pixels: the pixmap, its image and the movie's entry for it.
-// Measured with shell_bench --frame-cost (about 0.5 KiB a frame for one-pixel frames, offscreen
-// and under X11), rounded up.
-inline constexpr qint64 kMovieFrameOverheadBytes = 1024;
+// Measured with shell_bench --frame-cost: 365 bytes a frame resident (100,000 one-pixel frames,
+// offscreen and under X11 alike), rounded up.
+inline constexpr qint64 kMovieFrameOverheadBytes = 512;
 
 // A movie whose frames do not fit the budget is decoded frame by frame only when one frame is at
 // most this large: 256 KiB (a 256 x 256 canvas; the labels are 164 x 48 and 208 x 43). A larger

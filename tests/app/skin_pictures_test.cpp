@@ -365,6 +365,13 @@ TEST(SkinPictures, PictureReaderChecksTheHeaderFirst)
     }
 }
 
+// The supplied branding file `name` as it is stored (empty when it cannot be read).
+QByteArray BrandingBytes(const char* name)
+{
+    QFile file(QDir(QStringLiteral(QUILLON_BRANDING_DIR)).filePath(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Every file the skin reads from the program folder goes through one reader: a regular file of at
 // most kFolderFileMaxBytes is read whole (exactly at the bound too), anything else is missing without
 // being opened for a read that could block or go on without end (a FIFO no one writes would hang this
@@ -375,9 +382,8 @@ TEST(SkinPictures, FolderFilesAreReadOnlyFromRegularFilesOfASaneSize)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
-    QFile titleFile(branding.filePath(QStringLiteral("RaidAPTitle.bmp")));
-    ASSERT_TRUE(titleFile.open(QIODevice::ReadOnly));
-    const QByteArray title = titleFile.readAll();
+    const QByteArray title = BrandingBytes("RaidAPTitle.bmp");
+    ASSERT_FALSE(title.isEmpty());
     const auto padded = [&title](qint64 size) { return title + QByteArray(static_cast<qsizetype>(size) - title.size(), '\0'); };
     const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -441,9 +447,8 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
-    QFile centerFile(branding.filePath(QStringLiteral("center.gif")));
-    ASSERT_TRUE(centerFile.open(QIODevice::ReadOnly));
-    const QByteArray center = centerFile.readAll();
+    const QByteArray center = BrandingBytes("center.gif");
+    ASSERT_FALSE(center.isEmpty());
     // The most frames of the centre animation's size, and of one pixel, that fit the budget.
     const QSize strip(164, 48);
     const int fit = static_cast<int>(skin::kMovieCacheBudgetBytes /
