@@ -3,7 +3,6 @@
 #include <QBitmap>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
