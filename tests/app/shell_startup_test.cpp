@@ -400,17 +400,17 @@ TEST(ShellStartProcess, PicturesThatAreNoRegularFilesAreMissingAndSigtermEndsThe
         manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
         ASSERT_TRUE(manager.waitForStarted(30000));
         QByteArray out;
-        const QDeadlineTimer shownBy(60000);
+        const QDeadlineTimer shownBy(30000);
         while (!out.contains("SHOWN\n") && manager.state() == QProcess::Running && !shownBy.hasExpired()) {
             if (manager.waitForReadyRead(static_cast<int>(std::max<qint64>(1, shownBy.remainingTime()))))
                 out += manager.readAllStandardOutput();
         }
         const bool shown = out.contains("SHOWN\n");
-        EXPECT_TRUE(shown) << "no window within 60 s: " << out.toStdString();
+        EXPECT_TRUE(shown) << "no window within 30 s: " << out.toStdString();
         if (manager.state() == QProcess::Running)
             ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
-        const bool ended = manager.waitForFinished(30000);
-        EXPECT_TRUE(ended) << "SIGTERM was not obeyed within 30 s";
+        const bool ended = manager.waitForFinished(20000);
+        EXPECT_TRUE(ended) << "SIGTERM was not obeyed within 20 s";
         if (!ended) {
             manager.kill();
             manager.waitForFinished(30000);
