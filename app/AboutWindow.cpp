@@ -22,7 +22,8 @@ AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
     const int h = m_pixmaps[0].height();
 
     m_titleLabel = new QLabel(this);
-    m_titleLabel->setPixmap(QPixmap(VXRaidAPI().GetAppDir() + QStringLiteral("/aboutTitle.bmp")));
+    // Optional, as every branding picture: anything but a regular file of a sane size is missing.
+    m_titleLabel->setPixmap(skin::FolderPicture(VXRaidAPI().GetAppDir() + QStringLiteral("/aboutTitle.bmp")));
     m_titleLabel->setGeometry(24, 26, m_pixmaps[5].width(), m_pixmaps[5].height());
     m_titleLabel->show();
 

@@ -1,8 +1,8 @@
 #include "SkinPictures.h"
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/qt/RegularFile.h"
 #include "transport/codec.h"
 
 namespace skin {
@@ -94,15 +95,10 @@ void PutBmp24Row(const Bmp24& header, const uchar* source, int fileRow, QImage& 
         target[x] = qRgb(source[2], source[1], source[0]);
 }
 
-// A compiled-in picture, read where the resource lies (unpacked once when it is stored packed).
-// *handled false: not of the form, left to Qt's reader.
-QImage DecodeResourceBmp24(const QString& path, bool* handled)
+// A picture held whole in memory. *handled false: not of the form, left to Qt's reader.
+QImage DecodeBmp24Bytes(const QByteArray& bytes, bool* handled)
 {
     *handled = false;
-    const QResource resource(path);
-    if (!resource.isValid())
-        return QImage();
-    const QByteArray bytes = resource.uncompressedData();
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     Bmp24 header;
     if (!ReadBmp24Header(data, bytes.size(), &header) || header.End() > bytes.size())
@@ -116,33 +112,78 @@ QImage DecodeResourceBmp24(const QString& path, bool* handled)
     return image;
 }
 
-// A picture file: its header first, then, for a regular file of the form that holds every row,
-// the rows one by one (nothing more is read than the header says).
-QImage DecodeFileBmp24(const QString& path, bool* handled)
+bool IsBmpName(const QString& path)
 {
-    *handled = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        return QImage();
-    const QByteArray head = file.read(kBmpHeaders);
-    Bmp24 header;
-    if (!ReadBmp24Header(reinterpret_cast<const uchar*>(head.constData()), head.size(), &header) ||
-        header.End() > file.size())
-        return QImage();
-    *handled = true;
-    QImage image = AllocateBmp24(header);
-    if (image.isNull() || !file.seek(header.offset))
-        return QImage();
-    QByteArray row(static_cast<qsizetype>(header.stride), Qt::Uninitialized);
-    for (int y = 0; y < header.height; ++y) {
-        if (file.read(row.data(), header.stride) != header.stride) {
-            // Shorter than it was a moment ago: as Qt's reader would read it now.
-            *handled = false;
-            return QImage();
-        }
-        PutBmp24Row(header, reinterpret_cast<const uchar*>(row.constData()), y, image);
+    return path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+}
+
+// The bytes of a picture file, decoded as QImage(path) decodes the file: its suffix names the
+// format to try first.
+QImage DecodeFileBytes(const QString& path, const QByteArray& bytes)
+{
+    if (IsBmpName(path)) {
+        bool handled = false;
+        QImage image = DecodeBmp24Bytes(bytes, &handled);
+        if (handled)
+            return image;
     }
-    return image;
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return QImage::fromData(bytes, suffix.isEmpty() ? nullptr : suffix.constData());
+}
+
+// The bytes that make a GIF's frames, walked block by block within the file and never beyond it:
+// the logical screen, the first frame's size and the number of frames (image descriptors) found
+// before the trailer, the end of the file or a block of no known kind. Nothing is decoded.
+struct GifLayout {
+    QSize screen;
+    QSize first;
+    int frames = 0;
+};
+
+bool ReadGifLayout(const QByteArray& bytes, GifLayout* layout)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    constexpr qsizetype kHeaderAndScreen = 13;
+    if (n < kHeaderAndScreen || (!bytes.startsWith("GIF87a") && !bytes.startsWith("GIF89a")))
+        return false;
+    layout->screen = QSize(LoadLe16(p + 6), LoadLe16(p + 8));
+    const auto colourTable = [](uchar packed) -> qsizetype {
+        return (packed & 0x80) != 0 ? qsizetype(3) << ((packed & 7) + 1) : 0;
+    };
+    // Data sub-blocks up to their terminator; false when the file ends first.
+    const auto skipSubBlocks = [p, n](qsizetype* at) {
+        while (*at < n) {
+            const uchar length = p[(*at)++];
+            if (length == 0)
+                return true;
+            *at += length;
+        }
+        return false;
+    };
+    qsizetype at = kHeaderAndScreen + colourTable(p[10]);
+    while (at < n) {
+        const uchar kind = p[at++];
+        if (kind == 0x21) {  // extension: its label, then its sub-blocks
+            ++at;
+            if (!skipSubBlocks(&at))
+                break;
+            continue;
+        }
+        if (kind != 0x2C)  // the trailer, or bytes of no block
+            break;
+        constexpr qsizetype kDescriptor = 9;
+        if (n - at < kDescriptor)
+            break;
+        if (layout->frames == 0)
+            layout->first = QSize(LoadLe16(p + at + 4), LoadLe16(p + at + 6));
+        ++layout->frames;
+        at += kDescriptor + colourTable(p[at + 8]);
+        ++at;  // the LZW code size
+        if (!skipSubBlocks(&at))
+            break;
+    }
+    return true;
 }
 
 void DropCache()
@@ -165,14 +206,28 @@ Cache& TheCache()
 
 QImage DecodePicture(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
-        bool handled = false;
-        QImage image = path.startsWith(QLatin1String(":/")) ? DecodeResourceBmp24(path, &handled)
-                                                            : DecodeFileBmp24(path, &handled);
-        if (handled)
-            return image;
+    if (!path.startsWith(QLatin1String(":/"))) {
+        QByteArray bytes;
+        if (!platform::ReadWholeRegularFile(path, kFolderFileMaxBytes, &bytes).ok())
+            return QImage();
+        return DecodeFileBytes(path, bytes);
+    }
+    if (IsBmpName(path)) {
+        // A compiled-in picture, read where the resource lies (unpacked once when stored packed).
+        const QResource resource(path);
+        if (resource.isValid()) {
+            bool handled = false;
+            QImage image = DecodeBmp24Bytes(resource.uncompressedData(), &handled);
+            if (handled)
+                return image;
+        }
     }
     return QImage(path);
+}
+
+QPixmap FolderPicture(const QString& path)
+{
+    return QPixmap::fromImage(DecodePicture(path));
 }
 
 QPixmap SharedPicture(const QString& path)
@@ -264,41 +319,43 @@ int SharedMaskCount()
 
 qint64 MovieFrameLimitBytes()
 {
-    constexpr qint64 kFrameLimit = qint64(64) << 20;
     const qint64 qtLimit = qint64(QImageReader::allocationLimit()) << 20;
-    return qtLimit > 0 ? std::min(kFrameLimit, qtLimit) : kFrameLimit;
+    return qtLimit > 0 ? std::min(kMovieCacheBudgetBytes, qtLimit) : kMovieCacheBudgetBytes;
 }
 
 MoviePlan PlanMovie(const QString& path)
 {
     MoviePlan plan;
-    // A regular file only: a link to a device or a pipe could be read without end.
-    if (!QFileInfo(path).isFile())
+    QByteArray bytes;
+    // A regular file of a bounded size only: a link to a device or a pipe could be read without end.
+    if (!platform::ReadWholeRegularFile(path, kFolderFileMaxBytes, &bytes).ok())
         return plan;
-    // The logical screen of the GIF header: every frame is decoded to an image of its size,
-    // however small the frame itself (the reader's size is the first frame's). The file is opened
-    // once: the reader reads it from where the header was peeked at.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    GifLayout layout;
+    if (!ReadGifLayout(bytes, &layout) || layout.frames < 1)
         return plan;
-    const QByteArray head = file.peek(10);
-    if (head.size() < 10 || (!head.startsWith("GIF87a") && !head.startsWith("GIF89a")))
-        return plan;
-    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
-    QImageReader reader(&file, kMovieFormat);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, kMovieFormat);
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         return plan;
-    const QSize first = reader.size();
-    plan.frames = reader.imageCount();
-    if (plan.frames < 1 || first.isEmpty())
+    // Every frame is decoded to an image of the logical screen's size, however small the frame
+    // itself; a first frame larger than the screen widens it.
+    plan.frames = layout.frames;
+    plan.frameSize = layout.screen.expandedTo(layout.first);
+    if (plan.frameSize.isEmpty())
         return plan;
-    plan.frameSize = QSize(std::max<int>(LoadLe16(bytes + 6), first.width()),
-                           std::max<int>(LoadLe16(bytes + 8), first.height()));
     plan.frameBytes = qint64(plan.frameSize.width()) * plan.frameSize.height() * 4;
     if (plan.frameBytes > MovieFrameLimitBytes())
         return plan;
-    plan.play = plan.frameBytes * plan.frames <= kMovieCacheBudgetBytes ? MoviePlay::Cached : MoviePlay::Uncached;
+    if (MovieCacheCost(plan.frames, plan.frameBytes) <= kMovieCacheBudgetBytes)
+        plan.play = MoviePlay::Cached;
+    else if (plan.frameBytes <= kMovieUncachedFrameLimitBytes)
+        plan.play = MoviePlay::Uncached;
+    else
+        return plan;
+    buffer.close();
+    plan.file = std::move(bytes);
     return plan;
 }
 

@@ -4,6 +4,7 @@
 // plan made from their headers, within a memory budget.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPixmap>
 #include <QRegion>
@@ -19,11 +20,23 @@ namespace skin {
 // path cannot be read. GUI thread only.
 QPixmap SharedPicture(const QString& path);
 
+// The largest file the skin reads from the program folder (a branding picture or an animation).
+// A name there that is taken by anything but a regular file of at most this size is treated as
+// missing: it is opened without blocking (a FIFO or a device in its place would hold the program),
+// checked after the open and read whole, never beyond this bound.
+inline constexpr qint64 kFolderFileMaxBytes = qint64(8) << 20;
+
 // The image QImage(path) gives, made faster for the uncompressed 24-bit BMP pictures of the skin.
-// Like Qt's reader it looks at the header before it reads anything more (a file that is not such
+// Like Qt's reader it looks at the header before it decodes anything more (a file that is not such
 // a picture, or is shorter than its header says, goes to Qt's reader as it is) and refuses a
-// picture above Qt's image allocation limit (QImageReader::allocationLimit). Any thread.
+// picture above Qt's image allocation limit (QImageReader::allocationLimit). A path outside the
+// resources is read as kFolderFileMaxBytes allows (a null image otherwise). Any thread.
 QImage DecodePicture(const QString& path);
+
+// A branding picture of the program folder, read afresh (not shared): DecodePicture's image as a
+// pixmap, null for a missing, unreadable or oversized file and for anything but a regular file.
+// GUI thread only.
+QPixmap FolderPicture(const QString& path);
 
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();
@@ -61,29 +74,52 @@ int SharedMaskCount();
 // The format of the animation files (read through Qt's GIF reader, and through nothing else).
 inline constexpr const char* kMovieFormat = "gif";
 
-// How an animation file is played, decided from what its header tells before any frame is
-// decoded (the frame count and the size every frame is decoded to).
+// How an animation file is played, decided from its bytes before any frame is decoded (the frame
+// count and the size every frame is decoded to, read from the GIF's blocks within the file).
 enum class MoviePlay {
-    Cached,    // every decoded frame is kept (QMovie::CacheAll): the frames fit kMovieCacheBudgetBytes
-    Uncached,  // each frame is decoded when it is shown (QMovie::CacheNone)
-    NotPlayed, // no such file, not a GIF Qt can read, no frame, or a frame above MovieFrameLimitBytes
+    Cached,    // every decoded frame is kept (QMovie::CacheAll): the frames with their own bookkeeping
+               // fit kMovieCacheBudgetBytes
+    Uncached,  // each frame is decoded when it is shown (QMovie::CacheNone): a frame of at most
+               // kMovieUncachedFrameLimitBytes
+    NotPlayed, // no such regular file of at most kFolderFileMaxBytes, not a GIF Qt can read, no frame,
+               // or frames too many to keep and too large to decode one by one
 };
 
-// All decoded frames of one cached animation together: frames x width x height x 4 bytes.
+// All kept frames of one cached animation together, each counted at its decoded size
+// (width x height x 4 bytes) and kMovieFrameOverheadBytes.
 inline constexpr qint64 kMovieCacheBudgetBytes = qint64(4) << 20;
 
-// One decoded frame of an animation that is played at all: 64 MiB, or Qt's image allocation
-// limit when that is lower.
+// What a kept frame costs beyond its pixels: the pixmap, its image and the movie's entry for it.
+// Measured with shell_bench --frame-cost: 365 bytes a frame resident (100,000 one-pixel frames,
+// offscreen and under X11 alike), rounded up.
+inline constexpr qint64 kMovieFrameOverheadBytes = 512;
+
+// A movie whose frames do not fit the budget is decoded frame by frame only when one frame is at
+// most this large: 256 KiB (a 256 x 256 canvas; the labels are 164 x 48 and 208 x 43). A larger
+// canvas is far beyond what its label shows and would cost a decode of all of it at every frame.
+inline constexpr qint64 kMovieUncachedFrameLimitBytes = qint64(256) << 10;
+
+// One decoded frame of an animation that is played at all: the cache budget, or Qt's image
+// allocation limit when that is lower.
 [[nodiscard]] qint64 MovieFrameLimitBytes();
+
+// What keeping all `frames` frames of `frameBytes` each costs.
+[[nodiscard]] constexpr qint64 MovieCacheCost(int frames, qint64 frameBytes)
+{
+    return qint64(frames) * (frameBytes + kMovieFrameOverheadBytes);
+}
 
 struct MoviePlan {
     MoviePlay play = MoviePlay::NotPlayed;
     QSize frameSize;       // every frame is decoded to an image of this size (the logical screen)
     int frames = 0;        // frame count
     qint64 frameBytes = 0; // one decoded frame
+    QByteArray file;       // the file as read, for a movie that is played: what the movie plays
 };
 
-// The plan for the animation at path (a regular file; anything else is not played).
+// The plan for the animation at path (a regular file of at most kFolderFileMaxBytes; anything else
+// is not played). A movie is played from plan.file, never from the name again, so what is played
+// is what was planned.
 [[nodiscard]] MoviePlan PlanMovie(const QString& path);
 
 }  // namespace skin

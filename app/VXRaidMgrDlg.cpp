@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -162,18 +163,19 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     resize(background->size());
     setWindowTitle(kProductName);
     const QString appDir = api.GetAppDir();
-    setWindowIcon(QIcon(appDir + QStringLiteral("/Raidlogo.png")));
+    // The branding pictures are optional: anything but a regular file of a sane size is missing.
+    setWindowIcon(QIcon(skin::FolderPicture(appDir + QStringLiteral("/Raidlogo.png"))));
     const int W = background->width();
     const int H = background->height();
 
     // Branding.
     m_titleLabel = new QLabel(this);
-    const QPixmap title(appDir + QStringLiteral("/RaidAPTitle.bmp"));
+    const QPixmap title = skin::FolderPicture(appDir + QStringLiteral("/RaidAPTitle.bmp"));
     m_titleLabel->setPixmap(title);
     m_titleLabel->setGeometry(266, 32, title.width(), title.height());
     m_titleLabel->show();
     m_companyLabel = new QLabel(this);
-    const QPixmap company(appDir + QStringLiteral("/Company.bmp"));
+    const QPixmap company = skin::FolderPicture(appDir + QStringLiteral("/Company.bmp"));
     m_companyLabel->setPixmap(company);
     m_companyLabel->setGeometry(W - 32, 79, company.width(), company.height());
     m_companyLabel->show();
@@ -480,7 +482,7 @@ void VXRaidMgrDlg::CreateTrayIcon()
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setContextMenu(m_trayMenu);
-    m_trayIcon->setIcon(QIcon(g_VXRaidAPI.GetAppDir() + QStringLiteral("/Raidlogo.png")));
+    m_trayIcon->setIcon(QIcon(skin::FolderPicture(g_VXRaidAPI.GetAppDir() + QStringLiteral("/Raidlogo.png"))));
     m_trayIcon->setToolTip(kProductName);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &VXRaidMgrDlg::slotHandleTrayEvent);
 }
@@ -810,20 +812,29 @@ void VXRaidMgrDlg::ShowMovie(QLabel* label, QMovie* movie)
 }
 
 // The animation files lie in the program folder, which the user may write: each is played as its
-// header allows. Its frames are all kept when they fit the budget, each one is decoded when it is
-// shown when they do not, and a file whose frame cannot be decoded within bounds is not played
-// (its label is emptied: the movie would keep showing the last frame of an earlier file).
+// bytes allow (skin::PlanMovie). Its frames are all kept when they fit the budget, each one is
+// decoded when it is shown when they do not and a frame is small, and anything else is not played
+// (its label is emptied: the movie would keep showing the last frame of an earlier file). The movie
+// reads the bytes the plan was made from, from a buffer of its own, never the file again.
 void VXRaidMgrDlg::PlayAnimationFile(QLabel* label, QMovie* movie, const QString& file)
 {
-    const skin::MoviePlan plan = skin::PlanMovie(file);
+    skin::MoviePlan plan = skin::PlanMovie(file);
+    auto* buffer = movie->findChild<QBuffer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (buffer == nullptr)
+        buffer = new QBuffer(movie);
+    movie->setDevice(nullptr);
+    buffer->close();
     if (plan.play == skin::MoviePlay::NotPlayed) {
+        buffer->setData(QByteArray());
         movie->setFileName(QString());
         label->clear();
         return;
     }
+    buffer->setData(std::move(plan.file));
+    buffer->open(QIODevice::ReadOnly);
     movie->setCacheMode(plan.play == skin::MoviePlay::Cached ? QMovie::CacheAll : QMovie::CacheNone);
     movie->setFormat(skin::kMovieFormat);
-    movie->setFileName(file);
+    movie->setDevice(buffer);
     movie->start();
 }
 

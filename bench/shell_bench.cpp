@@ -15,17 +15,21 @@
 //                               demo emulator with a 40,000-line event log against an empty one, in
 //                               interleaved pairs (default 5); the log is put in the program's folder
 //                               for the run and what was there before is put back
-//   shell_bench --movies [s]    memory of the manager (the demo's controllers, in memory) after `s`
-//                               seconds (default 8) of playing each centre animation of a table: the
-//                               supplied one, many frames, a large canvas of one-pixel frames (shown
-//                               and started with "min"), a damaged file and none; with the plan each
-//                               is played by
+//   shell_bench --movies [s]    memory and CPU of the manager (the demo's controllers, in memory)
+//                               over `s` seconds (default 8) of playing each centre animation of a
+//                               table: the supplied one, many frames, many one-pixel frames, large
+//                               canvases of one-pixel frames (shown and started with "min"), a damaged
+//                               file and none; with the plan each is played by
+//   shell_bench --frame-cost [n] what one kept frame of a cached animation costs beyond its pixels:
+//                               the resident memory a QMovie (QMovie::CacheAll) takes on for `n`
+//                               (default 100,000) one-pixel frames, per frame
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset; run
 // under xvfb-run with QT_QPA_PLATFORM=xcb for X11). A window counts as mapped at the first expose
 // of its top-level window: under X11 the expose that follows the map, offscreen the expose of show().
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -429,8 +433,17 @@ int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool h
     QTemporaryDir runtime;
     platform::SetRuntimeFolder(runtime.path().toStdString());
     sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
-    QTimer::singleShot(seconds * 1000, [] {
-        std::printf("MOVIE %ld %ld\n", RssKb(), std::max(RssKb(), PeakRssKb()));
+    // CPU from the start of the event loop (the window is built and the animation started).
+    double cpuAtStart = 0;
+    QElapsedTimer clock;
+    QTimer::singleShot(0, [&] {
+        cpuAtStart = ProcessCpuSeconds();
+        clock.start();
+    });
+    QTimer::singleShot(seconds * 1000, [&] {
+        const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
+        const double percent = wall > 0 ? 100.0 * (ProcessCpuSeconds() - cpuAtStart) / wall : 0;
+        std::printf("MOVIE %ld %ld %.2f\n", RssKb(), std::max(RssKb(), PeakRssKb()), percent);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
@@ -473,6 +486,10 @@ int Movies(int seconds)
         {"600 frames of 164 x 48", movie_files::FramesOfSize(QSize(164, 48), 600), false},
         {"4000 x 4000 canvas, 300 one-pixel frames", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), false},
         {"the same, started with min", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), true},
+        {"1 x 1 canvas, 250,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 250000, 2), false},
+        {"1 x 1 canvas, 1,000,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 1000000, 2), false},
+        {"4096 x 4096 canvas, two one-pixel frames", movie_files::OnePixelFrames(QSize(4096, 4096), 2), false},
+        {"256 x 256 canvas, 5,000 one-pixel frames", movie_files::OnePixelFrames(QSize(256, 256), 5000, 2), false},
         {"damaged (header cut)", center.left(10), false},
         {"no centre animation", QByteArray(), false},
     };
@@ -505,13 +522,66 @@ int Movies(int seconds)
             std::fprintf(stderr, "no figures for %s\n", c.name);
             return 1;
         }
-        std::printf("  %-42s %7lld bytes, %s", c.name, static_cast<long long>(c.bytes.size()), PlanName(plan.play));
+        std::printf("  %-42s %8lld bytes, %s", c.name, static_cast<long long>(c.bytes.size()), PlanName(plan.play));
         if (plan.play != skin::MoviePlay::NotPlayed)
             std::printf(" (%d frames of %d x %d)", plan.frames, plan.frameSize.width(), plan.frameSize.height());
-        std::printf(": RSS after play %.1f MiB, peak %.1f MiB\n", words.value(1).toDouble() / 1024.0,
-                    words.value(2).toDouble() / 1024.0);
+        std::printf(": RSS after play %.1f MiB, peak %.1f MiB, CPU %.2f %% of one core\n",
+                    words.value(1).toDouble() / 1024.0, words.value(2).toDouble() / 1024.0,
+                    words.value(3).toDouble());
         std::fflush(stdout);
     }
+    return 0;
+}
+
+// The resident memory a cached movie takes on per kept frame of one pixel: all `n` frames read
+// through QMovie::CacheAll, less the frames' pixels.
+int FrameCostChild(int argc, char** argv, int n)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QByteArray bytes = movie_files::OnePixelFrames(QSize(1, 1), n);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QMovie movie(&buffer, skin::kMovieFormat);
+    movie.setCacheMode(QMovie::CacheAll);
+    if (!movie.jumpToFrame(0))
+        return 1;
+    malloc_trim(0);
+    const long before = RssKb();
+    int kept = 1;
+    while (kept < n && movie.jumpToNextFrame())
+        ++kept;
+    malloc_trim(0);
+    const long after = RssKb();
+    std::printf("FRAMES %d %ld %ld\n", kept, before, after);
+    std::fflush(stdout);
+    return 0;
+}
+
+int FrameCost(int n)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-frame-cost"), QString::number(n)});
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        std::fprintf(stderr, "the frame child did not finish\n");
+        return 1;
+    }
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.value(0) != "FRAMES") {
+        std::fprintf(stderr, "no frame figures\n");
+        return 1;
+    }
+    const int kept = words.value(1).toInt();
+    const double grown = static_cast<double>(words.value(3).toLong() - words.value(2).toLong()) * 1024.0;
+    const double each = kept > 1 ? grown / (kept - 1) : 0;
+    std::printf("a kept one-pixel frame of a cached movie (%d frames, platform %s): %.0f bytes resident, %.0f "
+                "beyond its 4 bytes of pixels; counted as %lld: %s\n",
+                kept, qgetenv("QT_QPA_PLATFORM").constData(), each, each - 4,
+                static_cast<long long>(skin::kMovieFrameOverheadBytes),
+                each - 4 <= static_cast<double>(skin::kMovieFrameOverheadBytes) ? "ok" : "OVER");
     return 0;
 }
 
@@ -563,6 +633,8 @@ int main(int argc, char** argv)
         return WindowsChild(argc, argv, false, count > 0 ? count : 16);
     if (mode == QLatin1String("--child-windows-bare"))
         return WindowsChild(argc, argv, true, count > 0 ? count : 16);
+    if (mode == QLatin1String("--child-frame-cost"))
+        return FrameCostChild(argc, argv, count > 0 ? count : 100000);
     if (mode == QLatin1String("--child-movie") || mode == QLatin1String("--child-movie-hidden"))
         return MovieChild(argc, argv, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(), count > 0 ? count : 8,
                           mode.endsWith(QLatin1String("hidden")));
@@ -570,6 +642,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    if (mode == QLatin1String("--frame-cost"))
+        return FrameCost(argc > 2 ? std::max(2, std::atoi(argv[2])) : 100000);
     if (mode == QLatin1String("--movies"))
         return Movies(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
     if (mode == QLatin1String("--log"))

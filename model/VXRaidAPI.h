@@ -134,6 +134,11 @@ public:
     void SetSmtpOptions(const SmtpOptions& options) { smtpOptions_ = options; }
     [[nodiscard]] static QString MailSubject();
 
+    // The settings files of the data folder (BackupInfo.vx, Cfg.vx) are read only when they are
+    // regular files of at most this size; anything else in their place, or a larger file, reads as
+    // a failure (and is not written over).
+    static constexpr qint64 kSettingsFileMaxBytes = qint64(256) << 10;
+
     // ---- One-button backup file: mode false reads the entry of info->controllerIndex into info,
     // true stores info's path and arguments for that controller. The serial of the controller is
     // taken from the snapshot under snapshotLock.

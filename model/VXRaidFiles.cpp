@@ -1,8 +1,10 @@
 // The small settings files: one-button backup entries and the heartbeat stamp.
 #include "VXRaidAPI.h"
 
+#include "platform/qt/RegularFile.h"
 #include "platform/qt/SaveFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -40,12 +42,22 @@ bool IsKey(const QString& line, const char* key)
     return line.startsWith(QLatin1String(key), Qt::CaseSensitive);
 }
 
-bool ReadLines(const QString& path, QStringList* lines)
+// The lines of a settings file, when it is a regular file of at most kSettingsFileMaxBytes (read as
+// a text stream reads it: line ends "\n" or "\r\n"). False for anything else in its place (a FIFO or
+// a device would hold the caller), for a larger file and for a failed read; `missing` (may be null)
+// tells a name taken by nothing.
+bool ReadLines(const QString& path, QStringList* lines, bool* missing = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    const platform::WholeRead read = platform::ReadWholeRegularFile(path, CVXRaidAPI::kSettingsFileMaxBytes, &bytes);
+    if (missing != nullptr)
+        *missing = read.missing();
+    if (!read.ok())
         return false;
-    QTextStream in(&file);
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&buffer);
     QString line;
     while (in.readLineInto(&line))
         lines->append(line);
@@ -75,11 +87,10 @@ bool CVXRaidAPI::BackupInfoFileFor(const QString& dir, uint32_t serial, bool wri
     if (!write) {
         info->programPath.clear();
         info->programArguments.clear();
-        if (!QFile::exists(path))
-            return true;
         QStringList lines;
-        if (!ReadLines(path, &lines))
-            return false;
+        bool missing = false;
+        if (!ReadLines(path, &lines, &missing))
+            return missing;
         // Each entry from its own lines only: a serial line always starts the next entry, so an
         // entry without its argument line never takes another controller's values.
         bool inEntry = false;
@@ -114,47 +125,47 @@ bool CVXRaidAPI::BackupInfoFileFor(const QString& dir, uint32_t serial, bool wri
 
     QList<BackupEntry> entries;
     bool found = false;
-    if (QFile::exists(path)) {
-        QStringList lines;
-        if (!ReadLines(path, &lines))
-            return false;
-        BackupEntry current;
-        bool open = false;    // an entry is being read
-        bool mine = false;    // ... and it is the controller's, already taken
-        for (const QString& line : std::as_const(lines)) {
-            if (IsKey(line, "ControllerSN")) {
-                // An entry that lacked its argument line is kept with what it had.
-                if (open)
-                    entries.append(current);
-                current = BackupEntry();
-                current.serial = SerialOf(line);
-                if (current.serial == serial) {
-                    // Every entry of the controller gets the new values; its old lines are passed over.
-                    current.path = info->programPath;
-                    current.arguments = info->programArguments;
-                    entries.append(current);
-                    found = true;
-                    mine = true;
-                    open = false;
-                } else {
-                    mine = false;
-                    open = true;
-                }
-                continue;
-            }
-            if (!open || mine)
-                continue;
-            if (IsKey(line, "BackupAPPath")) {
-                current.path = WrittenValueOf(line);
-            } else if (IsKey(line, "BackupAPArg")) {
-                current.arguments = WrittenValueOf(line);
+    QStringList lines;
+    bool missing = false;
+    // What cannot be read is not replaced: the entries of other controllers in it would be lost.
+    if (!ReadLines(path, &lines, &missing) && !missing)
+        return false;
+    BackupEntry current;
+    bool open = false;    // an entry is being read
+    bool mine = false;    // ... and it is the controller's, already taken
+    for (const QString& line : std::as_const(lines)) {
+        if (IsKey(line, "ControllerSN")) {
+            // An entry that lacked its argument line is kept with what it had.
+            if (open)
                 entries.append(current);
+            current = BackupEntry();
+            current.serial = SerialOf(line);
+            if (current.serial == serial) {
+                // Every entry of the controller gets the new values; its old lines are passed over.
+                current.path = info->programPath;
+                current.arguments = info->programArguments;
+                entries.append(current);
+                found = true;
+                mine = true;
                 open = false;
+            } else {
+                mine = false;
+                open = true;
             }
+            continue;
         }
-        if (open)
+        if (!open || mine)
+            continue;
+        if (IsKey(line, "BackupAPPath")) {
+            current.path = WrittenValueOf(line);
+        } else if (IsKey(line, "BackupAPArg")) {
+            current.arguments = WrittenValueOf(line);
             entries.append(current);
+            open = false;
+        }
     }
+    if (open)
+        entries.append(current);
     if (!found)
         entries.append(BackupEntry{serial, info->programPath, info->programArguments});
 
@@ -200,8 +211,6 @@ bool CVXRaidAPI::HeartbeatFile(bool write)
         return platform::SaveFileWhole(path, content.toUtf8());
     }
 
-    if (!QFile::exists(path))
-        return false;
     QStringList lines;
     if (!ReadLines(path, &lines))
         return false;

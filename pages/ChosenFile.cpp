@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
+#include "platform/qt/RegularFile.h"
 #include "platform/regular_file.h"
 
 namespace chosenfile {
@@ -55,49 +54,22 @@ QString RefusalFor(const QString& path, platform::ChosenFileKind kind, int error
 
 bool ReadWhole(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* refusal)
 {
-    bytes->clear();
     refusal->clear();
-    platform::ChosenFileKind kind = platform::ChosenFileKind::Unknown;
-    int error = 0;
-    int64_t size = 0;
-    const int fd = platform::OpenRegularFileForReading(QFile::encodeName(path).toStdString(), &kind, &error, &size);
-    if (fd < 0) {
-        *refusal = RefusalFor(path, kind, error);
-        return false;
-    }
-    QByteArray out;
-    bool tooLarge = size > maxBytes;
-    int readError = 0;
-    if (!tooLarge) {
-        // The size may change meanwhile: read to the end, but never beyond the bound.
-        out.resize(static_cast<qsizetype>(maxBytes) + 1);
-        qsizetype got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                readError = errno;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        tooLarge = got > maxBytes;
-        out.truncate(got);
-    }
-    ::close(fd);
-    if (readError != 0) {
-        *refusal = Tr(QT_TRANSLATE_NOOP("PageDialogs", "%1 cannot be read: %2.")).arg(Native(path), ErrorText(readError));
-        return false;
-    }
-    if (tooLarge) {
+    const platform::WholeRead read = platform::ReadWholeRegularFile(path, maxBytes, bytes);
+    switch (read.status) {
+    case platform::WholeReadStatus::Read:
+        return true;
+    case platform::WholeReadStatus::NotRegular:
+        *refusal = RefusalFor(path, read.kind, read.error);
+        break;
+    case platform::WholeReadStatus::ReadFailed:
+        *refusal = Tr(QT_TRANSLATE_NOOP("PageDialogs", "%1 cannot be read: %2.")).arg(Native(path), ErrorText(read.error));
+        break;
+    case platform::WholeReadStatus::TooLarge:
         *refusal = Tr(QT_TRANSLATE_NOOP("PageDialogs", "%1 is larger than %2 KiB; it is not read.")).arg(Native(path), QString::number(maxBytes / 1024));
-        return false;
+        break;
     }
-    *bytes = out;
-    return true;
+    return false;
 }
 
 bool RegularOrAbsent(const QString& path, QString* refusal)

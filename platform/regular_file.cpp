@@ -95,4 +95,25 @@ int OpenRegularFile(const std::string& path, int flags, ChosenFileKind* kind, in
     return fd;
 }
 
+int64_t ReadUpTo(int fd, char* buffer, int64_t capacity, int* error)
+{
+    if (error != nullptr)
+        *error = 0;
+    int64_t got = 0;
+    while (got < capacity) {
+        const ssize_t n = ::read(fd, buffer + got, static_cast<size_t>(capacity - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (error != nullptr)
+                *error = errno;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 }  // namespace platform

@@ -37,4 +37,9 @@ int OpenRegularFileForReading(const std::string& path, ChosenFileKind* kind, int
 // and O_NOCTTY are always added.
 int OpenRegularFile(const std::string& path, int flags, ChosenFileKind* kind, int* error, int64_t* size = nullptr);
 
+// Reads `fd` from where it stands until the end of the file or until `capacity` bytes are in
+// `buffer`, whichever comes first (short reads are continued, EINTR is retried). Returns the number
+// of bytes read, or -1 with `error` (may be null) set to errno.
+int64_t ReadUpTo(int fd, char* buffer, int64_t capacity, int* error);
+
 }  // namespace platform

@@ -4,9 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +23,7 @@
 #include "shell_fixture.h"
 #include "tests/support/toolkit_yes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -346,6 +352,91 @@ TEST_F(ShellSecondInstance, AFifoInTheEventLogsPlaceIsToldOnceAndTheProgramRuns)
     char byte = 0;
     EXPECT_EQ(::read(reader, &byte, 1), 0);
     ::close(reader);
+}
+
+// Every picture the program reads from its folder, taken by a FIFO that no one writes or by a link to
+// an endless device: the manager, a process of its own here, shows its window (and the about box and
+// the rebuild animations, which read the others) as with the pictures missing, and SIGTERM ends it
+// as it ends a run with its pictures. A blocking open or an endless read would hold the process
+// before its window and leave SIGTERM unanswered; every wait here is bounded.
+TEST(ShellStartProcess, PicturesThatAreNoRegularFilesAreMissingAndSigtermEndsTheRun)
+{
+    const char* const kPictures[] = {"Company.bmp", "RaidAPTitle.bmp", "Raidlogo.png", "aboutTitle.bmp",
+                                     "center.gif", "speed_left.gif", "speed_right.gif"};
+    enum class Taken { Nothing, Fifo, EndlessDevice };
+    const struct {
+        const char* name;
+        Taken taken;
+    } cases[] = {{"the supplied pictures", Taken::Nothing},
+                 {"a FIFO in place of each", Taken::Fifo},
+                 {"a link to /dev/zero in place of each", Taken::EndlessDevice}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir runtime;
+        ASSERT_TRUE(folder.isValid() && runtime.isValid());
+        const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
+        for (const QString& name : branding.entryList({"*.png", "*.bmp", "*.gif"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(branding.filePath(name), folder.filePath(name)));
+        for (const char* picture : kPictures) {
+            const QString path = folder.filePath(QLatin1String(picture));
+            if (c.taken == Taken::Nothing) {
+                ASSERT_TRUE(QFileInfo(path).isFile()) << picture;
+                continue;
+            }
+            ASSERT_TRUE(QFile::remove(path)) << picture;
+            if (c.taken == Taken::Fifo)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << picture;
+            else
+                ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)) << picture;
+        }
+        QProcess manager;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
+        manager.setProcessEnvironment(env);
+        manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
+        ASSERT_TRUE(manager.waitForStarted(30000));
+        QByteArray out;
+        const QDeadlineTimer shownBy(30000);
+        while (!out.contains("SHOWN\n") && manager.state() == QProcess::Running && !shownBy.hasExpired()) {
+            if (manager.waitForReadyRead(static_cast<int>(std::max<qint64>(1, shownBy.remainingTime()))))
+                out += manager.readAllStandardOutput();
+        }
+        const bool shown = out.contains("SHOWN\n");
+        EXPECT_TRUE(shown) << "no window within 30 s: " << out.toStdString();
+        if (manager.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
+        const bool ended = manager.waitForFinished(20000);
+        EXPECT_TRUE(ended) << "SIGTERM was not obeyed within 20 s";
+        if (!ended) {
+            manager.kill();
+            manager.waitForFinished(30000);
+            continue;
+        }
+        out += manager.readAllStandardOutput();
+        EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(manager.exitCode(), 0);
+        EXPECT_TRUE(out.endsWith("ENDED 0\n")) << out.toStdString();
+        // The names are as they were: nothing was put in their place, and nothing written into a FIFO.
+        for (const char* picture : kPictures) {
+            const QByteArray path = QFile::encodeName(folder.filePath(QLatin1String(picture)));
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.constData(), &st), 0) << picture;
+            if (c.taken == Taken::Fifo) {
+                EXPECT_TRUE(S_ISFIFO(st.st_mode)) << picture;
+                const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(reader, 0) << picture;
+                char byte = 0;
+                EXPECT_EQ(::read(reader, &byte, 1), 0) << picture;
+                ::close(reader);
+            } else if (c.taken == Taken::EndlessDevice) {
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << picture;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -12,12 +12,19 @@ add_executable(shell_tests
   manager_presence_test.cpp)
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(shell_tests PRIVATE
-  QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}")
+  QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}"
+  QUILLON_START_PROBE="$<TARGET_FILE:shell_start_probe>")
 target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_imagegen_lib krc_test_support krc_test_smtp_server qt_gtest_main_widgets
   Qt6::Test Qt6::Network)
-add_dependencies(shell_tests krc_pictures)
+add_dependencies(shell_tests krc_pictures shell_start_probe)
 quillon_target_defaults(shell_tests)
 gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# The manager's run in a process of its own, which the start-up tests start and signal.
+add_executable(shell_start_probe start_probe.cpp)
+target_link_libraries(shell_start_probe PRIVATE krc_app krc_sim)
+add_dependencies(shell_start_probe krc_pictures)
+quillon_target_defaults(shell_start_probe)
 
 # The main window with its tray, driven line by line, for scripts/stacking-check.sh (not a test of
 # its own: the script runs it under a virtual X server with a window manager and a tray).

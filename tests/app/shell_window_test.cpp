@@ -125,9 +125,11 @@ TEST_F(ShellWindow, AnimationFramePaintsItsLabelAtOnce)
     label->removeEventFilter(&log);
 }
 
-// The centre animation file of the program folder is played as its header allows, looked at anew
-// at every start: a damaged one not at all (the window opens and works on), the supplied one with
-// every frame kept, one with more frames than the budget holds one frame at a time.
+// The centre animation file of the program folder is played as its bytes allow, looked at anew at
+// every start: a damaged one not at all (the window opens and works on), the supplied one with every
+// frame kept, one with more frames than the budget holds one frame at a time, a canvas far beyond
+// what the label shows not at all. The movie plays the bytes it was planned from, round after round:
+// a file changed behind it changes nothing until the next start.
 TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
 {
     StartEmulator();
@@ -137,7 +139,9 @@ TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
     const QByteArray original = supplied.readAll();
     supplied.close();
     const QSize strip(164, 48);
-    const int tooMany = static_cast<int>(skin::kMovieCacheBudgetBytes / (strip.width() * strip.height() * 4)) + 1;
+    const int tooMany = static_cast<int>(skin::kMovieCacheBudgetBytes /
+                                         (strip.width() * strip.height() * 4 + skin::kMovieFrameOverheadBytes)) + 1;
+    const QByteArray hugeCanvas = movie_files::OnePixelFrames(QSize(4096, 4096), 2);
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -148,7 +152,9 @@ TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
         {"damaged", original.left(10), false, QMovie::CacheNone},
         {"supplied", original, true, QMovie::CacheAll},
         {"more frames than the budget", movie_files::FramesOfSize(strip, tooMany), true, QMovie::CacheNone},
+        {"250,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 250000), true, QMovie::CacheNone},
         {"no frame", movie_files::NoFrame(strip), false, QMovie::CacheNone},
+        {"a 4096 x 4096 canvas of two one-pixel frames", hugeCanvas, false, QMovie::CacheNone},
         {"supplied again", original, true, QMovie::CacheAll},
     };
     ASSERT_TRUE(movie_files::Write(center, rows[0].bytes));
@@ -185,6 +191,19 @@ TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
         window.slotShowRaidDiskPage();
         EXPECT_EQ(window.basicStack()->currentIndex(), 0);
     }
+    // The supplied movie plays on from its own bytes, past its last frame and round again, with the
+    // file meanwhile replaced by one that is not played.
+    ASSERT_TRUE(movie_files::Write(center, hugeCanvas));
+    QMovie* movie = window.centerLabel()->movie();
+    ASSERT_NE(movie, nullptr);
+    const int frames = movie->frameCount();
+    ASSERT_GT(frames, 4);
+    const int start = movie->currentFrameNumber();
+    for (int i = 0; i < frames; ++i)
+        ASSERT_TRUE(movie->jumpToNextFrame()) << i;
+    EXPECT_EQ(movie->currentFrameNumber(), start);
+    EXPECT_EQ(movie->currentPixmap().size(), strip);
+    EXPECT_EQ(movie->state(), QMovie::Running);
 }
 
 TEST_F(ShellWindow, BuzzerButtonFollowsTheSelectedControllersCapability)

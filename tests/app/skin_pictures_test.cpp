@@ -3,6 +3,7 @@
 #include "SkinFonts.h"
 #include "SkinPictures.h"
 #include "skin_test_util.h"
+#include "platform/qt/RegularFile.h"
 #include "tests/support/movie_files.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QMovie>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -362,24 +365,100 @@ TEST(SkinPictures, PictureReaderChecksTheHeaderFirst)
     }
 }
 
-// An animation is played with all its frames kept when they fit the budget, one frame at a time
-// when they do not, and not at all when a frame is beyond bounds or the file gives no frame; all
-// of it from the header, before a frame is decoded.
+// The supplied branding file `name` as it is stored (empty when it cannot be read).
+QByteArray BrandingBytes(const char* name)
+{
+    QFile file(QDir(QStringLiteral(QUILLON_BRANDING_DIR)).filePath(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file the skin reads from the program folder goes through one reader: a regular file of at
+// most kFolderFileMaxBytes is read whole (exactly at the bound too), anything else is missing without
+// being opened for a read that could block or go on without end (a FIFO no one writes would hang this
+// test, a link to /dev/zero would fill its memory).
+TEST(SkinPictures, FolderFilesAreReadOnlyFromRegularFilesOfASaneSize)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
+    const QByteArray title = BrandingBytes("RaidAPTitle.bmp");
+    ASSERT_FALSE(title.isEmpty());
+    const auto padded = [&title](qint64 size) { return title + QByteArray(static_cast<qsizetype>(size) - title.size(), '\0'); };
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.bmp"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing.bmp")), dir.filePath(QStringLiteral("dangling.bmp"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
+    ASSERT_TRUE(QFile::link(branding.filePath(QStringLiteral("RaidAPTitle.bmp")), dir.filePath(QStringLiteral("link.bmp"))));
+
+    using platform::ChosenFileKind;
+    using platform::WholeReadStatus;
+    struct Row {
+        const char* name;
+        QByteArray bytes;  // written to <name>.bmp; null: the file is made above
+        WholeReadStatus status;
+        ChosenFileKind kind;
+    };
+    const Row rows[] = {
+        {"supplied", title, WholeReadStatus::Read, ChosenFileKind::Regular},
+        {"at the bound", padded(skin::kFolderFileMaxBytes), WholeReadStatus::Read, ChosenFileKind::Regular},
+        {"above the bound", padded(skin::kFolderFileMaxBytes + 1), WholeReadStatus::TooLarge, ChosenFileKind::Regular},
+        {"link", {}, WholeReadStatus::Read, ChosenFileKind::Regular},
+        {"fifo", {}, WholeReadStatus::NotRegular, ChosenFileKind::Fifo},
+        {"zero", {}, WholeReadStatus::NotRegular, ChosenFileKind::Device},
+        {"folder", {}, WholeReadStatus::NotRegular, ChosenFileKind::Folder},
+        {"dangling", {}, WholeReadStatus::NotRegular, ChosenFileKind::Missing},
+        {"missing", {}, WholeReadStatus::NotRegular, ChosenFileKind::Missing},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QLatin1String(row.name) + QStringLiteral(".bmp"));
+        if (!row.bytes.isNull()) {
+            ASSERT_TRUE(movie_files::Write(path, row.bytes));
+        }
+        QByteArray bytes;
+        const platform::WholeRead read = platform::ReadWholeRegularFile(path, skin::kFolderFileMaxBytes, &bytes);
+        EXPECT_EQ(static_cast<int>(read.status), static_cast<int>(row.status));
+        EXPECT_EQ(static_cast<int>(read.kind), static_cast<int>(row.kind));
+        const bool read_ = row.status == WholeReadStatus::Read;
+        EXPECT_EQ(bytes.size(), read_ ? (row.bytes.isNull() ? title.size() : row.bytes.size()) : 0);
+        // The picture is the one Qt's reader makes of a regular file, and none otherwise.
+        const QPixmap picture = skin::FolderPicture(path);
+        EXPECT_EQ(picture.isNull(), !read_);
+        if (read_) {
+            EXPECT_EQ(picture.toImage(), QImage(branding.filePath(QStringLiteral("RaidAPTitle.bmp"))));
+        }
+        EXPECT_EQ(skin::PlanMovie(path).play, skin::MoviePlay::NotPlayed);
+    }
+    EXPECT_EQ(skin::FolderPicture(branding.filePath(QStringLiteral("Raidlogo.png"))).size(), QSize(64, 64));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// An animation is played with all its frames kept when they fit the budget (each frame counted with
+// what keeping it costs beyond its pixels), one frame at a time when they do not and a frame is
+// small, and not at all otherwise, when a frame is beyond bounds or the file gives no frame; all of
+// it from the file's blocks, before a frame is decoded, with the frame count Qt's reader finds.
 TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
 {
     EnsureSkin();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
-    QFile centerFile(branding.filePath(QStringLiteral("center.gif")));
-    ASSERT_TRUE(centerFile.open(QIODevice::ReadOnly));
-    const QByteArray center = centerFile.readAll();
-    // The most frames of the centre animation's size that fit the budget.
+    const QByteArray center = BrandingBytes("center.gif");
+    ASSERT_FALSE(center.isEmpty());
+    // The most frames of the centre animation's size, and of one pixel, that fit the budget.
     const QSize strip(164, 48);
-    const int fit = static_cast<int>(skin::kMovieCacheBudgetBytes / (strip.width() * strip.height() * 4));
+    const int fit = static_cast<int>(skin::kMovieCacheBudgetBytes /
+                                     (strip.width() * strip.height() * 4 + skin::kMovieFrameOverheadBytes));
     ASSERT_GT(fit, 30);
+    const int dotsFit = static_cast<int>(skin::kMovieCacheBudgetBytes / (4 + skin::kMovieFrameOverheadBytes));
+    ASSERT_LT(dotsFit, 10000) << "what a kept frame costs beyond its pixels is counted";
     QByteArray notGif = center;
     notGif[0] = 'X';
+    const QByteArray oversized = center + QByteArray(static_cast<qsizetype>(skin::kFolderFileMaxBytes), '\0');
 
     using skin::MoviePlay;
     struct Row {
@@ -397,7 +476,22 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
         {"speed right", {}, branding.filePath("speed_right.gif"), MoviePlay::Cached, QSize(208, 43), -1},
         {"frames that just fit", movie_files::FramesOfSize(strip, fit), {}, MoviePlay::Cached, strip, fit},
         {"one frame more", movie_files::FramesOfSize(strip, fit + 1), {}, MoviePlay::Uncached, strip, fit + 1},
-        {"large canvas, 300 dots", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), {}, MoviePlay::Uncached,
+        {"one-pixel frames that just fit", movie_files::OnePixelFrames(QSize(1, 1), dotsFit), {}, MoviePlay::Cached,
+         QSize(1, 1), dotsFit},
+        {"one one-pixel frame more", movie_files::OnePixelFrames(QSize(1, 1), dotsFit + 1), {}, MoviePlay::Uncached,
+         QSize(1, 1), dotsFit + 1},
+        {"250,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 250000), {}, MoviePlay::Uncached,
+         QSize(1, 1), 250000},
+        // 23 MB: larger than any file the skin reads.
+        {"1,000,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 1000000), {}, MoviePlay::NotPlayed,
+         QSize(), -1},
+        {"canvas of the largest frame decoded one by one", movie_files::OnePixelFrames(QSize(256, 256), 5000), {},
+         MoviePlay::Uncached, QSize(256, 256), 5000},
+        {"a little wider", movie_files::OnePixelFrames(QSize(257, 256), 5000), {}, MoviePlay::NotPlayed,
+         QSize(257, 256), 5000},
+        {"two one-pixel frames on a 4096 x 4096 canvas", movie_files::OnePixelFrames(QSize(4096, 4096), 2), {},
+         MoviePlay::NotPlayed, QSize(4096, 4096), 2},
+        {"large canvas, 300 dots", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), {}, MoviePlay::NotPlayed,
          QSize(4000, 4000), 300},
         {"large canvas above Qt's limit", movie_files::DotsOnCanvas(QSize(4000, 4000), 300), {},
          MoviePlay::NotPlayed, QSize(4000, 4000), 300, 32},
@@ -409,10 +503,13 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
         {"header cut", center.left(10), {}, MoviePlay::NotPlayed, QSize(), -1},
         {"not a GIF", notGif, {}, MoviePlay::NotPlayed, QSize(), -1},
         {"empty file", QByteArray(""), {}, MoviePlay::NotPlayed, QSize(), -1},
+        {"larger than a folder file may be", oversized, {}, MoviePlay::NotPlayed, QSize(), -1},
         {"missing file", {}, dir.filePath("missing.gif"), MoviePlay::NotPlayed, QSize(), -1},
         {"link to an endless file", {}, dir.filePath("endless.gif"), MoviePlay::NotPlayed, QSize(), -1},
+        {"FIFO", {}, dir.filePath("fifo.gif"), MoviePlay::NotPlayed, QSize(), -1},
     };
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("endless.gif")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.gif")).constData(), 0600), 0);
     const int savedLimit = QImageReader::allocationLimit();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -432,12 +529,20 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
         if (row.frames >= 0) {
             EXPECT_EQ(plan.frames, row.frames);
         }
-        if (plan.play == MoviePlay::Cached) {
-            EXPECT_LE(plan.frameBytes * plan.frames, skin::kMovieCacheBudgetBytes);
-            EXPECT_GT(plan.frames, 4);
+        if (plan.play == MoviePlay::NotPlayed) {
+            EXPECT_TRUE(plan.file.isEmpty());
+            continue;
         }
-        if (plan.play != MoviePlay::NotPlayed) {
-            EXPECT_LE(plan.frameBytes, skin::MovieFrameLimitBytes());
+        // What is played is the file as planned, with the frames Qt's reader counts in it.
+        EXPECT_EQ(plan.file.size(), QFileInfo(path).size());
+        QImageReader reader(path, skin::kMovieFormat);
+        EXPECT_EQ(plan.frames, reader.imageCount());
+        EXPECT_LE(plan.frameBytes, skin::MovieFrameLimitBytes());
+        if (plan.play == MoviePlay::Cached) {
+            EXPECT_LE(skin::MovieCacheCost(plan.frames, plan.frameBytes), skin::kMovieCacheBudgetBytes);
+        } else {
+            EXPECT_GT(skin::MovieCacheCost(plan.frames, plan.frameBytes), skin::kMovieCacheBudgetBytes);
+            EXPECT_LE(plan.frameBytes, skin::kMovieUncachedFrameLimitBytes);
         }
     }
     // A cut in the middle of the file: the frames before the cut are what is played.
@@ -447,6 +552,7 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
     const skin::MoviePlan part = skin::PlanMovie(cut);
     EXPECT_EQ(part.frameSize, strip);
     EXPECT_LT(part.frames, whole.frames);
+    EXPECT_GT(part.frames, 0);
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +186,63 @@ TEST_F(BackupFile, BadInputChangesNothing)
     info.controllerIndex = 4;
     EXPECT_FALSE(m.BackupInfoFile(false, &info));
     EXPECT_FALSE(m.BackupInfoFile(true, nullptr));
+}
+
+// BackupInfo.vx and Cfg.vx are read only when they are regular files of a sane size: a FIFO no one
+// writes (which would hang this test), a link to an endless device, or a larger file reads as a
+// failure, is not written over, and stays as it was; a file at the bound is read.
+TEST_F(BackupFile, OnlyARegularFileOfASaneSizeIsRead)
+{
+    const QByteArray entry = "ControllerSN=9\nBackupAPPath=/nine\nBackupAPArg=-n\n\n";
+    const auto padded = [&entry](qint64 size) { return entry + QByteArray(static_cast<qsizetype>(size) - entry.size(), '\n'); };
+    enum class Make { Fifo, EndlessDevice, Contents };
+    struct Row {
+        const char* name;
+        Make make;
+        QByteArray contents;
+        bool readable;
+    };
+    const Row rows[] = {
+        {"FIFO", Make::Fifo, {}, false},
+        {"link to /dev/zero", Make::EndlessDevice, {}, false},
+        {"above the bound", Make::Contents, padded(CVXRaidAPI::kSettingsFileMaxBytes + 1), false},
+        {"at the bound", Make::Contents, padded(CVXRaidAPI::kSettingsFileMaxBytes), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray backup = QFile::encodeName(dir.filePath(QStringLiteral("BackupInfo.vx")));
+        const QByteArray heartbeat = QFile::encodeName(dir.filePath(QStringLiteral("Cfg.vx")));
+        for (const QByteArray& path : {backup, heartbeat}) {
+            if (row.make == Make::Fifo)
+                ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+            else if (row.make == Make::EndlessDevice)
+                ASSERT_EQ(::symlink("/dev/zero", path.constData()), 0);
+            else
+                WriteAll(QFile::decodeName(path), row.contents);
+        }
+        BACKUP_INFO info;
+        EXPECT_EQ(CVXRaidAPI::BackupInfoFileFor(dir.path(), 9, false, &info), row.readable);
+        EXPECT_EQ(info.programPath, row.readable ? QStringLiteral("/nine") : QString());
+        info.programPath = QStringLiteral("/other");
+        EXPECT_EQ(CVXRaidAPI::BackupInfoFileFor(dir.path(), 10, true, &info), row.readable);
+        CVXRaidAPI model;
+        model.SetAppDir(dir.path());
+        model.SetClock([] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); });
+        EXPECT_FALSE(model.HeartbeatFile(false));
+        if (row.readable)
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::lstat(backup.constData(), &st), 0);
+        if (row.make == Make::Fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else if (row.make == Make::EndlessDevice) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        } else {
+            EXPECT_EQ(ReadAll(QFile::decodeName(backup)), row.contents);
+        }
+    }
 }
 
 class Heartbeat : public ::testing::Test {

@@ -43,6 +43,36 @@ inline QByteArray DotsOnCanvas(QSize canvas, int frames)
     return imagegen::EncodeGif(list, canvas);
 }
 
+// `frames` one-pixel frames at the top-left corner of a logical screen of `canvas`, alternately black
+// and white, each shown for `delayCs` hundredths of a second, looping for ever: written block by
+// block (23 bytes a frame), so that a file of a million frames takes a moment to make.
+inline QByteArray OnePixelFrames(QSize canvas, int frames, int delayCs = 10)
+{
+    QByteArray bytes("GIF89a");
+    const auto le16 = [&bytes](int v) {
+        bytes.append(static_cast<char>(v & 0xFF));
+        bytes.append(static_cast<char>((v >> 8) & 0xFF));
+    };
+    le16(canvas.width());
+    le16(canvas.height());
+    bytes.append("\x81\0\0", 3);  // a global table of four colours: black, white, two unused
+    bytes.append("\0\0\0\xFF\xFF\xFF\0\0\0\0\0\0", 12);
+    bytes.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);
+    bytes.reserve(bytes.size() + qsizetype(frames) * 23 + 1);
+    for (int f = 0; f < frames; ++f) {
+        bytes.append("\x21\xF9\x04\0", 4);  // graphic control: no disposal, no transparency
+        le16(delayCs);
+        bytes.append("\0\0", 2);
+        bytes.append("\x2C\0\0\0\0\x01\0\x01\0\0", 10);  // 1 x 1 at (0, 0), no local table
+        // LZW, code size 2: clear (4), the colour, end (5), three bits each.
+        bytes.append("\x02\x02", 2);
+        bytes.append(f % 2 == 0 ? "\x44\x01" : "\x4C\x01", 2);
+        bytes.append('\0');
+    }
+    bytes.append('\x3B');
+    return bytes;
+}
+
 // A GIF header with a logical screen and no frame at all.
 inline QByteArray NoFrame(QSize canvas)
 {

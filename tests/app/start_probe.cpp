@@ -1,0 +1,64 @@
+// The manager's run in a process of its own, for the start-up tests that look at it from outside (a
+// run that hangs, SIGTERM): the demo's controllers in memory, the offscreen display, the program
+// folder and the runtime folder named on the command line.
+//
+//   shell_start_probe <program folder> <runtime folder>
+//
+// Prints "SHOWN" once the main window is shown and the about box and the two rebuild animations
+// (the other pictures of the program folder) have been opened too, and "ENDED <result>" with the
+// event loop's result at the end.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+#include "QuillonStartup.h"
+#include "SkinFonts.h"
+#include "VXRaidMgrDlg.h"
+#include "platform/system.h"
+#include "quillon_resources.h"
+#include "sim/emulator.h"
+#include "sim/scenario.h"
+#include "sim/sim_drive_provider.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: shell_start_probe <program folder> <runtime folder>\n");
+        return 2;
+    }
+    InitQuillonResources();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The headless platform cannot shape windows or host a tray; its notes about that are noise.
+    static const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QLatin1String("This plugin does not support")) ||
+                message.contains(QLatin1String("systemTrayWindowChanged")))
+                return;
+            if (previous != nullptr)
+                previous(type, context, message);
+        });
+    InstallFontSubstitutions();
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    platform::SetRuntimeFolder(argv[2]);
+    sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<VXRaidMgrDlg*>(w);
+            if (window == nullptr || !window->isVisible())
+                continue;
+            window->slotShowAboutDlg();
+            window->SetStatusAnimation(false, true);
+            std::printf("SHOWN\n");
+            std::fflush(stdout);
+        }
+    });
+    const int result = startup::RunManager(app, {QStringLiteral("Quillon")}, QStringLiteral("en_US"), folder);
+    std::printf("ENDED %d\n", result);
+    std::fflush(stdout);
+    return result;
+}
