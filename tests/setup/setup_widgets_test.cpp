@@ -249,6 +249,16 @@ protected:
         SetupMachine::TearDown();
     }
     QString T(int id) const { return texts.text(id); }
+    // Presses the start button and waits until the worker has reported its end.
+    static void RunToTheEnd(CSetupDlg& dlg)
+    {
+        QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
+        dlg.startButton()->click();
+        while (spy.count() < 2)
+            ASSERT_TRUE(spy.wait(10000));
+        dlg.waitForWorker();
+        QCoreApplication::processEvents();
+    }
     setupsys::LanguageTable texts;
 };
 
@@ -431,12 +441,7 @@ TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
 TEST_F(Wizard, RealInstallThroughTheWizard)
 {
     CSetupDlg dlg(medium, CSetupDlg::kInstall);
-    QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
-    dlg.startButton()->click();
-    while (spy.count() < 2)
-        ASSERT_TRUE(spy.wait(10000));
-    dlg.waitForWorker();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
     EXPECT_EQ(dlg.headingText()->caption(), T(7));
     EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
     EXPECT_EQ(dlg.detailText()->caption(), T(8));
@@ -450,12 +455,7 @@ TEST_F(Wizard, AnInstallWithoutADesktopFolderSaysNoLauncherWasMade)
     const QString desktop = home + QStringLiteral("/Desktop");
     ASSERT_TRUE(QDir(desktop).removeRecursively());
     CSetupDlg dlg(medium, CSetupDlg::kInstall);
-    QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
-    dlg.startButton()->click();
-    while (spy.count() < 2)
-        ASSERT_TRUE(spy.wait(10000));
-    dlg.waitForWorker();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
     EXPECT_EQ(dlg.headingText()->caption(), T(7));
     EXPECT_EQ(dlg.detailText()->caption(), T(kNoDesktopLauncherText).arg(desktop) + QLatin1Char('\n') + T(8));
     EXPECT_TRUE(dlg.launchBox()->isVisibleTo(&dlg));
