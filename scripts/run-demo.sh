@@ -8,7 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TESTS=OFF -DQUILLON_BENCHMARKS=OFF >/dev/null
+# Every option the demo relies on is named, whatever build/ held before: the manager, Setup and
+# krcsim without the sanitizers; the tests and benchmarks are not built (scripts/test.sh turns
+# them on again in the same folder).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_GUI=ON -DQUILLON_SANITIZE=OFF \
+  -DQUILLON_TESTS=OFF -DQUILLON_BENCHMARKS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 state=${QUILLON_SIM_STATE:-$HOME/.local/state/quillon-demo}
 if [[ ${1:-} == --reset ]]; then

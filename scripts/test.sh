@@ -3,23 +3,27 @@
 # under a virtual X server with a window manager and a tray, the same tests again under a German
 # locale (numbers the program writes or reads must not follow the user's locale), then
 # the non-GUI layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each configure names every option the run needs, whatever the build folder held before (the
+# demo configures build/ without the tests), and each ctest run must run the whole suite of its
+# folder (scripts/ctest-suite.sh): a run that finds no test or fewer than the build holds fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON -DQUILLON_SANITIZE=OFF \
+  -DQUILLON_GUI=ON -DQUILLON_TESTS=ON -DQUILLON_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+scripts/ctest-suite.sh build --output-on-failure -j "$jobs" --timeout 300
 # What the headless platform cannot show: how a window manager stacks the main window and its
 # message windows around the tray.
 scripts/stacking-check.sh build
 locale -a | grep -qix 'de_DE\.utf-\?8' || { echo "the de_DE.UTF-8 locale is missing" >&2; exit 1; }
-LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 scripts/ctest-suite.sh build --output-on-failure -j "$jobs" --timeout 300
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_WERROR=ON -DQUILLON_SANITIZE=ON \
-  -DQUILLON_GUI=OFF -DQUILLON_BENCHMARKS=OFF >/dev/null
+  -DQUILLON_GUI=OFF -DQUILLON_TESTS=ON -DQUILLON_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+  scripts/ctest-suite.sh build-asan --output-on-failure -j "$jobs" --timeout 600

@@ -73,6 +73,23 @@ QStringList CandidateLocales()
     return out;
 }
 
+namespace {
+
+// The installation without a window; what it left out is told on standard output, in the
+// user's language when a string table is there (none is needed).
+int RunSilentInstall(const QString& sourceFolder, const CSetupApp::Options& options)
+{
+    InstallNotes notes;
+    const bool ok = SilentInstall(sourceFolder, &notes);
+    if (!notes.missingDesktopFolder.isEmpty()) {
+        const std::unique_ptr<setupsys::LanguageTable> table = LoadLanguageDll(options.modulePath, options.locales);
+        setupsys::Hooks().printLine(QStringLiteral("Setup: ") + InstallNotesText(notes, table.get()));
+    }
+    return ok ? CSetupApp::kExitOk : CSetupApp::kExitFailed;
+}
+
+}  // namespace
+
 CSetupApp::~CSetupApp()
 {
     ExitInstance();
@@ -108,7 +125,7 @@ int CSetupApp::InitInstance(const Options& options)
     if (cmd.uninstall)
         mode = CSetupDlg::kUninstall;
     else if (cmd.silent)
-        return SilentInstall(sourceFolder) ? kExitOk : kExitFailed;
+        return RunSilentInstall(sourceFolder, options);
     // What keeps the wizard from working is said before it opens, not after Install or Remove.
     SetupConfig config;
     if (!ReadSetupConfig(sourceFolder, &config)) {

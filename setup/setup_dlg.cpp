@@ -20,14 +20,20 @@
 namespace {
 
 // The real work of a wizard run.
-bool RunProcedure(const QString& sourceFolder, int mode)
+CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode)
 {
     SetupConfig config;
     if (!ReadSetupConfig(sourceFolder, &config)) {
         ReportConfigError(config);
         return false;
     }
-    return mode == CSetupDlg::kInstall ? InstallPackage(sourceFolder, config) : UninstallPackage(config);
+    if (mode != CSetupDlg::kInstall)
+        return UninstallPackage(config);
+    InstallNotes notes;
+    CSetupDlg::Outcome outcome(InstallPackage(sourceFolder, config, &notes));
+    // The table is only read, and stays loaded while the wizard runs.
+    outcome.note = InstallNotesText(notes, g_hLangDll);
+    return outcome;
 }
 
 const QColor kTitleColour(85, 0, 0);
@@ -40,8 +46,9 @@ int SetupThreadProc(SetupThreadParam param)
     CSetupDlg* dlg = param.dialog;
     const bool install = param.mode == CSetupDlg::kInstall;
     emit dlg->SetupProgress(install ? CSetupDlg::kInstallStarted : CSetupDlg::kUninstallStarted, 0, true);
-    const bool ok = dlg->procedure()(param.sourceFolder, param.mode);
-    emit dlg->SetupProgress(install ? CSetupDlg::kInstallFinished : CSetupDlg::kUninstallFinished, 1, ok);
+    const CSetupDlg::Outcome outcome = dlg->procedure()(param.sourceFolder, param.mode);
+    emit dlg->SetupProgress(install ? CSetupDlg::kInstallFinished : CSetupDlg::kUninstallFinished, 1, outcome.ok,
+                            outcome.note);
     return 1;
 }
 
@@ -270,7 +277,7 @@ void CSetupDlg::StartSetupThread(int mode)
     worker_->start();
 }
 
-void CSetupDlg::OnSetupProgress(int phase, int, bool ok)
+void CSetupDlg::OnSetupProgress(int phase, int, bool ok, const QString& note)
 {
     const bool install = phase == kInstallStarted || phase == kInstallFinished;
     if (phase == kInstallStarted || phase == kUninstallStarted) {
@@ -303,7 +310,8 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok)
     } else {
         heading_->SetCaption(Text(ok ? setuptext::kRemoveDone : setuptext::kRemoveFailed));
     }
-    detail_->SetCaption(Text(setuptext::kPressFinish));
+    detail_->SetCaption(note.isEmpty() ? Text(setuptext::kPressFinish)
+                                       : note + QLatin1Char('\n') + Text(setuptext::kPressFinish));
     if (!ok)
         g_setupFailed = 1;
     start_->hide();

@@ -33,9 +33,15 @@ public:
     static constexpr int kProgressTimerMs = 200;
     static constexpr int kProgressStep = 5;
     static constexpr int kProgressHold = 95;
-    // The worker's work: install (mode 0) or remove (mode 1) from `sourceFolder`; true when all
-    // was done.
-    using Procedure = std::function<bool(const QString& sourceFolder, int mode)>;
+    // What a run of the work tells: whether all was done, and what it left out that the user
+    // would look for (shown with the result; empty when nothing).
+    struct Outcome {
+        Outcome(bool done = false) : ok(done) {}  // NOLINT(google-explicit-constructor): a bare result
+        bool ok;
+        QString note;
+    };
+    // The worker's work: install (mode 0) or remove (mode 1) from `sourceFolder`.
+    using Procedure = std::function<Outcome(const QString& sourceFolder, int mode)>;
 
     CSetupDlg(const QString& sourceFolder, int mode, QWidget* parent = nullptr);
     ~CSetupDlg() override;
@@ -46,8 +52,9 @@ public:
 
     void OnStartClicked();
     void StartSetupThread(int mode);
-    // lParam 0 with a start phase, 1 with a finish phase; `ok` tells whether the work succeeded.
-    void OnSetupProgress(int phase, int lParam, bool ok);
+    // lParam 0 with a start phase, 1 with a finish phase; `ok` tells whether the work succeeded,
+    // `note` (finish phase) what it left out that the user would look for.
+    void OnSetupProgress(int phase, int lParam, bool ok, const QString& note = QString());
     void OnTimer();
     void OnMinimizeClicked();
 
@@ -71,7 +78,7 @@ public:
 
 signals:
     // Sent by the worker; queued to the dialog.
-    void SetupProgress(int phase, int lParam, bool ok);
+    void SetupProgress(int phase, int lParam, bool ok, const QString& note = QString());
 
 public slots:
     void accept() override;  // Finish

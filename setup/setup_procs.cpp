@@ -4,6 +4,7 @@
 #include "setup/sys/desktop_entry.h"
 #include "setup/sys/file_ops.h"
 #include "setup/sys/ini_file.h"
+#include "setup/sys/language_table.h"
 #include "setup/sys/manager_channel.h"
 #include "setup/sys/registry_store.h"
 #include "setup/sys/system_hooks.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <vector>
 
 #include <unistd.h>
 
@@ -133,17 +136,58 @@ bool Present(const QString& path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
-// The medium of a system installation: its folders writable by nobody but their owner.
-bool CheckMedium(const QString& sourceFolder)
+// One file the installation copies from the medium.
+struct MediumFile {
+    QString source;
+    QString target;
+    bool executable = false;
+    bool required = false;   // the medium must hold it; the others are copied when they are there
+    bool essential = false;  // a failed copy stops the installation; else it only makes it incomplete
+};
+
+// What the installation copies, in its order: the uninstaller (the running Setup under its fixed
+// name, its setup.ini and its texts), the manager, the branding pictures and the service
+// installer. The manager is one program linked against the system's Qt: no library travels
+// with it.
+std::vector<MediumFile> MediumFiles(const QString& sourceFolder, const SetupConfig& config)
 {
-    if (!TrustedSourcesOnly())
-        return true;
-    for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
-        const QFileInfo info(dir);
-        if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
-            Fail(QStringLiteral("The install medium folder %1 is writable by other users; Setup does not "
-                                "install from it as root. Copy the medium to a folder only you can write.")
-                     .arg(QDir::cleanPath(dir)));
+    const QString uninstallDir = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
+    const QString app = sourceFolder + S(kApplicationDir) + QLatin1Char('/');
+    std::vector<MediumFile> files;
+    files.push_back({g_setupModulePath, uninstallDir + S(kSetupFile), true, true, true});
+    files.push_back({sourceFolder + S(kIniFile), uninstallDir + S(kIniFile), false, false, true});
+    for (const char* lang : kLanguages)
+        files.push_back({sourceFolder + ModuleStem() + S(lang) + S(kLanguageSuffix),
+                         uninstallDir + S(kSetupFile) + S(lang) + S(kLanguageSuffix), false, false, true});
+    files.push_back({app + config.managerFileName, ManagerPath(config), true, true, true});
+    for (const char* picture : kBrandingPictures)
+        files.push_back({app + S(picture), config.installFolder + QLatin1Char('/') + S(picture), false, false, false});
+    if (g_isNT6)
+        files.push_back({app + S(kServiceInstaller), HarnockPath(config), true, false, false});
+    return files;
+}
+
+// Everything of the medium the installation would copy is checked before anything changes: a
+// refused file stops it with nothing changed. For a system installation the medium's folders
+// must be writable by nobody but their owner, and so must its files.
+bool CheckMedium(const QString& sourceFolder, const SetupConfig& config)
+{
+    if (TrustedSourcesOnly()) {
+        for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
+            const QFileInfo info(dir);
+            if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
+                Fail(QStringLiteral("The install medium folder %1 is writable by other users; Setup does not "
+                                    "install from it as root. Copy the medium to a folder only you can write.")
+                         .arg(QDir::cleanPath(dir)));
+                return false;
+            }
+        }
+    }
+    for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
+        QString why;
+        if ((file.required || Present(file.source)) &&
+            !setupsys::CheckCopySource(file.source, TrustedSourcesOnly(), &why)) {
+            Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
             return false;
         }
     }
@@ -152,18 +196,30 @@ bool CheckMedium(const QString& sourceFolder)
 
 // Makes `dir` (missing parents too) with mode 0755, or checks that the existing one belongs to
 // the installing user or root and is writable by nobody else, and gives it mode 0755.
+// True when `dir` is missing or may be installed into: a folder that belongs to the installing
+// user or root and is writable by nobody else. Else it is reported.
+bool InstallFolderUsable(const QString& dir)
+{
+    QString why;
+    const QFileInfo info(dir);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (setupsys::IsTrustedFolder(dir, setupsys::Hooks().effectiveUid(), &why) ||
+        setupsys::IsTrustedFolder(dir, geteuid(), &why))
+        return true;
+    Fail(QStringLiteral("The folder %1 already exists and cannot be trusted (%2). Setup has not "
+                        "installed into it; remove or repair it, then run Setup again.")
+             .arg(dir, why));
+    return false;
+}
+
 bool PrepareInstallFolder(const QString& dir)
 {
     QString why;
     const QFileInfo info(dir);
     if (info.exists() || info.isSymLink()) {
-        if (!setupsys::IsTrustedFolder(dir, setupsys::Hooks().effectiveUid(), &why) &&
-            !setupsys::IsTrustedFolder(dir, geteuid(), &why)) {
-            Fail(QStringLiteral("The folder %1 already exists and cannot be trusted (%2). Setup has not "
-                                "installed into it; remove or repair it, then run Setup again.")
-                     .arg(dir, why));
+        if (!InstallFolderUsable(dir))
             return false;
-        }
         if (!QFile::setPermissions(dir, QFile::Permissions(0x7755))) {
             Fail(QStringLiteral("Fail to create the folder %1!").arg(dir));
             return false;
@@ -276,12 +332,26 @@ bool RunProgram(const QString& program, const QStringList& args)
     return setupsys::Hooks().startProcess(program, args);
 }
 
-bool InstallPackage(const QString& sourceFolder, const SetupConfig& config)
+QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table)
+{
+    if (notes.missingDesktopFolder.isEmpty())
+        return QString();
+    QString text = table ? table->text(kNoDesktopLauncherText) : QString();
+    if (!text.contains(QLatin1String("%1")))
+        text = QStringLiteral("No desktop launcher was made: there is no desktop folder %1.");
+    return text.arg(notes.missingDesktopFolder);
+}
+
+bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, InstallNotes* notes)
 {
     if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
         ReportConfigError(config);
         return false;
     }
+    // What makes the installation impossible is found before anything changes.
+    if (!RegistryUsable() || !CheckMedium(sourceFolder, config) || !InstallFolderUsable(config.installFolder) ||
+        !InstallFolderUsable(config.installFolder + QLatin1Char('/') + S(kUninstallDir)))
+        return false;
     const QString harnock = HarnockPath(config);
     if (g_isNT6 && QFileInfo::exists(harnock)) {
         RunProgram(harnock, {QStringLiteral("-k")});
@@ -289,9 +359,6 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config)
         RunProgram(harnock, {QStringLiteral("-u")});
         setupsys::Hooks().sleep(1000);
     }
-    // What makes the installation impossible is found before anything changes.
-    if (!RegistryUsable() || !CheckMedium(sourceFolder))
-        return false;
     if (!CloseManager(config))
         return false;
     bool complete = true;
@@ -303,7 +370,14 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config)
     }
     // A failed autostart or a missing Publisher does not cost the user the shortcuts.
     const QString manager = ManagerPath(config);
-    CreateDesktopShortcut(manager, config.appName);
+    // Without a desktop folder there is no desktop to put the launcher on: said, not made up.
+    const QString desktop = setupsys::CurrentLayout().desktopDir;
+    if (!QFileInfo(desktop).isDir()) {
+        if (notes)
+            notes->missingDesktopFolder = desktop;
+    } else {
+        CreateDesktopShortcut(manager, config.appName);
+    }
     if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}) ||
         !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")})) {
         Fail(QStringLiteral("Fail to create the menu entries in %1!").arg(setupsys::CurrentLayout().menuDir));
@@ -331,27 +405,15 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
     if (!PrepareInstallFolder(dest) || !PrepareInstallFolder(uninstallDir))
         return false;
 
-    // The uninstaller: the running Setup under its fixed name, its setup.ini and its texts.
-    bool ok = CopyOrReport(g_setupModulePath, uninstallDir + QLatin1Char('/') + S(kSetupFile), true);
-    const QString ini = sourceFolder + S(kIniFile);
-    if (ok && QFileInfo::exists(ini))
-        ok = CopyOrReport(ini, uninstallDir + QLatin1Char('/') + S(kIniFile), false);
-    for (const char* lang : kLanguages) {
-        const QString src = sourceFolder + ModuleStem() + S(lang) + S(kLanguageSuffix);
-        if (ok && QFileInfo::exists(src))
-            ok = CopyOrReport(src, uninstallDir + QLatin1Char('/') + S(kSetupFile) + S(lang) + S(kLanguageSuffix), false);
-    }
-    const QString app = sourceFolder + S(kApplicationDir) + QLatin1Char('/');
-    // The manager is one program linked against the system's Qt: no library travels with it.
-    if (ok)
-        ok = CopyOrReport(app + config.managerFileName, ManagerPath(config), true);
-    if (!ok)
-        return false;
-    // The pictures and the icon are optional; one that is there but refused is reported.
-    for (const char* picture : kBrandingPictures) {
-        const QString src = app + S(picture);
-        if (Present(src) && !CopyOrReport(src, dest + QLatin1Char('/') + S(picture), false))
-            *complete = false;
+    for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
+        if (!file.required && !Present(file.source))
+            continue;
+        if (CopyOrReport(file.source, file.target, file.executable))
+            continue;
+        if (file.essential)
+            return false;
+        // A picture or the service installer that is there but refused is reported.
+        *complete = false;
     }
     const QString iconSource = dest + QLatin1Char('/') + S(kIconSource);
     if (const int size = QFileInfo(iconSource).isFile() ? IconSize(iconSource) : 0) {
@@ -359,9 +421,6 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
         if (!setupsys::MakeFolders(QFileInfo(icon).absolutePath(), &why) || !CopyOrReport(iconSource, icon, false))
             *complete = false;
     }
-    if (g_isNT6 && Present(app + S(kServiceInstaller)) &&
-        !CopyOrReport(app + S(kServiceInstaller), HarnockPath(config), true))
-        *complete = false;
 
     setupsys::RegistryStore store = Store();
     if (!g_isNT6) {
@@ -557,14 +616,14 @@ bool SilentUninstall(const QString& sourceFolder)
     return UninstallPackage(config);
 }
 
-bool SilentInstall(const QString& sourceFolder)
+bool SilentInstall(const QString& sourceFolder, InstallNotes* notes)
 {
     SetupConfig config;
     if (!ReadSetupConfig(sourceFolder, &config)) {
         ReportConfigError(config);
         return false;
     }
-    if (!InstallPackage(sourceFolder, config))
+    if (!InstallPackage(sourceFolder, config, notes))
         return false;
     if (config.launchAfterSilent == 1)
         LaunchManager(sourceFolder, &config);

@@ -9,6 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace setupsys {
+class LanguageTable;
+}
+
+// The language tables' text of InstallNotes::missingDesktopFolder ("%1" the folder).
+constexpr int kNoDesktopLauncherText = 25;
+
 // Names Setup installs and looks for.
 namespace setupnames {
 extern const char* const kSetupFile;        // the uninstaller's fixed name, "Setup"
@@ -39,7 +46,17 @@ struct SetupConfig {
 // Shows the configuration's error in a box; for callers that got false from ReadSetupConfig.
 void ReportConfigError(const SetupConfig& config);
 
-[[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config);
+// What an installation did not make that the user would look for: told beside its result.
+struct InstallNotes {
+    QString missingDesktopFolder;  // no desktop launcher was made: this desktop folder does not exist
+};
+// The words for `notes` from `table` (English without a table or its text); empty when there is
+// nothing to tell.
+[[nodiscard]] QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table);
+
+// `notes` (optional) gets what the installation left out and the user should hear of.
+[[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,
+                                  InstallNotes* notes = nullptr);
 [[nodiscard]] bool UninstallPackage(const SetupConfig& config);
 // False when the installation had to stop; `complete` false when something it goes on after
 // (the autostart entry, Publisher, DisplayVersion, a picture) failed. Both are reported.
@@ -65,8 +82,8 @@ bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName,
 void LaunchManager(const QString& sourceFolder, const SetupConfig* config);
 // Removes without a window; true when everything was removed.
 [[nodiscard]] bool SilentUninstall(const QString& sourceFolder);
-// Installs without a window; true when everything was installed.
-[[nodiscard]] bool SilentInstall(const QString& sourceFolder);
+// Installs without a window; true when everything was installed. `notes` as for InstallPackage.
+[[nodiscard]] bool SilentInstall(const QString& sourceFolder, InstallNotes* notes = nullptr);
 
 // Registry stand-in key paths the procedures write.
 QString RegistryBase();  // "HKEY_LOCAL_MACHINE\SOFTWARE\[Wow6432Node\]Microsoft\Windows\CurrentVersion\"

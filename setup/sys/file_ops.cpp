@@ -47,6 +47,32 @@ bool ReplaceWith(const QString& dst, bool executable, Fill fill)
     return ok;
 }
 
+// Opens `src` as a copy source (see CheckCopySource): the open descriptor, or -1 with `why`.
+int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why)
+{
+    // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
+    // a link could publish a file its owner never meant to give away.
+    const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) {
+        *why = src + (errno == ELOOP    ? QStringLiteral(" is a symbolic link")
+                      : errno == ENOENT ? QStringLiteral(" is missing")
+                                        : QStringLiteral(" cannot be read"));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = src + QStringLiteral(" is not a regular file");
+        ::close(in);
+        return -1;
+    }
+    if (trustedSourceOnly && (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        *why = src + QStringLiteral(" is writable by other users");
+        ::close(in);
+        return -1;
+    }
+    return in;
+}
+
 }  // namespace
 
 bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable)
@@ -56,29 +82,24 @@ bool WriteFileReplacing(const QString& path, const QByteArray& data, bool execut
     });
 }
 
+bool CheckCopySource(const QString& src, bool trustedSourceOnly, QString* why)
+{
+    QString dummy;
+    const int in = OpenCopySource(src, trustedSourceOnly, why ? why : &dummy);
+    if (in < 0)
+        return false;
+    ::close(in);
+    return true;
+}
+
 bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, bool trustedSourceOnly, QString* why)
 {
     QString dummy;
     if (!why)
         why = &dummy;
-    // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
-    // a link could publish a file its owner never meant to give away.
-    const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (in < 0) {
-        *why = errno == ELOOP ? src + QStringLiteral(" is a symbolic link") : src + QStringLiteral(" cannot be read");
+    const int in = OpenCopySource(src, trustedSourceOnly, why);
+    if (in < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = src + QStringLiteral(" is not a regular file");
-        ::close(in);
-        return false;
-    }
-    if (trustedSourceOnly && (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        *why = src + QStringLiteral(" is writable by other users");
-        ::close(in);
-        return false;
-    }
     (void)::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     const bool ok = ReplaceWith(dst, executable, [in](int fd) {
         char buf[65536];

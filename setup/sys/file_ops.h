@@ -15,6 +15,9 @@ namespace setupsys {
 // writable by group or others. `why` (optional) gets the reason of a failure.
 [[nodiscard]] bool CopyFileReplacing(const QString& src, const QString& dst, bool executable,
                                      bool trustedSourceOnly = false, QString* why = nullptr);
+// The source checks of CopyFileReplacing alone: true when `src` would be copied; else `why`
+// (optional) gets the reason. The copy checks again on the file it reads.
+[[nodiscard]] bool CheckCopySource(const QString& src, bool trustedSourceOnly = false, QString* why = nullptr);
 // Writes `data` to `path` the same way.
 [[nodiscard]] bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
 

@@ -29,6 +29,10 @@ SystemHooks RealHooks()
 {
     SystemHooks h;
     h.messageBox = StderrMessage;
+    h.printLine = [](const QString& line) {
+        std::fprintf(stdout, "%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
     h.startProcess = [](const QString& program, const QStringList& args) {
         if (!QDir::isAbsolutePath(program))
             return false;

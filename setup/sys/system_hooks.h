@@ -27,6 +27,8 @@ struct OsVersion {
 struct SystemHooks {
     // Shows `text` under `caption` and waits for the user (OK only).
     std::function<void(const QString& caption, const QString& text)> messageBox;
+    // Tells the user `line` on standard output (what a run without a window has to say).
+    std::function<void(const QString& line)> printLine;
     // Starts `program` (an absolute path) with `args`, without a shell and without waiting.
     std::function<bool(const QString& program, const QStringList& args)> startProcess;
     // Waits `ms` milliseconds.

@@ -105,6 +105,38 @@ TEST_F(StartUp, SilentInstallNeedsNoWindowAndNoLanguageTable)
     EXPECT_TRUE(started.empty());  // LaunchAPInSilentMode is 0
 }
 
+// Told on standard output, in the user's language when a table is there, without loading one
+// for the run.
+TEST_F(StartUp, ASilentInstallWithoutADesktopFolderSaysNoLauncherWasMade)
+{
+    const QString desktop = home + QStringLiteral("/Desktop");
+    ASSERT_TRUE(QDir(desktop).removeRecursively());
+    const struct {
+        const char* locale;
+        const char* table;
+    } cases[] = {{"en_US", "ENU"}, {"ja_JP", "JPN"}, {"zh_TW", "CHT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        printed.clear();
+        setupsys::LanguageTable table;
+        ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(c.table))));
+        CSetupApp app;
+        CSetupApp::Options o = Options({QStringLiteral("s")});
+        o.locales = {QLatin1String(c.locale)};
+        EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitOk);
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_EQ(printed[0], QStringLiteral("Setup: ") + table.text(kNoDesktopLauncherText).arg(desktop));
+        EXPECT_EQ(g_hLangDll, nullptr);
+        EXPECT_FALSE(QFileInfo::exists(desktop));
+    }
+    // With a desktop folder nothing is said.
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    printed.clear();
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(Options({QStringLiteral("s")})), CSetupApp::kExitOk);
+    EXPECT_TRUE(printed.isEmpty());
+}
+
 TEST_F(StartUp, FailedSilentInstallExitsNonZeroAndLaunchFlagStartsTheManager)
 {
     Write(medium + QStringLiteral("setup.ini"), "[Customized_Setting]\nLaunchAPInSilentMode=1\n");

@@ -56,6 +56,7 @@ protected:
 
         setupsys::SystemHooks& h = setupsys::Hooks();
         h.messageBox = [this](const QString& caption, const QString& text) { boxes.push_back({caption, text}); };
+        h.printLine = [this](const QString& line) { printed << line; };
         // Programs run to their end here, so what they record is there when the call returns.
         h.startProcess = [this](const QString& program, const QStringList& args) {
             started.push_back({program, args});
@@ -174,6 +175,7 @@ protected:
     QString root, home, medium, harnockLog;
     uid_t uid = 0;
     std::vector<std::pair<QString, QString>> boxes;
+    QStringList printed;  // lines told on standard output
     std::vector<std::pair<QString, QStringList>> started;
     int slept = 0;
 

@@ -180,7 +180,7 @@ TEST(LanguageTable, LoadsStringTablesAsDataOnly)
     for (const char* lang : {"ENU", "CHT", "CHS", "JPN"}) {
         setupsys::LanguageTable t;
         ASSERT_TRUE(t.load(QStringLiteral(SETUP_LANG_DIR "/Setup%1.json").arg(QLatin1String(lang)))) << lang;
-        for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 20, 21, 22, 23, 24})
+        for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 20, 21, 22, 23, 24, 25})
             EXPECT_FALSE(t.text(id).isEmpty()) << lang << " " << id;
         EXPECT_EQ(t.language(), QLatin1String(lang));
     }

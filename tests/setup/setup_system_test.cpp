@@ -4,12 +4,17 @@
 #include "setup_fixture.h"
 
 #include "setup/sys/file_ops.h"
+#include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 
 #include <csignal>
+#include <functional>
+#include <set>
+#include <string>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,7 +136,7 @@ TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
         EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon"))) << c.what;
         EXPECT_FALSE(Store().keyExists(kUninstall)) << c.what;
     }
-    // A linked picture is not copied either, and says so.
+    // A linked picture refuses the whole installation, as the manager does.
     QFile::remove(manager);
     QFile::copy(kept, manager);
     QFile::remove(medium + QStringLiteral("Application/center.gif"));
@@ -140,7 +145,7 @@ TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
     EXPECT_FALSE(Install());
     EXPECT_TRUE(BoxSays("symbolic link")) << AllBoxes();
     EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/center.gif")));
-    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
 
     // A medium folder that others may write to is refused as a whole, before anything changes.
     QFile::remove(medium + QStringLiteral("Application/center.gif"));
@@ -158,6 +163,103 @@ TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
     uid = 1000;
     boxes.clear();
     EXPECT_TRUE(Install()) << AllBoxes();
+}
+
+// Every entry below `dir` (files, folders, links, not followed), relative to it.
+std::set<std::string> Entries(const QString& dir)
+{
+    std::set<std::string> out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.insert(QDir(dir).relativeFilePath(it.next()).toStdString());
+    return out;
+}
+
+// A medium file that cannot be installed stops the installation before anything changed: no
+// program folder, no uninstaller copy, no entry, no icon, no registry value, wizard or silent.
+TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
+{
+    const QString secret = tmp.path() + QStringLiteral("/secret");
+    Write(secret, "root only");
+    const QString app = medium + QStringLiteral("Application/");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* says;
+    } cases[] = {
+        {"picture that is a folder",
+         [&] { QFile::remove(app + QStringLiteral("center.gif")); QDir().mkpath(app + QStringLiteral("center.gif")); },
+         "not a regular file"},
+        {"picture that is a link",
+         [&] { QFile::remove(app + QStringLiteral("Company.bmp")); QFile::link(secret, app + QStringLiteral("Company.bmp")); },
+         "symbolic link"},
+        {"picture that is a dangling link",
+         [&] { QFile::link(tmp.path() + QStringLiteral("/gone"), app + QStringLiteral("aboutTitle.bmp")); },
+         "symbolic link"},
+        {"picture writable by others",
+         [&] { QFile::setPermissions(app + QStringLiteral("Raidlogo.png"), QFile::Permissions(0x6666)); },
+         "writable by other users"},
+        {"text of Setup that is a link",
+         [&] { QFile::remove(medium + QStringLiteral("SetupJPN.json")); QFile::link(secret, medium + QStringLiteral("SetupJPN.json")); },
+         "symbolic link"},
+        {"manager missing", [&] { QFile::remove(app + QStringLiteral("Quillon")); }, "Quillon is missing"},
+    };
+    for (const auto& c : cases) {
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (silent ? ", silent" : ", wizard"));
+            ASSERT_TRUE(QDir(medium).removeRecursively());
+            QDir().mkpath(app);
+            MakeMedium();
+            c.plant();
+            const std::set<std::string> rootBefore = Entries(root);
+            const std::set<std::string> homeBefore = Entries(home);
+            boxes.clear();
+            started.clear();
+            EXPECT_FALSE(silent ? SilentInstall(medium) : Install());
+            ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+            EXPECT_TRUE(BoxSays(c.says)) << AllBoxes();
+            EXPECT_TRUE(BoxSays("Setup has changed nothing")) << AllBoxes();
+            EXPECT_EQ(Entries(root), rootBefore);
+            EXPECT_EQ(Entries(home), homeBefore);
+            EXPECT_FALSE(QFileInfo::exists(installDir()));
+            EXPECT_TRUE(started.empty());
+        }
+    }
+}
+
+// Without a desktop folder no launcher is made and none is made up: the run says so beside its
+// result, in the language of its table.
+TEST_F(SystemInstall, NoDesktopFolderMeansNoLauncherAndTheRunSaysSo)
+{
+    const QString desktop = home + QStringLiteral("/Desktop");
+    ASSERT_TRUE(QDir(desktop).removeRecursively());
+    SetupConfig c;
+    ASSERT_TRUE(ReadSetupConfig(medium, &c));
+    InstallNotes notes;
+    EXPECT_TRUE(InstallPackage(medium, c, &notes)) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(notes.missingDesktopFolder, desktop);
+    EXPECT_FALSE(QFileInfo::exists(desktop));
+    EXPECT_TRUE(QFileInfo::exists(Menu() + QStringLiteral("/Vexmoor Stavenor.desktop")));
+
+    EXPECT_EQ(InstallNotesText(notes, nullptr),
+              QStringLiteral("No desktop launcher was made: there is no desktop folder ") + desktop + QLatin1Char('.'));
+    EXPECT_TRUE(InstallNotesText(InstallNotes(), nullptr).isEmpty());
+    for (const char* lang : {"ENU", "CHT", "CHS", "JPN"}) {
+        setupsys::LanguageTable table;
+        ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang)))) << lang;
+        const QString text = InstallNotesText(notes, &table);
+        EXPECT_EQ(text, table.text(kNoDesktopLauncherText).arg(desktop)) << lang;
+        EXPECT_TRUE(text.contains(desktop)) << lang;
+    }
+
+    // With the folder back the launcher is there and nothing is said.
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    notes = InstallNotes();
+    EXPECT_TRUE(InstallPackage(medium, c, &notes)) << AllBoxes();
+    EXPECT_TRUE(notes.missingDesktopFolder.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("/Vexmoor Stavenor.desktop")));
 }
 
 TEST_F(SystemInstall, ADamagedRegistryIsNeverReplaced)

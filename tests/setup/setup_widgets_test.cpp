@@ -249,6 +249,16 @@ protected:
         SetupMachine::TearDown();
     }
     QString T(int id) const { return texts.text(id); }
+    // Presses the start button and waits until the worker has reported its end.
+    static void RunToTheEnd(CSetupDlg& dlg)
+    {
+        QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
+        dlg.startButton()->click();
+        while (spy.count() < 2)
+            ASSERT_TRUE(spy.wait(10000));
+        dlg.waitForWorker();
+        QCoreApplication::processEvents();
+    }
     setupsys::LanguageTable texts;
 };
 
@@ -431,16 +441,25 @@ TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
 TEST_F(Wizard, RealInstallThroughTheWizard)
 {
     CSetupDlg dlg(medium, CSetupDlg::kInstall);
-    QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
-    dlg.startButton()->click();
-    while (spy.count() < 2)
-        ASSERT_TRUE(spy.wait(10000));
-    dlg.waitForWorker();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
     EXPECT_EQ(dlg.headingText()->caption(), T(7));
     EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    EXPECT_EQ(dlg.detailText()->caption(), T(8));
     dlg.accept();
     EXPECT_EQ(g_launchManager, 1);
+}
+
+// The finished wizard names the launcher it could not make, above its last instruction.
+TEST_F(Wizard, AnInstallWithoutADesktopFolderSaysNoLauncherWasMade)
+{
+    const QString desktop = home + QStringLiteral("/Desktop");
+    ASSERT_TRUE(QDir(desktop).removeRecursively());
+    CSetupDlg dlg(medium, CSetupDlg::kInstall);
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
+    EXPECT_EQ(dlg.headingText()->caption(), T(7));
+    EXPECT_EQ(dlg.detailText()->caption(), T(kNoDesktopLauncherText).arg(desktop) + QLatin1Char('\n') + T(8));
+    EXPECT_TRUE(dlg.launchBox()->isVisibleTo(&dlg));
+    EXPECT_FALSE(QFileInfo::exists(desktop));
 }
 
 // Every text of every language, in every phase, fits the control that shows it.
@@ -461,12 +480,19 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
         ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang))));
         g_hLangDll = &table;
         for (int mode : {CSetupDlg::kInstall, CSetupDlg::kUninstall}) {
-            for (bool ok : {true, false}) {
+            // The note of a finished installation, with a desktop folder of a common length.
+            const QString note = mode == CSetupDlg::kInstall
+                                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop")}, &table)
+                                     : QString();
+            for (int run : {0, 1, 2}) {
+                const bool ok = run != 1;
+                if (run == 2 && note.isEmpty())
+                    continue;
                 CSetupDlg dlg(medium, mode);
                 const int start = mode == CSetupDlg::kInstall ? CSetupDlg::kInstallStarted : CSetupDlg::kUninstallStarted;
                 for (int phase : {0, start, start + 1}) {
                     if (phase)
-                        dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok);
+                        dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok, run == 2 && phase != start ? note : QString());
                     for (CLinkLabel* l : {dlg.titleLine(), dlg.headingText(), dlg.detailText()})
                         EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
                     for (CBmpBtnCtrl* b : {dlg.startButton(), dlg.finishButton(), dlg.cancelButton()})

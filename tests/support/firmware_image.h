@@ -1,5 +1,6 @@
 // A firmware image that passes every check of the flashing code for a controller of the given
-// chip version and feature word; the rest of the bytes are a counting pattern.
+// chip version and feature word; the rest of the bytes are a counting pattern. The layout is the
+// emulator's (sim/firmware_image.h), which the control tool writes too.
 #pragma once
 
 #include <cstddef>

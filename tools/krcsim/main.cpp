@@ -1,13 +1,16 @@
 // krcsim: drives the controller emulator of a running manager (or a test) through its state
 // folder, so a demo can show disks coming and going, volumes degrading and rebuilding, disk
-// errors, setting changes and hardware-monitor alarms.
+// errors, setting changes and hardware-monitor alarms, and writes firmware images that its
+// controllers flash.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/firmware_image.h"
 #include "sim/state_changes.h"
 #include "sim/sim_drive_provider.h"
 
@@ -31,6 +34,8 @@ DIR defaults to $QUILLON_SIM_STATE. C is a controller index, P a port (0-4), V a
   settings C V PRIORITY STANDBY    set rebuild priority (0-5) and stand-by timer of volume V
   alarm [C] fan|voltage|temperature raise a hardware-monitor alarm
   clear-alarm [C]                  clear every alarm of controller C
+  firmware-image [C] FILE          write a firmware image that controller C (default 0) flashes
+                                   (the demo scenario's controller without a state folder)
 )";
 
 bool ParseInt(const std::string& text, long low, long high, int* out)
@@ -51,6 +56,37 @@ int Usage(const std::string& why)
     return 2;
 }
 
+// Writes a firmware image for controller C of the state folder's scenario (the demo scenario
+// when there is no folder or it holds none yet).
+int FirmwareImageCommand(const std::string& folder, const std::vector<std::string>& args)
+{
+    int controller = 0;
+    size_t fileAt = 1;
+    if (args.size() == 3) {
+        if (!ParseInt(args[1], 0, 3, &controller))
+            return Usage("C must be 0 to 3");
+        fileAt = 2;
+    } else if (args.size() != 2) {
+        return Usage("firmware-image takes [C] FILE");
+    }
+    const std::string& path = args[fileAt];
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    std::string error;
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::exists(folder + "/scenario.json", ec) &&
+        !sim::LoadStateFolder(folder, scenario, &error)) {
+        std::cerr << "krcsim: " << error << "\n";
+        return 1;
+    }
+    if (!sim::WriteFirmwareImageFile(scenario, controller, path, sim::kDemoFirmwareImageBytes, &error)) {
+        std::cerr << "krcsim: " << error << "\n";
+        return 1;
+    }
+    std::cout << path << ": a firmware image of " << sim::kDemoFirmwareImageBytes << " bytes for controller "
+              << controller << " (" << scenario.controllers[static_cast<size_t>(controller)].product << ")\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,6 +101,8 @@ int main(int argc, char** argv)
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
         return Usage(args.empty() ? "no command" : "");
+    if (args[0] == "firmware-image")
+        return FirmwareImageCommand(folder, args);
     if (folder.empty())
         return Usage("no state folder (--state DIR or QUILLON_SIM_STATE)");
 

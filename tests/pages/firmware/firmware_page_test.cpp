@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -580,6 +582,59 @@ TEST_F(FirmwarePageTest, FlashesThroughThePageWithEveryFlashFault)
             last = args.at(0).toInt();
         }
     }
+}
+
+// What the demo offers for a flash: the control tool writes an image for a controller of the
+// demo scenario, whose product text (zero-padded, as the controller reports it) the page takes
+// without a question, and the emulator flashes it.
+TEST_F(FirmwarePageTest, TheControlToolsImageIsFlashedThroughThePage)
+{
+    StartEmulator();
+    for (const int controller : {0, 1}) {
+        SCOPED_TRACE(controller);
+        const QString path = dir_.filePath(QStringLiteral("demo-%1.bin").arg(controller));
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QUILLON_SIM_STATE"));  // no state folder: the demo scenario
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(QUILLON_KRCSIM),
+                   {QStringLiteral("firmware-image"), QString::number(controller), path});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray image = file.readAll();
+        ASSERT_GE(image.size(), kFirmwareMinImageBytes);
+        const CONTROLLER_BLOCK block = ModelBlock(controller);
+        EXPECT_EQ(image.mid(kFirmwareProductOffset, kFirmwareProductBytes),
+                  QByteArray(reinterpret_cast<const char*>(block.properties.product), kFirmwareProductBytes));
+        const QByteArray product = QByteArray::fromStdString(emulator_->GetScenario().controllers[controller].product);
+        EXPECT_EQ(image.mid(kFirmwareProductOffset + product.size(), kFirmwareProductBytes - product.size()),
+                  QByteArray(kFirmwareProductBytes - product.size(), '\0'));
+
+        FirmwarePage page(&background_, static_cast<uchar>(controller), nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+        dialogs_.boxes.clear();
+        const size_t erases = Erases(controller);
+        Flash(page, path, updates);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
+        // The result box alone: no question about the product name came first.
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+        EXPECT_GT(Erases(controller), erases);
+    }
+
+    // A controller the scenario does not have gets no image.
+    QProcess tool;
+    tool.start(QStringLiteral(QUILLON_KRCSIM), {QStringLiteral("firmware-image"), QStringLiteral("3"),
+                                                dir_.filePath(QStringLiteral("none.bin"))});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("none.bin"))));
 }
 
 // The page goes while its worker waits for the device: the wait ends and nothing is flashed.
