@@ -1126,6 +1126,11 @@ Do you want to continue it?</source>
 Interrupting it could leave a controller that does not start.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

@@ -1141,6 +1141,12 @@ Interrupting it could leave a controller that does not start.</source>
         <translation>ファームウェアの更新を実行中です。更新が完了し、その結果を OK で確認すると、プログラムを終了します。
 中断すると、コントローラが起動しなくなるおそれがあります。</translation>
     </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation>ファームウェアの更新中にプログラムの終了が要求されました。更新が完了するとすぐに終了し、その結果はログに記録されます。
+中断すると、コントローラが起動しなくなるおそれがあります。</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

@@ -1141,6 +1141,12 @@ Interrupting it could leave a controller that does not start.</source>
         <translation>正在进行固件更新。更新完成并且您按 OK 确认其结果后，程序将结束。
 中断更新可能导致控制器无法启动。</translation>
     </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation>固件更新期间程序被要求结束。更新完成后程序将立即结束，其结果会记录到日志中。
+中断更新可能导致控制器无法启动。</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

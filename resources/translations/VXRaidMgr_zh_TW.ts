@@ -1141,6 +1141,12 @@ Interrupting it could leave a controller that does not start.</source>
         <translation>正在進行韌體更新。更新完成並且您按 OK 確認其結果後，程式將結束。
 中斷更新可能導致控制器無法啟動。</translation>
     </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation>韌體更新期間程式被要求結束。更新完成後程式將立即結束，其結果會記錄到日誌中。
+中斷更新可能導致控制器無法啟動。</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>
