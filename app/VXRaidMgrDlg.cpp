@@ -573,20 +573,31 @@ void VXRaidMgrDlg::changeEvent(QEvent* event)
 
 void VXRaidMgrDlg::BringBackPopUps()
 {
-    const ShellEnvironment& env = Environment();
+    // The about window was hidden with this window (slotTrayIconHideWnd) and comes back while the
+    // user has not closed it.
+    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen())
+        BringBack(m_aboutWindow);
     // In the order they were opened, so the latest ends on top as it was shown.
     for (MessageWindow* popup : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
         // A closed window, or one hidden by whoever showed it, stays away.
         if (!popup->isOpen() || popup->isHidden())
             continue;
-        if (env.tiePopUp)
-            env.tiePopUp(popup);
-        else
-            popup->TieToOwner();
-        if (popup->isMinimized())
-            popup->showNormal();
-        popup->raise();
+        BringBack(popup);
     }
+}
+
+void VXRaidMgrDlg::BringBack(SkinnedWindow* popup)
+{
+    const ShellEnvironment& env = Environment();
+    if (env.tiePopUp)
+        env.tiePopUp(popup);
+    else
+        popup->TieToOwner();
+    if (popup->isMinimized())
+        popup->showNormal();
+    else if (popup->isHidden())
+        popup->show();
+    popup->raise();
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()
@@ -607,8 +618,10 @@ void VXRaidMgrDlg::slotTrayIconShowWnd()
         setVisible(true);
     raise();
     activateWindow();
+    // Whichever way the window came back (or if it never left), an open about window is shown
+    // above it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
-        m_aboutWindow->show();
+        BringBack(m_aboutWindow);
     emit AdvInfoWndStateChanged(1);
 }
 

@@ -44,6 +44,7 @@ class QTimer;
 class RaidDiskPage;
 class ShapedButton;
 class SkinButton;
+class SkinnedWindow;
 
 // The RAID configuration that a configuration page sent and whose outcome is awaited.
 struct PENDING_RAID_CONFIG {
@@ -64,9 +65,9 @@ struct ShellEnvironment {
     int trayWaitMs = 20000;
     // Whether the constructor starts the monitor thread (tests drive its cycles themselves).
     bool startMonitor = true;
-    // Ties a message window to the main window again for the window manager, each time the main
-    // window comes back on screen. Default: MessageWindow::TieToOwner.
-    std::function<void(MessageWindow* popup)> tiePopUp;
+    // Ties a message window or the about window to the main window again for the window manager,
+    // each time the main window comes back on screen. Default: SkinnedWindow::TieToOwner.
+    std::function<void(SkinnedWindow* popup)> tiePopUp;
     // Tells the user that a mail failed or reached only some of its recipients. text: every such
     // outcome not yet read, oldest first, as the window's mail warning shows them (details of
     // Smtp::finished). Default: that warning box over the main window, which does not block the
@@ -211,11 +212,14 @@ private:
     void ShowIdleIndication();
     void UpdateBuzzerButton(uint8_t controller);
     QPoint BoxPosition() const;
-    // Each time the window comes back on screen (shown again, or no longer minimised) every open
-    // message window comes back with it and is tied to it and kept above it again: the window
-    // manager forgets the tie while this window is off the screen, and leaves a pop-up that was
-    // minimised along with this window minimised for good.
+    // Each time the window comes back on screen (shown again, or no longer minimised) the open
+    // about window and every open message window come back with it and are tied to it and kept
+    // above it again (the about window first, the message windows above it in the order opened):
+    // the window manager forgets the tie while this window is off the screen, and leaves a pop-up
+    // that was minimised along with this window minimised for good.
     void BringBackPopUps();
+    // One pop-up of BringBackPopUps: tied again, no longer minimised, shown and raised.
+    void BringBack(SkinnedWindow* popup);
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "AboutWindow.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "shell_fixture.h"
@@ -219,9 +220,9 @@ TEST_F(ShellEvents, PopUpsStayAboveTheMainWindowAndAMinimisedWindowComesBack)
 TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
 {
     StartEmulator();
-    QList<MessageWindow*> tied;
+    QList<SkinnedWindow*> tied;
     ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.tiePopUp = [&tied](MessageWindow* popup) { tied << popup; };
+    env.tiePopUp = [&tied](SkinnedWindow* popup) { tied << popup; };
     VXRaidMgrDlg::SetEnvironment(env);
     VXRaidMgrDlg window(nullptr);
     window.setVisible(true);
@@ -234,6 +235,7 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
     closed->close();
     popups[3]->hide();
     const QList<MessageWindow*> open{popups[0], popups[2]};
+    const QList<SkinnedWindow*> openTied{popups[0], popups[2]};
     const QPoint place = window.pos();
 
     struct Way {
@@ -273,7 +275,7 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
         way.comeBack();
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
-        EXPECT_EQ(tied, open);
+        EXPECT_EQ(tied, openTied);
         for (MessageWindow* popup : open) {
             EXPECT_TRUE(popup->isVisible());
             EXPECT_FALSE(popup->isMinimized());
@@ -283,6 +285,77 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
+}
+
+// The about window is kept above the main window like the message windows, and comes back with
+// it above it, whichever way the main window left and came back: tied again first, then the
+// message windows above it. Once closed it stays away.
+TEST_F(ShellEvents, TheAboutWindowComesBackAboveTheWindowAndIsTiedToItAgain)
+{
+    StartEmulator();
+    QList<SkinnedWindow*> tied;
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.tiePopUp = [&tied](SkinnedWindow* popup) { tied << popup; };
+    VXRaidMgrDlg::SetEnvironment(env);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_TRUE(window.trayIconCreated());
+    window.aboutAction()->trigger();
+    AboutWindow* about = window.aboutWindow();
+    ASSERT_NE(about, nullptr);
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    MessageWindow* popup = window.findChildren<MessageWindow*>().last();
+    EXPECT_EQ(about->windowType(), Qt::Dialog);
+    EXPECT_EQ(about->windowModality(), Qt::NonModal);
+    ASSERT_NE(about->windowHandle(), nullptr);
+    EXPECT_EQ(about->windowHandle()->transientParent(), window.windowHandle());
+
+    // The window manager minimises the about window along with the main window.
+    auto minimise = [&] {
+        window.minimizeButton()->click();
+        about->showMinimized();
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> comeBack;
+    };
+    const Way ways[] = {
+        {"hidden to the tray, Open window", [&] { window.closeAction()->trigger(); },
+         [&] { window.openAction()->trigger(); }},
+        {"hidden to the tray, double click", [&] { window.closeButton()->click(); },
+         [&] { window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick); }},
+        {"minimised, Close window, Open window",
+         [&] {
+             minimise();
+             window.closeAction()->trigger();
+         },
+         [&] { window.openAction()->trigger(); }},
+        {"minimised, restored by the window manager", minimise, [&] { window.setWindowState(Qt::WindowNoState); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        tied.clear();
+        way.leave();
+        EXPECT_TRUE(tied.isEmpty());
+        way.comeBack();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(tied, (QList<SkinnedWindow*>{about, popup}));
+        EXPECT_TRUE(about->isVisible());
+        EXPECT_FALSE(about->isMinimized());
+        EXPECT_EQ(about->windowHandle()->transientParent(), window.windowHandle());
+    }
+
+    // Closed with its OK: it stays away when the window comes back, and the about entry opens it again.
+    about->okButton()->click();
+    EXPECT_FALSE(about->isVisible());
+    window.closeAction()->trigger();
+    tied.clear();
+    window.openAction()->trigger();
+    EXPECT_EQ(tied, QList<SkinnedWindow*>{popup});
+    EXPECT_FALSE(about->isVisible());
+    window.aboutButton()->click();
+    EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
