@@ -366,8 +366,13 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
 
     // Mail that could not be sent, or reached only some of its recipients, is told to the user.
     api.SetMailResultHandler([this](MailOutcome outcome, const QString& detail) {
-        if (outcome != MailOutcome::Sent)
-            ShowMailFailure(detail);
+        if (outcome == MailOutcome::Sent)
+            return;
+        const Smtp* mail = g_VXRaidAPI.MailBeingReported();
+        QString name = mail != nullptr ? mail->property(kMailNameProperty).toString() : QString();
+        if (name.isEmpty())
+            name = MailName(g_VXRaidAPI.Now(), QString());
+        ShowMailFailure(name, detail);
     });
 
     // The monitor thread, last.

@@ -1120,6 +1120,13 @@ Do you want to continue it?</source>
     </message>
 </context>
 <context>
+    <name>MailNoticeBox</name>
+    <message>
+        <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ManagerPresence</name>
     <message>
         <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
@@ -1539,7 +1546,11 @@ Do you want to reboot the system now?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>(%1 times)</source>
+        <source>Test mail (outcome at %1):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail of the event at %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1134,6 +1134,13 @@ Do you want to continue it?</source>
     </message>
 </context>
 <context>
+    <name>MailNoticeBox</name>
+    <message>
+        <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
+        <translation>未送达所有收件人的邮件: %1 封 (逐一列于下方)。最新一封:</translation>
+    </message>
+</context>
+<context>
     <name>ManagerPresence</name>
     <message>
         <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
@@ -1560,8 +1567,12 @@ Do you want to reboot the system now?</source>
         <translation>事件将不会被记录: 无法写入程序文件夹 %1，也无法创建数据文件夹 %2 (%3)。</translation>
     </message>
     <message>
-        <source>(%1 times)</source>
-        <translation>(%1 次)</translation>
+        <source>Test mail (outcome at %1):</source>
+        <translation>测试邮件 (结果时间 %1):</translation>
+    </message>
+    <message>
+        <source>Mail of the event at %1: %2</source>
+        <translation>%1 的事件邮件: %2</translation>
     </message>
 </context>
 </TS>
