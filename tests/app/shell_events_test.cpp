@@ -35,6 +35,15 @@ protected:
         return out;
     }
 
+    // The pop-ups the main windows built from now on tie to themselves are appended to `tied`
+    // (in place of the window manager's tie).
+    static void RecordTies(QList<SkinnedWindow*>* tied)
+    {
+        ShellEnvironment env = VXRaidMgrDlg::Environment();
+        env.tiePopUp = [tied](SkinnedWindow* popup) { *tied << popup; };
+        VXRaidMgrDlg::SetEnvironment(env);
+    }
+
     // A port on this machine nobody listens on.
     static void PortNobodyListensOn(quint16* port)
     {
@@ -227,9 +236,7 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
 {
     StartEmulator();
     QList<SkinnedWindow*> tied;
-    ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.tiePopUp = [&tied](SkinnedWindow* popup) { tied << popup; };
-    VXRaidMgrDlg::SetEnvironment(env);
+    RecordTies(&tied);
     VXRaidMgrDlg window(nullptr);
     window.setVisible(true);
     ASSERT_TRUE(window.trayIconCreated());
@@ -300,9 +307,7 @@ TEST_F(ShellEvents, TheAboutWindowComesBackAboveTheWindowAndIsTiedToItAgain)
 {
     StartEmulator();
     QList<SkinnedWindow*> tied;
-    ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.tiePopUp = [&tied](SkinnedWindow* popup) { tied << popup; };
-    VXRaidMgrDlg::SetEnvironment(env);
+    RecordTies(&tied);
     VXRaidMgrDlg window(nullptr);
     window.setVisible(true);
     ASSERT_TRUE(window.trayIconCreated());
