@@ -118,8 +118,10 @@ void MailNoticeBox::FitInto(const QRect& available)
         centre = parentWidget()->window()->frameGeometry().center();
     int x = centre.x() - w / 2;
     int y = centre.y() - h / 2;
-    x = std::clamp(x, available.left() + kFrameRoomX, std::max(available.left() + kFrameRoomX, available.right() - kFrameRoomX - w + 1));
-    y = std::clamp(y, available.top() + kFrameRoomY, std::max(available.top() + kFrameRoomY, available.bottom() - kFrameRoomY - h + 1));
+    const int left = available.left() + kFrameRoomX;
+    const int top = available.top() + kFrameRoomY;
+    x = std::clamp(x, left, std::max(left, available.right() - kFrameRoomX - w + 1));
+    y = std::clamp(y, top, std::max(top, available.bottom() - kFrameRoomY - h + 1));
     move(x, y);
     ShowSummary();
 }

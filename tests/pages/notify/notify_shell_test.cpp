@@ -88,8 +88,8 @@ TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
     // The mail is named by its event, then comes what became of it.
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Mail of the event at "))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("The mail was sent, but the SMTP server refused")))
-        << told[0].toStdString();
+    const QString outcome = told[0].section(QLatin1Char('\n'), 1);
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("The mail was sent, but the SMTP server refused"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(refused)) << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("admin@test")));
 
