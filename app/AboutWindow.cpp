@@ -13,6 +13,8 @@ AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
 {
     if (!text.isEmpty())
         m_text = text;
+    // Kept above the main window like the message windows, so it never ends up under it.
+    KeepAboveOwner();
 
     setImagePaths();
     for (int i = 0; i < kPictureCount; ++i)

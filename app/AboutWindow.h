@@ -1,5 +1,6 @@
 // The skinned about box: the message window's frame with the branding picture of the program
-// folder, the about text and a round OK button.
+// folder, the about text and a round OK button. Like a message window it is a dialog of its
+// owner, kept above it (SkinnedWindow::KeepAboveOwner), and not modal.
 #pragma once
 
 #include "SkinnedWindow.h"

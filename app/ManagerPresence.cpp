@@ -50,13 +50,17 @@ void EndEventLoop()
 
 }  // namespace
 
-ManagerPresence::ManagerPresence(std::function<void()> quit, std::function<bool()> flashing, QObject* parent)
-    : QObject(parent), m_quit(std::move(quit)), m_flashing(std::move(flashing))
+ManagerPresence::ManagerPresence(std::function<void()> quit, std::function<bool()> flashing,
+                                 std::function<bool()> flashUnfinished, QObject* parent)
+    : QObject(parent), m_quit(std::move(quit)), m_flashing(std::move(flashing)),
+      m_flashUnfinished(std::move(flashUnfinished))
 {
     if (!m_quit)
         m_quit = [] { EndEventLoop(); };
     if (!m_flashing)
         m_flashing = [] { return g_VXRaidAPI.IsFirmwareUpdating() || platform::FlashInProgress(); };
+    if (!m_flashUnfinished)
+        m_flashUnfinished = [] { return platform::FlashInProgress() || platform::FlashResultUnlogged(); };
     m_retry.setInterval(250);
     connect(&m_retry, &QTimer::timeout, this, &ManagerPresence::RetryPendingQuit);
 }
@@ -124,13 +128,20 @@ void ManagerPresence::OnSignalByte()
     char buffer[64];
     while (::read(g_signalSockets[0], buffer, sizeof(buffer)) > 0) {
     }
-    RequestQuit();
+    RequestTermination();
 }
 
 QString ManagerPresence::DeferredQuitText()
 {
     return tr("A firmware update is running. The program ends once it has finished and you have confirmed its "
               "result with OK.\n"
+              "Interrupting it could leave a controller that does not start.");
+}
+
+QString ManagerPresence::DeferredTerminationText()
+{
+    return tr("The program has been asked to end while a firmware update is running. It ends as soon as the "
+              "update has finished; its result is logged.\n"
               "Interrupting it could leave a controller that does not start.");
 }
 
@@ -143,9 +154,10 @@ void ManagerPresence::GuardApplicationQuit()
     m_guarding = true;
     g_quitGuard = this;
     if (!m_notice) {
-        m_notice = [] {
-            PageDialogsSeam().open(nullptr, QMessageBox::Information, SkinnedWindow::ProductName(), DeferredQuitText(),
-                                   QMessageBox::Ok, QMessageBox::Ok, {});
+        m_notice = [this] {
+            PageDialogsSeam().open(nullptr, QMessageBox::Information, SkinnedWindow::ProductName(),
+                                   m_terminating ? DeferredTerminationText() : DeferredQuitText(), QMessageBox::Ok,
+                                   QMessageBox::Ok, {});
         };
     }
 #ifndef QT_NO_SESSIONMANAGER
@@ -153,12 +165,13 @@ void ManagerPresence::GuardApplicationQuit()
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             if (!m_flashing())
                 return;
-            // Ask the session to wait; if it ends all the same, its quit waits for the flash.
+            // Ask the session to wait; if it ends all the same, the program ends once the flash
+            // has: nobody is left to confirm its result.
             if (manager.allowsInteraction()) {
                 manager.cancel();
                 manager.release();
             }
-            RequestQuit();
+            RequestTermination();
         });
     }
 #endif
@@ -174,8 +187,9 @@ void ManagerPresence::RequestApplicationQuit()
 
 bool ManagerPresence::eventFilter(QObject* watched, QEvent* event)
 {
+    // The session's end: the program ends once the flash has, without waiting for an answer.
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_flashing()) {
-        RequestQuit();
+        RequestTermination();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -183,25 +197,43 @@ bool ManagerPresence::eventFilter(QObject* watched, QEvent* event)
 
 void ManagerPresence::RequestQuit()
 {
-    const bool first = !m_quitPending;
+    Request(false);
+}
+
+void ManagerPresence::RequestTermination()
+{
+    Request(true);
+}
+
+void ManagerPresence::Request(bool termination)
+{
+    // Told once per quit, and again when a termination takes over a quit that waits for the OK.
+    const bool told = m_quitPending && (m_terminating || !termination);
     m_quitPending = true;
+    m_terminating = m_terminating || termination;
     // Whatever happens now, no new flash starts.
     platform::RefuseNewFlashes(true);
-    if (first && m_flashing() && m_notice)
+    if (!told && Held() && m_notice)
         m_notice();
     RetryPendingQuit();
+}
+
+bool ManagerPresence::Held() const
+{
+    return m_terminating ? m_flashUnfinished() : m_flashing();
 }
 
 void ManagerPresence::RetryPendingQuit()
 {
     if (!m_quitPending)
         return;
-    if (m_flashing()) {
+    if (Held()) {
         if (!m_retry.isActive())
             m_retry.start();
         return;
     }
     m_retry.stop();
     m_quitPending = false;
+    m_terminating = false;
     m_quit();
 }

@@ -2,9 +2,14 @@
 // manager's runtime folder for the program's lifetime, and an orderly end on SIGTERM. The
 // signal handler only writes a byte into a socket pair; the GUI thread reads it and quits the
 // event loop (the main window then shuts down as usual: monitor stopped and waited for, single
-// instance released). While firmware is being written the quit waits for the flash to end, and
-// no new flash starts. GuardApplicationQuit makes every other way out of the event loop (the tray
-// menu's Quit, the close button, the end of the session) wait the same way.
+// instance released). No quit cuts a flash short, and once one is asked for no new flash starts.
+// Two kinds of quit wait differently for a flash:
+// - a termination (SIGTERM, as the installer and a system shutdown send it, and the end of the
+//   session) waits for the flash itself and for its result to be logged, then ends the program:
+//   nobody may be there to answer a box;
+// - the user's own quit (the tray menu's Quit, the close button without a tray) waits until the
+//   user has also read the result and confirmed it with OK.
+// GuardApplicationQuit routes every other way out of the event loop through them.
 #pragma once
 
 #include <QObject>
@@ -21,9 +26,11 @@ class ManagerPresence : public QObject {
     Q_OBJECT
 public:
     // quit: what ends the program (QCoreApplication::exit unless a test gives its own);
-    // flashing: whether a flash runs (the model's firmware flag or an open flash).
+    // flashing: what holds the user's quit (the model's firmware flag, set until the result has
+    // been confirmed, or an open flash); flashUnfinished: what holds a termination (an open flash,
+    // or one whose result has not been logged yet).
     explicit ManagerPresence(std::function<void()> quit = {}, std::function<bool()> flashing = {},
-                             QObject* parent = nullptr);
+                             std::function<bool()> flashUnfinished = {}, QObject* parent = nullptr);
     ~ManagerPresence() override;
     ManagerPresence(const ManagerPresence&) = delete;
     ManagerPresence& operator=(const ManagerPresence&) = delete;
@@ -34,21 +41,28 @@ public:
     // handling back. False when the socket pair or the handler cannot be set up.
     bool InstallTerminationHandler(std::string& error);
 
-    // From now on a quit of the application (QEvent::Quit, as QCoreApplication::quit and the
-    // session manager send it) waits for a running flash like RequestQuit, and a session that
-    // ends during a flash is asked to wait.
+    // From now on a quit of the application during a flash (QEvent::Quit, as the session manager
+    // sends it at the session's end) is a termination, and a session that ends during a flash is
+    // asked to wait.
     void GuardApplicationQuit();
     // What the program's own quit commands (the tray menu's Quit, the close button without a
     // tray) call: RequestQuit of the guarding object, or a plain quit when there is none.
     static void RequestApplicationQuit();
     // What tells the user that the quit waits for the flash (GuardApplicationQuit installs a box
-    // through the pages' dialog seam unless one was set). Called once per deferred quit.
+    // through the pages' dialog seam unless one was set: DeferredQuitText for the user's quit,
+    // DeferredTerminationText once a termination is pending). Called once per deferred quit, and
+    // once more when a termination comes while the user's quit waits.
     void SetDeferredQuitNotice(std::function<void()> notice) { m_notice = std::move(notice); }
     [[nodiscard]] static QString DeferredQuitText();
+    [[nodiscard]] static QString DeferredTerminationText();
 
-    // A termination request, as SIGTERM makes: quits now, or once the running flash has ended.
+    // The user's quit: now, or once the running flash has ended and its result was confirmed.
     void RequestQuit();
+    // A termination, as SIGTERM makes: now, or as soon as the running flash has ended and its
+    // result is logged, without waiting for any box. It overrides a user's quit that waits.
+    void RequestTermination();
     [[nodiscard]] bool QuitPending() const { return m_quitPending; }
+    [[nodiscard]] bool TerminationPending() const { return m_quitPending && m_terminating; }
     // How often a deferred quit looks again whether the flash has ended.
     void SetRetryIntervalMs(int ms) { m_retry.setInterval(ms); }
     // Looks again at once (the retry timer does this).
@@ -59,14 +73,19 @@ protected:
 
 private:
     void OnSignalByte();
+    void Request(bool termination);
+    // Whether the pending quit must still wait for the flash.
+    [[nodiscard]] bool Held() const;
 
     std::function<void()> m_quit;
     std::function<bool()> m_flashing;
+    std::function<bool()> m_flashUnfinished;
     std::function<void()> m_notice;
     platform::ManagerPidFile m_pidFile;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_retry;
     bool m_handlerInstalled = false;
     bool m_quitPending = false;
+    bool m_terminating = false;
     bool m_guarding = false;
 };

@@ -5,15 +5,8 @@
 #include "VXRaidDefs.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QLabel>
 #include <QTextEdit>
-#include <QWindow>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 namespace {
 
@@ -90,35 +83,6 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
 }
 
 MessageWindow::~MessageWindow() = default;
-
-void MessageWindow::KeepAboveOwner()
-{
-    // As a dialog the window is transient for its owner: the window manager keeps it above the
-    // owner however often the owner is raised or a box of the owner opens, until it is closed.
-    // It is not modal and stays above no other program.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-}
-
-void MessageWindow::TieToOwner()
-{
-    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    QWindow* handle = windowHandle();
-    if (owner == nullptr || handle == nullptr || owner->windowHandle() == nullptr)
-        return;
-    handle->setTransientParent(owner->windowHandle());
-#if QT_CONFIG(xcb)
-    // The toolkit writes the tie (WM_TRANSIENT_FOR) only when it maps the window; writing it
-    // again, on the toolkit's own connection so that it follows the owner's map, makes the
-    // window manager read it anew.
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr)
-        return;
-    const auto ownerId = static_cast<xcb_window_t>(owner->winId());
-    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
-                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
-    xcb_flush(x11->connection());
-#endif
-}
 
 QString MessageWindow::PicturePath(int index)
 {

@@ -42,16 +42,7 @@ public:
     // Text colour of a kind: blue information, orange warning, red error.
     static QColor KindColor(int kind);
 
-    // Tells the window manager again that this window belongs to the window of its parent, so
-    // that it is kept above that window. A window manager forgets the tie when the owner's window
-    // is taken off the screen (hidden to the tray) and does not take it up again when the owner
-    // comes back; the owner calls this each time it is shown. Nothing happens before either
-    // window has been shown.
-    void TieToOwner();
-
 private:
-    void KeepAboveOwner();
-
     QString m_text;
     int m_kind = Information;
     QLabel* m_titleLabel = nullptr;

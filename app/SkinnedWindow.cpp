@@ -1,10 +1,17 @@
 #include "SkinnedWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include "SkinPictures.h"
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 SkinnedWindow::SkinnedWindow(QWidget* parent, bool hideOnClose)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hideOnClose(hideOnClose)
@@ -29,6 +36,33 @@ void SkinnedWindow::applySkin(const QPixmap& face, const QPixmap& mask)
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);
     resize(face.width(), face.height());
+}
+
+void SkinnedWindow::KeepAboveOwner()
+{
+    // As a dialog the window is transient for its owner.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+}
+
+void SkinnedWindow::TieToOwner()
+{
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QWindow* handle = windowHandle();
+    if (owner == nullptr || handle == nullptr || owner->windowHandle() == nullptr)
+        return;
+    handle->setTransientParent(owner->windowHandle());
+#if QT_CONFIG(xcb)
+    // The toolkit writes the tie (WM_TRANSIENT_FOR) only when it maps the window; writing it
+    // again, on the toolkit's own connection so that it follows the owner's map, makes the
+    // window manager read it anew.
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    const auto ownerId = static_cast<xcb_window_t>(owner->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(x11->connection());
+#endif
 }
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event)

@@ -24,12 +24,23 @@ public:
     [[nodiscard]] bool isOpen() const { return m_open; }
     [[nodiscard]] bool hidesOnClose() const { return m_hideOnClose; }
 
+    // Tells the window manager again that this window belongs to the window of its parent, so
+    // that it is kept above that window (for a window made with KeepAboveOwner). A window manager
+    // forgets the tie when the owner's window is taken off the screen (hidden to the tray) and
+    // does not take it up again when the owner comes back; the owner calls this each time it is
+    // shown. Nothing happens before either window has been shown.
+    void TieToOwner();
+
 protected:
     explicit SkinnedWindow(QWidget* parent, bool hideOnClose = false);
 
     // Cuts the window to the outline of mask (when there is one), paints face as its background
     // and gives it face's size.
     void applySkin(const QPixmap& face, const QPixmap& mask);
+    // Makes the window a dialog of its parent's window: the window manager keeps it above that
+    // window however often the owner is raised or a box of the owner opens, until it is closed.
+    // It is not modal and stays above no other program.
+    void KeepAboveOwner();
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

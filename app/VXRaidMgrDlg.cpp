@@ -371,8 +371,13 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
 
     // Mail that could not be sent, or reached only some of its recipients, is told to the user.
     api.SetMailResultHandler([this](MailOutcome outcome, const QString& detail) {
-        if (outcome != MailOutcome::Sent)
-            ShowMailFailure(detail);
+        if (outcome == MailOutcome::Sent)
+            return;
+        const Smtp* mail = g_VXRaidAPI.MailBeingReported();
+        QString name = mail != nullptr ? mail->property(kMailNameProperty).toString() : QString();
+        if (name.isEmpty())
+            name = MailName(g_VXRaidAPI.Now(), QString());
+        ShowMailFailure(name, detail);
     });
 
     // The monitor thread, last.
@@ -578,20 +583,31 @@ void VXRaidMgrDlg::changeEvent(QEvent* event)
 
 void VXRaidMgrDlg::BringBackPopUps()
 {
-    const ShellEnvironment& env = Environment();
+    // The about window was hidden with this window (slotTrayIconHideWnd) and comes back while the
+    // user has not closed it.
+    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen())
+        BringBack(m_aboutWindow);
     // In the order they were opened, so the latest ends on top as it was shown.
     for (MessageWindow* popup : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
         // A closed window, or one hidden by whoever showed it, stays away.
         if (!popup->isOpen() || popup->isHidden())
             continue;
-        if (env.tiePopUp)
-            env.tiePopUp(popup);
-        else
-            popup->TieToOwner();
-        if (popup->isMinimized())
-            popup->showNormal();
-        popup->raise();
+        BringBack(popup);
     }
+}
+
+void VXRaidMgrDlg::BringBack(SkinnedWindow* popup)
+{
+    const ShellEnvironment& env = Environment();
+    if (env.tiePopUp)
+        env.tiePopUp(popup);
+    else
+        popup->TieToOwner();
+    if (popup->isMinimized())
+        popup->showNormal();
+    else if (popup->isHidden())
+        popup->show();
+    popup->raise();
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()
@@ -612,8 +628,10 @@ void VXRaidMgrDlg::slotTrayIconShowWnd()
         setVisible(true);
     raise();
     activateWindow();
+    // Whichever way the window came back (or if it never left), an open about window is shown
+    // above it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
-        m_aboutWindow->show();
+        BringBack(m_aboutWindow);
     emit AdvInfoWndStateChanged(1);
 }
 

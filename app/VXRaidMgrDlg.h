@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "MailNoticeBox.h"
 #include "StateMonitorThread.h"
 #include "VXRaidAPI.h"
 #include "ValidateAPThread.h"
@@ -44,6 +46,7 @@ class QTimer;
 class RaidDiskPage;
 class ShapedButton;
 class SkinButton;
+class SkinnedWindow;
 
 // The RAID configuration that a configuration page sent and whose outcome is awaited.
 struct PENDING_RAID_CONFIG {
@@ -64,14 +67,14 @@ struct ShellEnvironment {
     int trayWaitMs = 20000;
     // Whether the constructor starts the monitor thread (tests drive its cycles themselves).
     bool startMonitor = true;
-    // Ties a message window to the main window again for the window manager, each time the main
-    // window comes back on screen. Default: MessageWindow::TieToOwner.
-    std::function<void(MessageWindow* popup)> tiePopUp;
+    // Ties a message window or the about window to the main window again for the window manager,
+    // each time the main window comes back on screen. Default: SkinnedWindow::TieToOwner.
+    std::function<void(SkinnedWindow* popup)> tiePopUp;
     // Tells the user that a mail failed or reached only some of its recipients. text: every such
-    // outcome not yet read, oldest first, as the window's mail warning shows them (details of
-    // Smtp::finished). Default: that warning box over the main window, which does not block the
-    // window; one box at a time, and a later outcome is added to the open box, never put in place
-    // of one.
+    // outcome not yet read, oldest first, each with the mail it was, as the scrolling part of the
+    // window's mail warning shows them (VXRaidMgrDlg::mailNoticeText). Default: that warning
+    // (MailNoticeBox) over the main window, which blocks nothing and keeps to the screen; one box
+    // at a time, and a later outcome is added to the open box, never put in place of one.
     std::function<void(const QString& text)> mailFailure;
 };
 
@@ -83,6 +86,8 @@ public:
     static constexpr int kAdvancedMode = 48;
     static constexpr int kBoxWidth = 381;    // pop-ups, the about box and the progress dialog are
     static constexpr int kBoxHeight = 343;   // centred as a box of this size
+    // The property of an event mail's client that names the mail (MailName) for the mail warning.
+    static constexpr const char* kMailNameProperty = "quillonMailName";
 
     explicit VXRaidMgrDlg(QWidget* parent);
     ~VXRaidMgrDlg() override;
@@ -149,11 +154,21 @@ public:
     // A skinned message window (kind 0 information, 1 warning, 2 error) over the main window that
     // is no event: nothing is logged or mailed.
     void ShowNotice(const QString& text, int kind);
-    // The mail outcomes told and not yet read, oldest first (the same one in a row once, with how
-    // often it came); empty when there are none.
+    // The mail outcomes told and not yet read, oldest first, each with the mail it was (a run of
+    // mails with the same outcome lists the mails, then the outcome once); empty when there are
+    // none.
     [[nodiscard]] QString mailNoticeText() const;
     // The user has read the mail notices (their box was closed): the next outcome starts afresh.
     void MailNoticesRead();
+    // Tells the user that a mail failed or reached only some recipients: mail names it (its
+    // event's time and text), detail is the client's whole text of the outcome. The mail result
+    // handler calls this.
+    void ShowMailFailure(const QString& mail, const QString& detail);
+    // The mail warning on screen, nullptr when none is open.
+    [[nodiscard]] MailNoticeBox* mailNoticeBox() const { return m_mailFailureBox.data(); }
+    // What a mail is called in the mail warning, on one line: the time and text of the event it
+    // tells, or for a mail without an event (the e-mail page's test mail) the time its outcome came.
+    [[nodiscard]] static QString MailName(const QDateTime& when, const QString& eventText);
 
 signals:
     void InfoChanged();
@@ -214,15 +229,17 @@ private:
     void ShowIdleIndication();
     void UpdateBuzzerButton(uint8_t controller);
     QPoint BoxPosition() const;
-    // Each time the window comes back on screen (shown again, or no longer minimised) every open
-    // message window comes back with it and is tied to it and kept above it again: the window
-    // manager forgets the tie while this window is off the screen, and leaves a pop-up that was
-    // minimised along with this window minimised for good.
+    // Each time the window comes back on screen (shown again, or no longer minimised) the open
+    // about window and every open message window come back with it and are tied to it and kept
+    // above it again (the about window first, the message windows above it in the order opened):
+    // the window manager forgets the tie while this window is off the screen, and leaves a pop-up
+    // that was minimised along with this window minimised for good.
     void BringBackPopUps();
+    // One pop-up of BringBackPopUps: tied again, no longer minimised, shown and raised.
+    void BringBack(SkinnedWindow* popup);
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);
-    void ShowMailFailure(const QString& detail);
     void ConnectCloseButtonToQuit();
     void ConnectCloseButtonToHide();
     bool MatchPendingCreate(const KRC5X_EVENTINFO& ev, uint8_t volume, bool matched[5], bool* success) const;
@@ -285,10 +302,6 @@ private:
     bool m_closeConnected = false;
     QTimer* m_trayWaitTimer = nullptr;
     QThread* m_muteWorker = nullptr;
-    QPointer<QWidget> m_mailFailureBox;
-    struct MailNotice {
-        QString text;
-        int count = 1;
-    };
-    QList<MailNotice> m_mailNotices;
+    QPointer<MailNoticeBox> m_mailFailureBox;
+    QList<MailNoticeBox::Notice> m_mailNotices;
 };

@@ -1,10 +1,10 @@
 // Event presentation: one controller event becomes an event log entry, a skinned pop-up and, when
 // the user switched that kind of event on, a mail.
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QReadLocker>
 
 #include "MessageWindow.h"
+#include "Smtp.h"
 #include "VXRaidDefs.h"
 #include "VXRaidMgrDlg.h"
 
@@ -179,23 +179,28 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
     // The pop-up destroys itself when closed.
     auto* popup = new MessageWindow(text, entry.type, this, false);
     api.WriteEventLog(entry);
-    if (!body.isEmpty())
-        api.SendEventMail(body);
+    if (!body.isEmpty()) {
+        // The mail warning names the event of a mail that did not reach everyone.
+        if (Smtp* mail = api.SendEventMail(body))
+            mail->setProperty(kMailNameProperty, MailName(entry.dateTime, text));
+    }
     if (!isVisible())
         setVisible(true);
     ShowPopUp(popup);
 }
 
+QString VXRaidMgrDlg::MailName(const QDateTime& when, const QString& eventText)
+{
+    const QString time = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (eventText.isEmpty())
+        return tr("Test mail (outcome at %1):").arg(time);
+    // On one line: the event's own text may break its lines.
+    return tr("Mail of the event at %1: %2").arg(time, eventText.simplified());
+}
+
 QString VXRaidMgrDlg::mailNoticeText() const
 {
-    QStringList parts;
-    for (const MailNotice& notice : m_mailNotices) {
-        QString part = notice.text;
-        if (notice.count > 1)
-            part += QLatin1Char('\n') + tr("(%1 times)").arg(notice.count);
-        parts << part;
-    }
-    return parts.join(QLatin1String("\n\n"));
+    return MailNoticeBox::DetailsText(m_mailNotices);
 }
 
 void VXRaidMgrDlg::MailNoticesRead()
@@ -203,31 +208,26 @@ void VXRaidMgrDlg::MailNoticesRead()
     m_mailNotices.clear();
 }
 
-void VXRaidMgrDlg::ShowMailFailure(const QString& detail)
+void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail)
 {
     // The client's detail is the whole text of one outcome: an unexpected reply carries its own
     // prefix, a refused recipient is named with the server's reply. What the user has not read yet
-    // stays in the warning; the same outcome again (a server that is down) is counted, not repeated.
-    if (!m_mailNotices.isEmpty() && m_mailNotices.last().text == detail)
-        ++m_mailNotices.last().count;
-    else
-        m_mailNotices.append({detail, 1});
-    const QString text = mailNoticeText();
+    // stays in the warning, each outcome with the mail it was.
+    m_mailNotices.append({mail, detail});
     const ShellEnvironment& env = Environment();
     if (env.mailFailure) {
-        env.mailFailure(text);
+        env.mailFailure(mailNoticeText());
         return;
     }
-    if (auto* box = qobject_cast<QMessageBox*>(m_mailFailureBox.data())) {
-        box->setText(text);
-        box->raise();
+    if (m_mailFailureBox != nullptr) {
+        m_mailFailureBox->SetNotices(m_mailNotices);
+        // In sight again, without taking the focus from what the user is doing.
+        m_mailFailureBox->raise();
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Smtp", "EMail Notification"), text,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = new MailNoticeBox(this);
     connect(box, &QDialog::finished, this, &VXRaidMgrDlg::MailNoticesRead);
     m_mailFailureBox = box;
-    box->open();
+    box->SetNotices(m_mailNotices);
+    box->show();
 }

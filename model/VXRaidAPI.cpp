@@ -244,8 +244,12 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
         else if (!smtp->unverifiedCertificateReason().isEmpty())
             qWarning("Mail through %s sent encrypted; the server's certificate was not verified: %s",
                      qUtf8Printable(server), qUtf8Printable(smtp->unverifiedCertificateReason()));
-        if (mailResultHandler_)
+        if (mailResultHandler_) {
+            const Smtp* outer = reportedMail_;
+            reportedMail_ = smtp;
             mailResultHandler_(outcome, detail);
+            reportedMail_ = outer;
+        }
     });
     return smtp;
 }

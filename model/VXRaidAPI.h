@@ -131,6 +131,9 @@ public:
     // Called with the outcome of every mail (the main window tells the user of mails that failed
     // or reached only some recipients).
     void SetMailResultHandler(MailResultHandler handler) { mailResultHandler_ = std::move(handler); }
+    // While the mail result handler runs: the client whose outcome it is told, so the handler can
+    // tell which mail it was (what its sender noted on it); nullptr at any other time.
+    [[nodiscard]] const Smtp* MailBeingReported() const { return reportedMail_; }
     void SetSmtpOptions(const SmtpOptions& options) { smtpOptions_ = options; }
     [[nodiscard]] static QString MailSubject();
 
@@ -355,6 +358,7 @@ private:
     QString strDataDir;
     Clock clock_;
     MailResultHandler mailResultHandler_;
+    const Smtp* reportedMail_ = nullptr;  // GUI thread only
     SmtpOptions smtpOptions_;
     bool dataDirNoticeGiven_ = false;
     EventLogProblem eventLogProblem_ = EventLogProblem::None;

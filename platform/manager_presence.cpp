@@ -20,6 +20,7 @@ namespace {
 std::mutex g_presenceLock;
 std::string g_managerFolder;  // guarded by g_presenceLock
 int g_activeFlashes = 0;      // guarded by g_presenceLock
+int g_unloggedFlashes = 0;    // guarded by g_presenceLock
 bool g_refuseFlashes = false; // guarded by g_presenceLock
 std::string g_markerPath;     // the marker made by the first scope; guarded by g_presenceLock
 
@@ -166,6 +167,24 @@ bool FlashInProgress()
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
     return g_activeFlashes > 0;
+}
+
+UnloggedFlash::UnloggedFlash()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    ++g_unloggedFlashes;
+}
+
+UnloggedFlash::~UnloggedFlash()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    --g_unloggedFlashes;
+}
+
+bool FlashResultUnlogged()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    return g_unloggedFlashes > 0;
 }
 
 void RefuseNewFlashes(bool refuse)

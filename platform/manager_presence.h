@@ -53,6 +53,21 @@ private:
 
 // True while any FlashScope is entered.
 [[nodiscard]] bool FlashInProgress();
+
+// A flash whose result has not been logged yet: held by whoever starts a flash from the moment it
+// is started until its result has been logged, so it spans the FlashScope of the flash itself and
+// the hand-over of the result to the thread that logs it. A termination of the program waits for
+// these (and for FlashScope), never for the user's answer to the result.
+class UnloggedFlash {
+public:
+    UnloggedFlash();
+    ~UnloggedFlash();
+    UnloggedFlash(const UnloggedFlash&) = delete;
+    UnloggedFlash& operator=(const UnloggedFlash&) = delete;
+};
+
+// True while any UnloggedFlash exists.
+[[nodiscard]] bool FlashResultUnlogged();
 // From now on FlashScope refuses (false again: tests, or a program that goes on after all).
 void RefuseNewFlashes(bool refuse);
 // Whether the program is ending (RefuseNewFlashes(true) was called): a page starts no flash then.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks, under a virtual X server with a window manager (openbox) and a tray (trayer), what the
-# headless platform cannot show: how the window manager stacks the main window and its open
-# message windows.
-#   1. After the main window was hidden to the tray and opened from it, the message windows are
-#      above it, and stay above it when it is clicked; it comes back where it was.
-#   2. Minimised with message windows open, then "Close window" and "Open window" from the tray:
-#      the main window and every message window come back, not minimised; so again after a further
-#      minimise.
+# headless platform cannot show: how the window manager stacks the main window, its about window
+# and its open message windows (the about window opened first, the message windows over it).
+#   1. After the main window was hidden to the tray and opened from it, the about window and the
+#      message windows are above it, and stay above it when it is clicked; it comes back where it
+#      was.
+#   2. Minimised with the about window and message windows open, then "Close window" and "Open
+#      window" from the tray: the main window, the about window and every message window come
+#      back, not minimised; so again after a further minimise.
 #   Each time message windows come (back) on screen, the screen shows their faces inside their
 #   outlines, not black or what was there before. The driver reads the screen from the root
 #   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
@@ -46,7 +47,7 @@ fail() {
   echo "stacking check FAILED: $*"
   echo "  stacking: $(names "$(stacking)")"
   local w
-  for w in $main ${popups:-}; do echo "  $(name "$w"): $(wm_state "$w")"; done
+  for w in $main ${about:-} ${popups:-}; do echo "  $(name "$w"): $(wm_state "$w")"; done
   [[ -z ${REPLY_LINE:-} ]] || echo "  the driver's last answer: $REPLY_LINE"
   [[ -s $tmp/driver.err ]] && sed 's/^/  driver: /' "$tmp/driver.err" | tail -5
   exit 1
@@ -77,6 +78,7 @@ openbox >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 main=""
+about=""
 wait_for "openbox runs" wm_running
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
   >"$tmp/trayer.log" 2>&1 &
@@ -92,6 +94,7 @@ wm_state() { echo "WM_STATE $(icccm_state "$1" || true), _NET_WM_STATE [$(net_st
 name() {
   local i=1 p
   [[ $(hex "$1") == "$main" ]] && { echo main; return; }
+  [[ -n ${about:-} && $(hex "$1") == "$about" ]] && { echo about; return; }
   for p in ${popups:-}; do
     [[ $(hex "$1") == "$p" ]] && { echo "message$i"; return; }
     i=$((i + 1))
@@ -114,17 +117,23 @@ place() {
 }
 managed() { (($(place "$1") >= 0)); }
 unmanaged() { (($(place "$1") < 0)); }
+# The about window and every message window are above the main window.
 popups_above_main() {
   local m p
   m=$(place "$main")
   ((m >= 0)) || return 1
-  for p in $popups; do (($(place "$p") > m)) || return 1; done
+  for p in $about $popups; do (($(place "$p") > m)) || return 1; done
+}
+about_above_main() {
+  local m
+  m=$(place "$main")
+  ((m >= 0 && $(place "$about") > m))
 }
 shown() { [[ $(icccm_state "$1") == Normal && $(net_state "$1") != *_NET_WM_STATE_HIDDEN* ]]; }
 minimised() { [[ $(net_state "$1") == *_NET_WM_STATE_HIDDEN* ]]; }
 all() {
   local test=$1 w
-  for w in $main $popups; do "$test" "$w" || return 1; done
+  for w in $main $about $popups; do "$test" "$w" || return 1; done
 }
 origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x "," y}'; }
 is_active() { [[ $(hex "$(active)") == "$1" ]]; }
@@ -172,6 +181,10 @@ open_events() {
   send ids
   main=$(hex "$(cut -d' ' -f3 <<<"$REPLY_LINE")")
   wait_for "the main window is shown" shown "$main"
+  send about
+  about=$(hex "${REPLY_LINE##* }")
+  wait_for "the about window is shown" shown "$about"
+  wait_for "the about window is above the main window" about_above_main
   send events 2
   send ids
   read -r _ _ main popups <<<"$REPLY_LINE"
@@ -179,8 +192,8 @@ open_events() {
   local p list=""
   for p in $popups; do list+="$(hex "$p") "; done
   popups=$list
-  wait_for "the main window and its message windows are shown" all shown
-  wait_for "the message windows are above the main window" popups_above_main
+  wait_for "the main window, its about window and its message windows are shown" all shown
+  wait_for "the about and message windows are above the main window" popups_above_main
   wait_for "the message windows show their faces" faces_shown
 }
 
@@ -197,7 +210,7 @@ wait_for "the hidden main window is off the screen" unmanaged "$main"
 report "main window in the tray"
 send open
 wait_for "the main window is shown again" shown "$main"
-wait_for "the message windows are above the main window after it came back" popups_above_main
+wait_for "the about and message windows are above the main window after it came back" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
 report "main window opened from the tray"
 wait_for "the main window is back at $before (at $(origin "$main"))" at "$main" "$before"
@@ -209,7 +222,7 @@ wait_for "a message window has the focus" is_active "$first"
 read -r x y < <(origin "$main" | tr ',' ' ')
 xdotool mousemove $((x + 100)) $((y + 530)) click 1
 wait_for "the clicked main window has the focus" is_active "$main"
-popups_above_main || fail "a click on the main window stacked it over its message windows"
+popups_above_main || fail "a click on the main window stacked it over its about or message windows"
 report "main window clicked"
 shot hidden-after
 end_session
@@ -218,21 +231,21 @@ end_session
 session
 open_events
 send minimize
-wait_for "the main window and its message windows are minimised" all minimised
+wait_for "the main window, its about window and its message windows are minimised" all minimised
 report "minimised"
 send close
 wait_for "the hidden main window is off the screen" unmanaged "$main"
 shot minimised-hidden
 send open
-wait_for "the main window and every message window are shown again" all shown
-wait_for "the message windows are above the main window" popups_above_main
+wait_for "the main window, the about window and every message window are shown again" all shown
+wait_for "the about and message windows are above the main window" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
 report "opened from the tray"
 send minimize
 wait_for "all are minimised again" all minimised
 send open
 wait_for "all are shown again after a further minimise" all shown
-wait_for "the message windows are above the main window" popups_above_main
+wait_for "the about and message windows are above the main window" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
 report "minimised and opened again"
 shot minimised-after

@@ -366,6 +366,7 @@ void FirmwarePage::slotUpdate()
 
     g_VXRaidAPI.SetFirmwareUpdating(true);
     m_running = true;
+    m_unlogged = std::make_unique<platform::UnloggedFlash>();
     // The bar and the progress value both start from 0, so no earlier update's value shows.
     ResetFirmwareProgress();
     m_progress->setValue(0);
@@ -395,6 +396,14 @@ void FirmwarePage::slotUpdateFinish(int bResult)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
     const QString text = ResultText(bResult, &icon);
+    // The result goes to the log first: a program that is being ended does not wait for the box.
+    const QByteArray line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+    if (bResult == kFirmwareOk)
+        qInfo("Firmware update of controller %d: %s", m_worker.controllerIndex() + 1, line.constData());
+    else
+        qWarning("Firmware update of controller %d failed (%d): %s", m_worker.controllerIndex() + 1, bResult,
+                 line.constData());
+    m_unlogged.reset();
     // Window-modal and not blocking: the finish runs once the box is closed.
     // A flash refused because the controllers changed leaves the page showing them as they are now.
     const bool changed = bResult == kFirmwareControllersChanged;
@@ -412,6 +421,7 @@ void FirmwarePage::FinishUpdate()
         m_progress->hide();
     // At once, without waiting: the poller ends within one slice of its wait.
     m_poller.requestInterruption();
+    m_unlogged.reset();
     g_VXRaidAPI.SetFirmwareUpdating(false);
     m_running = false;
     ApplyEnableRule();

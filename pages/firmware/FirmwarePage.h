@@ -12,7 +12,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 #include "FirmwareThread.h"
+#include "platform/manager_presence.h"
 #include "transport/krc5x_records.h"
 
 class QLabel;
@@ -85,4 +88,7 @@ private:
     CONTROLLER_PROPERTIES m_properties{};
     // This page set the model's firmware flag and has not yet shown the result.
     bool m_running = false;
+    // From the start of an update until its result has been logged: what a termination of the
+    // program waits for (it does not wait for the result box).
+    std::unique_ptr<platform::UnloggedFlash> m_unlogged;
 };

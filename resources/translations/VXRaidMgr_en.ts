@@ -1136,9 +1136,21 @@ Do you want to continue it?</source>
     </message>
 </context>
 <context>
+    <name>MailNoticeBox</name>
+    <message>
+        <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ManagerPresence</name>
     <message>
         <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
+Interrupting it could leave a controller that does not start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
 Interrupting it could leave a controller that does not start.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1550,7 +1562,11 @@ Do you want to reboot the system now?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>(%1 times)</source>
+        <source>Test mail (outcome at %1):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail of the event at %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1150,11 +1150,24 @@ Do you want to continue it?</source>
     </message>
 </context>
 <context>
+    <name>MailNoticeBox</name>
+    <message>
+        <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
+        <translation>すべての受信者に届かなかったメール: %1 通 (下に一覧します)。最新のもの:</translation>
+    </message>
+</context>
+<context>
     <name>ManagerPresence</name>
     <message>
         <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
         <translation>ファームウェアの更新を実行中です。更新が完了し、その結果を OK で確認すると、プログラムを終了します。
+中断すると、コントローラが起動しなくなるおそれがあります。</translation>
+    </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation>ファームウェアの更新中にプログラムの終了が要求されました。更新が完了するとすぐに終了し、その結果はログに記録されます。
 中断すると、コントローラが起動しなくなるおそれがあります。</translation>
     </message>
 </context>
@@ -1570,8 +1583,12 @@ Do you want to reboot the system now?</source>
         <translation>イベントは記録されません: プログラムフォルダ %1 に書き込めず、データフォルダ %2 も作成できません (%3)。</translation>
     </message>
     <message>
-        <source>(%1 times)</source>
-        <translation>(%1 回)</translation>
+        <source>Test mail (outcome at %1):</source>
+        <translation>テストメール (結果 %1):</translation>
+    </message>
+    <message>
+        <source>Mail of the event at %1: %2</source>
+        <translation>%1 のイベントのメール: %2</translation>
     </message>
 </context>
 </TS>

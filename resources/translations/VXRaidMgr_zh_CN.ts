@@ -1150,11 +1150,24 @@ Do you want to continue it?</source>
     </message>
 </context>
 <context>
+    <name>MailNoticeBox</name>
+    <message>
+        <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
+        <translation>未送达所有收件人的邮件: %1 封 (逐一列于下方)。最新一封:</translation>
+    </message>
+</context>
+<context>
     <name>ManagerPresence</name>
     <message>
         <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
         <translation>正在进行固件更新。更新完成并且您按 OK 确认其结果后，程序将结束。
+中断更新可能导致控制器无法启动。</translation>
+    </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation>固件更新期间程序被要求结束。更新完成后程序将立即结束，其结果会记录到日志中。
 中断更新可能导致控制器无法启动。</translation>
     </message>
 </context>
@@ -1570,8 +1583,12 @@ Do you want to reboot the system now?</source>
         <translation>事件将不会被记录: 无法写入程序文件夹 %1，也无法创建数据文件夹 %2 (%3)。</translation>
     </message>
     <message>
-        <source>(%1 times)</source>
-        <translation>(%1 次)</translation>
+        <source>Test mail (outcome at %1):</source>
+        <translation>测试邮件 (结果时间 %1):</translation>
+    </message>
+    <message>
+        <source>Mail of the event at %1: %2</source>
+        <translation>%1 的事件邮件: %2</translation>
     </message>
 </context>
 </TS>

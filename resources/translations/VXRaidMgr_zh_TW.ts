@@ -1150,11 +1150,24 @@ Do you want to continue it?</source>
     </message>
 </context>
 <context>
+    <name>MailNoticeBox</name>
+    <message>
+        <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
+        <translation>未送達所有收件者的郵件: %1 封 (逐一列於下方)。最新一封:</translation>
+    </message>
+</context>
+<context>
     <name>ManagerPresence</name>
     <message>
         <source>A firmware update is running. The program ends once it has finished and you have confirmed its result with OK.
 Interrupting it could leave a controller that does not start.</source>
         <translation>正在進行韌體更新。更新完成並且您按 OK 確認其結果後，程式將結束。
+中斷更新可能導致控制器無法啟動。</translation>
+    </message>
+    <message>
+        <source>The program has been asked to end while a firmware update is running. It ends as soon as the update has finished; its result is logged.
+Interrupting it could leave a controller that does not start.</source>
+        <translation>韌體更新期間程式被要求結束。更新完成後程式將立即結束，其結果會記錄到日誌中。
 中斷更新可能導致控制器無法啟動。</translation>
     </message>
 </context>
@@ -1570,8 +1583,12 @@ Do you want to reboot the system now?</source>
         <translation>事件將不會被記錄: 無法寫入程式資料夾 %1，也無法建立資料資料夾 %2 (%3)。</translation>
     </message>
     <message>
-        <source>(%1 times)</source>
-        <translation>(%1 次)</translation>
+        <source>Test mail (outcome at %1):</source>
+        <translation>測試郵件 (結果時間 %1):</translation>
+    </message>
+    <message>
+        <source>Mail of the event at %1: %2</source>
+        <translation>%1 的事件郵件: %2</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,9 +192,9 @@ TEST_F(ManagerPresenceTest, SigtermQuits)
     EXPECT_FALSE(second.InstallTerminationHandler(error));
 }
 
-// While the model's firmware flag is set the quit waits, no new flash starts, and the quit comes
-// once the flag clears.
-TEST_F(ManagerPresenceTest, SigtermWaitsForTheFirmwareFlag)
+// While a flash's result has not been logged the termination waits and no new flash starts; the
+// model's firmware flag alone (a result box waiting for its OK) does not hold it.
+TEST_F(ManagerPresenceTest, SigtermWaitsForAnUnloggedFlashButNotForTheFirmwareFlag)
 {
     StartEmulator();
     int quits = 0;
@@ -203,18 +204,20 @@ TEST_F(ManagerPresenceTest, SigtermWaitsForTheFirmwareFlag)
     ASSERT_TRUE(presence.InstallTerminationHandler(error)) << error;
 
     g_VXRaidAPI.SetFirmwareUpdating(true);
+    auto unlogged = std::make_unique<platform::UnloggedFlash>();
     ASSERT_EQ(std::raise(SIGTERM), 0);
     ProcessEvents();
     EXPECT_EQ(quits, 0);
-    EXPECT_TRUE(presence.QuitPending());
+    EXPECT_TRUE(presence.TerminationPending());
     std::vector<uint8_t> image = Image(1000);
     EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()), kFirmwareNoAnswer);
     EXPECT_FALSE(QFileInfo::exists(MarkerPath()));
 
-    g_VXRaidAPI.SetFirmwareUpdating(false);
+    unlogged.reset();
     ProcessEvents();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(presence.QuitPending());
+    EXPECT_TRUE(g_VXRaidAPI.IsFirmwareUpdating());
 }
 
 // A request that arrives in the middle of a flash lets it finish, then quits.

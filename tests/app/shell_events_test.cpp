@@ -1,6 +1,11 @@
 // Event presentation over the code table: type, snapshot, arguments and the mail switches, with
 // a real SMTP server receiving the mail.
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,6 +16,8 @@
 
 #include <functional>
 
+#include "AboutWindow.h"
+#include "MailNoticeBox.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "shell_fixture.h"
@@ -26,6 +33,15 @@ protected:
         QString out;
         CVXRaidAPI::BytesToTrimmedString(bytes, out, length);
         return out;
+    }
+
+    // The pop-ups the main windows built from now on tie to themselves are appended to `tied`
+    // (in place of the window manager's tie).
+    static void RecordTies(QList<SkinnedWindow*>* tied)
+    {
+        ShellEnvironment env = VXRaidMgrDlg::Environment();
+        env.tiePopUp = [tied](SkinnedWindow* popup) { *tied << popup; };
+        VXRaidMgrDlg::SetEnvironment(env);
     }
 
     // A port on this machine nobody listens on.
@@ -219,10 +235,8 @@ TEST_F(ShellEvents, PopUpsStayAboveTheMainWindowAndAMinimisedWindowComesBack)
 TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
 {
     StartEmulator();
-    QList<MessageWindow*> tied;
-    ShellEnvironment env = VXRaidMgrDlg::Environment();
-    env.tiePopUp = [&tied](MessageWindow* popup) { tied << popup; };
-    VXRaidMgrDlg::SetEnvironment(env);
+    QList<SkinnedWindow*> tied;
+    RecordTies(&tied);
     VXRaidMgrDlg window(nullptr);
     window.setVisible(true);
     ASSERT_TRUE(window.trayIconCreated());
@@ -234,6 +248,7 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
     closed->close();
     popups[3]->hide();
     const QList<MessageWindow*> open{popups[0], popups[2]};
+    const QList<SkinnedWindow*> openTied{popups[0], popups[2]};
     const QPoint place = window.pos();
 
     struct Way {
@@ -273,7 +288,7 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
         way.comeBack();
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
-        EXPECT_EQ(tied, open);
+        EXPECT_EQ(tied, openTied);
         for (MessageWindow* popup : open) {
             EXPECT_TRUE(popup->isVisible());
             EXPECT_FALSE(popup->isMinimized());
@@ -283,6 +298,75 @@ TEST_F(ShellEvents, EveryOpenPopUpComesBackWithTheWindowAndIsTiedToItAgain)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
+}
+
+// The about window is kept above the main window like the message windows, and comes back with
+// it above it, whichever way the main window left and came back: tied again first, then the
+// message windows above it. Once closed it stays away.
+TEST_F(ShellEvents, TheAboutWindowComesBackAboveTheWindowAndIsTiedToItAgain)
+{
+    StartEmulator();
+    QList<SkinnedWindow*> tied;
+    RecordTies(&tied);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_TRUE(window.trayIconCreated());
+    window.aboutAction()->trigger();
+    AboutWindow* about = window.aboutWindow();
+    ASSERT_NE(about, nullptr);
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    MessageWindow* popup = window.findChildren<MessageWindow*>().last();
+    EXPECT_EQ(about->windowType(), Qt::Dialog);
+    EXPECT_EQ(about->windowModality(), Qt::NonModal);
+    ASSERT_NE(about->windowHandle(), nullptr);
+    EXPECT_EQ(about->windowHandle()->transientParent(), window.windowHandle());
+
+    // The window manager minimises the about window along with the main window.
+    auto minimise = [&] {
+        window.minimizeButton()->click();
+        about->showMinimized();
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> comeBack;
+    };
+    const Way ways[] = {
+        {"hidden to the tray, Open window", [&] { window.closeAction()->trigger(); },
+         [&] { window.openAction()->trigger(); }},
+        {"hidden to the tray, double click", [&] { window.closeButton()->click(); },
+         [&] { window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick); }},
+        {"minimised, Close window, Open window",
+         [&] {
+             minimise();
+             window.closeAction()->trigger();
+         },
+         [&] { window.openAction()->trigger(); }},
+        {"minimised, restored by the window manager", minimise, [&] { window.setWindowState(Qt::WindowNoState); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        tied.clear();
+        way.leave();
+        EXPECT_TRUE(tied.isEmpty());
+        way.comeBack();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(tied, (QList<SkinnedWindow*>{about, popup}));
+        EXPECT_TRUE(about->isVisible());
+        EXPECT_FALSE(about->isMinimized());
+        EXPECT_EQ(about->windowHandle()->transientParent(), window.windowHandle());
+    }
+
+    // Closed with its OK: it stays away when the window comes back, and the about entry opens it again.
+    about->okButton()->click();
+    EXPECT_FALSE(about->isVisible());
+    window.closeAction()->trigger();
+    tied.clear();
+    window.openAction()->trigger();
+    EXPECT_EQ(tied, QList<SkinnedWindow*>{popup});
+    EXPECT_FALSE(about->isVisible());
+    window.aboutButton()->click();
+    EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
@@ -409,7 +493,8 @@ TEST_F(ShellEvents, ADiskOfTwoVolumesIsToldForEachVolume)
 }
 
 // Two mail outcomes in a row: the second is added to the notice the user has not read yet, never
-// put in its place; the same outcome again is counted; once read, the next notice starts afresh.
+// put in its place; each names the event whose mail it was; the same outcome again names the
+// further mail and tells the outcome once; once read, the next notice starts afresh.
 TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
 {
     testsupport::SmtpTestServer server;
@@ -436,6 +521,13 @@ TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
     ASSERT_TRUE(waitForNotices(1));
     const QString partly = told[0];
     EXPECT_TRUE(partly.contains(QStringLiteral("gone@test: 550 5.1.1 No such user here"))) << partly.toStdString();
+    // Named by its event: the event's time and text.
+    QString eventText;
+    QString english;
+    CVXRaidAPI::FormatEventText(g_VXRaidAPI.newEvents.last(), eventText, english);
+    EXPECT_TRUE(partly.startsWith(VXRaidMgrDlg::MailName(g_VXRaidAPI.newEvents.last().dateTime, eventText) +
+                                  QLatin1Char('\n')))
+        << partly.toStdString();
 
     mail.serverPort = nobody;
     g_VXRaidAPI.SetMailSettings(mail);
@@ -445,17 +537,89 @@ TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
     EXPECT_TRUE(told[1].startsWith(partly + QStringLiteral("\n\n"))) << told[1].toStdString();
     const QString unreachable = told[1].mid(partly.size() + 2);
     EXPECT_TRUE(unreachable.contains(QStringLiteral("could not be reached"))) << told[1].toStdString();
+    EXPECT_TRUE(unreachable.startsWith(QStringLiteral("Mail of the event at "))) << told[1].toStdString();
     EXPECT_EQ(window.mailNoticeText(), told[1]);
 
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
     ASSERT_TRUE(waitForNotices(3));
-    EXPECT_EQ(told[2], told[1] + QStringLiteral("\n(2 times)"));
+    // The same outcome again: both mails named, the outcome once.
+    EXPECT_TRUE(told[2].startsWith(partly + QStringLiteral("\n\n"))) << told[2].toStdString();
+    EXPECT_EQ(told[2].count(QStringLiteral("Mail of the event at ")), 3) << told[2].toStdString();
+    EXPECT_EQ(told[2].count(QStringLiteral("could not be reached")), 1) << told[2].toStdString();
+    EXPECT_TRUE(told[2].endsWith(unreachable.mid(unreachable.indexOf(QLatin1Char('\n'))))) << told[2].toStdString();
 
     window.MailNoticesRead();
     EXPECT_TRUE(window.mailNoticeText().isEmpty());
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
     ASSERT_TRUE(waitForNotices(4));
-    EXPECT_EQ(told[3], unreachable);
+    EXPECT_EQ(told[3].count(QStringLiteral("Mail of the event at ")), 1) << told[3].toStdString();
+    EXPECT_TRUE(told[3].contains(QStringLiteral("could not be reached"))) << told[3].toStdString();
+    EXPECT_FALSE(told[3].contains(QStringLiteral("gone@test"))) << told[3].toStdString();
+}
+
+// The mail warning itself, as the window shows it: twenty outcomes that all differ (a server that
+// names a new queue id in each refusal, with a reply longer than any screen is wide) leave it on
+// the screen with its OK button in reach, on the headless screen and on small ones; the first and
+// the last outcome can be read, each with its mail; it blocks nothing, and its OK ends it.
+TEST_F(ShellEvents, TheMailWarningKeepsToTheScreenWhateverComes)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    auto outcome = [](int i) {
+        return QStringLiteral("Unexpected reply from SMTP server:\n\n554 5.7.1 queue id Q%1%2 rejected")
+            .arg(i, 4, 10, QLatin1Char('0'))
+            .arg(QString(300, QLatin1Char('x')));
+    };
+    const QDateTime when(QDate(2026, 12, 16), QTime(18, 0));
+    for (int i = 0; i < 20; ++i)
+        window.ShowMailFailure(VXRaidMgrDlg::MailName(when.addSecs(i), QStringLiteral("Event %1").arg(i)), outcome(i));
+    MailNoticeBox* box = window.mailNoticeBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(window.findChildren<MailNoticeBox*>().size(), 1);
+
+    const QString details = box->detailsBox()->toPlainText();
+    for (int i : {0, 19}) {
+        EXPECT_TRUE(details.contains(outcome(i))) << i;
+        EXPECT_TRUE(details.contains(VXRaidMgrDlg::MailName(when.addSecs(i), QStringLiteral("Event %1").arg(i)))) << i;
+    }
+    EXPECT_TRUE(box->summaryLabel()->text().contains(QStringLiteral("Event 19"))) << box->summaryLabel()->text().toStdString();
+
+    auto fits = [box](const QRect& screen) {
+        const QRect frame = box->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                            << frame.height();
+        const QRect ok(box->okButton()->mapToGlobal(QPoint(0, 0)), box->okButton()->size());
+        EXPECT_TRUE(screen.contains(ok)) << ok.x() << "," << ok.y();
+        EXPECT_TRUE(box->okButton()->isVisible());
+        // Every line of the short part fits its label.
+        const QFontMetrics metrics(box->summaryLabel()->font());
+        for (const QString& line : box->summaryLabel()->text().split(QLatin1Char('\n')))
+            EXPECT_LE(metrics.horizontalAdvance(line), box->summaryLabel()->width()) << line.toStdString();
+    };
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("the headless screen");
+        fits(window.screen()->availableGeometry());
+       
+    }
+    for (const QRect& small : {QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), QRect(100, 50, 320, 240)}) {
+        SCOPED_TRACE(std::to_string(small.width()) + "x" + std::to_string(small.height()));
+        box->FitInto(small);
+        QCoreApplication::processEvents();
+        fits(small);
+       
+    }
+
+    // The main window can still be used while the warning is open.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QPointer<MailNoticeBox> open = box;
+    box->okButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+    EXPECT_TRUE(window.mailNoticeText().isEmpty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the X window manager makes of the windows. Every command is answered by one line that starts with
 // "ok <command>" (or "error <command>: why").
 //
+//   about        opens the about window: "ok about <about window>", its X window id in hex
 //   events N     shows N events (message windows over the main window)
 //   ids          "ok ids <main window> <message windows...>", X window ids in hex, in the order opened
 //   close        the tray menu's "Close window"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "AboutWindow.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "VXRaidAPI.h"
@@ -108,7 +110,10 @@ bool Run(VXRaidMgrDlg& window, const QString& line)
     if (words.isEmpty())
         return true;
     const QString& command = words[0];
-    if (command == QLatin1String("events")) {
+    if (command == QLatin1String("about")) {
+        window.slotShowAboutDlg();
+        Answer(QStringLiteral("ok about ") + Hex(window.aboutWindow()->winId()));
+    } else if (command == QLatin1String("events")) {
         // Information and error events in turn, so the windows look different.
         const int count = words.value(1).toInt();
         for (int i = 0; i < count; ++i)
@@ -207,7 +212,7 @@ int main(int argc, char** argv)
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (n <= 0) {
                 input.setEnabled(false);
-                QCoreApplication::quit();
+                QCoreApplication::exit(0);  // quit() is refused while the about window is shown
                 return;
             }
             pending.append(buffer, static_cast<qsizetype>(n));
@@ -217,7 +222,7 @@ int main(int argc, char** argv)
                 pending.remove(0, end + 1);
                 if (!Run(window, line)) {
                     input.setEnabled(false);
-                    QCoreApplication::quit();
+                    QCoreApplication::exit(0);  // quit() is refused while the about window is shown
                     return;
                 }
             }

@@ -1,13 +1,16 @@
-// The program's ways out while a flash runs: the tray menu's Quit, the close button (without a
-// tray) and the quit event of a session's end wait until the flash has ended and its result is
-// shown, tell the user so, and then end the program; without a flash they end it at once.
+// The program's ways out while a flash runs: the tray menu's Quit and the close button (without a
+// tray) wait until the flash has ended and its result was confirmed; SIGTERM and the quit event
+// of a session's end wait only until the flash has ended and its result is logged. Each tells the
+// user once that it waits, and then ends the program; without a flash they end it at once.
 #include "shell_fixture.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <cstring>
+#include <string>
 
 #include "FirmwarePage.h"
 #include "ManagerPresence.h"
@@ -35,6 +38,40 @@ protected:
         }
         return false;
     }
+};
+
+// Collects what the program logs through Qt's message handler while it exists.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines = &lines_;
+        s_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (s_lines != nullptr)
+                *s_lines << message;
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    [[nodiscard]] int Lines(const QString& start) const
+    {
+        int n = 0;
+        for (const QString& line : lines_)
+            n += line.startsWith(start) ? 1 : 0;
+        return n;
+    }
+    [[nodiscard]] std::string All() const { return lines_.join(QLatin1Char('\n')).toStdString(); }
+
+private:
+    QStringList lines_;
+    static inline QStringList* s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 class QuitDuringFlashTest : public ShellTest {
@@ -71,29 +108,44 @@ protected:
     }
 
     // Starts a flash on the window's firmware page, lets `quit` ask for the end, and follows it.
-    // ownNotice false: the program's notice, a box through the pages' seam.
-    void QuitDuringAFlash(VXRaidMgrDlg& window, const std::function<void()>& quit, bool ownNotice = true)
+    // Every box stays open until the test answers it, as on screen. A termination ends the
+    // program once the flash has ended and its result is logged, with the result box still open;
+    // the user's quit waits for the OK of that box. ownNotice false: the program's notice, a box
+    // through the pages' seam. terminateAfter: a SIGTERM comes while the user's quit waits for the
+    // OK, and ends the program without it.
+    void QuitDuringAFlash(VXRaidMgrDlg& window, const std::function<void()>& quit, bool termination,
+                          bool ownNotice = true, bool terminateAfter = false)
     {
         PageDialogsRecorder dialogs;
+        dialogs.answerOpenAtOnce = false;
         int notices = 0;
         int quits = 0;
         ManagerPresence presence([&quits] { ++quits; });
+        std::string error;
+        ASSERT_TRUE(presence.InstallTerminationHandler(error)) << error;
         presence.SetRetryIntervalMs(0);
-        if (ownNotice) {
+        if (ownNotice)
             presence.SetDeferredQuitNotice([&notices] { ++notices; });
-        } else {
+        else
             presence.SetDeferredQuitNotice(nullptr);
-            dialogs.answerOpenAtOnce = false;  // the notice stays open, as on screen
-        }
         presence.GuardApplicationQuit();
+        const QString noticeText =
+            termination ? ManagerPresence::DeferredTerminationText() : ManagerPresence::DeferredQuitText();
         auto noticeCount = [&] {
             if (ownNotice)
                 return notices;
             int n = 0;
             for (const PageDialogsRecorder::Box& box : dialogs.boxes)
-                n += box.text == ManagerPresence::DeferredQuitText() ? 1 : 0;
+                n += box.text == noticeText ? 1 : 0;
             return n;
         };
+        auto resultBoxes = [&dialogs] {
+            int n = 0;
+            for (const PageDialogsRecorder::Box& box : dialogs.boxes)
+                n += box.text == FirmwarePage::ResultText(kFirmwareOk) ? 1 : 0;
+            return n;
+        };
+        LogCapture log;
 
         FirmwarePage* page = window.firmwarePage();
         QSignalSpy finished(&page->worker(), &FirmwareThread::UpdateFinish);
@@ -109,65 +161,99 @@ protected:
         ASSERT_TRUE(began);
 
         quit();
+        ProcessEvents();  // a signal reaches the program through its socket
         EXPECT_EQ(quits, 0);
         EXPECT_EQ(watcher_.quits, 0);
         EXPECT_TRUE(presence.QuitPending());
+        EXPECT_EQ(presence.TerminationPending(), termination);
         EXPECT_EQ(noticeCount(), 1);
         // Asked again: still one notice.
         quit();
+        ProcessEvents();
         EXPECT_EQ(noticeCount(), 1);
         // No new flash starts from now on; the one that began goes on.
         EXPECT_TRUE(platform::NewFlashesRefused());
+        EXPECT_LT(GetFirmwareProgress(), 100);
         gate->Open();
 
         ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
         EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
-        QCoreApplication::processEvents();
-        if (!ownNotice) {
+        ProcessEvents();
+        // The result is shown and logged either way.
+        EXPECT_EQ(resultBoxes(), 1);
+        EXPECT_EQ(log.Lines(QStringLiteral("Firmware update of controller 1: ")), 1) << log.All();
+        EXPECT_EQ(GetFirmwareProgress(), 100);
+        if (termination) {
+            // Ended with the result box still open: nobody is asked for anything.
+            EXPECT_EQ(quits, 1);
+            EXPECT_FALSE(dialogs.pending.empty());
+        } else {
             // As the notice says: the end waits for the OK of the result box.
-            for (int i = 0; i < 20; ++i)
-                QCoreApplication::processEvents();
             EXPECT_EQ(quits, 0);
             EXPECT_TRUE(presence.QuitPending());
+            if (terminateAfter) {
+                ASSERT_EQ(std::raise(SIGTERM), 0);
+                ProcessEvents();
+                EXPECT_EQ(quits, 1);
+            }
+            // The result box is answered; an open notice does not hold the end.
+            while (!dialogs.pending.empty())
+                dialogs.answerPending(QMessageBox::Ok);
+            ProcessEvents();
         }
-        // The result box is answered; the open notice does not hold the end.
-        while (!dialogs.pending.empty())
-            dialogs.answerPending(QMessageBox::Ok);
-        for (int i = 0; i < 50 && quits == 0; ++i)
-            QCoreApplication::processEvents();
-        // The result was shown, then the program ended.
-        ASSERT_FALSE(dialogs.boxes.empty());
-        EXPECT_EQ(dialogs.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(watcher_.quits, 0);
         EXPECT_FALSE(presence.QuitPending());
-        EXPECT_EQ(GetFirmwareProgress(), 100);
         page->worker().wait();
         platform::SetTimeSource(previous);
+    }
+
+    static void ProcessEvents()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
     }
 
     QuitWatcher watcher_;
 };
 
-TEST_F(QuitDuringFlashTest, TrayQuitWaitsForTheFlash)
+TEST_F(QuitDuringFlashTest, TrayQuitWaitsForTheFlashAndItsConfirmedResult)
 {
     StartEmulator();
     VXRaidMgrDlg window(nullptr);
     ASSERT_NE(window.quitAction(), nullptr);
-    QuitDuringAFlash(window, [&window] { window.quitAction()->trigger(); });
+    QuitDuringAFlash(window, [&window] { window.quitAction()->trigger(); }, false);
 }
 
-TEST_F(QuitDuringFlashTest, CloseButtonWithoutATrayWaitsForTheFlash)
+TEST_F(QuitDuringFlashTest, CloseButtonWithoutATrayWaitsForTheFlashAndItsConfirmedResult)
 {
     trayAvailable_ = false;
     StartEmulator();
     VXRaidMgrDlg window(nullptr);
     ASSERT_TRUE(window.closeButtonQuits());
-    QuitDuringAFlash(window, [&window] { window.closeButton()->click(); });
+    QuitDuringAFlash(window, [&window] { window.closeButton()->click(); }, false, false);
 }
 
-// The session manager ends a session with a quit event to the application.
-TEST_F(QuitDuringFlashTest, TheQuitEventOfASessionsEndWaitsForTheFlash)
+// The installer and a system shutdown end the program with SIGTERM: it ends as soon as the flash
+// has ended and its result is logged, and no box holds it.
+TEST_F(QuitDuringFlashTest, SigtermEndsTheProgramOnceTheFlashHasEndedWithoutWaitingForABox)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    QuitDuringAFlash(window, [] { ASSERT_EQ(std::raise(SIGTERM), 0); }, true, false);
+}
+
+// The user's quit waits for the OK; a SIGTERM that comes meanwhile ends the program without it.
+TEST_F(QuitDuringFlashTest, SigtermWhileTheTrayQuitWaitsForTheOkEndsTheProgram)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    QuitDuringAFlash(window, [&window] { window.quitAction()->trigger(); }, false, true, true);
+}
+
+// The session manager ends a session with a quit event to the application: nobody is left to
+// confirm the result either.
+TEST_F(QuitDuringFlashTest, TheQuitEventOfASessionsEndWaitsForTheFlashButNotForABox)
 {
     StartEmulator();
     VXRaidMgrDlg window(nullptr);
@@ -177,7 +263,7 @@ TEST_F(QuitDuringFlashTest, TheQuitEventOfASessionsEndWaitsForTheFlash)
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
         },
-        false);
+        true, false);
 }
 
 TEST_F(QuitDuringFlashTest, WithoutAFlashEveryQuitGoesThroughAtOnce)

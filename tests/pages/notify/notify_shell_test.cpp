@@ -67,8 +67,8 @@ TEST_F(NotifyShell, SavedSettingsMailAnUnplugFromAHiddenStartAndTheRowDecides)
 }
 
 // One of two recipients refused, for an event mail and for the page's test mail: the main window
-// tells each as a mail that some recipients will not get, naming them with the server's reply,
-// and the page tells no success.
+// tells each as a mail that some recipients will not get, naming the mail (its event, or the test
+// mail) and the refused recipients with the server's reply, and the page tells no success.
 TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
 {
     testsupport::SmtpTestServer server;
@@ -86,7 +86,10 @@ TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
     const QString refused = QStringLiteral("gone@test: 550 5.1.1 No such user here");
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
-    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The mail was sent, but the SMTP server refused"))) << told[0].toStdString();
+    // The mail is named by its event, then comes what became of it.
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Mail of the event at "))) << told[0].toStdString();
+    const QString outcome = told[0].section(QLatin1Char('\n'), 1);
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("The mail was sent, but the SMTP server refused"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(refused)) << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("admin@test")));
 
@@ -98,6 +101,7 @@ TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
     page->slotSendMailTest();
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() >= 2 && page->sendTestButton()->isEnabled(); }, 20000));
     EXPECT_TRUE(told[1].contains(refused)) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("Test mail (outcome at "))) << told[1].toStdString();
     for (const auto& box : dialogs.boxes)
         EXPECT_NE(box.text, QStringLiteral("It has sent a test mail to the specified recipient(s) already."));
     EXPECT_EQ(told.size(), 2);
