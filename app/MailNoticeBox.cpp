@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -66,6 +67,27 @@ MailNoticeBox::MailNoticeBox(QWidget* owner) : QDialog(owner)
     layout->addLayout(m_top);
     layout->addWidget(m_details, 1);
     layout->addWidget(buttons);
+}
+
+void MailNoticeBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The window manager maps the box after show() has returned; its first exposure tells when.
+    if (QWindow* window = windowHandle(); window != nullptr && !m_awaitingScreen) {
+        m_awaitingScreen = true;
+        window->installEventFilter(this);
+    }
+}
+
+bool MailNoticeBox::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (m_awaitingScreen && window != nullptr && event->type() == QEvent::Expose && window->isExposed()) {
+        m_awaitingScreen = false;
+        window->removeEventFilter(this);
+        emit cameOnScreen();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString MailNoticeBox::DetailsText(const QList<Notice>& notices)

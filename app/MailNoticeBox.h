@@ -44,8 +44,15 @@ public:
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 400;
 
+signals:
+    // The box has come on the screen after a show: the window manager has mapped it (and put it
+    // on top of its owner's other windows).
+    void cameOnScreen();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowSummary();
@@ -57,4 +64,5 @@ private:
     QPlainTextEdit* m_details = nullptr;
     QPushButton* m_ok = nullptr;
     QStringList m_summaryLines;
+    bool m_awaitingScreen = false;
 };

@@ -610,6 +610,14 @@ void VXRaidMgrDlg::BringBack(SkinnedWindow* popup)
     popup->raise();
 }
 
+void VXRaidMgrDlg::RaiseOpenPopUps()
+{
+    for (MessageWindow* popup : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (popup->isOpen() && popup->isVisible())
+            popup->raise();
+    }
+}
+
 void VXRaidMgrDlg::slotTrayIconHideWnd()
 {
     setVisible(false);

@@ -237,6 +237,9 @@ private:
     void BringBackPopUps();
     // One pop-up of BringBackPopUps: tied again, no longer minimised, shown and raised.
     void BringBack(SkinnedWindow* popup);
+    // The open message windows raised again, in the order they were opened, over a window of
+    // this one that has come on top of them (the mail warning).
+    void RaiseOpenPopUps();
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);

@@ -219,14 +219,16 @@ void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail)
         env.mailFailure(mailNoticeText());
         return;
     }
+    // The event windows stay above the warning: the mail's outcome comes just after its event's
+    // window was shown, and a warning raised over it would hide every event window under it. The
+    // open warning takes the outcome where it lies (above this window, as its owner's dialog).
     if (m_mailFailureBox != nullptr) {
         m_mailFailureBox->SetNotices(m_mailNotices);
-        // In sight again, without taking the focus from what the user is doing.
-        m_mailFailureBox->raise();
         return;
     }
     auto* box = new MailNoticeBox(this);
     connect(box, &QDialog::finished, this, &VXRaidMgrDlg::MailNoticesRead);
+    connect(box, &MailNoticeBox::cameOnScreen, this, &VXRaidMgrDlg::RaiseOpenPopUps);
     m_mailFailureBox = box;
     box->SetNotices(m_mailNotices);
     box->show();

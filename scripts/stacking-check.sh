@@ -8,6 +8,8 @@
 #   2. Minimised with the about window and message windows open, then "Close window" and "Open
 #      window" from the tray: the main window, the about window and every message window come
 #      back, not minimised; so again after a further minimise.
+#   3. A mail warning opened with the message windows open stays under them, also when further
+#      outcomes come to it, and the window of a later event comes above it.
 #   Each time message windows come (back) on screen, the screen shows their faces inside their
 #   outlines, not black or what was there before. The driver reads the screen from the root
 #   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
@@ -54,6 +56,17 @@ fail() {
 }
 
 # Waits until the command succeeds, polling every 50 ms, for at most timeout_s seconds.
+# The test holds all the while for a second or two (nothing comes that should undo it).
+holds_for() {
+  local what=$1
+  shift
+  local end=$((SECONDS + 2))
+  while ((SECONDS < end)); do
+    "$@" || fail "no longer so: $what"
+    sleep 0.05
+  done
+}
+
 wait_for() {
   local what=$1
   shift
@@ -79,6 +92,7 @@ pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 main=""
 about=""
+mailbox=""
 wait_for "openbox runs" wm_running
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
   >"$tmp/trayer.log" 2>&1 &
@@ -95,6 +109,7 @@ name() {
   local i=1 p
   [[ $(hex "$1") == "$main" ]] && { echo main; return; }
   [[ -n ${about:-} && $(hex "$1") == "$about" ]] && { echo about; return; }
+  [[ -n ${mailbox:-} && $(hex "$1") == "$mailbox" ]] && { echo mail; return; }
   for p in ${popups:-}; do
     [[ $(hex "$1") == "$p" ]] && { echo "message$i"; return; }
     i=$((i + 1))
@@ -123,6 +138,13 @@ popups_above_main() {
   m=$(place "$main")
   ((m >= 0)) || return 1
   for p in $about $popups; do (($(place "$p") > m)) || return 1; done
+}
+# The message windows (not the about window) above the window $1.
+popups_above() {
+  local m p
+  m=$(place "$1")
+  ((m >= 0)) || return 1
+  for p in $popups; do (($(place "$p") > m)) || return 1; done
 }
 about_above_main() {
   local m
@@ -249,6 +271,27 @@ wait_for "the about and message windows are above the main window" popups_above_
 wait_for "the message windows show their faces again" faces_shown
 report "minimised and opened again"
 shot minimised-after
+end_session
+
+session
+open_events
+send mail
+mailbox=$(hex "${REPLY_LINE##* }")
+wait_for "the mail warning is shown" shown "$mailbox"
+wait_for "the message windows are above the mail warning" popups_above "$mailbox"
+report "a mail warning opened"
+send mail
+send mail
+holds_for "the message windows stay above the mail warning as further outcomes come" popups_above "$mailbox"
+send events 1
+send ids
+read -r _ _ _ popups <<<"$REPLY_LINE"
+list=""
+for p in $popups; do list+="$(hex "$p") "; done
+popups=$list
+wait_for "a new event's window is shown above the mail warning" popups_above "$mailbox"
+report "further outcomes and an event"
+shot mail-warning
 end_session
 
 echo "stacking check passed"

@@ -6,6 +6,7 @@
 //   about        opens the about window: "ok about <about window>", its X window id in hex
 //   events N     shows N events (message windows over the main window)
 //   ids          "ok ids <main window> <message windows...>", X window ids in hex, in the order opened
+//   mail         tells a mail that did not reach its server: "ok mail <mail warning>", its X window id
 //   close        the tray menu's "Close window"
 //   open         the tray menu's "Open window"
 //   minimize     the main window's minimise button
@@ -18,6 +19,7 @@
 //
 // It builds the window once the tray has turned up (at most 10 s, else it ends with 3).
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,7 @@
 #include <unistd.h>
 
 #include "AboutWindow.h"
+#include "MailNoticeBox.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "VXRaidAPI.h"
@@ -119,6 +122,17 @@ bool Run(VXRaidMgrDlg& window, const QString& line)
         for (int i = 0; i < count; ++i)
             window.ShowControllerEvent(i % 2 == 0 ? kEventVolumeCreated : kEventMemberOutDegraded, 0, 0, 1);
         Answer(QStringLiteral("ok events %1").arg(count));
+    } else if (command == QLatin1String("mail")) {
+        static int mails = 0;
+        ++mails;
+        window.ShowMailFailure(VXRaidMgrDlg::MailName(QDateTime::currentDateTime(), QStringLiteral("Event %1").arg(mails)),
+                               QStringLiteral("The SMTP server 127.0.0.1 could not be reached: Connection refused"));
+        MailNoticeBox* box = window.mailNoticeBox();
+        if (box == nullptr) {
+            Answer(QStringLiteral("error mail: no mail warning"));
+            return true;
+        }
+        Answer(QStringLiteral("ok mail ") + Hex(box->winId()));
     } else if (command == QLatin1String("ids")) {
         QStringList ids{Hex(window.winId())};
         for (MessageWindow* popup : window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly))
@@ -188,7 +202,7 @@ int main(int argc, char** argv)
 
     ShellEnvironment env;
     env.startMonitor = false;
-    env.mailFailure = [](const QString&) {};
+    // The real mail warning (the "mail" command); the events shown mail nothing.
     VXRaidMgrDlg::SetEnvironment(env);
 
     // The tray program may still be starting.
