@@ -438,6 +438,11 @@ void EmailPage::slotSendMailTest()
         return;  // one test mail at a time
     if (!requiredFieldsFilled())
         return;
+    // A port no mail can use is told as Apply tells it, not tried as port 0.
+    if (mailfile::PortNumber(m_portEdit->text()) == 0) {
+        PageDialogsSeam().warning(this, Title(), NoPortText(m_portEdit->text()));
+        return;
+    }
     const MAIL_INFO settings = settingsFromPage(false);
     const QString body = QStringLiteral("Testing:\n") +
                          QStringLiteral("Send a mail to test if the specified recipient(s) receive the notification "

@@ -807,6 +807,28 @@ TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandl
     g_VXRaidAPI.SetMailResultHandler(nullptr);
 }
 
+// A port text that names no port is refused before a test mail is tried, with the reason Apply gives.
+TEST_F(EmailTestMail, APortNoMailCanUseIsRefusedBeforeATestMail)
+{
+    int outcomes = 0;
+    g_VXRaidAPI.SetMailResultHandler([&outcomes](MailOutcome, const QString&) { ++outcomes; });
+    EmailPage page(&background_, nullptr);
+    for (const char* port : {"abc", "0", "65536", "2x5", "+25"}) {
+        SCOPED_TRACE(port);
+        dialogs_.boxes.clear();
+        Fill(page, QStringLiteral("127.0.0.1"), QString::fromLatin1(port));
+        page.slotSendMailTest();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(dialogs_.boxes[0].text,
+                  QStringLiteral("SMTP server port \"%1\": not a port number from 1 to 65535").arg(QLatin1String(port)));
+        EXPECT_TRUE(page.sendTestButton()->isEnabled());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outcomes, 0);
+    g_VXRaidAPI.SetMailResultHandler(nullptr);
+}
+
 // A double click on Send Mail Test is one test mail, even when the first has already failed and
 // given the button back by the time the second press comes; a second call while a test is on its
 // way sends nothing either.
