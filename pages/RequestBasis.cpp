@@ -95,6 +95,14 @@ KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) con
     return named;
 }
 
+bool RequestBasis::SameNamedParts(const KRC5X_CONTROLLER_INFO& info) const
+{
+    KRC5X_CONTROLLER_INFO named = Named(info);
+    const bool same = std::memcmp(&named, &m_print.info, sizeof(named)) == 0;
+    WipeBytes(&named, sizeof(named));
+    return same;
+}
+
 bool RequestBasis::SameBoard(const KRC5X_CONTROLLER_INFO& info) const
 {
     return info.marker == m_print.info.marker && info.serialNumber == m_print.info.serialNumber &&
@@ -145,20 +153,12 @@ bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
     if (m_kind == Kind::VolumeSettings) {
         if (m_namedVolumes == 0)
             return false;
-        KRC5X_CONTROLLER_INFO named = Named(now.controllerInfo);
-        bool same = std::memcmp(&named, &m_print.info, sizeof(named)) == 0;
         for (int v = 0; v < kControllerVolumes; ++v)
             if ((m_namedVolumes & (1u << v)) != 0 && now.controllerInfo.volumes[v].inUse == kVolumeEmpty)
-                same = false;
-        WipeBytes(&named, sizeof(named));
-        return same;
+                return false;
+        return SameNamedParts(now.controllerInfo);
     }
-    if (m_request.empty() || !m_rebuild)
-        return false;
-    KRC5X_CONTROLLER_INFO named = Named(now.controllerInfo);
-    const bool sameParts = std::memcmp(&named, &m_print.info, sizeof(named)) == 0;
-    WipeBytes(&named, sizeof(named));
-    if (!sameParts)
+    if (m_request.empty() || !m_rebuild || !SameNamedParts(now.controllerInfo))
         return false;
     std::vector<uint8_t> rebuilt = m_rebuild(now);
     const bool same = rebuilt == m_request;
@@ -185,27 +185,24 @@ bool RequestBasis::StillHolds(unsigned char selected) const
 
 int RequestBasis::HoldingPlace() const
 {
+    // A firmware update and a settings change go only to the place they were confirmed for.
+    if (m_kind != Kind::Configuration)
+        return StillHolds(m_controller) ? m_controller : -1;
     if (m_controller >= kMaxControllers || !g_VXRaidAPI.IsControllerPresent())
         return -1;
     auto now = std::make_unique<CONTROLLER_BLOCK>();
-    int place = -1;
-    for (int c = 0; c < kMaxControllers && place < 0; ++c) {
-        // A firmware update and a settings change look only at the place they were confirmed for.
-        if (m_kind != Kind::Configuration && c != m_controller)
-            continue;
-        {
-            QReadLocker lock(&snapshotLock);
-            if (c >= std::min(static_cast<int>(g_VXRaidAPI.nControllerCount), kMaxControllers))
-                break;
-            if (!SameBoard(g_VXRaidAPI.controllerBlocks[c].controllerInfo))
-                continue;
-            *now = g_VXRaidAPI.controllerBlocks[c];
-        }
-        if (HoldsFor(*now))
-            place = c;
-        // The board is listed once: found and changed means the request no longer holds.
-        break;
+    int listed = -1;
+    {
+        QReadLocker lock(&snapshotLock);
+        const int count = std::min(static_cast<int>(g_VXRaidAPI.nControllerCount), kMaxControllers);
+        for (int c = 0; c < count && listed < 0; ++c)
+            if (SameBoard(g_VXRaidAPI.controllerBlocks[c].controllerInfo))
+                listed = c;
+        if (listed >= 0)
+            *now = g_VXRaidAPI.controllerBlocks[listed];
     }
+    // The board is listed once: found and changed means the request no longer holds.
+    const int place = listed >= 0 && HoldsFor(*now) ? listed : -1;
     WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
     return place;
 }

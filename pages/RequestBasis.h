@@ -90,6 +90,8 @@ private:
     // The named disks and volumes of `info` (the rest zero; a volume's rebuilt amount left out,
     // it moves on its own), with the controller's identity.
     KRC5X_CONTROLLER_INFO Named(const KRC5X_CONTROLLER_INFO& info) const;
+    // Whether Named(info) is what the basis holds (the copy is wiped after the comparison).
+    [[nodiscard]] bool SameNamedParts(const KRC5X_CONTROLLER_INFO& info) const;
     // Whether `info` is the physical controller of the basis: its marker, drive and serial number.
     [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info) const;
 
