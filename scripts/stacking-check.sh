@@ -56,23 +56,24 @@ fail() {
 }
 
 # Waits until the command succeeds, polling every 50 ms, for at most timeout_s seconds.
-# The test holds all the while for a second or two (nothing comes that should undo it).
-holds_for() {
-  local what=$1
-  shift
-  local end=$((SECONDS + 2))
-  while ((SECONDS < end)); do
-    "$@" || fail "no longer so: $what"
-    sleep 0.05
-  done
-}
-
 wait_for() {
   local what=$1
   shift
   local end=$((SECONDS + timeout_s))
   until "$@"; do
     ((SECONDS < end)) || fail "timed out waiting until $what"
+    sleep 0.05
+  done
+}
+
+# Checks, polling every 50 ms for two seconds, that the command succeeds all the while (nothing
+# comes that should undo it).
+holds_for() {
+  local what=$1
+  shift
+  local end=$((SECONDS + 2))
+  while ((SECONDS < end)); do
+    "$@" || fail "no longer so: $what"
     sleep 0.05
   done
 }

@@ -143,6 +143,9 @@ struct MediumFile {
     bool executable = false;
     bool required = false;   // the medium must hold it; the others are copied when they are there
     bool essential = false;  // a failed copy stops the installation; else it only makes it incomplete
+
+    // A required file is always copied (and refused when missing), another when it is there.
+    bool copied() const { return required || Present(source); }
 };
 
 // What the installation copies, in its order: the uninstaller (the running Setup under its fixed
@@ -172,7 +175,8 @@ std::vector<MediumFile> MediumFiles(const QString& sourceFolder, const SetupConf
 // must be writable by nobody but their owner, and so must its files.
 bool CheckMedium(const QString& sourceFolder, const SetupConfig& config)
 {
-    if (TrustedSourcesOnly()) {
+    const bool trustedOnly = TrustedSourcesOnly();
+    if (trustedOnly) {
         for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
             const QFileInfo info(dir);
             if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
@@ -185,8 +189,7 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config)
     }
     for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
         QString why;
-        if ((file.required || Present(file.source)) &&
-            !setupsys::CheckCopySource(file.source, TrustedSourcesOnly(), &why)) {
+        if (file.copied() && !setupsys::CheckCopySource(file.source, trustedOnly, &why)) {
             Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
             return false;
         }
@@ -194,8 +197,6 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config)
     return true;
 }
 
-// Makes `dir` (missing parents too) with mode 0755, or checks that the existing one belongs to
-// the installing user or root and is writable by nobody else, and gives it mode 0755.
 // True when `dir` is missing or may be installed into: a folder that belongs to the installing
 // user or root and is writable by nobody else. Else it is reported.
 bool InstallFolderUsable(const QString& dir)
@@ -213,6 +214,8 @@ bool InstallFolderUsable(const QString& dir)
     return false;
 }
 
+// Makes `dir` (missing parents too) with mode 0755, or checks that the existing one may be
+// installed into (InstallFolderUsable) and gives it mode 0755.
 bool PrepareInstallFolder(const QString& dir)
 {
     QString why;
@@ -406,7 +409,7 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
         return false;
 
     for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
-        if (!file.required && !Present(file.source))
+        if (!file.copied())
             continue;
         if (CopyOrReport(file.source, file.target, file.executable))
             continue;

@@ -42,11 +42,6 @@ std::vector<uint8_t> MakeFirmwareImage(size_t size, uint8_t chipVersion, uint32_
     return image;
 }
 
-std::vector<uint8_t> FirmwareImageFor(const Controller& controller, size_t size)
-{
-    return MakeFirmwareImage(size, controller.chipVersion, controller.featureWord, controller.product);
-}
-
 bool WriteFirmwareImageFile(const Scenario& scenario, int index, const std::string& path, size_t size,
                             std::string* error)
 {
@@ -56,7 +51,9 @@ bool WriteFirmwareImageFile(const Scenario& scenario, int index, const std::stri
                      std::to_string(scenario.controllers.size()) + ")";
         return false;
     }
-    const std::vector<uint8_t> image = FirmwareImageFor(scenario.controllers[static_cast<size_t>(index)], size);
+    const Controller& controller = scenario.controllers[static_cast<size_t>(index)];
+    const std::vector<uint8_t> image =
+        MakeFirmwareImage(size, controller.chipVersion, controller.featureWord, controller.product);
     return WriteFileAtomically(path, std::string(image.begin(), image.end()), error);
 }
 

@@ -23,10 +23,9 @@ inline constexpr size_t kDemoFirmwareImageBytes = 8 * 1024;
 // text. Below 96 bytes only the pattern; below 128 the product text is cut at the end.
 [[nodiscard]] std::vector<uint8_t> MakeFirmwareImage(size_t size, uint8_t chipVersion, uint32_t featureWord,
                                                      const std::string& product = std::string());
-// The image for `controller` of a scenario.
-[[nodiscard]] std::vector<uint8_t> FirmwareImageFor(const Controller& controller, size_t size = kDemoFirmwareImageBytes);
-// Writes the image for controller `index` of `scenario` to `path` (replaced whole); false with
-// `error` for a controller the scenario does not have or a file that cannot be written.
+// Writes the image of `size` bytes for controller `index` of `scenario` (its chip version,
+// feature word and product text) to `path` (replaced whole); false with `error` for a controller
+// the scenario does not have or a file that cannot be written.
 bool WriteFirmwareImageFile(const Scenario& scenario, int index, const std::string& path, size_t size,
                             std::string* error = nullptr);
 

@@ -584,6 +584,16 @@ TEST_F(FirmwarePageTest, FlashesThroughThePageWithEveryFlashFault)
     }
 }
 
+// Runs the control tool to its end without a state folder, so that it works on the demo scenario.
+void RunControlTool(QProcess& tool, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUILLON_SIM_STATE"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(QUILLON_KRCSIM), args);
+    ASSERT_TRUE(tool.waitForFinished(30000));
+}
+
 // What the demo offers for a flash: the control tool writes an image for a controller of the
 // demo scenario, whose product text (zero-padded, as the controller reports it) the page takes
 // without a question, and the emulator flashes it.
@@ -594,12 +604,8 @@ TEST_F(FirmwarePageTest, TheControlToolsImageIsFlashedThroughThePage)
         SCOPED_TRACE(controller);
         const QString path = dir_.filePath(QStringLiteral("demo-%1.bin").arg(controller));
         QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QUILLON_SIM_STATE"));  // no state folder: the demo scenario
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral(QUILLON_KRCSIM),
-                   {QStringLiteral("firmware-image"), QString::number(controller), path});
-        ASSERT_TRUE(tool.waitForFinished(30000));
+        ASSERT_NO_FATAL_FAILURE(
+            RunControlTool(tool, {QStringLiteral("firmware-image"), QString::number(controller), path}));
         ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
@@ -630,9 +636,8 @@ TEST_F(FirmwarePageTest, TheControlToolsImageIsFlashedThroughThePage)
 
     // A controller the scenario does not have gets no image.
     QProcess tool;
-    tool.start(QStringLiteral(QUILLON_KRCSIM), {QStringLiteral("firmware-image"), QStringLiteral("3"),
-                                                dir_.filePath(QStringLiteral("none.bin"))});
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(RunControlTool(
+        tool, {QStringLiteral("firmware-image"), QStringLiteral("3"), dir_.filePath(QStringLiteral("none.bin"))}));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("none.bin"))));
 }
