@@ -117,7 +117,6 @@ void MailNoticeBox::SetNotices(const QList<Notice>& notices)
     // The newest is last: in sight at once.
     m_details->verticalScrollBar()->setValue(m_details->verticalScrollBar()->maximum());
     FitInto(AvailableGeometry());
-    ShowSummary();
 }
 
 QRect MailNoticeBox::AvailableGeometry() const

@@ -487,7 +487,8 @@ void VXRaidMgrDlg::CreateTrayIcon()
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setContextMenu(m_trayMenu);
-    m_trayIcon->setIcon(QIcon(skin::FolderPicture(g_VXRaidAPI.GetAppDir() + QStringLiteral("/Raidlogo.png"))));
+    // The window's own icon, read from the program folder when the window was made.
+    m_trayIcon->setIcon(windowIcon());
     m_trayIcon->setToolTip(kProductName);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &VXRaidMgrDlg::slotHandleTrayEvent);
 }

@@ -354,6 +354,28 @@ bool RunChild(const QString& mode, Sample* sample, QStringList extra = {}, int t
     return true;
 }
 
+// Runs this program with `arguments` (a --child-... mode) until it ends, at most `timeoutMs`, and
+// gives the words of the line it printed, which starts with `tag`. Empty, said on stderr of `what`,
+// when the child did not finish (it is killed) or printed no such line.
+QList<QByteArray> ChildFigures(const QStringList& arguments, const char* tag, int timeoutMs, const char* what)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        std::fprintf(stderr, "the %s did not finish\n", what);
+        return {};
+    }
+    QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.value(0) != tag) {
+        std::fprintf(stderr, "no figures from the %s\n", what);
+        return {};
+    }
+    return words;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -506,22 +528,13 @@ int Movies(int seconds)
             return 1;
         }
         const skin::MoviePlan plan = skin::PlanMovie(path);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {c.hidden ? QStringLiteral("--child-movie-hidden") : QStringLiteral("--child-movie"),
-                     QString::number(seconds), folder.path()});
-        if (!child.waitForFinished((seconds + 120) * 1000)) {
-            std::fprintf(stderr, "the child of %s did not finish\n", c.name);
-            child.kill();
-            child.waitForFinished();
+        const QByteArray what = QByteArray("child of ") + c.name;
+        const QList<QByteArray> words =
+            ChildFigures({c.hidden ? QStringLiteral("--child-movie-hidden") : QStringLiteral("--child-movie"),
+                          QString::number(seconds), folder.path()},
+                         "MOVIE", (seconds + 120) * 1000, what.constData());
+        if (words.isEmpty())
             return 1;
-        }
-        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-        if (words.value(0) != "MOVIE") {
-            std::fprintf(stderr, "no figures for %s\n", c.name);
-            return 1;
-        }
         std::printf("  %-42s %8lld bytes, %s", c.name, static_cast<long long>(c.bytes.size()), PlanName(plan.play));
         if (plan.play != skin::MoviePlay::NotPlayed)
             std::printf(" (%d frames of %d x %d)", plan.frames, plan.frameSize.width(), plan.frameSize.height());
@@ -560,20 +573,10 @@ int FrameCostChild(int argc, char** argv, int n)
 
 int FrameCost(int n)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-frame-cost"), QString::number(n)});
-    if (!child.waitForFinished(600000)) {
-        child.kill();
-        child.waitForFinished();
-        std::fprintf(stderr, "the frame child did not finish\n");
+    const QList<QByteArray> words =
+        ChildFigures({QStringLiteral("--child-frame-cost"), QString::number(n)}, "FRAMES", 600000, "frame child");
+    if (words.isEmpty())
         return 1;
-    }
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.value(0) != "FRAMES") {
-        std::fprintf(stderr, "no frame figures\n");
-        return 1;
-    }
     const int kept = words.value(1).toInt();
     const double grown = static_cast<double>(words.value(3).toLong() - words.value(2).toLong()) * 1024.0;
     const double each = kept > 1 ? grown / (kept - 1) : 0;
@@ -676,20 +679,11 @@ int main(int argc, char** argv)
         std::vector<double> bareKb;
         for (int pass = 0; pass < 3; ++pass) {
             for (bool bare : {false, true}) {
-                QProcess child;
-                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                child.start(QCoreApplication::applicationFilePath(),
-                            {bare ? QStringLiteral("--child-windows-bare") : QStringLiteral("--child-windows"),
-                             QString::number(n)});
-                if (!child.waitForFinished(120000)) {
-                    std::fprintf(stderr, "a window child did not finish\n");
+                const QList<QByteArray> words = ChildFigures(
+                    {bare ? QStringLiteral("--child-windows-bare") : QStringLiteral("--child-windows"), QString::number(n)},
+                    "WINDOWS", 120000, "window child");
+                if (words.isEmpty())
                     return 1;
-                }
-                const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-                if (words.value(0) != "WINDOWS") {
-                    std::fprintf(stderr, "no window figures\n");
-                    return 1;
-                }
                 const double each = static_cast<double>(words.value(2).toLong() - words.value(1).toLong()) / n;
                 (bare ? bareKb : managerKb).push_back(each);
             }

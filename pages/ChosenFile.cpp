@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/qt/RegularFile.h"

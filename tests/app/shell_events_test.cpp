@@ -603,14 +603,14 @@ TEST_F(ShellEvents, TheMailWarningKeepsToTheScreenWhateverComes)
     {
         SCOPED_TRACE("the headless screen");
         fits(window.screen()->availableGeometry());
-       
+
     }
     for (const QRect& small : {QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), QRect(100, 50, 320, 240)}) {
         SCOPED_TRACE(std::to_string(small.width()) + "x" + std::to_string(small.height()));
         box->FitInto(small);
         QCoreApplication::processEvents();
         fits(small);
-       
+
     }
 
     // The main window can still be used while the warning is open.
