@@ -9,6 +9,7 @@
 #include "VXRaidDefs.h"
 #include "VXRaidTypes.h"
 #include "platform/regular_file.h"
+#include "transport/controller_info.h"
 
 #include <QDateTime>
 #include <QList>
@@ -183,8 +184,14 @@ public:
     // True when the derivation gave a result other than 0 (events, or -1: not readable).
     bool DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
                              KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count);
+    // With a `check`: sent only when the controller's own record, read through the drive the
+    // request is written to just before it is built, passes it; else false with `refused` set.
     bool ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                       const RAID_VOLUME* secondList, int mode);
+                       const RAID_VOLUME* secondList, int mode, const RecordCheck& check = {},
+                       bool* refused = nullptr);
+    // Reads the controller's identity and the volume in slot `volume` from the controller itself
+    // and hands them to `check` (the rest of the record zero); false when unread or refused.
+    bool CheckVolumeRecord(int ctrl, uint8_t volume, const RecordCheck& check);
     // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros.
     bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8]);
     bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level);
@@ -202,9 +209,12 @@ public:
     // as level 1 with four members), 0 for a capacity of 0, at most 100. What the GUI thread shows.
     static int RebuildPercentOfRecord(const RAID_PORT& volume);
     // Result code of the flashing (0 success). The image is modified (the serial is written in).
-    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image);
+    // With a `check`: flashed only when the identity and properties the controller itself reports
+    // through the drive the image is written to pass it (else kFirmwareNotConfirmed).
+    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image, const RecordCheck& check = {});
     // The same on a copy of a read-only image.
-    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image);
+    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
+                       const RecordCheck& check = {});
     int GetFirmwareProgress(int ctrl = 0);
     // Locate LEDs: mode 1 lights those of `ports`, 0 restores the saved state. Takes the token
     // itself in 10 ms steps.

@@ -229,11 +229,19 @@ bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, 
 }
 
 bool CVXRaidAPI::ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                               const RAID_VOLUME* secondList, int mode)
+                               const RAID_VOLUME* secondList, int mode, const RecordCheck& check, bool* refused)
 {
+    if (refused != nullptr)
+        *refused = false;
     if (mode < 0 || mode > 0xFF)
         return false;
-    return ::ConfigureRaid(ctrl, firstCount, firstList, secondCount, secondList, static_cast<uint8_t>(mode));
+    return ::ConfigureRaid(ctrl, firstCount, firstList, secondCount, secondList, static_cast<uint8_t>(mode), check,
+                           refused);
+}
+
+bool CVXRaidAPI::CheckVolumeRecord(int ctrl, uint8_t volume, const RecordCheck& check)
+{
+    return ::CheckVolumeRecord(ctrl, volume, check);
 }
 
 bool CVXRaidAPI::WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8])
@@ -307,22 +315,24 @@ int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
     return reading.percent;
 }
 
-int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image)
+int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image,
+                               const RecordCheck& check)
 {
     // "flashing" in the runtime folder keeps the installer away for the whole flash; once the
     // program is ending no new flash starts (the controller is not reached: no answer).
     const platform::FlashScope flashing;
     if (!flashing.Entered())
         return kFirmwareNoAnswer;
-    return ::UpdateFirmware(ctrl, flashNumber, imageSize, image);
+    return ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);
 }
 
-int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image)
+int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
+                               const RecordCheck& check)
 {
     if (image == nullptr || imageSize <= 0)
-        return UpdateFirmware(ctrl, flashNumber, imageSize, static_cast<uint8_t*>(nullptr));
+        return UpdateFirmware(ctrl, flashNumber, imageSize, static_cast<uint8_t*>(nullptr), check);
     std::vector<uint8_t> copy(image, image + imageSize);
-    return UpdateFirmware(ctrl, flashNumber, imageSize, copy.data());
+    return UpdateFirmware(ctrl, flashNumber, imageSize, copy.data(), check);
 }
 
 int CVXRaidAPI::GetFirmwareProgress(int /*ctrl*/)

@@ -34,7 +34,7 @@ RequestBasis::Fingerprint RequestBasis::Firmware(const KRC5X_CONTROLLER_INFO& in
 {
     Fingerprint print;
     std::memset(static_cast<void*>(&print), 0, sizeof(print));
-    print.info.controllerId = info.controllerId;
+    // The id is left out: every full scan hands it out anew, while the board stays the same.
     print.info.marker = info.marker;
     std::memcpy(print.info.devicePath, info.devicePath, sizeof(info.devicePath));
     print.info.serialNumber = info.serialNumber;
@@ -122,13 +122,11 @@ RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTR
     return basis;
 }
 
-RequestBasis RequestBasis::OfFirmware(unsigned char controller, const CONTROLLER_PROPERTIES& shown)
+RequestBasis RequestBasis::OfFirmware(unsigned char controller, const KRC5X_CONTROLLER_INFO& shownInfo,
+                                      const CONTROLLER_PROPERTIES& shown)
 {
     RequestBasis basis(Kind::Firmware, controller);
-    if (controller >= kMaxControllers)
-        return basis;
-    QReadLocker lock(&snapshotLock);
-    basis.m_print = Firmware(g_VXRaidAPI.controllerBlocks[controller].controllerInfo, shown);
+    basis.m_print = Firmware(shownInfo, shown);
     return basis;
 }
 
@@ -165,6 +163,24 @@ bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
     if (!rebuilt.empty())
         WipeBytes(rebuilt.data(), rebuilt.size());
     return same;
+}
+
+bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const
+{
+    auto now = std::make_unique<CONTROLLER_BLOCK>();
+    std::memset(static_cast<void*>(now.get()), 0, sizeof(CONTROLLER_BLOCK));
+    now->controllerInfo = record;
+    now->properties = properties;
+    const bool holds = HoldsFor(*now);
+    WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
+    return holds;
+}
+
+RecordCheck RequestBasis::SendCheck() const
+{
+    return [this](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+        return HoldsForRecord(record, properties);
+    };
 }
 
 bool RequestBasis::StillHolds(unsigned char selected) const

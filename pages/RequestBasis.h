@@ -20,7 +20,13 @@
 // board change for a rescan and its pauses), which is just the poll that then publishes a changed
 // state. So the worker checks the basis again once it holds the flag (HoldingPlace): the monitor
 // stores everything it found into the snapshot before it gives the flag back, and nobody else
-// writes the snapshot without the flag, so what the worker compares with is what it sends into.
+// writes the snapshot without the flag.
+//
+// The snapshot is still only what the monitor's last cycle saw, and the monitor sleeps seconds
+// between cycles: a disk swapped, another board behind the drive, or a drive number moved on to
+// another disk since then is not in it. So the send itself checks the basis once more against the
+// controller's own record, read through the drive it then writes to, just before anything is
+// written (SendCheck); a request that fails it is not written at all.
 #pragma once
 
 #include <QString>
@@ -31,6 +37,7 @@
 #include <vector>
 
 #include "VXRaidBlock.h"
+#include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
 
 class RequestBasis {
@@ -45,9 +52,11 @@ public:
     static RequestBasis OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
                                         std::vector<uint8_t> request, Builder rebuild, unsigned namedDisks,
                                         unsigned namedVolumes);
-    // A firmware update: the product, version and flash number the page showed for `controller`,
-    // and the identity (serial number, drive, id) the model holds for it now.
-    static RequestBasis OfFirmware(unsigned char controller, const CONTROLLER_PROPERTIES& shown);
+    // A firmware update: the board the page showed for `controller` (the identity of `shownInfo`:
+    // marker, serial number, drive) with the product, version and flash number of `shown`, both
+    // from the same copy of the page. The id a scan hands out is not part of it.
+    static RequestBasis OfFirmware(unsigned char controller, const KRC5X_CONTROLLER_INFO& shownInfo,
+                                   const CONTROLLER_PROPERTIES& shown);
     // A change of a volume's settings (stand-by timer, rebuild priority): the physical controller
     // and the volume in slot `volume` as the page's copy `shown` holds them. The volume is the
     // same while its name, tag, level, capacity and members are; its state, its settings and its
@@ -68,6 +77,13 @@ public:
 
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
     [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;
+
+    // Whether the request may still be sent to the controller whose own record, as a read from the
+    // controller gives it, is `record` with `properties` (the shape of RecordCheck: what a worker
+    // that holds the device has the send check through the drive it writes to).
+    [[nodiscard]] bool HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
+    // HoldsForRecord as the check a send takes; it refers to this basis, which must outlive it.
+    [[nodiscard]] RecordCheck SendCheck() const;
 
     // For the worker that holds the device-busy flag: the index in the model's snapshot (read
     // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds. A

@@ -7,6 +7,7 @@
 #include "transport/controller_access.h"
 #include "transport/module_state.h"
 #include "transport/port_relations.h"
+#include "transport/properties.h"
 #include "transport/sector_io.h"
 
 using protocol::LoadLe16;
@@ -105,7 +106,55 @@ void FillVolumeFromDetail(const uint8_t vd[kVolumeDetailBytes], RAID_PORT* volum
     }
 }
 
-bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out)
+void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockBytes], KRC5X_CONTROLLER_INFO* record)
+{
+    const KRC5X_CONTROLLER_INFO& current = g_transport.currentControllers[controller];
+    record->controllerId = current.controllerId;
+    std::memcpy(record->devicePath, current.devicePath, sizeof(record->devicePath));
+    record->marker = kControllerMarker;
+    record->serialNumber = LoadLe32(status + kStatusSerialOffset);
+}
+
+namespace {
+
+// Zeroes a record so that the compiler keeps the stores (it holds password fields).
+void WipeRecord(KRC5X_CONTROLLER_INFO* record)
+{
+    volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(record);
+    for (size_t i = 0; i < sizeof(*record); ++i)
+        p[i] = 0;
+}
+
+}  // namespace
+
+bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
+{
+    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
+        return false;
+    ControllerHandle handle(controller);
+    if (!handle.Valid())
+        return false;
+    uint8_t status[kStatusBlockBytes];
+    uint8_t detail[kVolumeDetailBytes];
+    if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
+        return false;
+    const uint32_t answerByte = g_transport.lastAnswerByte;
+    if (!ReadVolumeDetail(handle.Get(), handle.Lba(), volume, g_transport.commandTag, detail))
+        return false;
+    handle.Close();
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    RecordIdentityFromStatus(controller, status, &record);
+    FillVolumeFromDetail(detail, &record.volumes[volume]);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, answerByte, &properties);
+    const bool holds = check(record, properties);
+    // The volume's password field.
+    WipeRecord(&record);
+    return holds;
+}
+
+bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out, CONTROLLER_PROPERTIES* properties)
 {
     if (out == nullptr || !IsControllerIndex(controller))
         return false;
@@ -122,6 +171,7 @@ bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out)
         return false;
     if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
         return false;
+    const uint32_t answerByte = g_transport.lastAnswerByte;
     for (uint8_t v = 0; v < kControllerVolumes; ++v) {
         if (!ReadVolumeDetail(handle.Get(), handle.Lba(), v, g_transport.commandTag, volumes[v]))
             return false;
@@ -143,14 +193,12 @@ bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out)
             g_transport.standbyBaseline[v] = scratch.volumes[v].standbyTimer;
         }
     }
-    const KRC5X_CONTROLLER_INFO& current = g_transport.currentControllers[controller];
-    scratch.controllerId = current.controllerId;
-    std::memcpy(scratch.devicePath, current.devicePath, sizeof(scratch.devicePath));
-    scratch.marker = kControllerMarker;
+    RecordIdentityFromStatus(controller, status, &scratch);
     for (int i = 0; i < 8; ++i)
         scratch.password[i] = static_cast<uint8_t>(~status[kStatusPasswordOffset + i]);
-    scratch.serialNumber = LoadLe32(status + kStatusSerialOffset);
     std::memcpy(out, &scratch, sizeof(scratch));
+    if (properties != nullptr)
+        PropertiesFromStatus(status, answerByte, properties);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "transport/krc5x_records.h"
 
@@ -22,8 +23,26 @@ inline constexpr uint32_t kStatusSerialOffset = 160;
 inline constexpr uint32_t kStatusEventBytesOffset = 484;
 inline constexpr uint32_t kStatusIdOffset = 494;
 
-// Reads the whole controller; on success writes all of `out`, on failure leaves it untouched.
-[[nodiscard]] bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out);
+// Reads the whole controller; on success writes all of `out` (and, when given, `properties` from
+// the same status block), on failure leaves both untouched.
+[[nodiscard]] bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out,
+                                      CONTROLLER_PROPERTIES* properties = nullptr);
+
+// What a request that writes to a controller is checked against once the controller's own
+// record has been read through the drive the request is written to, before anything is written:
+// the record as that read gives it (at least its identity: marker, drive, serial number; the
+// disks and volumes the read covers) and the properties of the same status block. False: nothing
+// is written.
+using RecordCheck = std::function<bool(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties)>;
+
+// The identity of a record read through controller `controller`'s drive: the id and the drive
+// the module recorded for it, the marker, and the serial number of the status block read there.
+void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockBytes], KRC5X_CONTROLLER_INFO* record);
+
+// Reads the identity of the controller and the volume in slot `volume` (status block and volume
+// detail, the rest of the record zero) and hands them to `check`. False when the controller cannot
+// be read or the check refuses.
+[[nodiscard]] bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check);
 // One disk port (0 to 4): the fields that come from the port table and the port detail.
 [[nodiscard]] bool ReadPortInfo(int controller, uint8_t port, DISK_INFO* out);
 // One volume slot (0 to 4), every field.

@@ -10,6 +10,7 @@
 #include "transport/exchange.h"
 #include "transport/module_state.h"
 #include "transport/operation_access.h"
+#include "transport/properties.h"
 #include "transport/protocol_constants.h"
 
 namespace {
@@ -157,7 +158,7 @@ bool CompareFirmwareProductName(const CONTROLLER_PROPERTIES* properties, const u
     return std::memcmp(image + kFirmwareProductOffset, properties->product, kFirmwareProductBytes) == 0;
 }
 
-int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image)
+int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image, const RecordCheck& check)
 {
     g_firmwareProgress.store(0);
     if (image == nullptr || imageSize < kFirmwareMinImageBytes)
@@ -180,6 +181,17 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
     if (!ReadStatusWithRecovery(controller, access, status)) {
         ops::CloseController(access);
         return kFirmwareNoAnswer;
+    }
+    if (check) {
+        KRC5X_CONTROLLER_INFO record;
+        std::memset(&record, 0, sizeof(record));
+        RecordIdentityFromStatus(controller, status, &record);
+        CONTROLLER_PROPERTIES properties{};
+        PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
+        if (!check(record, properties)) {
+            ops::CloseController(access);
+            return kFirmwareNotConfirmed;
+        }
     }
     if (const int error = CheckImageAgainstStatus(image, status)) {
         ops::CloseController(access);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
 
 // Result codes of UpdateFirmware.
@@ -21,6 +22,7 @@ inline constexpr int kFirmwareProgramFailed = 12;   // a page program failed or 
 inline constexpr int kFirmwareChipType = 13;        // RAID chip type differs
 inline constexpr int kFirmwareVerifyFailed = 14;    // the content read back differs from the image
 inline constexpr int kFirmwareStatusFailed = 16;    // a status read failed while waiting for the flash
+inline constexpr int kFirmwareNotConfirmed = 17;    // the board's own record failed the caller's check
 
 // Image fields the update reads or writes.
 inline constexpr int kFirmwareSignatureOffset = 92;
@@ -43,7 +45,10 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 // `controller`: one bank when flashCount is 1, two banks otherwise. Writes the controller's
 // serial number at image offset 248 once the checks have passed. Returns a result code above.
 // An image shorter than kFirmwareMinImageBytes (or none) returns 1 before any device access.
-[[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image);
+// With a `check`, the identity and properties of the status block read through the drive the
+// image is written to must pass it before anything is written (else kFirmwareNotConfirmed).
+[[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
+                                 const RecordCheck& check = {});
 
 // The progress of the running (or last) update in percent, 0 to 100; 0 before the first update
 // and at the start of every update. Safe to call from any thread while an update runs.

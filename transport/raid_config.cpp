@@ -168,8 +168,10 @@ int RequestCount(int count, const RAID_VOLUME* list)
 void RescanDevices() { platform::RescanDeviceTree(); }
 
 bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                   const RAID_VOLUME* secondList, uint8_t mode)
+                   const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check, bool* refused)
 {
+    if (refused != nullptr)
+        *refused = false;
     if (controller < 0 || controller >= kMaxControllers)
         return false;
     if (mode != kConfigModeCreate && mode != kConfigModeDelete)
@@ -184,11 +186,25 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
             return false;
 
     ops::ControllerAccess access;
-    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
+    if (ops::OpenController(controller, access) != ops::AccessResult::Opened) {
+        // The drive recorded for the board no longer leads to a controller: the request cannot
+        // be checked against it either.
+        if (check && refused != nullptr)
+            *refused = true;
         return false;
+    }
     KRC5X_CONTROLLER_INFO r = {};
-    const bool haveRecord = ReadControllerInfo(controller, &r);
+    CONTROLLER_PROPERTIES properties{};
+    const bool haveRecord = ReadControllerInfo(controller, &r, &properties);
     g_transport.mailboxOffset = MailboxByteOffset(access.lba);
+    // The record just read is what the list is built on: a request made of another state is not
+    // written.
+    if (check && (!haveRecord || !check(r, properties))) {
+        ops::CloseController(access);
+        if (refused != nullptr)
+            *refused = true;
+        return false;
+    }
 
     g_transport.rememberedControllerId = g_transport.currentControllers[controller].controllerId;
     g_transport.rememberedControllerIdSet = 1;

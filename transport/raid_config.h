@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
 
 // Configuration list of (3,4): twenty 16-byte entries, then five 32-byte volume blocks.
@@ -41,8 +42,13 @@ inline constexpr uint32_t kConfigRescanPauseMs = 1000;
 // mailbox sector, a mode other than 1 and 2, a volume name that cannot be written, a delete
 // whose controller record cannot be read (it decides whether other volumes stay), and a request
 // that needs more than twenty entries; false also when the list cannot be written.
+// With a `check`, the controller's drive must open and its record (read through that drive, with
+// the properties of the same status block) must be read and pass the check before anything is
+// written (the volume name included); otherwise nothing is written, false is returned and
+// `refused` (when given) is set. `refused` is cleared on every other path.
 [[nodiscard]] bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                                 const RAID_VOLUME* secondList, uint8_t mode);
+                                 const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check = {},
+                                 bool* refused = nullptr);
 
 // Usable capacity of a requested volume in 32 MB units, by its level, member count and member
 // sizes; 0 for fewer than two (or more than five) members and for an unknown level.

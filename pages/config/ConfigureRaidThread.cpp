@@ -72,31 +72,52 @@ void ConfigureRaidThread::run()
         return;
     }
     // The state the request goes into is the one the last holder of the device published.
-    if (m_basis) {
-        const int place = m_basis->HoldingPlace();
-        m_basis.reset();
-        if (place < 0) {
-            WipeBytes(raidVolumes, sizeof(raidVolumes));
-            WipeBytes(extraVolumes, sizeof(extraVolumes));
-            api.SetDeviceBusy(false);
-            emit RequestRefused(nConfigureType);
-            return;
-        }
-        nController = static_cast<unsigned char>(place);
-    }
-    api.SetConfiguring(true);
-    const int mode = ModeForType(nConfigureType);
-    const RAID_VOLUME* second = nExtraVolumes > 0 ? extraVolumes : nullptr;
+    int place = nController;
+    if (m_basis)
+        place = m_basis->HoldingPlace();
+    bool refused = place < 0;
     bool sent = false;
-    if (m_configure)
-        sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
-    else
-        sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
+    bool configuring = false;
+    auto startConfiguring = [&api, &configuring]() {
+        api.SetConfiguring(true);
+        configuring = true;
+    };
+    if (!refused) {
+        nController = static_cast<unsigned char>(place);
+        const int mode = ModeForType(nConfigureType);
+        const RAID_VOLUME* second = nExtraVolumes > 0 ? extraVolumes : nullptr;
+        if (m_configure) {
+            startConfiguring();
+            sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
+        } else if (m_basis) {
+            // The last poll may be seconds old: the controller's own record, read just before the
+            // list is built, must still hold what the request is made of. Only then does the
+            // configuration count as running.
+            const RecordCheck holds = m_basis->SendCheck();
+            const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
+                                                                  const CONTROLLER_PROPERTIES& properties) {
+                if (!holds(record, properties))
+                    return false;
+                startConfiguring();
+                return true;
+            };
+            sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check,
+                                     &refused);
+        } else {
+            startConfiguring();
+            sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
+        }
+    }
+    m_basis.reset();
     WipeBytes(raidVolumes, sizeof(raidVolumes));
     WipeBytes(extraVolumes, sizeof(extraVolumes));
     api.SetDeviceBusy(false);
-    if (!sent)
+    if (configuring && !sent)
         api.SetConfiguring(false);
+    if (refused) {
+        emit RequestRefused(nConfigureType);
+        return;
+    }
     if (nConfigureType <= CONFIGURE_BASIC_DELETE_ALL)
         emit UpdateFinishForBasicConfigure(sent, nConfigureType);
     else

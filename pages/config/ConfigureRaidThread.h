@@ -11,9 +11,11 @@
 //
 // A page hands over with the request what it was made of (setBasis). The worker checks it again
 // once it holds the device, before anything is sent: a poll or a rescan that held the device
-// meanwhile may have published another state. When it no longer holds, nothing is sent, the
-// configuring flag is not set, and RequestRefused is emitted in place of the finish signal; when
-// it holds, the request goes to the index its board has in the state just checked.
+// meanwhile may have published another state, and the controller may have changed since the last
+// poll. So it checks the model's state, finds the index its board has there, and has the send
+// check the controller's own record (read through the drive the list is written to) as well.
+// When either no longer holds, nothing is sent, the configuring flag is not left set, and
+// RequestRefused is emitted in place of the finish signal.
 #pragma once
 
 #include <QThread>

@@ -177,10 +177,15 @@ QString FirmwarePage::ResultText(int code, QMessageBox::Icon* icon)
 void FirmwarePage::CopyProperties()
 {
     std::memset(&m_properties, 0, sizeof(m_properties));
+    std::memset(&m_identity, 0, sizeof(m_identity));
     if (m_controller >= kMaxControllers)
         return;
     QReadLocker lock(&snapshotLock);
-    m_properties = g_VXRaidAPI.controllerBlocks[m_controller].properties;
+    const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[m_controller];
+    m_properties = block.properties;
+    m_identity.marker = block.controllerInfo.marker;
+    m_identity.serialNumber = block.controllerInfo.serialNumber;
+    std::memcpy(m_identity.devicePath, block.controllerInfo.devicePath, sizeof(m_identity.devicePath));
 }
 
 void FirmwarePage::SetCaption()
@@ -345,7 +350,7 @@ void FirmwarePage::slotUpdate()
     const uint8_t flashNumber = m_properties.mode;
     // The controller the update is for, as the page shows it: the worker checks it again once it
     // holds the device.
-    const RequestBasis basis = RequestBasis::OfFirmware(controller, m_properties);
+    const RequestBasis basis = RequestBasis::OfFirmware(controller, m_identity, m_properties);
     if (!CompareFirmwareProductName(&m_properties, head)) {
         const auto answer = PageDialogsSeam().ask(
             this, QMessageBox::Warning, BoxTitle(),

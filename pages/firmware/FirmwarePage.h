@@ -86,6 +86,9 @@ private:
     FirmwareUpdateProgressThread m_poller;
     unsigned char m_controller = 0;
     CONTROLLER_PROPERTIES m_properties{};
+    // The identity (marker, serial number, drive) of the board whose properties the page shows,
+    // copied with them; an update is made for this board.
+    KRC5X_CONTROLLER_INFO m_identity{};
     // This page set the model's firmware flag and has not yet shown the result.
     bool m_running = false;
     // From the start of an update until its result has been logged: what a termination of the

@@ -81,7 +81,14 @@ int FirmwareThread::FlashFile()
         result = kFirmwareRunStopped;
     else if (m_basis && m_basis->HoldingPlace() != m_controller)
         result = kFirmwareControllersChanged;
-    else
+    else if (m_basis) {
+        // The last poll may be seconds old: the board itself, as it answers through the drive the
+        // image is written to, must still be the one the update was confirmed for.
+        result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get(),
+                                    m_basis->SendCheck());
+        if (result == kFirmwareNotConfirmed)
+            result = kFirmwareControllersChanged;
+    } else
         result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
     api.SetDeviceBusy(false);
     return result;

@@ -20,8 +20,9 @@ inline constexpr int kFirmwareFileNotOpened = -3;
 inline constexpr int kFirmwareFileNotRead = -4;
 // Stopped before the flash began (the page went away, or the program is ending).
 inline constexpr int kFirmwareRunStopped = -5;
-// Not flashed: once the worker held the device, the board at its index was no longer the one the
-// update was confirmed for (another board, or its firmware texts changed).
+// Not flashed: once the worker held the device, the board at its index (in the model's state, or
+// as it answered itself through its drive) was no longer the one the update was confirmed for
+// (another board, or its firmware texts changed).
 inline constexpr int kFirmwareControllersChanged = -6;
 
 class FirmwareThread : public QThread {

@@ -41,7 +41,10 @@ void UpdateRaidMiscThread::run()
     }
     // A poll or a rescan that held the device meanwhile may have put another board or another
     // volume at the place the page showed.
-    if (m_basis && m_basis->HoldingPlace() != m_controller) {
+    // The last poll may be seconds old: the board and the volume, as the controller itself reports
+    // them, must still be those as well.
+    if (m_basis && (m_basis->HoldingPlace() != m_controller ||
+                    !api.CheckVolumeRecord(m_controller, m_volume, m_basis->SendCheck()))) {
         api.SetDeviceBusy(false);
         emit RequestRefused();
         return;

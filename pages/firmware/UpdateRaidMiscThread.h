@@ -4,8 +4,9 @@
 //
 // The page hands over with the change what it was made for (setBasis): the controller and the
 // volume in the slot as the page showed them. Once the worker holds the device it checks that the
-// board at the index and the volume in the slot are still those; otherwise nothing is sent and
-// RequestRefused is emitted in place of UpdateFinish.
+// board at the index and the volume in the slot are still those, in the model's state and as the
+// controller itself reports them (one read of its status and of the volume's slot); otherwise
+// nothing is sent and RequestRefused is emitted in place of UpdateFinish.
 #pragma once
 
 #include <QThread>

@@ -336,12 +336,14 @@ void EmailPage::fillEventList()
 MAIL_INFO EmailPage::settingsFromPage(bool withEventSwitches) const
 {
     MAIL_INFO m;
-    m.serverName = m_serverEdit->text();
-    // The same rule as the settings file's: 0 for a text that names no port.
+    // The texts as the settings file gives them back at the next start: without the blanks at
+    // either end (the password is kept exactly, as the file keeps it). The same rule as the
+    // file's for the port: 0 for a text that names no port.
+    m.serverName = m_serverEdit->text().trimmed();
     m.serverPort = mailfile::PortNumber(m_portEdit->text());
-    m.sender = m_senderEdit->text();
-    m.recipients = m_recipientsEdit->text();
-    m.userName = m_userEdit->text();
+    m.sender = m_senderEdit->text().trimmed();
+    m.recipients = m_recipientsEdit->text().trimmed();
+    m.userName = m_userEdit->text().trimmed();
     m.password = m_passwordEdit->text();
     if (withEventSwitches) {
         for (int row = 0; row < kMailEventCount && row < m_eventList->count(); ++row)

@@ -53,6 +53,9 @@ bool HasControlCharacter(const QString& text)
 
 int PortNumber(const QString& text)
 {
+    // A tab or a NEL is white space to trimmed(), but a control character to the file.
+    if (HasControlCharacter(text))
+        return 0;
     const QString digits = text.trimmed();
     if (digits.isEmpty())
         return 0;

@@ -77,8 +77,9 @@ struct ComposeFailure {
 
 // The SMTP port a text names, by the one rule of the page and the file: ASCII digits only, read
 // as a decimal number as written (leading zeros count for nothing; no sign, no grouping, no
-// other digits), from 1 to 65535. White space at both ends is left out, as the reader removes it
-// from every value. 0 when the text names no such port (an empty text included).
+// other digits), from 1 to 65535. Blanks at both ends are left out, as the reader removes them
+// from every value; a control character anywhere (a tab, a NEL) names no port, as Compose refuses
+// it. 0 when the text names no such port (an empty text included).
 [[nodiscard]] int PortNumber(const QString& text);
 
 // True when every character of `password` is one the file stores: the password is kept as its

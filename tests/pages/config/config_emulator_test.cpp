@@ -17,6 +17,7 @@
 #include "page_dialogs_recorder.h"
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
+#include "tests/support/send_time_changes.h"
 
 namespace {
 
@@ -41,10 +42,15 @@ protected:
         windowHolder.reset();
         ShellTest::TearDown();
     }
-    // The main window on that emulator after its first monitor cycle, its dialog's clock manual.
-    void OpenWindow()
+    // The main window on that emulator (or on the demo world) after its first monitor cycle, its
+    // dialog's clock manual.
+    void OpenWindow(bool threeFreeDisks = true)
     {
-        ASSERT_NO_FATAL_FAILURE(StartWithThreeFreeDisks());
+        if (threeFreeDisks) {
+            ASSERT_NO_FATAL_FAILURE(StartWithThreeFreeDisks());
+        } else {
+            StartEmulator();
+        }
         windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
         ASSERT_TRUE(windowHolder->monitor().RunCycle());
         QCoreApplication::processEvents();
@@ -79,6 +85,161 @@ protected:
     ProgressMessage* dialog = nullptr;
     ConfigurationPage* page = nullptr;
 };
+
+// The volumes of every controller of the emulator's world, one line each.
+std::vector<std::string> VolumesOf(const sim::Scenario& s)
+{
+    std::vector<std::string> lines;
+    for (size_t c = 0; c < s.controllers.size(); ++c)
+        for (size_t v = 0; v < s.controllers[c].volumes.size(); ++v) {
+            const sim::Volume& volume = s.controllers[c].volumes[v];
+            if (volume.inUse == 0)
+                continue;
+            std::string line = std::to_string(c) + "/" + std::to_string(v) + " " + volume.name + " " + volume.tag +
+                               " level " + std::to_string(volume.level) + " on";
+            for (const sim::VolumeMember& m : volume.members)
+                line += " " + std::to_string(m.port);
+            lines.push_back(line);
+        }
+    return lines;
+}
+
+std::vector<std::string> VolumesOn(const std::vector<std::string>& all, size_t controller)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : all)
+        if (line.rfind(std::to_string(controller) + "/", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Every request type of both configuration pages on controller 1 of the emulator; the world
+// changes after the monitor's last cycle, while the question is open, with no cycle before the
+// send. What the request is made of is checked against the controller itself when it is sent.
+class SendTimeCheck : public ConfigEmulator {
+protected:
+    enum class Request { BasicCreate, BasicDeleteAll, AdvancedCreate, AdvancedDelete };
+    static constexpr Request kRequests[] = {Request::BasicCreate, Request::BasicDeleteAll, Request::AdvancedCreate,
+                                            Request::AdvancedDelete};
+    static const char* Name(Request r)
+    {
+        switch (r) {
+        case Request::BasicCreate: return "basic page, RAID 0 over the free disks";
+        case Request::BasicDeleteAll: return "basic page, DELETE ALL RAID";
+        case Request::AdvancedCreate: return "advanced page, RAID 5 over disks 1 to 3";
+        case Request::AdvancedDelete: return "advanced page, delete volume 1";
+        }
+        return "?";
+    }
+    static bool Creates(Request r) { return r == Request::BasicCreate || r == Request::AdvancedCreate; }
+
+    // Opens the window on a world for `r` (three free disks for a create, the demo's RAID 5 for a
+    // delete), makes `change` while the question is open and answers Yes. Returns the volumes of
+    // the world as the change left them; `refused` tells whether the page said nothing was sent.
+    std::vector<std::string> Send(Request r, const sendtime::WorldChange& change, bool* refused)
+    {
+        std::vector<std::string> afterChange;
+        OpenWindow(Creates(r));
+        if (HasFatalFailure())
+            return afterChange;
+        boxes.boxes.clear();
+        boxes.answers = {QMessageBox::Yes};
+        boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
+            std::string error;
+            ASSERT_TRUE(sim::ApplyChange(*emulator_, change.apply, &error)) << error;
+            if (change.rescan)
+                (void)sendtime::MonitorRescan();
+            afterChange = VolumesOf(emulator_->GetScenario());
+        };
+        ConfigurationAdvPage* adv = windowHolder->configurationAdvPage();
+        ConfigureRaidThread& worker = r == Request::BasicCreate || r == Request::BasicDeleteAll ? page->worker()
+                                                                                                : adv->worker();
+        switch (r) {
+        case Request::BasicCreate:
+            EXPECT_TRUE(page->levelRadio(0)->isEnabled());
+            page->levelRadio(0)->setChecked(true);
+            page->slotConfigureRaid();
+            break;
+        case Request::BasicDeleteAll:
+            EXPECT_TRUE(page->levelRadio(ConfigurationPage::kDeleteAll)->isEnabled());
+            page->levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
+            page->slotConfigureRaid();
+            break;
+        case Request::AdvancedCreate:
+            adv->createRadio()->setChecked(true);
+            EXPECT_TRUE(adv->levelRadio(5)->isEnabled());
+            adv->levelRadio(5)->setChecked(true);
+            for (int port = 0; port < 3; ++port)
+                adv->diskCheckBox(port)->setChecked(true);
+            adv->slotConfigureRaid();
+            break;
+        case Request::AdvancedDelete:
+            adv->deleteRadio()->setChecked(true);
+            EXPECT_TRUE(adv->deleteCheckBox(0)->isEnabled());
+            adv->deleteCheckBox(0)->setChecked(true);
+            adv->slotConfigureRaid();
+            break;
+        }
+        boxes.whileAsking = nullptr;
+        EXPECT_TRUE(worker.wait(60000));
+        QCoreApplication::processEvents();
+        *refused = false;
+        for (const auto& box : boxes.boxes)
+            *refused = *refused || box.text == ControllersChangedText();
+        return afterChange;
+    }
+    void CloseWindow()
+    {
+        windowHolder.reset();
+        ShellTest::TearDown();
+        ShellTest::SetUp();
+    }
+};
+
+TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
+{
+    for (const Request r : kRequests) {
+        for (const sendtime::WorldChange& change : sendtime::RefusingChanges(0, 0)) {
+            SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
+            bool refused = false;
+            const std::vector<std::string> before = Send(r, change, &refused);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(refused) << "the user is told that nothing was sent";
+            EXPECT_EQ(VolumesOf(emulator_->GetScenario()), before) << "nothing reached a controller";
+            for (const auto& box : boxes.boxes)
+                EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+            EXPECT_EQ(windowHolder->pendingConfig().state, 0);
+            CloseWindow();
+        }
+    }
+}
+
+TEST_F(SendTimeCheck, ChangesElsewhereLeaveTheRequestGoingUnchangedToItsBoard)
+{
+    for (const Request r : kRequests) {
+        for (const sendtime::WorldChange& change : sendtime::HarmlessChanges(1)) {
+            SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
+            bool refused = false;
+            const std::vector<std::string> before = Send(r, change, &refused);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_FALSE(refused);
+            const std::vector<std::string> after = VolumesOf(emulator_->GetScenario());
+            EXPECT_EQ(VolumesOn(after, 1), VolumesOn(before, 1));
+            const std::vector<std::string> first = VolumesOn(after, 0);
+            if (Creates(r)) {
+                ASSERT_EQ(first.size(), 1u);
+                EXPECT_EQ(first[0].substr(first[0].size() - 9), " on 0 1 2") << first[0];
+                EXPECT_NE(first[0].find(r == Request::BasicCreate ? "level 0" : "level 5"), std::string::npos)
+                    << first[0];
+            } else {
+                EXPECT_TRUE(first.empty());
+            }
+            CloseWindow();
+        }
+    }
+}
 
 TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
 {

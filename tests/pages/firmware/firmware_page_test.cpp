@@ -24,6 +24,7 @@
 #include "FirmwarePage.h"
 #include "caption_fit.h"
 #include "quillon_resources.h"
+#include "tests/support/send_time_changes.h"
 
 namespace {
 
@@ -525,6 +526,91 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
         EXPECT_TRUE(InputsEnabled(page));
     }
+}
+
+// Update pressed while the device is held; meanwhile the world changes after the monitor's last
+// cycle (with the rescan a poll would make, or without any): the board itself, as it answers
+// through the drive the image is written to, decides. A change to it flashes nothing; a change
+// elsewhere, a rescan included that hands every controller a new id, flashes it unchanged.
+TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
+{
+    struct Case {
+        sendtime::WorldChange change;
+        bool flashed;
+    };
+    std::vector<Case> cases;
+    for (const sendtime::WorldChange& c : sendtime::RefusingChanges(0, -1))
+        cases.push_back({c, false});
+    for (const sendtime::WorldChange& c : sendtime::HarmlessChanges(1))
+        cases.push_back({c, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.name);
+        ResetTransportState();
+        StartEmulator();
+        const QString path = WriteFile(QStringLiteral("same.bin"), ImageFor(0, 300));
+        const uint16_t idBefore = ModelBlock(0).controllerInfo.controllerId;
+        FirmwarePage page(&background_, 0, nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        ASSERT_EQ(updates.count(), 1);
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change.apply, &error)) << error;
+        if (c.change.rescan) {
+            ASSERT_GT(sendtime::MonitorRescan(), 1);
+            EXPECT_NE(ModelBlock(0).controllerInfo.controllerId, idBefore) << "a scan hands out new ids";
+        }
+        g_VXRaidAPI.SetDeviceBusy(false);
+        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+        page.poller().wait();
+        page.worker().wait();
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_EQ(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
+        if (c.flashed) {
+            EXPECT_GT(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
+            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+        } else {
+            EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
+            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+        }
+        EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    }
+}
+
+// Two boards of one model and firmware, the page on the first. Its drive goes and a rescan lists
+// the second board in its place; Update is pressed before the page has taken that state (the
+// monitor's report still queued): the update was made for the board the page shows, so nothing is
+// flashed.
+TEST_F(FirmwarePageTest, OnlyTheBoardThePageShowsIsFlashedAcrossARescanThatMovesTheBoards)
+{
+    sim::Scenario twins = sim::DefaultDemoScenario();
+    twins.controllers[1] = twins.controllers[0];
+    twins.controllers[1].serial = 0x0B0B0B0B;
+    twins.drives[3] = sim::HostDrive();  // the second board shows its RAID 5 as drive 2 only
+    StartEmulator(twins);
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const QString path = WriteFile(QStringLiteral("twin.bin"), ImageFor(0, 300));
+    FirmwarePage page(&background_, 0, nullptr);
+    ASSERT_EQ(std::memcmp(page.properties().product, ModelBlock(1).properties.product, kFirmwareProductBytes), 0);
+    emulator_->ModifyScenario([](sim::Scenario& s) { s.drives[1] = sim::HostDrive(); });
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, 0x0B0B0B0Bu);
+    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+    dialogs_.boxes.clear();
+    page.pathEdit()->setText(path);
+    page.updateButton()->click();
+    ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+    page.poller().wait();
+    page.worker().wait();
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
+    EXPECT_EQ(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
 }
 
 // Whole updates through the page against the emulator, with each injected flash fault: the

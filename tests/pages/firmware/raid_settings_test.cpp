@@ -13,6 +13,7 @@
 
 #include "RaidMiscSettingPage.h"
 #include "RequestBasis.h"
+#include "tests/support/send_time_changes.h"
 
 namespace {
 
@@ -303,6 +304,54 @@ TEST_F(RaidSettingsTest, AChangeGoesOnlyToTheVolumeItWasMadeForOnceTheDeviceIsHe
             // The page shows the model as the poll left it.
             const CONTROLLER_BLOCK model = ModelBlock(0);
             EXPECT_EQ(std::memcmp(&page.cachedBlock(0), &model, sizeof(CONTROLLER_BLOCK)), 0);
+        }
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    }
+}
+
+// Apply pressed while the device is held; meanwhile the world changes after the monitor's last
+// cycle: the board and the volume as the controller itself reports them decide whether the change
+// is sent.
+TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
+{
+    struct Case {
+        sendtime::WorldChange change;
+        bool sent;
+    };
+    std::vector<Case> cases;
+    for (const sendtime::WorldChange& c : sendtime::RefusingChanges(0, -1))
+        cases.push_back({c, false});
+    for (const sendtime::WorldChange& c : sendtime::HarmlessChanges(1))
+        cases.push_back({c, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.name);
+        ResetTransportState();
+        StartEmulator();
+        const sim::Scenario before = emulator_->GetScenario();
+        const int priorityBefore = before.controllers[0].volumes[volume_].rebuildPriority;
+        ASSERT_NE(priorityBefore, 4);
+        dialogs_.boxes.clear();
+        RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+        page.prioritySlider()->setValue(4);
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+        page.applyButton()->click();
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change.apply, &error)) << error;
+        if (c.change.rescan) {
+            ASSERT_GT(sendtime::MonitorRescan(), 1);
+        }
+        g_VXRaidAPI.SetDeviceBusy(false);
+        Finish(page);
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        const sim::Scenario after = emulator_->GetScenario();
+        for (size_t v = 0; v < after.controllers[1].volumes.size(); ++v)
+            EXPECT_EQ(after.controllers[1].volumes[v].rebuildPriority, before.controllers[1].volumes[v].rebuildPriority);
+        if (c.sent) {
+            EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+            EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, 4);
+        } else {
+            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, priorityBefore);
         }
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     }

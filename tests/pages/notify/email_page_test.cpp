@@ -155,6 +155,9 @@ TEST_F(EmailPageTest, WhatApplyAndSaveToProfileWriteReadsBackAsWhatWasInForce)
         {"password with a euro sign", QStringLiteral("25"), 0, noPassword, {}, QString::fromUtf8("pw\xe2\x82\xac")},
         {"Japanese password", QStringLiteral("25"), 0, noPassword, {},
          QString::fromUtf8("\xe3\x83\x91\xe3\x82\xb9\xe3\x83\xaf\xe3\x83\xbc\xe3\x83\x89")},
+        // The user name is in force as the next start reads it back: without the blanks at its ends.
+        {"blanks around the user name are left out", QStringLiteral("25"), 25, {}, {}, QStringLiteral("pw"),
+         QStringLiteral(" mailer  ")},
         // Without a user name the password is neither stored nor sent: nothing to refuse.
         {"euro sign without a user name", QStringLiteral("25"), 25, {}, {}, QString::fromUtf8("\xe2\x82\xac"), QString()},
     };
@@ -780,6 +783,23 @@ TEST_F(EmailTestMail, SuccessIsToldOnlyWhenTheServerAcceptedTheMail)
     EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
 }
 
+// The test mail signs in with the user name as Apply puts it in force and the next start reads it.
+TEST_F(EmailTestMail, TheTestMailSignsInWithTheUserNameAsApplied)
+{
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, (QStringList{QStringLiteral("--auth"), QStringLiteral("mailer:pw")}));
+    EmailPage page(&background_, nullptr);
+    Fill(page, QStringLiteral("127.0.0.1"), QString::number(server.port()), QStringLiteral("raid@test"),
+         QStringLiteral("admin@test"));
+    page.userNameField()->setText(QStringLiteral(" mailer "));
+    page.passwordField()->setText(QStringLiteral("pw"));
+    SendAndWait(page);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(server.WaitForMail(1000).value(QStringLiteral("login")).toString(), QStringLiteral("mailer"));
+    EXPECT_EQ(page.settingsFromPage(false).userName, QStringLiteral("mailer"));
+}
+
 TEST_F(EmailTestMail, ARefusedOrUnreachableServerIsToldOnceByTheMailFailureHandler)
 {
     QStringList failures;
@@ -813,16 +833,33 @@ TEST_F(EmailTestMail, APortNoMailCanUseIsRefusedBeforeATestMail)
     int outcomes = 0;
     g_VXRaidAPI.SetMailResultHandler([&outcomes](MailOutcome, const QString&) { ++outcomes; });
     EmailPage page(&background_, nullptr);
-    for (const char* port : {"abc", "0", "65536", "2x5", "+25"}) {
-        SCOPED_TRACE(port);
+    // A tab or a NEL is white space to a trim but a control character to Apply and the file.
+    const struct {
+        QString port;
+        QString shown;
+    } ports[] = {{QStringLiteral("abc"), QStringLiteral("abc")},
+                 {QStringLiteral("0"), QStringLiteral("0")},
+                 {QStringLiteral("65536"), QStringLiteral("65536")},
+                 {QStringLiteral("2x5"), QStringLiteral("2x5")},
+                 {QStringLiteral("+25"), QStringLiteral("+25")},
+                 {QStringLiteral("\t25"), QStringLiteral("\\x0925")},
+                 {QStringLiteral("25") + QChar(0x85), QStringLiteral("25\\x85")}};
+    for (const auto& p : ports) {
+        SCOPED_TRACE(p.shown.toStdString());
         dialogs_.boxes.clear();
-        Fill(page, QStringLiteral("127.0.0.1"), QString::fromLatin1(port));
+        Fill(page, QStringLiteral("127.0.0.1"), p.port);
         page.slotSendMailTest();
         ASSERT_EQ(dialogs_.boxes.size(), 1u);
         EXPECT_EQ(dialogs_.boxes[0].icon, QMessageBox::Warning);
         EXPECT_EQ(dialogs_.boxes[0].text,
-                  QStringLiteral("SMTP server port \"%1\": not a port number from 1 to 65535").arg(QLatin1String(port)));
+                  QStringLiteral("SMTP server port \"%1\": not a port number from 1 to 65535").arg(p.shown));
         EXPECT_TRUE(page.sendTestButton()->isEnabled());
+        // Apply refuses it too.
+        dialogs_.boxes.clear();
+        page.slotApplyMailSetting();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_TRUE(dialogs_.boxes[0].text.startsWith(
+            QStringLiteral("The email notification and event settings were not applied:")));
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(outcomes, 0);

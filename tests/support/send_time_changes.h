@@ -1,0 +1,118 @@
+// What may happen to the machine after the monitor's last cycle and before a confirmed request
+// reaches the controller, made in the emulator's world with no cycle in between: changes to the
+// request's own board that must stop it, and changes elsewhere that must not. The request is for
+// controller `target`; `other` is another controller of the world with a volume over its ports 0
+// and 1 and a free disk on port 2 (the demo world's second controller).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "VXRaidAPI.h"
+#include "sim/scenario.h"
+#include "sim/state_changes.h"
+
+namespace sendtime {
+
+// The rescan the monitor makes when the disks or boards changed: every board is found again and
+// handed a new id. The controller count found.
+inline int MonitorRescan()
+{
+    (void)g_VXRaidAPI.SetForceRescan(1);
+    return g_VXRaidAPI.RefreshAllControllers();
+}
+
+struct WorldChange {
+    const char* name;
+    sim::Change apply;
+    // The model scans everything again after the change (the monitor's rescan before the send).
+    bool rescan = false;
+};
+
+// The disk on `port` of `target` replaced by one of the same model with another serial number,
+// of `capacityUnits` (0: the same size).
+inline sim::Change SwapDisk(int target, int port, uint32_t capacityUnits)
+{
+    return [target, port, capacityUnits](sim::Scenario& s, std::string* error) {
+        sim::Disk other = s.controllers.at(static_cast<size_t>(target)).ports.at(static_cast<size_t>(port)).disk;
+        other.serial = "SWAPPED" + std::to_string(port) + "000001";
+        if (capacityUnits != 0)
+            other.capacityUnits = capacityUnits;
+        return sim::PullDisk(s, target, port, error) && sim::InsertDisk(s, target, port, &other, error);
+    };
+}
+
+// Changes to the board a request for `target` is made of: nothing may be sent after any of them.
+// `diskPort` is a disk the request uses; without one (< 0) the disk swaps are left out.
+inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
+{
+    std::vector<WorldChange> changes;
+    if (diskPort >= 0) {
+        changes.push_back({"a disk it uses swapped for one of the same size with another serial",
+                           SwapDisk(target, diskPort, 0)});
+        changes.push_back({"a disk it uses swapped for a smaller one", SwapDisk(target, diskPort, 5000)});
+    }
+    changes.push_back({"another board of the same model behind the drive",
+                       [target](sim::Scenario& s, std::string*) {
+                           s.controllers.at(static_cast<size_t>(target)).serial ^= 0x5A5A5A5A;
+                           return true;
+                       }});
+    // On Linux a drive number is the disk's place among the sorted sd* disks: the first disk going
+    // away (a USB stick) moves every later disk one number down.
+    changes.push_back({"the controller's drive number moved: an earlier disk went away",
+                       [](sim::Scenario& s, std::string*) {
+                           for (size_t d = 0; d + 1 < s.drives.size(); ++d)
+                               s.drives[d] = s.drives[d + 1];
+                           s.drives.back() = sim::HostDrive();
+                           return true;
+                       }});
+    return changes;
+}
+
+// Changes that leave the request's board as it was: the request goes unchanged to it.
+inline std::vector<WorldChange> HarmlessChanges(int other)
+{
+    return {
+        {"another controller's free disk pulled, then a rescan",
+         [other](sim::Scenario& s, std::string* error) {
+             if (!sim::PullDisk(s, other, 2, error))
+                 return false;
+             sim::SyncHostDrives(s, other);
+             return true;
+         },
+         true},
+        {"a plain disk plugged in after the others, then a rescan",
+         [](sim::Scenario& s, std::string* error) {
+             for (size_t d = s.drives.size(); d-- > 0;) {
+                 if (s.drives[d].kind != sim::HostDriveKind::Absent)
+                     continue;
+                 if (d > 0 && s.drives[d - 1].kind == sim::HostDriveKind::Absent)
+                     continue;
+                 sim::HostDrive& stick = s.drives[d];
+                 stick.kind = sim::HostDriveKind::PlainDisk;
+                 stick.sectors = 2097152;
+                 stick.model = "USB Stick";
+                 stick.serial = "USB0000001";
+                 return true;
+             }
+             *error = "no free drive number";
+             return false;
+         },
+         true},
+        {"another controller's volume rebuilding",
+         [other](sim::Scenario& s, std::string* error) {
+             return sim::DegradeVolume(s, other, 0, 1, error) && sim::StartRebuild(s, other, 0, error);
+         }},
+        {"errors and SMART values on another controller's disks",
+         [other](sim::Scenario& s, std::string* error) {
+             sim::Disk& disk = s.controllers.at(static_cast<size_t>(other)).ports.at(1).disk;
+             if (disk.smart.empty())
+                 disk.smart.push_back(sim::SmartAttribute{5, 0x33, 100, 100, 36, 0});
+             disk.smart[0].current = 90;
+             disk.smart[0].raw += 7;
+             return sim::SetDiskErrors(s, other, 0, 0x21, error);
+         }},
+    };
+}
+
+}  // namespace sendtime
