@@ -106,11 +106,16 @@ TEST_F(EmailPageTest, RequiredFieldsAreCheckedInOrderAndBlanksPass)
         EXPECT_FALSE(QFileInfo::exists(mailFile()));
         EXPECT_TRUE(g_VXRaidAPI.mailInfo.serverName.isEmpty());
     }
-    // A server of one blank passes the check and is applied as it stands.
+    // A server of one blank passes the check and is applied as the file gives it back at the next
+    // start: without its blanks.
     Fill(page, QStringLiteral(" "), QStringLiteral("25"));
     page.slotApplyMailSetting();
     EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 25);
-    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QStringLiteral(" "));
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QString());
+    g_VXRaidAPI.mailInfo = MAIL_INFO();
+    EmailPage next(&background_, nullptr);
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverPort, 25);
+    EXPECT_EQ(g_VXRaidAPI.mailInfo.serverName, QString());
 }
 
 // Apply and Save To Profile as a table of port texts and passwords: what is applied or saved reads
