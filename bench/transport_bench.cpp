@@ -1,13 +1,16 @@
 // The cost of the mailbox channel's own work: one request-answer exchange through the emulator
 // in-process (with its sector transfers: an exchange on its own brackets itself with a read and
-// a write-back of the mailbox sector), and building, protecting and scrambling one request sector.
+// a write-back of the mailbox sector), building, protecting and scrambling one request sector,
+// and what checking a request against the controller's own record adds to sending it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 
+#include "platform/clock.h"
 #include "sim/emulator.h"
 #include "sim/sim_drive_provider.h"
+#include "transport/protocol_constants.h"
 #include "transport/transport.h"
 
 namespace {
@@ -68,5 +71,79 @@ void BM_BuildCrcScrambleRequest(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildCrcScrambleRequest);
+
+// What the send-time check adds to a request, in sector transfers of the emulator (counters; an
+// exchange inside an operation is io_exchange_in_operation of the benchmark above) for each kind
+// of request sent with and without a check that passes: a configuration (the check reads nothing
+// of its own: it takes the record the list is built on), a flash (it takes the status block the
+// image checks read; the image here is refused by those checks right after it, so nothing is
+// flashed) and a settings change (the check reads the status block and the volume's slot). The
+// timed loop is the settings change's check read.
+void BM_SendTimeCheck(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    std::shared_ptr<sim::Emulator> emulator;
+    const auto fresh = [&emulator] {
+        ResetTransportState();
+        emulator = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+        sim::InstallEmulator(emulator);
+        KRC5X_CONTROLLER_INFO found[kMaxControllers] = {};
+        (void)EnumerateControllers(found);
+        emulator->SetIoLogEnabled(true);
+        emulator->ClearIoLog();
+    };
+    const auto transfers = [&emulator] { return static_cast<double>(emulator->IoLog().size()); };
+    const RecordCheck passes = [](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES&) {
+        return record.serialNumber != 0;
+    };
+
+    // A RAID 0 over the second controller's free disk and half of its mirror's first disk.
+    RAID_VOLUME volume{};
+    volume.nRaidLevel = 0;
+    volume.nMemberCount = 2;
+    volume.nMemberPort[0] = 2;
+    volume.nMemberPort[1] = 0;
+    volume.nMemberSlot[1] = 1;
+    volume.nMemberSize[0] = volume.nMemberSize[1] = 1000;
+    volume.nSize = 2000;
+    for (const bool checked : {false, true}) {
+        fresh();
+        bool refused = false;
+        (void)ConfigureRaid(1, 1, &volume, 0, nullptr, kConfigModeCreate, checked ? passes : RecordCheck(), &refused);
+        state.counters[checked ? "io_configure_checked" : "io_configure_unchecked"] = transfers();
+    }
+
+    std::vector<uint8_t> image(4096, 0);
+    protocol::StoreLe16(image.data(), protocol::kFirmwareHeaderId);
+    image[2] = 0x7F;  // another chip version
+    image[3] = protocol::kFirmwareHeaderIdByte;
+    for (const bool checked : {false, true}) {
+        fresh();
+        const int result = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(),
+                                          checked ? passes : RecordCheck());
+        if (result != kFirmwareChipVersion)
+            state.SkipWithError("the image was not refused by its chip version");
+        state.counters[checked ? "io_flash_checked" : "io_flash_unchecked"] = transfers();
+    }
+
+    fresh();
+    (void)SetRebuildPriority(0, 0, 3);
+    state.counters["io_setting_unchecked"] = transfers();
+    emulator->ClearIoLog();
+    if (!CheckVolumeRecord(0, 0, passes))
+        state.SkipWithError("the volume's record was not read");
+    (void)SetRebuildPriority(0, 0, 3);
+    state.counters["io_setting_checked"] = transfers();
+
+    emulator->SetIoLogEnabled(false);
+    for (auto _ : state) {
+        const bool holds = CheckVolumeRecord(0, 0, passes);
+        benchmark::DoNotOptimize(holds);
+        if (!holds)
+            state.SkipWithError("the volume's record was not read");
+    }
+    platform::SetDriveProvider(nullptr);
+}
+BENCHMARK(BM_SendTimeCheck);
 
 }  // namespace
