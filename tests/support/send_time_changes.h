@@ -115,4 +115,20 @@ inline std::vector<WorldChange> HarmlessChanges(int other)
     };
 }
 
+// Both tables for a request that names no disk of `target` (a flash, a settings change): each
+// change with whether the request is still sent after it.
+struct Row {
+    WorldChange change;
+    bool sent;
+};
+inline std::vector<Row> BoardTable(int target, int other)
+{
+    std::vector<Row> rows;
+    for (const WorldChange& c : RefusingChanges(target, -1))
+        rows.push_back({c, false});
+    for (const WorldChange& c : HarmlessChanges(other))
+        rows.push_back({c, true});
+    return rows;
+}
+
 }  // namespace sendtime

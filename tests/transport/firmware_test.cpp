@@ -97,6 +97,33 @@ TEST_F(Firmware, OneBankIsWrittenWholeWithTheSerialNumber)
     EXPECT_EQ(emulator_->LowSectorWrites(kVolume), 0u);
 }
 
+// A check sees the identity and properties of the status block read through the controller's
+// drive; when it refuses, nothing is erased and the image is left as it was.
+TEST_F(Firmware, ACheckDecidesBeforeAnythingIsWritten)
+{
+    std::vector<uint8_t> image = Image(1000);
+    const std::vector<uint8_t> original = image;
+    uint32_t seenSerial = 0;
+    char seenMarker = 0;
+    std::string seenProduct;
+    bool verdict = false;
+    const RecordCheck check = [&](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+        seenSerial = record.serialNumber;
+        seenMarker = static_cast<char>(record.marker);
+        seenProduct.assign(properties.product, strnlen(properties.product, sizeof(properties.product)));
+        return verdict;
+    };
+    EXPECT_EQ(UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), check), kFirmwareNotConfirmed);
+    EXPECT_EQ(seenSerial, 0x1234u);
+    EXPECT_EQ(seenMarker, static_cast<char>(kControllerMarker));
+    EXPECT_EQ(seenProduct, "KRC5X-R1 RAID Controller");
+    EXPECT_EQ(image, original);
+    EXPECT_TRUE(sim::FlashEraseLog(Controller()).empty());
+    verdict = true;
+    EXPECT_EQ(UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), check), kFirmwareOk);
+    EXPECT_EQ(sim::FlashEraseLog(Controller()), std::vector<uint8_t>{0});
+}
+
 // Each wrong field gives its code; header errors and short images touch no device.
 TEST_F(Firmware, ImageChecksInOrder)
 {

@@ -232,6 +232,43 @@ TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
     EXPECT_TRUE(lists_.empty());
 }
 
+// A check sees the record and properties read through the controller's drive before anything is
+// written; when it refuses (or the drive does not open), neither the name nor the list is written.
+TEST_F(RaidConfig, ACheckDecidesBeforeTheNameAndTheListAreWritten)
+{
+    RAID_VOLUME v = Request(0, {0, 1}, 500, 1000);
+    std::strcpy(v.szName, "Checked");
+    uint32_t seenSerial = 0;
+    std::string seenProduct;
+    bool verdict = false;
+    const RecordCheck check = [&](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+        seenSerial = record.serialNumber;
+        seenProduct.assign(properties.product, strnlen(properties.product, sizeof(properties.product)));
+        return verdict;
+    };
+    bool refused = false;
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(seenSerial, 0x1234u);
+    EXPECT_EQ(seenProduct, "KRC5X-R1 RAID Controller");
+    EXPECT_EQ(Requests(2, 4), 0);
+    EXPECT_TRUE(lists_.empty());
+
+    verdict = true;
+    EXPECT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(Requests(2, 4), 1);
+    EXPECT_EQ(lists_.size(), 1u);
+
+    // The recorded drive leads nowhere: refused as well, and only with a check.
+    g_transport.mailboxTable.entries[0].devicePath[0] = 'X';
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, RecordCheck(), &refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(lists_.size(), 1u);
+}
+
 TEST_F(RaidConfig, WaitsAndThreeRescans)
 {
     auto rescanner = std::make_shared<platform::SimulatedDeviceRescanner>();

@@ -25,6 +25,7 @@
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
 #include "tests/support/firmware_image.h"
+#include "tests/support/send_time_changes.h"
 #include "transport/firmware.h"
 #include "transport/module_state.h"
 #include "transport/protocol_constants.h"
@@ -119,6 +120,19 @@ protected:
             settings.faults = faults;
             sim::SetFlashSettings(s.controllers[controller], settings);
         });
+    }
+
+    // Makes `change` in the emulator while the test holds the device-busy flag (a worker waits
+    // for it), with the monitor's rescan after it when the change asks for one, then gives the
+    // flag back.
+    void ChangeAndRelease(const sendtime::WorldChange& change)
+    {
+        std::string error;
+        EXPECT_TRUE(sim::ApplyChange(*emulator_, change.apply, &error)) << error;
+        if (change.rescan) {
+            EXPECT_GT(sendtime::MonitorRescan(), 1);
+        }
+        g_VXRaidAPI.SetDeviceBusy(false);
     }
 
     size_t Erases(int controller) const

@@ -24,7 +24,6 @@
 #include "FirmwarePage.h"
 #include "caption_fit.h"
 #include "quillon_resources.h"
-#include "tests/support/send_time_changes.h"
 
 namespace {
 
@@ -534,16 +533,7 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
 // elsewhere, a rescan included that hands every controller a new id, flashes it unchanged.
 TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
 {
-    struct Case {
-        sendtime::WorldChange change;
-        bool flashed;
-    };
-    std::vector<Case> cases;
-    for (const sendtime::WorldChange& c : sendtime::RefusingChanges(0, -1))
-        cases.push_back({c, false});
-    for (const sendtime::WorldChange& c : sendtime::HarmlessChanges(1))
-        cases.push_back({c, true});
-    for (const Case& c : cases) {
+    for (const sendtime::Row& c : sendtime::BoardTable(0, 1)) {
         SCOPED_TRACE(c.change.name);
         ResetTransportState();
         StartEmulator();
@@ -556,20 +546,17 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
         page.pathEdit()->setText(path);
         page.updateButton()->click();
         ASSERT_EQ(updates.count(), 1);
-        std::string error;
-        ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change.apply, &error)) << error;
+        ChangeAndRelease(c.change);
         if (c.change.rescan) {
-            ASSERT_GT(sendtime::MonitorRescan(), 1);
             EXPECT_NE(ModelBlock(0).controllerInfo.controllerId, idBefore) << "a scan hands out new ids";
         }
-        g_VXRaidAPI.SetDeviceBusy(false);
         ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
         page.poller().wait();
         page.worker().wait();
         ASSERT_FALSE(dialogs_.boxes.empty());
         const sim::Scenario after = emulator_->GetScenario();
         EXPECT_EQ(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
-        if (c.flashed) {
+        if (c.sent) {
             EXPECT_GT(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
             EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
         } else {

@@ -13,7 +13,6 @@
 
 #include "RaidMiscSettingPage.h"
 #include "RequestBasis.h"
-#include "tests/support/send_time_changes.h"
 
 namespace {
 
@@ -314,16 +313,7 @@ TEST_F(RaidSettingsTest, AChangeGoesOnlyToTheVolumeItWasMadeForOnceTheDeviceIsHe
 // is sent.
 TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
 {
-    struct Case {
-        sendtime::WorldChange change;
-        bool sent;
-    };
-    std::vector<Case> cases;
-    for (const sendtime::WorldChange& c : sendtime::RefusingChanges(0, -1))
-        cases.push_back({c, false});
-    for (const sendtime::WorldChange& c : sendtime::HarmlessChanges(1))
-        cases.push_back({c, true});
-    for (const Case& c : cases) {
+    for (const sendtime::Row& c : sendtime::BoardTable(0, 1)) {
         SCOPED_TRACE(c.change.name);
         ResetTransportState();
         StartEmulator();
@@ -335,12 +325,7 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
         page.prioritySlider()->setValue(4);
         ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
         page.applyButton()->click();
-        std::string error;
-        ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change.apply, &error)) << error;
-        if (c.change.rescan) {
-            ASSERT_GT(sendtime::MonitorRescan(), 1);
-        }
-        g_VXRaidAPI.SetDeviceBusy(false);
+        ChangeAndRelease(c.change);
         Finish(page);
         ASSERT_FALSE(dialogs_.boxes.empty());
         const sim::Scenario after = emulator_->GetScenario();
