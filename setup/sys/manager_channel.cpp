@@ -1,5 +1,6 @@
 #include "setup/sys/manager_channel.h"
 
+#include "setup/sys/file_ops.h"
 #include "setup/sys/system_hooks.h"
 
 #include <QDir>
@@ -89,7 +90,11 @@ bool IsManager(pid_t pid, const QString& managerPath)
     // A manager file replaced while the program ran shows as "<path> (deleted)".
     if (exe.endsWith(QLatin1String(" (deleted)")))
         exe.chop(10);
-    return !exe.isEmpty() && QFileInfo(exe).absoluteFilePath() == QFileInfo(managerPath).absoluteFilePath();
+    if (exe.isEmpty() || QFileInfo(exe).fileName() != QFileInfo(managerPath).fileName())
+        return false;
+    // The system reports the executable with every link resolved; the install folder may go
+    // through one (/opt or the home on another volume), so both sides are resolved.
+    return ResolvedPath(exe) == ResolvedPath(managerPath);
 }
 
 }  // namespace

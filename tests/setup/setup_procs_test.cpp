@@ -179,6 +179,71 @@ TEST_F(Installing, ValuesThatAreNotOneFileNameAreRefusedBeforeAnythingChanges)
     EXPECT_FALSE(SilentInstall(medium));
 }
 
+// A name that would make Setup write one of its own files over another is refused before
+// anything changes: the manager named like a picture, the uninstaller or a file the manager
+// keeps, the program's menu entry named like the uninstall entry, the program folder named like a
+// folder of a per-user installation's data folder. What collides with nothing installs.
+TEST_F(Installing, NamesThatCollideWithSetupsOwnAreRefusedBeforeAnythingChanges)
+{
+    const struct {
+        uid_t uid;
+        const char* key;
+        const char* value;
+        bool refused;
+    } cases[] = {
+        {0, "AppName", "Uninstall", true},
+        {0, "AppName", "uninstall", true},
+        {0, "APPFileName", "center.gif", true},
+        {0, "APPFileName", "Raidlogo.png", true},
+        {0, "APPFileName", "Uninstall", true},
+        {0, "APPFileName", "Harnock", true},
+        {0, "APPFileName", "Cfg.vx", true},
+        {0, "APPFileName", "VXRaidEvent.log", true},
+        {1000, "APPFolderName", "applications", true},
+        {1000, "APPFolderName", "quillon-setup", true},
+        {1000, "APPFolderName", "icons", true},
+        {1000, "APPFolderName", "Quillon", true},
+        {0, "APPFileName", "Uninstaller", false},
+        {0, "AppName", "Uninstall Tool", false},
+        {0, "APPFolderName", "applications", false},  // /opt/applications is no folder of Setup's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value + (c.uid == 0 ? " (system)" : " (per user)"));
+        uid = c.uid;
+        QDir(root).removeRecursively();
+        QDir(home + QStringLiteral("/.local")).removeRecursively();
+        QDir().mkpath(root);
+        const QByteArray key(c.key);
+        QByteArray ini = "[Customized_Setting]\n";
+        if (key != "AppName")
+            ini += key + "=" + c.value + "\n";
+        ini += "[Startup]\n";
+        if (key == "AppName")
+            ini += key + "=" + c.value + "\n";
+        Write(medium + QStringLiteral("setup.ini"), ini);
+        // The medium holds a manager of that name.
+        if (key == "APPFileName" && !QFileInfo::exists(medium + QStringLiteral("Application/") + QLatin1String(c.value)))
+            Write(medium + QStringLiteral("Application/") + QLatin1String(c.value), "#!/bin/sh\nexit 0\n", true);
+        const std::set<std::string> rootBefore = Entries(root);
+        const std::set<std::string> homeBefore = Entries(home);
+        boxes.clear();
+        SetupConfig config;
+        EXPECT_EQ(ReadSetupConfig(medium, &config), !c.refused);
+        EXPECT_EQ(SilentInstall(medium), !c.refused);
+        if (!c.refused) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(UninstallPackage(config));
+            continue;
+        }
+        EXPECT_TRUE(config.error.contains(QLatin1String(c.key))) << config.error.toStdString();
+        EXPECT_TRUE(config.error.contains(QLatin1String("Setup has changed nothing"))) << config.error.toStdString();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].second, config.error);
+        EXPECT_EQ(Entries(root), rootBefore);
+        EXPECT_EQ(Entries(home), homeBefore);
+    }
+}
+
 TEST_F(Installing, MissingManagerIsReportedAndLeavesNoUninstallEntry)
 {
     QFile::remove(medium + QStringLiteral("Application/Quillon"));

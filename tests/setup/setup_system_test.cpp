@@ -165,17 +165,6 @@ TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
     EXPECT_TRUE(Install()) << AllBoxes();
 }
 
-// Every entry below `dir` (files, folders, links, not followed), relative to it.
-std::set<std::string> Entries(const QString& dir)
-{
-    std::set<std::string> out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.insert(QDir(dir).relativeFilePath(it.next()).toStdString());
-    return out;
-}
-
 // A medium file that cannot be installed stops the installation before anything changed: no
 // program folder, no uninstaller copy, no entry, no icon, no registry value, wizard or silent.
 TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
@@ -357,7 +346,7 @@ protected:
         // Until exec has happened the child still runs this test program, and its environment
         // shows only once the new program's memory is laid out.
         const auto ready = [&] {
-            return setupsys::Processes().executable(child) == manager &&
+            return setupsys::Processes().executable(child) == QFileInfo(manager).canonicalFilePath() &&
                    RealRuntimeDirs(child).size() == 3;
         };
         for (int i = 0; i < 2000 && !ready(); ++i)
@@ -387,6 +376,81 @@ TEST_F(OtherUsersManager, IsFoundByItsExecutableAndClosed)
     EXPECT_EQ(child, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+// With /opt a link to another volume the system names the running manager by the resolved
+// path: it is still recognised and asked to end, before an installation over it and before a
+// removal.
+TEST_F(OtherUsersManager, IsFoundThroughALinkedInstallFolder)
+{
+    const QString volume = tmp.path() + QStringLiteral("/volume/opt");
+    ASSERT_TRUE(QDir().mkpath(volume));
+    ASSERT_TRUE(QFile::link(volume, root + QStringLiteral("/opt")));
+    ASSERT_TRUE(Install()) << AllBoxes();
+    static int status;
+    const auto reap = [] {
+        if (child > 0 && ::waitpid(child, &status, 0) == child)
+            child = 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {{"install over it", [this] { return Install(); }}, {"removal", [this] { return Uninstall(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setupsys::ResetProcesses();
+        setupsys::Processes().sendTerminate = [](pid_t pid) { return pid == child && ::kill(pid, SIGTERM) == 0; };
+        setupsys::Hooks().sleep = [reap](int) { reap(); };
+        status = 0;
+        StartManager();
+        ASSERT_NE(setupsys::Processes().executable(child), installDir() + QStringLiteral("/Quillon"))
+            << "the link is not seen through";
+        boxes.clear();
+        EXPECT_TRUE(c.run()) << AllBoxes();
+        reap();
+        EXPECT_EQ(child, 0) << "the manager was not asked to end";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        if (!QFileInfo::exists(installDir() + QStringLiteral("/Quillon"))) {
+            ASSERT_TRUE(Install()) << AllBoxes();
+        }
+    }
+}
+
+// The installed uninstaller (as the menu's uninstall entry runs it) removes its installation
+// when the program folder is reached through a link: /opt for the system, the data folder for a
+// user. The system reports the running uninstaller by its resolved path.
+TEST_F(SystemInstall, TheInstalledUninstallerRemovesThroughALinkedFolder)
+{
+    const struct {
+        const char* what;
+        uid_t uid;
+        QString link;  // made a link to a folder of another volume
+    } cases[] = {
+        {"system, /opt a link", 0, root + QStringLiteral("/opt")},
+        {"per user, XDG_DATA_HOME a link", 1000, home + QStringLiteral("/.local/share")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uid = c.uid;
+        const QString volume = tmp.path() + QStringLiteral("/volume-%1").arg(c.uid);
+        ASSERT_TRUE(QDir().mkpath(volume));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).absolutePath()));
+        ASSERT_TRUE(QFile::link(volume, c.link));
+        ASSERT_TRUE(Install()) << AllBoxes();
+        const QString uninstaller = QFileInfo(installDir() + QStringLiteral("/Uninstall/Setup")).canonicalFilePath();
+        ASSERT_TRUE(uninstaller.startsWith(volume)) << uninstaller.toStdString();
+        g_setupModulePath = uninstaller;
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(QFileInfo(uninstaller).absolutePath() + QLatin1Char('/'), &config));
+        QString why;
+        EXPECT_TRUE(CheckRemovalRights(config, &why)) << why.toStdString();
+        boxes.clear();
+        EXPECT_TRUE(SilentUninstall(QFileInfo(uninstaller).absolutePath() + QLatin1Char('/'))) << AllBoxes();
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        g_setupModulePath = medium + QStringLiteral("Setup");
+    }
 }
 
 TEST_F(OtherUsersManager, ItsFlashingMarkerIsHonoured)
