@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -217,6 +218,86 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
     }
 }
 
+// A medium file changed while Setup waits for a running manager to end, after the check and
+// before the copy: what is installed is what was checked, or, when the checked file itself
+// changed so that the check would refuse it, nothing (no program folder, no Uninstall copy).
+TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
+{
+    const QString secret = tmp.path() + QStringLiteral("/secret");
+    Write(secret, "root only");
+    const QString app = medium + QStringLiteral("Application/");
+    const QString jpn = medium + QStringLiteral("SetupJPN.json");
+    const struct {
+        const char* what;
+        std::function<void()> swap;
+        bool installs;
+    } cases[] = {
+        {"text of Setup made a link", [&] { QFile::remove(jpn); QFile::link(secret, jpn); }, true},
+        {"manager replaced", [&] {
+             Write(tmp.path() + QStringLiteral("/other"), "#!/bin/sh\necho other\n", true);
+             ::rename(QFile::encodeName(tmp.path() + QStringLiteral("/other")).constData(),
+                      QFile::encodeName(app + QStringLiteral("Quillon")).constData());
+         }, true},
+        {"setup.ini made a FIFO", [&] {
+             QFile::remove(medium + QStringLiteral("setup.ini"));
+             ::mkfifo(QFile::encodeName(medium + QStringLiteral("setup.ini")).constData(), 0644);
+         }, true},
+        {"picture made a link", [&] { QFile::remove(app + QStringLiteral("center.gif")); QFile::link(secret, app + QStringLiteral("center.gif")); }, true},
+        {"checked text made writable by others", [&] { QFile::setPermissions(jpn, QFile::Permissions(0x6666)); }, false},
+    };
+    const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
+    static QString exe;
+    static bool alive;
+    static std::function<void()> swap;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+        QDir().mkpath(app);
+        MakeMedium();
+        std::map<QString, QByteArray> checked;
+        for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
+                                 app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
+            checked[f] = Read(f);
+        // A manager runs; the change happens while Setup waits for it to end.
+        Write(rt + QStringLiteral("/manager.pid"), "4242\n");
+        exe = installDir() + QStringLiteral("/Quillon");
+        alive = true;
+        swap = c.swap;
+        setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
+        setupsys::Processes().sendTerminate = [](pid_t) { return true; };
+        setupsys::Hooks().sleep = [](int) {
+            if (alive)
+                swap();
+            alive = false;
+        };
+        boxes.clear();
+        EXPECT_EQ(Install(), c.installs) << AllBoxes();
+        const QString uninstall = installDir() + QStringLiteral("/Uninstall/");
+        if (!c.installs) {
+            ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+            EXPECT_TRUE(BoxSays("changed after Setup checked it")) << AllBoxes();
+            EXPECT_FALSE(QFileInfo::exists(installDir()));
+            EXPECT_FALSE(Store().keyExists(kUninstall));
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        const std::pair<QString, QString> installed[] = {
+            {medium + QStringLiteral("Setup"), uninstall + QStringLiteral("Setup")},
+            {jpn, uninstall + QStringLiteral("SetupJPN.json")},
+            {medium + QStringLiteral("setup.ini"), uninstall + QStringLiteral("setup.ini")},
+            {app + QStringLiteral("Quillon"), installDir() + QStringLiteral("/Quillon")},
+            {app + QStringLiteral("center.gif"), installDir() + QStringLiteral("/center.gif")},
+        };
+        for (const auto& [from, to] : installed) {
+            EXPECT_FALSE(QFileInfo(to).isSymLink()) << to.toStdString();
+            EXPECT_EQ(Read(to), checked[from]) << to.toStdString();
+        }
+        EXPECT_TRUE(Store().keyExists(kUninstall));
+    }
+}
+
 // Without a desktop folder no launcher is made and none is made up: the run says so beside its
 // result, in the language of its table.
 TEST_F(SystemInstall, NoDesktopFolderMeansNoLauncherAndTheRunSaysSo)
@@ -407,8 +488,15 @@ TEST_F(OtherUsersManager, IsFoundThroughALinkedInstallFolder)
             << "the link is not seen through";
         boxes.clear();
         EXPECT_TRUE(c.run()) << AllBoxes();
-        reap();
+        // Asked to end, it was reaped in the wait; one never asked still runs.
+        if (child > 0 && ::waitpid(child, &status, WNOHANG) == child)
+            child = 0;
         EXPECT_EQ(child, 0) << "the manager was not asked to end";
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            child = 0;
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
         if (!QFileInfo::exists(installDir() + QStringLiteral("/Quillon"))) {
             ASSERT_TRUE(Install()) << AllBoxes();
