@@ -116,7 +116,7 @@ DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* byte
         what = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
         break;
     case platform::WholeReadStatus::ReadFailed:
-        what = QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(read.error)));
+        what = QStringLiteral("a read failed (%1)").arg(QString::fromLocal8Bit(std::strerror(read.error)));
         break;
     case platform::WholeReadStatus::NotRegular:
     case platform::WholeReadStatus::Read:
@@ -127,10 +127,17 @@ DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* byte
         break;
     }
     if (why)
-        *why = QStringLiteral("Setup cannot use %1: %2. Replace it with the file of the install medium, then "
-                              "run Setup again. Setup has changed nothing.")
-                   .arg(path, what);
+        *why = QStringLiteral("%1 cannot be read: %2.").arg(path, what);
     return DataFileRead::Refused;
+}
+
+DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
+{
+    const DataFileRead read = ReadDataFile(path, maxBytes, bytes, why);
+    if (read == DataFileRead::Refused && why)
+        *why += QStringLiteral(" Replace it with the file of the install medium, then run Setup again. Setup has "
+                               "changed nothing.");
+    return read;
 }
 
 CheckedSource::~CheckedSource()

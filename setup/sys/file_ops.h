@@ -20,6 +20,9 @@ enum class DataFileRead {
 // a device in its place never holds Setup), a regular file only (links are followed), at most
 // `maxBytes`. `why` gets a sentence for the user that names the file.
 [[nodiscard]] DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
+// The same for a file of the install medium (setup.ini, a language table): `why` also tells the
+// user what to do.
+[[nodiscard]] DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
 
 // A copy source opened once and checked on the open file: what is copied from it is what was
 // checked, whatever is done to its name meanwhile. Not followed through a link, never blocking

@@ -9,7 +9,7 @@ namespace setupsys {
 IniFile::IniFile(const QString& path)
 {
     QByteArray bytes;
-    if (ReadDataFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
+    if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

@@ -15,7 +15,7 @@ bool LanguageTable::load(const QString& path)
     language_.clear();
     error_.clear();
     QByteArray bytes;
-    if (ReadDataFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
+    if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return false;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);

@@ -12,12 +12,12 @@
 #include "setup/sys/registry_store.h"
 #include "tests/support/full_disk.h"
 
-#include <functional>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,7 +223,7 @@ TEST(DataFiles, OnlyRegularFilesOfABoundedSizeAreRead)
         {"fifo", [&] { QFile::link(fifo, path); }, "a FIFO, not a regular file"},
         {"folder", [&] { QDir().mkpath(path); }, "a folder, not a regular file"},
         {"device", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, "a device, not a regular file"},
-        {"too large", [&] { SetupMachine::Write(path, QByteArray(IniFile::kMaxFileSize + 1, 'x')); }, "larger than"},
+        {"too large", [&] { SetupMachine::Write(path, QByteArray((4 << 20) + 1, 'x')); }, "larger than"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,6 +234,8 @@ TEST(DataFiles, OnlyRegularFilesOfABoundedSizeAreRead)
         const IniFile ini(path);
         setupsys::LanguageTable table;
         EXPECT_FALSE(table.load(path));
+        QString registryWhy;
+        const bool registryUsable = setupsys::RegistryStore(path).usable(&registryWhy);
         EXPECT_FALSE(watchdog.fired());
         if (*c.says == 0) {
             EXPECT_TRUE(ini.error().isEmpty()) << ini.error().toStdString();
@@ -243,6 +245,8 @@ TEST(DataFiles, OnlyRegularFilesOfABoundedSizeAreRead)
         EXPECT_TRUE(ini.error().contains(QLatin1String(c.says))) << ini.error().toStdString();
         EXPECT_TRUE(ini.error().contains(path)) << ini.error().toStdString();
         EXPECT_TRUE(table.error().contains(QLatin1String(c.says))) << table.error().toStdString();
+        EXPECT_FALSE(registryUsable);
+        EXPECT_TRUE(registryWhy.contains(QLatin1String(c.says))) << registryWhy.toStdString();
     }
 }
 
