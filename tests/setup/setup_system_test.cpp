@@ -3,6 +3,8 @@
 // users, the desktop of the user who ran sudo, and what a removal leaves behind.
 #include "setup_fixture.h"
 
+#include "fifo_watchdog.h"
+
 #include "setup/sys/file_ops.h"
 #include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
@@ -38,6 +40,21 @@ struct Umask {
 
 class SystemInstall : public SetupMachine {
 protected:
+    static void MakeFifo(const QString& path)
+    {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    // Install() as the wizard's worker runs it: a configuration that cannot be read is reported.
+    bool InstallReporting()
+    {
+        SetupConfig c;
+        if (!ReadSetupConfig(medium, &c)) {
+            ReportConfigError(c);
+            return false;
+        }
+        return InstallPackage(medium, c);
+    }
     QString Menu() const { return root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor"); }
     bool BoxSays(const char* text) const
     {
@@ -194,6 +211,11 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
          [&] { QFile::remove(medium + QStringLiteral("SetupJPN.json")); QFile::link(secret, medium + QStringLiteral("SetupJPN.json")); },
          "symbolic link"},
         {"manager missing", [&] { QFile::remove(app + QStringLiteral("Quillon")); }, "Quillon is missing"},
+        {"English text of Setup that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupENU.json")); }, "not a regular file"},
+        {"Traditional Chinese text that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupCHT.json")); }, "not a regular file"},
+        {"Simplified Chinese text that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupCHS.json")); }, "not a regular file"},
+        {"Japanese text that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupJPN.json")); }, "not a regular file"},
+        {"setup.ini that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("setup.ini")); }, "a FIFO, not a regular file"},
     };
     for (const auto& c : cases) {
         for (const bool silent : {false, true}) {
@@ -206,7 +228,11 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
             const std::set<std::string> homeBefore = Entries(home);
             boxes.clear();
             started.clear();
-            EXPECT_FALSE(silent ? SilentInstall(medium) : Install());
+            FifoWatchdog watchdog({medium + QStringLiteral("setup.ini"), medium + QStringLiteral("SetupENU.json"),
+                                   medium + QStringLiteral("SetupCHT.json"), medium + QStringLiteral("SetupCHS.json"),
+                                   medium + QStringLiteral("SetupJPN.json")});
+            EXPECT_FALSE(silent ? SilentInstall(medium) : InstallReporting());
+            EXPECT_FALSE(watchdog.fired());
             ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
             EXPECT_TRUE(BoxSays(c.says)) << AllBoxes();
             EXPECT_TRUE(BoxSays("Setup has changed nothing")) << AllBoxes();
