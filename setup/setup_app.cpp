@@ -144,6 +144,10 @@ int CSetupApp::InitInstance(const Options& options)
         ReportConfigError(config);
         return kExitFailed;
     }
+    if (mode == CSetupDlg::kInstall && !CheckOwnNames(config, &why)) {
+        setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
+        return kExitFailed;
+    }
     if (mode == CSetupDlg::kUninstall && !CheckRemovalRights(config, &why)) {
         setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
         return kExitFailed;

@@ -385,7 +385,12 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
         !CheckName(config->appName, "AppName", 8, &config->error))
         return false;
     config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
-    return !CollidesWithOwnNames(*config, &config->error);
+    return true;
+}
+
+bool CheckOwnNames(const SetupConfig& config, QString* why)
+{
+    return !CollidesWithOwnNames(config, why);
 }
 
 void ReportConfigError(const SetupConfig& config)
@@ -419,6 +424,11 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
         return false;
     }
     // What makes the installation impossible is found before anything changes.
+    QString why;
+    if (!CheckOwnNames(config, &why)) {
+        Fail(why);
+        return false;
+    }
     CheckedMedium checked;
     if (!RegistryUsable() || !CheckMedium(sourceFolder, config, &checked) || !InstallFolderUsable(config.installFolder) ||
         !InstallFolderUsable(config.installFolder + QLatin1Char('/') + S(kUninstallDir)))

@@ -48,6 +48,11 @@ struct SetupConfig {
 // setup.ini is there but is no regular file or cannot be read, or when APPFolderName,
 // APPFileName or AppName is not one plain file name.
 [[nodiscard]] bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config);
+// True when the names of `config` collide with nothing Setup or the manager makes (a manager
+// named like a picture or "Uninstall", a program named like the uninstall entry, a program folder
+// that is one Setup writes into); else `why` says which. An installation is refused for such a
+// name before anything changes; a removal is not, so what such a name installed can go.
+[[nodiscard]] bool CheckOwnNames(const SetupConfig& config, QString* why);
 // Shows the configuration's error in a box; for callers that got false from ReadSetupConfig.
 void ReportConfigError(const SetupConfig& config);
 

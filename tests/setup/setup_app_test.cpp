@@ -224,6 +224,17 @@ TEST_F(StartUp, WhatStopsTheWizardIsSaidBeforeItOpens)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.contains(QLatin1String("APPFolderName")));
 
+    // A name that collides with Setup's own, for an installation.
+    Write(medium + QStringLiteral("setup.ini"), "[Startup]\nAppName=Uninstall\n");
+    boxes.clear();
+    {
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(Options({})), CSetupApp::kExitFailed);
+    }
+    EXPECT_TRUE(wizardRuns.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("AppName"))) << boxes[0].second.toStdString();
+
     // A user's removal of the system installation: what to run instead.
     MakeMedium();
     ASSERT_TRUE(Install());

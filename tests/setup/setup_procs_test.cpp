@@ -228,19 +228,25 @@ TEST_F(Installing, NamesThatCollideWithSetupsOwnAreRefusedBeforeAnythingChanges)
         const std::set<std::string> homeBefore = Entries(home);
         boxes.clear();
         SetupConfig config;
-        EXPECT_EQ(ReadSetupConfig(medium, &config), !c.refused);
+        ASSERT_TRUE(ReadSetupConfig(medium, &config)) << config.error.toStdString();
+        QString why;
+        EXPECT_EQ(CheckOwnNames(config, &why), !c.refused);
         EXPECT_EQ(SilentInstall(medium), !c.refused);
         if (!c.refused) {
             EXPECT_TRUE(boxes.empty());
             EXPECT_TRUE(UninstallPackage(config));
             continue;
         }
-        EXPECT_TRUE(config.error.contains(QLatin1String(c.key))) << config.error.toStdString();
-        EXPECT_TRUE(config.error.contains(QLatin1String("Setup has changed nothing"))) << config.error.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(c.key))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String("Setup has changed nothing"))) << why.toStdString();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].second, config.error);
+        EXPECT_EQ(boxes[0].second, why);
         EXPECT_EQ(Entries(root), rootBefore);
         EXPECT_EQ(Entries(home), homeBefore);
+        // What an earlier Setup installed under such a name can still be removed.
+        boxes.clear();
+        EXPECT_TRUE(UninstallPackage(config));
+        EXPECT_TRUE(boxes.empty());
     }
 }
 
