@@ -629,6 +629,18 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
         EXPECT_EQ(l.desktopOwner, c.desktop == home + QStringLiteral("/Desktop") ? -1 : 1000);
         qunsetenv(c.variable);
     }
+    // A FIFO as that user's user-dirs.dirs names no folder and holds nothing up.
+    {
+        const QString dirs = invoker + QStringLiteral("/.config/user-dirs.dirs");
+        const QByteArray original = Read(dirs);
+        MakeFifo(dirs);
+        qputenv("SUDO_UID", "1000");
+        FifoWatchdog watchdog({dirs});
+        EXPECT_EQ(setupsys::CurrentLayout().desktopDir, invoker + QStringLiteral("/Desktop"));
+        EXPECT_FALSE(watchdog.fired());
+        QFile::remove(dirs);
+        Write(dirs, original);
+    }
     qputenv("SUDO_UID", "1000");
     ASSERT_TRUE(Install()) << AllBoxes();
     const QString link = invoker + QStringLiteral("/Schreibtisch/Vexmoor Stavenor.desktop");
