@@ -277,12 +277,6 @@ bool WriteFileReplacing(const QString& path, const QByteArray& data, bool execut
     return staged.commit();
 }
 
-bool CheckCopySource(const QString& src, bool trustedSourceOnly, QString* why)
-{
-    CheckedSource source;
-    return source.open(src, trustedSourceOnly, why);
-}
-
 bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, bool trustedSourceOnly, QString* why)
 {
     CheckedSource source;

@@ -80,12 +80,11 @@ private:
 [[nodiscard]] bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
                              QString* why = nullptr);
 
-// Opens, checks and copies `src` over `dst` in one go (CheckedSource, StageCopy, commit).
+// Opens, checks and copies `src` over `dst` in one go (CheckedSource, StageCopy, commit): dst is
+// replaced as a whole or not at all.
 [[nodiscard]] bool CopyFileReplacing(const QString& src, const QString& dst, bool executable,
                                      bool trustedSourceOnly = false, QString* why = nullptr);
-// The source checks alone: true when `src` would be copied; else `why` (optional) gets the reason.
-[[nodiscard]] bool CheckCopySource(const QString& src, bool trustedSourceOnly = false, QString* why = nullptr);
-// Writes `data` to `path` the same way.
+// Writes `data` over `path` the same way (a StagedFile committed at once).
 [[nodiscard]] bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
 
 // Creates `path` and every missing folder above it with mode 0755 whatever the umask; folders
