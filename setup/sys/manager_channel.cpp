@@ -76,11 +76,13 @@ QStringList ProcRuntimeDirs(pid_t pid)
 // The pid of the pid file, or 0.
 pid_t ReadPid(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 32)
+    // Never blocking on a FIFO in its place.
+    QByteArray bytes;
+    QString why;
+    if (ReadDataFile(file, 32, &bytes, &why) != DataFileRead::Read)
         return 0;
     bool ok = false;
-    const qlonglong pid = QString::fromLatin1(f.read(32)).trimmed().toLongLong(&ok);
+    const qlonglong pid = QString::fromLatin1(bytes).trimmed().toLongLong(&ok);
     return ok && pid > 1 && pid < 0x7fffffff ? static_cast<pid_t>(pid) : 0;
 }
 

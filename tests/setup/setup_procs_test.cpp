@@ -1,6 +1,8 @@
 // Installing into and removing from a temporary machine.
 #include "setup_fixture.h"
 
+#include "fifo_watchdog.h"
+
 #include "setup/sys/desktop_entry.h"
 #include "setup/sys/registry_store.h"
 
@@ -426,6 +428,20 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
         EXPECT_EQ(signalCount, c.signalled) << c.exe;
         EXPECT_EQ(slept, c.want == R::StillRunning ? 3000 : 0);
     }
+}
+
+// A pid file that is a FIFO names no manager and holds nothing up.
+TEST_F(Installing, APidFileThatIsAFifoNamesNoManager)
+{
+    const QString rt = tmp.path() + QStringLiteral("/rt");
+    QDir().mkpath(rt);
+    const QString pidFile = rt + QStringLiteral("/manager.pid");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pidFile).constData(), 0644), 0);
+    setupsys::Processes().executable = [](pid_t) { return QStringLiteral("/opt/KRC7X/Quillon"); };
+    FifoWatchdog watchdog({pidFile});
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, QStringLiteral("/opt/KRC7X/Quillon"), 1000),
+              setupsys::CloseManagerResult::NotRunning);
+    EXPECT_FALSE(watchdog.fired());
 }
 
 }  // namespace
