@@ -35,8 +35,11 @@ CSetupCmdLineInfo CSetupCmdLineInfo::Parse(const QStringList& arguments)
     return info;
 }
 
-std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modulePath, const QString& localeName)
+std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modulePath, const QString& localeName,
+                                                            QString* refused)
 {
+    if (refused)
+        refused->clear();
     const QString abbr = setupsys::LanguageAbbreviation(localeName);
     if (abbr.isEmpty())
         return nullptr;
@@ -49,17 +52,26 @@ std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modul
     if (!QFileInfo::exists(candidate))
         candidate = stem + QStringLiteral("ENU") + QString::fromLatin1(setupnames::kLanguageSuffix);
     auto table = std::make_unique<setupsys::LanguageTable>();
-    if (!table->load(candidate))
+    if (!table->load(candidate)) {
+        if (refused)
+            *refused = table->error();
         return nullptr;
+    }
     return table;
 }
 
-std::unique_ptr<setupsys::LanguageTable> LoadLanguageDll(const QString& modulePath, const QStringList& localeNames)
+std::unique_ptr<setupsys::LanguageTable> LoadLanguageDll(const QString& modulePath, const QStringList& localeNames,
+                                                         QString* refused)
 {
+    QString why;
     for (const QString& locale : localeNames) {
-        if (auto table = TryLoadLanguageDll(modulePath, locale))
+        if (auto table = TryLoadLanguageDll(modulePath, locale, &why))
             return table;
+        if (!why.isEmpty())
+            break;
     }
+    if (refused)
+        *refused = why;
     return nullptr;
 }
 
@@ -132,14 +144,21 @@ int CSetupApp::InitInstance(const Options& options)
         ReportConfigError(config);
         return kExitFailed;
     }
+    if (mode == CSetupDlg::kInstall && !CheckOwnNames(config, &why)) {
+        setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
+        return kExitFailed;
+    }
     if (mode == CSetupDlg::kUninstall && !CheckRemovalRights(config, &why)) {
         setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
         return kExitFailed;
     }
-    // 8: no texts, no wizard.
-    language_ = LoadLanguageDll(options.modulePath, options.locales);
-    if (!language_)
+    // 8: no texts, no wizard; a table that is there but refused is said.
+    language_ = LoadLanguageDll(options.modulePath, options.locales, &why);
+    if (!language_) {
+        if (!why.isEmpty())
+            setupsys::Hooks().messageBox(QStringLiteral("Fail"), why);
         return kExitFailed;
+    }
     g_hLangDll = language_.get();
     // The boxes' standard buttons in the same language, where the system has its translation.
     (void)platform::InstallToolkitTranslation(&toolkitTranslation_, setupsys::ToolkitLanguage(language_->language()));

@@ -27,10 +27,14 @@ public:
 
 // The string table for one locale (a name such as "zh_TW"): <stem><ABBR>.json beside the
 // module, else <stem>ENU.json; null when neither loads. The stem is the module path without its
-// file name's own extension.
-std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modulePath, const QString& localeName);
-// The first table that loads for the candidate locales, in order.
-std::unique_ptr<setupsys::LanguageTable> LoadLanguageDll(const QString& modulePath, const QStringList& localeNames);
+// file name's own extension. `refused` (optional) gets why the file that was tried was refused
+// (LanguageTable::error), empty when it was missing or malformed.
+std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modulePath, const QString& localeName,
+                                                            QString* refused = nullptr);
+// The first table that loads for the candidate locales, in order. A table file that is there but
+// refused (a FIFO, a folder, too large) ends the search: null, with `refused` (optional) set.
+std::unique_ptr<setupsys::LanguageTable> LoadLanguageDll(const QString& modulePath, const QStringList& localeNames,
+                                                         QString* refused = nullptr);
 // The candidate locales: the user's UI languages, the user's locale, then the system's.
 QStringList CandidateLocales();
 

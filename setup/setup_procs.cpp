@@ -96,6 +96,58 @@ bool CheckName(const QString& value, const char* key, int reserveBytes, QString*
     return false;
 }
 
+// What the manager keeps in its program folder beside the files Setup puts there: its settings
+// and its event log.
+const char* const kManagerOwnFiles[] = {"BackupInfo.vx", "BackupInfo.bak", "MailInfo.vx", "VXRaidEvent.log"};
+
+// Every name the program folder holds beside the manager itself.
+QStringList ProgramFolderNames()
+{
+    QStringList names = {S(kUninstallDir), S(kServiceInstaller), S(kHeartbeatFile)};
+    for (const char* picture : kBrandingPictures)
+        names << S(picture);
+    for (const char* file : kManagerOwnFiles)
+        names << S(file);
+    return names;
+}
+
+// True when `inner` is `outer` or lies below it.
+bool IsWithin(const QString& inner, const QString& outer)
+{
+    const QString a = QDir::cleanPath(inner);
+    const QString b = QDir::cleanPath(outer);
+    return a == b || a.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
+}
+
+// True, with `error` set, when a name of setup.ini would make Setup write one of its own files
+// over another: the manager named like a file of the program folder, the program's menu entry
+// named like the uninstall entry, or a program folder that is (or holds) a folder Setup writes
+// its entries, icons or registry into. Names compare without case, as some file systems do.
+bool CollidesWithOwnNames(const SetupConfig& c, QString* error)
+{
+    const auto refuse = [error](const char* key, const QString& value, const QString& what) {
+        *error = QStringLiteral("The value of %1 in setup.ini, \"%2\", is the name of %3 that Setup makes; "
+                                "choose another name. Setup has changed nothing.")
+                     .arg(QLatin1String(key), value, what);
+        return true;
+    };
+    for (const QString& name : ProgramFolderNames()) {
+        if (c.managerFileName.compare(name, Qt::CaseInsensitive) == 0)
+            return refuse("APPFileName", c.managerFileName, QStringLiteral("a file of the program folder"));
+    }
+    if (c.appName.compare(S(kUninstallDir), Qt::CaseInsensitive) == 0)
+        return refuse("AppName", c.appName, QStringLiteral("the uninstall menu entry"));
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    QStringList own = {l.menuDir, l.autostartDir, QFileInfo(l.registryFile).absolutePath(), l.iconThemeDir,
+                       l.desktopDir, l.lockDir, l.toolDir};
+    own += l.managerDataDirs;
+    for (const QString& dir : own) {
+        if (!dir.isEmpty() && (IsWithin(c.installFolder, dir) || IsWithin(dir, c.installFolder)))
+            return refuse("APPFolderName", c.folderName, QStringLiteral("a folder (%1)").arg(dir));
+    }
+    return false;
+}
+
 // Closes a running manager before its files change; false when it must be left running.
 bool CloseManager(const SetupConfig& c)
 {
@@ -170,11 +222,14 @@ std::vector<MediumFile> MediumFiles(const QString& sourceFolder, const SetupConf
     return files;
 }
 
+}  // namespace
+
 // Everything of the medium the installation would copy is checked before anything changes: a
 // refused file stops it with nothing changed. For a system installation the medium's folders
 // must be writable by nobody but their owner, and so must its files.
-bool CheckMedium(const QString& sourceFolder, const SetupConfig& config)
+bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, CheckedMedium* checked)
 {
+    checked->files.clear();
     const bool trustedOnly = TrustedSourcesOnly();
     if (trustedOnly) {
         for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
@@ -188,14 +243,21 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config)
         }
     }
     for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
+        if (!file.copied())
+            continue;
+        CheckedMedium::File open{file.target, file.executable, file.essential, {}};
         QString why;
-        if (file.copied() && !setupsys::CheckCopySource(file.source, trustedOnly, &why)) {
+        if (!open.source.open(file.source, trustedOnly, &why)) {
+            checked->files.clear();
             Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
             return false;
         }
+        checked->files.push_back(std::move(open));
     }
     return true;
 }
+
+namespace {
 
 // True when `dir` is missing or may be installed into: a folder that belongs to the installing
 // user or root and is writable by nobody else. Else it is reported.
@@ -302,6 +364,11 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
 {
     *config = SetupConfig();
     const setupsys::IniFile ini(sourceFolder + S(kIniFile));
+    // A setup.ini that is there but cannot be read is no configuration to fall back from.
+    if (!ini.error().isEmpty()) {
+        config->error = ini.error();
+        return false;
+    }
     const QString custom = QStringLiteral("Customized_Setting");
     const QString startup = QStringLiteral("Startup");
     config->folderName = ini.readString(custom, QStringLiteral("APPFolderName"), QStringLiteral("KRC7X"));
@@ -319,6 +386,11 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
         return false;
     config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
     return true;
+}
+
+bool CheckOwnNames(const SetupConfig& config, QString* why)
+{
+    return !CollidesWithOwnNames(config, why);
 }
 
 void ReportConfigError(const SetupConfig& config)
@@ -352,7 +424,13 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
         return false;
     }
     // What makes the installation impossible is found before anything changes.
-    if (!RegistryUsable() || !CheckMedium(sourceFolder, config) || !InstallFolderUsable(config.installFolder) ||
+    QString why;
+    if (!CheckOwnNames(config, &why)) {
+        Fail(why);
+        return false;
+    }
+    CheckedMedium checked;
+    if (!RegistryUsable() || !CheckMedium(sourceFolder, config, &checked) || !InstallFolderUsable(config.installFolder) ||
         !InstallFolderUsable(config.installFolder + QLatin1Char('/') + S(kUninstallDir)))
         return false;
     const QString harnock = HarnockPath(config);
@@ -365,7 +443,7 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     if (!CloseManager(config))
         return false;
     bool complete = true;
-    if (!CopyFilesAndRegister(sourceFolder, config, &complete))
+    if (!CopyFilesAndRegister(checked, config, &complete))
         return false;
     if (g_isNT6 && !RunProgram(harnock, {QStringLiteral("-i")})) {
         Fail(QStringLiteral("Fail to install the service!"));
@@ -392,7 +470,7 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     return complete;
 }
 
-bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config, bool* complete)
+bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool* complete)
 {
     bool dummy = true;
     if (!complete)
@@ -405,19 +483,41 @@ bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config
         Fail(why);
         return false;
     }
+    const bool destMade = !Present(dest);
+    const bool uninstallDirMade = !Present(uninstallDir);
     if (!PrepareInstallFolder(dest) || !PrepareInstallFolder(uninstallDir))
         return false;
 
-    for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
-        if (!file.copied())
+    // Every file is written in full beside its place first; they take their places only once
+    // every essential one is written, so a copy that fails changes no file.
+    std::vector<std::pair<const CheckedMedium::File*, setupsys::StagedFile>> staged;
+    for (CheckedMedium::File& file : medium.files) {
+        setupsys::StagedFile copy;
+        if (setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why)) {
+            staged.emplace_back(&file, std::move(copy));
             continue;
-        if (CopyOrReport(file.source, file.target, file.executable))
-            continue;
-        if (file.essential)
+        }
+        Fail(QStringLiteral("Fail to copy %1 to %2! (%3)").arg(file.source.path(), file.target, why));
+        if (file.essential) {
+            staged.clear();
+            if (uninstallDirMade)
+                QDir().rmdir(uninstallDir);
+            if (destMade)
+                QDir().rmdir(dest);
             return false;
+        }
         // A picture or the service installer that is there but refused is reported.
         *complete = false;
     }
+    for (auto& [file, copy] : staged) {
+        if (copy.commit())
+            continue;
+        Fail(QStringLiteral("Fail to copy %1 to %2! (%2 cannot be written)").arg(file->source.path(), file->target));
+        if (file->essential)
+            return false;
+        *complete = false;
+    }
+    medium.files.clear();
     const QString iconSource = dest + QLatin1Char('/') + S(kIconSource);
     if (const int size = QFileInfo(iconSource).isFile() ? IconSize(iconSource) : 0) {
         const QString icon = IconFile(size);
@@ -497,8 +597,10 @@ bool CheckRemovalRights(const SetupConfig& config, QString* why)
     // would find nothing of its own to remove: say so rather than report a removal.
     const QDir moduleDir = QFileInfo(g_setupModulePath).absoluteDir();
     if (moduleDir.dirName() == S(kUninstallDir)) {
+        // The system names the running program by its path with every link resolved, the
+        // configuration keeps the links of its folders (/opt or the home on another volume).
         const QString owner = QFileInfo(moduleDir.absolutePath()).absolutePath();
-        if (owner != QFileInfo(config.installFolder).absoluteFilePath()) {
+        if (!setupsys::IsSameFile(owner, config.installFolder)) {
             *why = QStringLiteral("This uninstaller belongs to the installation in %1. Removing it needs the "
                                   "rights of the user who installed it; for an installation under /opt run "
                                   "as root:\n  sudo \"%2\" delpkg")

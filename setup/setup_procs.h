@@ -6,8 +6,12 @@
 // report a failed installation as a success.
 #pragma once
 
+#include "setup/sys/file_ops.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace setupsys {
 class LanguageTable;
@@ -41,8 +45,14 @@ struct SetupConfig {
 };
 
 // Reads <sourceFolder>setup.ini (sourceFolder ends with '/'). False, with `error` set, when
-// APPFolderName, APPFileName or AppName is not one plain file name.
+// setup.ini is there but is no regular file or cannot be read, or when APPFolderName,
+// APPFileName or AppName is not one plain file name.
 [[nodiscard]] bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config);
+// True when the names of `config` collide with nothing Setup or the manager makes (a manager
+// named like a picture or "Uninstall", a program named like the uninstall entry, a program folder
+// that is one Setup writes into); else `why` says which. An installation is refused for such a
+// name before anything changes; a removal is not, so what such a name installed can go.
+[[nodiscard]] bool CheckOwnNames(const SetupConfig& config, QString* why);
 // Shows the configuration's error in a box; for callers that got false from ReadSetupConfig.
 void ReportConfigError(const SetupConfig& config);
 
@@ -58,11 +68,26 @@ struct InstallNotes {
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,
                                   InstallNotes* notes = nullptr);
 [[nodiscard]] bool UninstallPackage(const SetupConfig& config);
+// The medium's files as CheckMedium found them, each held open: the installation copies from
+// these, so what is installed is what was checked, whatever happens to the medium meanwhile.
+struct CheckedMedium {
+    struct File {
+        QString target;
+        bool executable = false;
+        bool essential = false;  // a failed copy stops the installation; else it only makes it incomplete
+        setupsys::CheckedSource source;
+    };
+    std::vector<File> files;
+};
+// Checks every file of the medium the installation copies (and, as root, the medium's folders)
+// before anything changes, and keeps them open in `checked`. False, reported, when one is refused.
+[[nodiscard]] bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, CheckedMedium* checked);
 // False when the installation had to stop; `complete` false when something it goes on after
 // (the autostart entry, Publisher, DisplayVersion, a picture) failed. Both are reported.
-// InstallPackage, its caller, has checked the registry store and the medium before.
-[[nodiscard]] bool CopyFilesAndRegister(const QString& sourceFolder, const SetupConfig& config,
-                                        bool* complete = nullptr);
+// InstallPackage, its caller, has checked the registry store and the medium before. The files
+// are written beside their places first and take them only once every essential one is written:
+// a copy that fails leaves no part of the program or of its Uninstall folder behind.
+[[nodiscard]] bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool* complete = nullptr);
 [[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config);
 // True when this Setup may remove the installation of `config`; else `why` says what is missing
 // and how to run the removal.

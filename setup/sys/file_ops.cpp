@@ -1,10 +1,14 @@
 #include "setup/sys/file_ops.h"
 
+#include "platform/qt/RegularFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,27 +32,29 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Creates the temporary file beside `dst`, fills it through `fill`, renames it over dst.
+// Creates the temporary file beside `dst` and fills it through `fill`: flushed, with its mode
+// set; its path, or empty when it could not be made (nothing is left behind then).
 template <typename Fill>
-bool ReplaceWith(const QString& dst, bool executable, Fill fill)
+QByteArray StageWith(const QString& dst, bool executable, Fill fill)
 {
     const QFileInfo info(dst);
     QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                         QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return QByteArray();
     bool ok = fill(fd) && ::fchmod(fd, executable ? 0755 : 0644) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmpl.constData(), QFile::encodeName(dst).constData()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(tmpl.constData());
-    return ok;
+        return QByteArray();
+    }
+    return tmpl;
 }
 
-// Opens `src` as a copy source (see CheckCopySource): the open descriptor, or -1 with `why`.
-int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why)
+// Opens `src` as a copy source (see CheckedSource::open): the open descriptor, or -1 with `why`;
+// `checked` gets what the check saw.
+int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why, struct stat* checked)
 {
     // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
     // a link could publish a file its owner never meant to give away.
@@ -70,38 +76,175 @@ int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why)
         ::close(in);
         return -1;
     }
+    // Reads from a regular file block as they should.
+    (void)::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    *checked = st;
     return in;
+}
+
+QString KindText(platform::ChosenFileKind kind)
+{
+    switch (kind) {
+    case platform::ChosenFileKind::Folder:
+        return QStringLiteral("a folder");
+    case platform::ChosenFileKind::Fifo:
+        return QStringLiteral("a FIFO");
+    case platform::ChosenFileKind::Device:
+        return QStringLiteral("a device");
+    case platform::ChosenFileKind::Socket:
+        return QStringLiteral("a socket");
+    case platform::ChosenFileKind::Missing:
+    case platform::ChosenFileKind::Regular:
+    case platform::ChosenFileKind::Unknown:
+        break;
+    }
+    return QString();
 }
 
 }  // namespace
 
-bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable)
+DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
 {
-    return ReplaceWith(path, executable, [&](int fd) {
-        return WriteAll(fd, data.constData(), static_cast<size_t>(data.size()));
-    });
+    const platform::WholeRead read = platform::ReadWholeRegularFile(path, maxBytes, bytes);
+    if (read.ok())
+        return DataFileRead::Read;
+    if (read.missing())
+        return DataFileRead::Missing;
+    QString what;
+    switch (read.status) {
+    case platform::WholeReadStatus::TooLarge:
+        what = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+        break;
+    case platform::WholeReadStatus::ReadFailed:
+        what = QStringLiteral("a read failed (%1)").arg(QString::fromLocal8Bit(std::strerror(read.error)));
+        break;
+    case platform::WholeReadStatus::NotRegular:
+    case platform::WholeReadStatus::Read:
+        what = KindText(read.kind).isEmpty()
+                   ? QStringLiteral("it cannot be opened (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(read.error != 0 ? read.error : EINVAL)))
+                   : QStringLiteral("it is %1, not a regular file").arg(KindText(read.kind));
+        break;
+    }
+    if (why)
+        *why = QStringLiteral("%1 cannot be read: %2.").arg(path, what);
+    return DataFileRead::Refused;
 }
 
-bool CheckCopySource(const QString& src, bool trustedSourceOnly, QString* why)
+DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
+{
+    const DataFileRead read = ReadDataFile(path, maxBytes, bytes, why);
+    if (read == DataFileRead::Refused && why)
+        *why += QStringLiteral(" Replace it with the file of the install medium, then run Setup again. Setup has "
+                               "changed nothing.");
+    return read;
+}
+
+CheckedSource::~CheckedSource()
+{
+    close();
+}
+
+CheckedSource::CheckedSource(CheckedSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), mode_(other.mode_),
+      owner_(other.owner_)
+{
+}
+
+CheckedSource& CheckedSource::operator=(CheckedSource&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        mode_ = other.mode_;
+        owner_ = other.owner_;
+    }
+    return *this;
+}
+
+void CheckedSource::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* why)
 {
     QString dummy;
-    const int in = OpenCopySource(src, trustedSourceOnly, why ? why : &dummy);
-    if (in < 0)
+    close();
+    path_ = src;
+    struct stat st {};
+    fd_ = OpenCopySource(src, trustedSourceOnly, why ? why : &dummy, &st);
+    if (fd_ < 0)
         return false;
-    ::close(in);
+    mode_ = st.st_mode;
+    owner_ = st.st_uid;
     return true;
 }
 
-bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, bool trustedSourceOnly, QString* why)
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : temp_(std::exchange(other.temp_, QByteArray())), target_(std::move(other.target_))
+{
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        temp_ = std::exchange(other.temp_, QByteArray());
+        target_ = std::move(other.target_);
+    }
+    return *this;
+}
+
+bool StagedFile::commit()
+{
+    if (temp_.isEmpty())
+        return false;
+    const bool ok = ::rename(temp_.constData(), QFile::encodeName(target_).constData()) == 0;
+    if (!ok)
+        ::unlink(temp_.constData());
+    temp_.clear();
+    return ok;
+}
+
+void StagedFile::discard()
+{
+    if (!temp_.isEmpty())
+        ::unlink(temp_.constData());
+    temp_.clear();
+}
+
+bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged, QString* why)
 {
     QString dummy;
     if (!why)
         why = &dummy;
-    const int in = OpenCopySource(src, trustedSourceOnly, why);
-    if (in < 0)
+    staged->discard();
+    if (!source.isOpen()) {
+        *why = source.path() + QStringLiteral(" was not checked");
         return false;
-    (void)::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-    const bool ok = ReplaceWith(dst, executable, [in](int fd) {
+    }
+    // The open file is the one that was checked; what its owner changed about it since is seen
+    // here, and a file that is no longer what the check let through is not copied.
+    struct stat st {};
+    if (::fstat(source.fd_, &st) != 0 || st.st_mode != source.mode_ || st.st_uid != source.owner_) {
+        *why = source.path() + QStringLiteral(" was changed after Setup checked it");
+        return false;
+    }
+    if (::lseek(source.fd_, 0, SEEK_SET) != 0) {
+        *why = source.path() + QStringLiteral(" cannot be read");
+        return false;
+    }
+    const int in = source.fd_;
+    const QByteArray temp = StageWith(dst, executable, [in](int fd) {
         char buf[65536];
         for (;;) {
             const ssize_t n = ::read(in, buf, sizeof buf);
@@ -115,10 +258,36 @@ bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, 
                 return false;
         }
     });
-    ::close(in);
-    if (!ok)
+    if (temp.isEmpty()) {
         *why = QStringLiteral("%1 cannot be written").arg(dst);
-    return ok;
+        return false;
+    }
+    staged->temp_ = temp;
+    staged->target_ = dst;
+    return true;
+}
+
+bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable)
+{
+    StagedFile staged;
+    staged.temp_ = StageWith(path, executable, [&](int fd) {
+        return WriteAll(fd, data.constData(), static_cast<size_t>(data.size()));
+    });
+    staged.target_ = path;
+    return staged.commit();
+}
+
+bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, bool trustedSourceOnly, QString* why)
+{
+    CheckedSource source;
+    StagedFile staged;
+    if (!source.open(src, trustedSourceOnly, why) || !StageCopy(source, dst, executable, &staged, why))
+        return false;
+    if (staged.commit())
+        return true;
+    if (why)
+        *why = QStringLiteral("%1 cannot be written").arg(dst);
+    return false;
 }
 
 bool MakeFolders(const QString& path, QString* why)
@@ -147,6 +316,27 @@ bool MakeFolders(const QString& path, QString* why)
         }
     }
     return true;
+}
+
+QString ResolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString file = info.canonicalFilePath();
+    if (!file.isEmpty())
+        return file;
+    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!dir.isEmpty())
+        return QDir::cleanPath(dir + QLatin1Char('/') + info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ResolvedPath(a) == ResolvedPath(b);
 }
 
 bool IsSingleNameComponent(const QString& name, int maxBytes)

@@ -6,19 +6,85 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace setupsys {
 
-// Copies `src` over `dst`: written to a temporary file in dst's folder, flushed, given mode
-// 0755 (`executable`) or 0644 whatever the umask, then renamed into place; dst is replaced as a
-// whole or not at all, and a symbolic link at dst is replaced rather than followed. A source
-// that is a link or not a regular file is refused, and so, with `trustedSourceOnly`, is one
-// writable by group or others. `why` (optional) gets the reason of a failure.
+// How a file Setup reads as data (setup.ini, a language table) went.
+enum class DataFileRead {
+    Read,     // `bytes` holds the whole file
+    Missing,  // nothing of that name (or a link to nothing)
+    Refused,  // not a regular file, too large, or unreadable: `why` says which
+};
+// Reads `path` as the manager reads the files of its folder: opened without blocking (a FIFO or
+// a device in its place never holds Setup), a regular file only (links are followed), at most
+// `maxBytes`. `why` gets a sentence for the user that names the file.
+[[nodiscard]] DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
+// The same for a file of the install medium (setup.ini, a language table): `why` also tells the
+// user what to do.
+[[nodiscard]] DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
+
+// A copy source opened once and checked on the open file: what is copied from it is what was
+// checked, whatever is done to its name meanwhile. Not followed through a link, never blocking
+// in the open, a regular file only and, with `trustedSourceOnly`, not writable by group or others.
+class CheckedSource {
+public:
+    CheckedSource() = default;
+    ~CheckedSource();
+    CheckedSource(CheckedSource&& other) noexcept;
+    CheckedSource& operator=(CheckedSource&& other) noexcept;
+    CheckedSource(const CheckedSource&) = delete;
+    CheckedSource& operator=(const CheckedSource&) = delete;
+
+    // Opens and checks `src`; false, with `why` (optional), when it is refused.
+    [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr);
+    void close();
+    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+    [[nodiscard]] const QString& path() const { return path_; }
+
+private:
+    friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, class StagedFile* staged,
+                          QString* why);
+    int fd_ = -1;
+    QString path_;
+    mode_t mode_ = 0;  // as the check saw them
+    uid_t owner_ = 0;
+};
+
+// A file written in full under a temporary name beside its target, flushed and with its mode
+// set: commit() renames it into place (the target is replaced as a whole or not at all, and a link
+// there is replaced rather than followed); otherwise it is removed when this object ends.
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    [[nodiscard]] bool commit();
+    void discard();
+
+private:
+    friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
+                          QString* why);
+    friend bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
+    QByteArray temp_;  // empty: nothing staged
+    QString target_;
+};
+
+// Copies the whole of `source` beside `dst` into `staged`, with mode 0755 (`executable`) or 0644
+// whatever the umask. Refused when the open file's mode or owner changed since its check. `why`
+// (optional) gets the reason of a failure.
+[[nodiscard]] bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
+                             QString* why = nullptr);
+
+// Opens, checks and copies `src` over `dst` in one go (CheckedSource, StageCopy, commit): dst is
+// replaced as a whole or not at all.
 [[nodiscard]] bool CopyFileReplacing(const QString& src, const QString& dst, bool executable,
                                      bool trustedSourceOnly = false, QString* why = nullptr);
-// The source checks of CopyFileReplacing alone: true when `src` would be copied; else `why`
-// (optional) gets the reason. The copy checks again on the file it reads.
-[[nodiscard]] bool CheckCopySource(const QString& src, bool trustedSourceOnly = false, QString* why = nullptr);
-// Writes `data` to `path` the same way.
+// Writes `data` over `path` the same way (a StagedFile committed at once).
 [[nodiscard]] bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
 
 // Creates `path` and every missing folder above it with mode 0755 whatever the umask; folders
@@ -29,6 +95,14 @@ namespace setupsys {
 // True when `path` is a folder (not a link) owned by root or `uid` and writable by neither group
 // nor others; `why` gets the reason of a refusal.
 [[nodiscard]] bool IsTrustedFolder(const QString& path, unsigned uid, QString* why);
+
+// `path` with every symbolic link resolved, as the system reports the path of a running program:
+// the file's canonical path, or for a file that is gone that of its folder with its name, or
+// the cleaned absolute path when not even the folder is there.
+[[nodiscard]] QString ResolvedPath(const QString& path);
+// True when `a` and `b` name the same file or folder (the same device and inode), whatever links
+// either path goes through; for paths that are not there, when their resolved paths are equal.
+[[nodiscard]] bool IsSameFile(const QString& a, const QString& b);
 
 // True when `name` can be one file or folder name: not empty, no '/' or '\', not "." or "..",
 // no control character, at most `maxBytes` bytes in UTF-8.

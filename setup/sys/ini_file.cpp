@@ -1,6 +1,6 @@
 #include "setup/sys/ini_file.h"
 
-#include <QFile>
+#include "setup/sys/file_ops.h"
 
 #include <algorithm>
 
@@ -8,11 +8,8 @@ namespace setupsys {
 
 IniFile::IniFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
-        return;
-    QByteArray bytes = f.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize)
+    QByteArray bytes;
+    if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

@@ -15,11 +15,13 @@ class IniFile {
 public:
     // Longest value a caller gets back, as the original profile buffers allowed.
     static constexpr int kMaxValueLength = 259;
-    // Files larger than this are treated as missing: setup.ini is a few lines.
+    // Files larger than this are refused: setup.ini is a few lines.
     static constexpr qint64 kMaxFileSize = 1 << 20;
 
     IniFile() = default;
-    // Reads the file; a missing, unreadable or oversized file gives an empty profile.
+    // Reads the file (as ReadDataFile does: never blocking, a regular file only, bounded); a
+    // missing file gives an empty profile, one that is there but cannot be read so gives an empty
+    // profile and `error()`.
     explicit IniFile(const QString& path);
     static IniFile fromText(const QString& text);
 
@@ -30,6 +32,9 @@ public:
     // value starts with no digit; `def` when the key is missing or its value empty.
     [[nodiscard]] int readInt(const QString& section, const QString& key, int def) const;
     [[nodiscard]] bool hasKey(const QString& section, const QString& key) const;
+    // Why the file was refused (a sentence for the user that names it); empty when it was read or
+    // is missing.
+    [[nodiscard]] const QString& error() const { return error_; }
 
 private:
     struct Entry {
@@ -40,6 +45,7 @@ private:
     void parse(const QString& text);
     const Entry* find(const QString& section, const QString& key) const;
     QVector<Entry> entries_;
+    QString error_;
 };
 
 }  // namespace setupsys

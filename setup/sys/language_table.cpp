@@ -1,6 +1,7 @@
 #include "setup/sys/language_table.h"
 
-#include <QFile>
+#include "setup/sys/file_ops.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -12,11 +13,12 @@ bool LanguageTable::load(const QString& path)
     strings_.clear();
     path_.clear();
     language_.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
+    error_.clear();
+    QByteArray bytes;
+    if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return false;
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxFileSize), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonValue strings = doc.object().value(QStringLiteral("strings"));

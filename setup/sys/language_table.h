@@ -13,8 +13,13 @@ public:
     static constexpr qint64 kMaxFileSize = 256 * 1024;
     static constexpr int kMaxTextLength = 1023;
 
-    // False (and an empty table) for a missing, oversized or malformed file.
+    // False (and an empty table) for a missing, refused or malformed file. The file is read as
+    // ReadDataFile reads it; one that is there but is no regular file, is larger than
+    // kMaxFileSize or cannot be read also sets `error()`.
     [[nodiscard]] bool load(const QString& path);
+    // Why the last load refused its file (a sentence for the user that names it); empty when the
+    // file was read, is missing or merely malformed.
+    [[nodiscard]] const QString& error() const { return error_; }
     // The text of `id`; empty when the table has none.
     [[nodiscard]] QString text(int id) const { return strings_.value(id); }
     [[nodiscard]] const QString& path() const { return path_; }
@@ -26,6 +31,7 @@ private:
     QHash<int, QString> strings_;
     QString path_;
     QString language_;
+    QString error_;
 };
 
 // The three-letter language abbreviation of a locale name such as "en_US", "zh_TW" or "ja_JP"

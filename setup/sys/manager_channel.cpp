@@ -1,5 +1,6 @@
 #include "setup/sys/manager_channel.h"
 
+#include "setup/sys/file_ops.h"
 #include "setup/sys/system_hooks.h"
 
 #include <QDir>
@@ -75,11 +76,13 @@ QStringList ProcRuntimeDirs(pid_t pid)
 // The pid of the pid file, or 0.
 pid_t ReadPid(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 32)
+    // Never blocking on a FIFO in its place.
+    QByteArray bytes;
+    QString why;
+    if (ReadDataFile(file, 32, &bytes, &why) != DataFileRead::Read)
         return 0;
     bool ok = false;
-    const qlonglong pid = QString::fromLatin1(f.read(32)).trimmed().toLongLong(&ok);
+    const qlonglong pid = QString::fromLatin1(bytes).trimmed().toLongLong(&ok);
     return ok && pid > 1 && pid < 0x7fffffff ? static_cast<pid_t>(pid) : 0;
 }
 
@@ -89,7 +92,11 @@ bool IsManager(pid_t pid, const QString& managerPath)
     // A manager file replaced while the program ran shows as "<path> (deleted)".
     if (exe.endsWith(QLatin1String(" (deleted)")))
         exe.chop(10);
-    return !exe.isEmpty() && QFileInfo(exe).absoluteFilePath() == QFileInfo(managerPath).absoluteFilePath();
+    if (exe.isEmpty() || QFileInfo(exe).fileName() != QFileInfo(managerPath).fileName())
+        return false;
+    // The system reports the executable with every link resolved; the install folder may go
+    // through one (/opt or the home on another volume), so both sides are resolved.
+    return ResolvedPath(exe) == ResolvedPath(managerPath);
 }
 
 }  // namespace

@@ -23,19 +23,19 @@ std::optional<QJsonObject> RegistryStore::load(QString* why) const
     QString dummy;
     if (!why)
         why = &dummy;
-    QFile f(file_);
-    if (!f.exists())
+    // Never blocking on what is no regular file in its place.
+    QByteArray bytes;
+    switch (ReadDataFile(file_, kMaxStoreSize, &bytes, why)) {
+    case DataFileRead::Missing:
         return QJsonObject();
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("%1 cannot be read.").arg(file_);
+    case DataFileRead::Refused:
+        *why += QStringLiteral(" Setup does not replace it; repair or move it, then run Setup again.");
         return std::nullopt;
-    }
-    if (f.size() > kMaxStoreSize) {
-        *why = QStringLiteral("%1 is too large to be Setup's registry.").arg(file_);
-        return std::nullopt;
+    case DataFileRead::Read:
+        break;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxStoreSize), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     const QJsonValue keys = doc.object().value(QStringLiteral("keys"));
     if (error.error != QJsonParseError::NoError || !doc.isObject() || !(keys.isObject() || keys.isUndefined())) {
         *why = QStringLiteral("%1 is damaged (%2). Setup does not replace it; repair or move it, then run "

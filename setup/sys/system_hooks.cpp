@@ -1,5 +1,7 @@
 #include "setup/sys/system_hooks.h"
 
+#include "setup/sys/file_ops.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -60,9 +62,12 @@ QString DesktopFromUserDirs(const QString& configHome, const QString& home)
 {
     QString desktop;
     // user-dirs.dirs holds lines such as XDG_DESKTOP_DIR="$HOME/Desktop".
-    QFile dirs(configHome + QStringLiteral("/user-dirs.dirs"));
-    if (dirs.open(QIODevice::ReadOnly) && dirs.size() < 65536) {
-        const QStringList lines = QString::fromUtf8(dirs.readAll()).split(QLatin1Char('\n'));
+    // Read without blocking: as root through sudo this is another user's file, and a FIFO there
+    // must not hold Setup (and its lock) for good. What cannot be read names no folder.
+    QByteArray bytes;
+    QString why;
+    if (ReadDataFile(configHome + QStringLiteral("/user-dirs.dirs"), 65535, &bytes, &why) == DataFileRead::Read) {
+        const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             if (!line.startsWith(QLatin1String("XDG_DESKTOP_DIR=")))
                 continue;

@@ -1,6 +1,8 @@
 // Setup's start-up: the command line, the choice of the language table and the start sequence.
 #include "setup_fixture.h"
 
+#include "fifo_watchdog.h"
+
 #include "setup/setup_app.h"
 #include "setup/setup_dlg.h"
 #include "setup/sys/instance_lock.h"
@@ -12,6 +14,10 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -218,6 +224,17 @@ TEST_F(StartUp, WhatStopsTheWizardIsSaidBeforeItOpens)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.contains(QLatin1String("APPFolderName")));
 
+    // A name that collides with Setup's own, for an installation.
+    Write(medium + QStringLiteral("setup.ini"), "[Startup]\nAppName=Uninstall\n");
+    boxes.clear();
+    {
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(Options({})), CSetupApp::kExitFailed);
+    }
+    EXPECT_TRUE(wizardRuns.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QLatin1String("AppName"))) << boxes[0].second.toStdString();
+
     // A user's removal of the system installation: what to run instead.
     MakeMedium();
     ASSERT_TRUE(Install());
@@ -340,3 +357,63 @@ TEST_F(StartUp, TheBoxesStandardButtonsSpeakTheTablesLanguage)
 }
 
 }  // namespace
+
+// A FIFO (or any file that is no regular file) where Setup reads setup.ini or a language table
+// never holds Setup: it is refused with a box that names it, Setup ends with a failure before the
+// wizard, nothing changes, and the next Setup gets the lock.
+TEST_F(StartUp, AFifoForItsFilesEndsSetupAtOnceAndChangesNothing)
+{
+    const struct {
+        const char* file;
+        const char* locale;  // the locale whose table is that file
+    } files[] = {
+        {"setup.ini", "en_US"},     {"SetupENU.json", "en_US"}, {"SetupCHT.json", "zh_TW"},
+        {"SetupCHS.json", "zh_CN"}, {"SetupJPN.json", "ja_JP"},
+    };
+    const QStringList modes[] = {{}, {QStringLiteral("delpkg")}, {QStringLiteral("s")},
+                                 {QStringLiteral("delpkg"), QStringLiteral("s")}};
+    const QString lockDir = root + QStringLiteral("/run/quillon-setup");
+    for (const auto& f : files) {
+        for (const QStringList& args : modes) {
+            SCOPED_TRACE(std::string(f.file) + " with \"" + args.join(' ').toStdString() + "\"");
+            ASSERT_TRUE(QDir(medium).removeRecursively());
+            QDir().mkpath(medium + QStringLiteral("Application"));
+            MakeMedium();
+            const QString fifo = medium + QLatin1String(f.file);
+            ASSERT_TRUE(QFile::remove(fifo));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            {
+                // The lock file Setup takes is there before, as after any earlier Setup.
+                setupsys::InstanceLock earlier;
+                ASSERT_EQ(earlier.acquire(lockDir, QStringLiteral("KRC5X_INSTALL")),
+                          setupsys::InstanceLock::Result::Acquired);
+            }
+            const std::set<std::string> rootBefore = Entries(root);
+            const std::set<std::string> homeBefore = Entries(home);
+            boxes.clear();
+            wizardRuns.clear();
+            CSetupApp::Options o = Options(args);
+            o.locales = {QLatin1String(f.locale)};
+            // Only the removal without a window reads no language table; it removes nothing here.
+            const bool read = QLatin1String(f.file) == QLatin1String("setup.ini") || args.size() != 2;
+            {
+                FifoWatchdog watchdog({fifo});
+                CSetupApp app;
+                EXPECT_EQ(app.InitInstance(o), read ? CSetupApp::kExitFailed : CSetupApp::kExitOk);
+                EXPECT_FALSE(watchdog.fired()) << "Setup blocked in the open of the FIFO";
+            }
+            EXPECT_TRUE(wizardRuns.empty());
+            if (read) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_TRUE(boxes[0].second.contains(fifo)) << boxes[0].second.toStdString();
+                EXPECT_TRUE(boxes[0].second.contains(QLatin1String("FIFO")) ||
+                            boxes[0].second.contains(QLatin1String("not a regular file")))
+                    << boxes[0].second.toStdString();
+            }
+            EXPECT_EQ(Entries(root), rootBefore);
+            EXPECT_EQ(Entries(home), homeBefore);
+            setupsys::InstanceLock next;
+            EXPECT_EQ(next.acquire(lockDir, QStringLiteral("KRC5X_INSTALL")), setupsys::InstanceLock::Result::Acquired);
+        }
+    }
+}

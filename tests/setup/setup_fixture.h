@@ -140,6 +140,17 @@ protected:
         return out;
     }
 
+    // Every entry below `dir` (files, folders, links, not followed), relative to it.
+    static std::set<std::string> Entries(const QString& dir)
+    {
+        std::set<std::string> out;
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.insert(QDir(dir).relativeFilePath(it.next()).toStdString());
+        return out;
+    }
+
     QStringList HarnockCalls() const
     {
         return QString::fromUtf8(Read(harnockLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

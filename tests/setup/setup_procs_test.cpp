@@ -1,6 +1,8 @@
 // Installing into and removing from a temporary machine.
 #include "setup_fixture.h"
 
+#include "fifo_watchdog.h"
+
 #include "setup/sys/desktop_entry.h"
 #include "setup/sys/registry_store.h"
 
@@ -179,6 +181,77 @@ TEST_F(Installing, ValuesThatAreNotOneFileNameAreRefusedBeforeAnythingChanges)
     EXPECT_FALSE(SilentInstall(medium));
 }
 
+// A name that would make Setup write one of its own files over another is refused before
+// anything changes: the manager named like a picture, the uninstaller or a file the manager
+// keeps, the program's menu entry named like the uninstall entry, the program folder named like a
+// folder of a per-user installation's data folder. What collides with nothing installs.
+TEST_F(Installing, NamesThatCollideWithSetupsOwnAreRefusedBeforeAnythingChanges)
+{
+    const struct {
+        uid_t uid;
+        const char* key;
+        const char* value;
+        bool refused;
+    } cases[] = {
+        {0, "AppName", "Uninstall", true},
+        {0, "AppName", "uninstall", true},
+        {0, "APPFileName", "center.gif", true},
+        {0, "APPFileName", "Raidlogo.png", true},
+        {0, "APPFileName", "Uninstall", true},
+        {0, "APPFileName", "Harnock", true},
+        {0, "APPFileName", "Cfg.vx", true},
+        {0, "APPFileName", "VXRaidEvent.log", true},
+        {1000, "APPFolderName", "applications", true},
+        {1000, "APPFolderName", "quillon-setup", true},
+        {1000, "APPFolderName", "icons", true},
+        {1000, "APPFolderName", "Quillon", true},
+        {0, "APPFileName", "Uninstaller", false},
+        {0, "AppName", "Uninstall Tool", false},
+        {0, "APPFolderName", "applications", false},  // /opt/applications is no folder of Setup's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value + (c.uid == 0 ? " (system)" : " (per user)"));
+        uid = c.uid;
+        QDir(root).removeRecursively();
+        QDir(home + QStringLiteral("/.local")).removeRecursively();
+        QDir().mkpath(root);
+        const QByteArray key(c.key);
+        QByteArray ini = "[Customized_Setting]\n";
+        if (key != "AppName")
+            ini += key + "=" + c.value + "\n";
+        ini += "[Startup]\n";
+        if (key == "AppName")
+            ini += key + "=" + c.value + "\n";
+        Write(medium + QStringLiteral("setup.ini"), ini);
+        // The medium holds a manager of that name.
+        if (key == "APPFileName" && !QFileInfo::exists(medium + QStringLiteral("Application/") + QLatin1String(c.value)))
+            Write(medium + QStringLiteral("Application/") + QLatin1String(c.value), "#!/bin/sh\nexit 0\n", true);
+        const std::set<std::string> rootBefore = Entries(root);
+        const std::set<std::string> homeBefore = Entries(home);
+        boxes.clear();
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(medium, &config)) << config.error.toStdString();
+        QString why;
+        EXPECT_EQ(CheckOwnNames(config, &why), !c.refused);
+        EXPECT_EQ(SilentInstall(medium), !c.refused);
+        if (!c.refused) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(UninstallPackage(config));
+            continue;
+        }
+        EXPECT_TRUE(why.contains(QLatin1String(c.key))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String("Setup has changed nothing"))) << why.toStdString();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].second, why);
+        EXPECT_EQ(Entries(root), rootBefore);
+        EXPECT_EQ(Entries(home), homeBefore);
+        // What an earlier Setup installed under such a name can still be removed.
+        boxes.clear();
+        EXPECT_TRUE(UninstallPackage(config));
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
 TEST_F(Installing, MissingManagerIsReportedAndLeavesNoUninstallEntry)
 {
     QFile::remove(medium + QStringLiteral("Application/Quillon"));
@@ -355,6 +428,20 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
         EXPECT_EQ(signalCount, c.signalled) << c.exe;
         EXPECT_EQ(slept, c.want == R::StillRunning ? 3000 : 0);
     }
+}
+
+// A pid file that is a FIFO names no manager and holds nothing up.
+TEST_F(Installing, APidFileThatIsAFifoNamesNoManager)
+{
+    const QString rt = tmp.path() + QStringLiteral("/rt");
+    QDir().mkpath(rt);
+    const QString pidFile = rt + QStringLiteral("/manager.pid");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pidFile).constData(), 0644), 0);
+    setupsys::Processes().executable = [](pid_t) { return QStringLiteral("/opt/KRC7X/Quillon"); };
+    FifoWatchdog watchdog({pidFile});
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, QStringLiteral("/opt/KRC7X/Quillon"), 1000),
+              setupsys::CloseManagerResult::NotRunning);
+    EXPECT_FALSE(watchdog.fired());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // operations, the instance lock, the language tables and the system tests.
 #include "setup_fixture.h"
 
+#include "fifo_watchdog.h"
+
 #include "setup/sys/desktop_entry.h"
 #include "setup/sys/file_ops.h"
 #include "setup/sys/ini_file.h"
@@ -15,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -198,6 +203,51 @@ TEST(LanguageTable, LoadsStringTablesAsDataOnly)
     ASSERT_TRUE(t.load(f));
     EXPECT_EQ(t.size(), 1);
     EXPECT_EQ(t.text(1), QStringLiteral("Install"));
+}
+
+// What is there but cannot be read as a small regular file is refused with a reason that names
+// it, without blocking; a missing file is only missing.
+TEST(DataFiles, OnlyRegularFilesOfABoundedSizeAreRead)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/setup.ini");
+    const QString fifo = tmp.path() + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* says;  // empty: no refusal
+    } cases[] = {
+        {"missing", [] {}, ""},
+        {"regular", [&] { SetupMachine::Write(path, "[s]\nk=v\n"); }, ""},
+        {"fifo", [&] { QFile::link(fifo, path); }, "a FIFO, not a regular file"},
+        {"folder", [&] { QDir().mkpath(path); }, "a folder, not a regular file"},
+        {"device", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, "a device, not a regular file"},
+        {"too large", [&] { SetupMachine::Write(path, QByteArray((4 << 20) + 1, 'x')); }, "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QDir().rmdir(path);
+        c.plant();
+        FifoWatchdog watchdog({fifo});
+        const IniFile ini(path);
+        setupsys::LanguageTable table;
+        EXPECT_FALSE(table.load(path));
+        QString registryWhy;
+        const bool registryUsable = setupsys::RegistryStore(path).usable(&registryWhy);
+        EXPECT_FALSE(watchdog.fired());
+        if (*c.says == 0) {
+            EXPECT_TRUE(ini.error().isEmpty()) << ini.error().toStdString();
+            EXPECT_TRUE(table.error().isEmpty()) << table.error().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(ini.error().contains(QLatin1String(c.says))) << ini.error().toStdString();
+        EXPECT_TRUE(ini.error().contains(path)) << ini.error().toStdString();
+        EXPECT_TRUE(table.error().contains(QLatin1String(c.says))) << table.error().toStdString();
+        EXPECT_FALSE(registryUsable);
+        EXPECT_TRUE(registryWhy.contains(QLatin1String(c.says))) << registryWhy.toStdString();
+    }
 }
 
 TEST(LanguageTable, ThreeLetterAbbreviations)

@@ -3,6 +3,8 @@
 // users, the desktop of the user who ran sudo, and what a removal leaves behind.
 #include "setup_fixture.h"
 
+#include "fifo_watchdog.h"
+
 #include "setup/sys/file_ops.h"
 #include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
@@ -13,6 +15,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -37,6 +40,21 @@ struct Umask {
 
 class SystemInstall : public SetupMachine {
 protected:
+    static void MakeFifo(const QString& path)
+    {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    // Install() as the wizard's worker runs it: a configuration that cannot be read is reported.
+    bool InstallReporting()
+    {
+        SetupConfig c;
+        if (!ReadSetupConfig(medium, &c)) {
+            ReportConfigError(c);
+            return false;
+        }
+        return InstallPackage(medium, c);
+    }
     QString Menu() const { return root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor"); }
     bool BoxSays(const char* text) const
     {
@@ -165,17 +183,6 @@ TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
     EXPECT_TRUE(Install()) << AllBoxes();
 }
 
-// Every entry below `dir` (files, folders, links, not followed), relative to it.
-std::set<std::string> Entries(const QString& dir)
-{
-    std::set<std::string> out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.insert(QDir(dir).relativeFilePath(it.next()).toStdString());
-    return out;
-}
-
 // A medium file that cannot be installed stops the installation before anything changed: no
 // program folder, no uninstaller copy, no entry, no icon, no registry value, wizard or silent.
 TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
@@ -204,6 +211,11 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
          [&] { QFile::remove(medium + QStringLiteral("SetupJPN.json")); QFile::link(secret, medium + QStringLiteral("SetupJPN.json")); },
          "symbolic link"},
         {"manager missing", [&] { QFile::remove(app + QStringLiteral("Quillon")); }, "Quillon is missing"},
+        {"English text of Setup that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupENU.json")); }, "not a regular file"},
+        {"Traditional Chinese text that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupCHT.json")); }, "not a regular file"},
+        {"Simplified Chinese text that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupCHS.json")); }, "not a regular file"},
+        {"Japanese text that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("SetupJPN.json")); }, "not a regular file"},
+        {"setup.ini that is a FIFO", [&] { MakeFifo(medium + QStringLiteral("setup.ini")); }, "a FIFO, not a regular file"},
     };
     for (const auto& c : cases) {
         for (const bool silent : {false, true}) {
@@ -216,7 +228,11 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
             const std::set<std::string> homeBefore = Entries(home);
             boxes.clear();
             started.clear();
-            EXPECT_FALSE(silent ? SilentInstall(medium) : Install());
+            FifoWatchdog watchdog({medium + QStringLiteral("setup.ini"), medium + QStringLiteral("SetupENU.json"),
+                                   medium + QStringLiteral("SetupCHT.json"), medium + QStringLiteral("SetupCHS.json"),
+                                   medium + QStringLiteral("SetupJPN.json")});
+            EXPECT_FALSE(silent ? SilentInstall(medium) : InstallReporting());
+            EXPECT_FALSE(watchdog.fired());
             ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
             EXPECT_TRUE(BoxSays(c.says)) << AllBoxes();
             EXPECT_TRUE(BoxSays("Setup has changed nothing")) << AllBoxes();
@@ -225,6 +241,86 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
             EXPECT_FALSE(QFileInfo::exists(installDir()));
             EXPECT_TRUE(started.empty());
         }
+    }
+}
+
+// A medium file changed while Setup waits for a running manager to end, after the check and
+// before the copy: what is installed is what was checked, or, when the checked file itself
+// changed so that the check would refuse it, nothing (no program folder, no Uninstall copy).
+TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
+{
+    const QString secret = tmp.path() + QStringLiteral("/secret");
+    Write(secret, "root only");
+    const QString app = medium + QStringLiteral("Application/");
+    const QString jpn = medium + QStringLiteral("SetupJPN.json");
+    const struct {
+        const char* what;
+        std::function<void()> swap;
+        bool installs;
+    } cases[] = {
+        {"text of Setup made a link", [&] { QFile::remove(jpn); QFile::link(secret, jpn); }, true},
+        {"manager replaced", [&] {
+             Write(tmp.path() + QStringLiteral("/other"), "#!/bin/sh\necho other\n", true);
+             ::rename(QFile::encodeName(tmp.path() + QStringLiteral("/other")).constData(),
+                      QFile::encodeName(app + QStringLiteral("Quillon")).constData());
+         }, true},
+        {"setup.ini made a FIFO", [&] {
+             QFile::remove(medium + QStringLiteral("setup.ini"));
+             ::mkfifo(QFile::encodeName(medium + QStringLiteral("setup.ini")).constData(), 0644);
+         }, true},
+        {"picture made a link", [&] { QFile::remove(app + QStringLiteral("center.gif")); QFile::link(secret, app + QStringLiteral("center.gif")); }, true},
+        {"checked text made writable by others", [&] { QFile::setPermissions(jpn, QFile::Permissions(0x6666)); }, false},
+    };
+    const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
+    static QString exe;
+    static bool alive;
+    static std::function<void()> swap;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+        QDir().mkpath(app);
+        MakeMedium();
+        std::map<QString, QByteArray> checked;
+        for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
+                                 app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
+            checked[f] = Read(f);
+        // A manager runs; the change happens while Setup waits for it to end.
+        Write(rt + QStringLiteral("/manager.pid"), "4242\n");
+        exe = installDir() + QStringLiteral("/Quillon");
+        alive = true;
+        swap = c.swap;
+        setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
+        setupsys::Processes().sendTerminate = [](pid_t) { return true; };
+        setupsys::Hooks().sleep = [](int) {
+            if (alive)
+                swap();
+            alive = false;
+        };
+        boxes.clear();
+        EXPECT_EQ(Install(), c.installs) << AllBoxes();
+        const QString uninstall = installDir() + QStringLiteral("/Uninstall/");
+        if (!c.installs) {
+            ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+            EXPECT_TRUE(BoxSays("changed after Setup checked it")) << AllBoxes();
+            EXPECT_FALSE(QFileInfo::exists(installDir()));
+            EXPECT_FALSE(Store().keyExists(kUninstall));
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        const std::pair<QString, QString> installed[] = {
+            {medium + QStringLiteral("Setup"), uninstall + QStringLiteral("Setup")},
+            {jpn, uninstall + QStringLiteral("SetupJPN.json")},
+            {medium + QStringLiteral("setup.ini"), uninstall + QStringLiteral("setup.ini")},
+            {app + QStringLiteral("Quillon"), installDir() + QStringLiteral("/Quillon")},
+            {app + QStringLiteral("center.gif"), installDir() + QStringLiteral("/center.gif")},
+        };
+        for (const auto& [from, to] : installed) {
+            EXPECT_FALSE(QFileInfo(to).isSymLink()) << to.toStdString();
+            EXPECT_EQ(Read(to), checked[from]) << to.toStdString();
+        }
+        EXPECT_TRUE(Store().keyExists(kUninstall));
     }
 }
 
@@ -357,7 +453,7 @@ protected:
         // Until exec has happened the child still runs this test program, and its environment
         // shows only once the new program's memory is laid out.
         const auto ready = [&] {
-            return setupsys::Processes().executable(child) == manager &&
+            return setupsys::Processes().executable(child) == QFileInfo(manager).canonicalFilePath() &&
                    RealRuntimeDirs(child).size() == 3;
         };
         for (int i = 0; i < 2000 && !ready(); ++i)
@@ -387,6 +483,88 @@ TEST_F(OtherUsersManager, IsFoundByItsExecutableAndClosed)
     EXPECT_EQ(child, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+// With /opt a link to another volume the system names the running manager by the resolved
+// path: it is still recognised and asked to end, before an installation over it and before a
+// removal.
+TEST_F(OtherUsersManager, IsFoundThroughALinkedInstallFolder)
+{
+    const QString volume = tmp.path() + QStringLiteral("/volume/opt");
+    ASSERT_TRUE(QDir().mkpath(volume));
+    ASSERT_TRUE(QFile::link(volume, root + QStringLiteral("/opt")));
+    ASSERT_TRUE(Install()) << AllBoxes();
+    static int status;
+    const auto reap = [] {
+        if (child > 0 && ::waitpid(child, &status, 0) == child)
+            child = 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {{"install over it", [this] { return Install(); }}, {"removal", [this] { return Uninstall(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setupsys::ResetProcesses();
+        setupsys::Processes().sendTerminate = [](pid_t pid) { return pid == child && ::kill(pid, SIGTERM) == 0; };
+        setupsys::Hooks().sleep = [reap](int) { reap(); };
+        status = 0;
+        StartManager();
+        ASSERT_NE(setupsys::Processes().executable(child), installDir() + QStringLiteral("/Quillon"))
+            << "the link is not seen through";
+        boxes.clear();
+        EXPECT_TRUE(c.run()) << AllBoxes();
+        // Asked to end, it was reaped in the wait; one never asked still runs.
+        if (child > 0 && ::waitpid(child, &status, WNOHANG) == child)
+            child = 0;
+        EXPECT_EQ(child, 0) << "the manager was not asked to end";
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            child = 0;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        if (!QFileInfo::exists(installDir() + QStringLiteral("/Quillon"))) {
+            ASSERT_TRUE(Install()) << AllBoxes();
+        }
+    }
+}
+
+// The installed uninstaller (as the menu's uninstall entry runs it) removes its installation
+// when the program folder is reached through a link: /opt for the system, the data folder for a
+// user. The system reports the running uninstaller by its resolved path.
+TEST_F(SystemInstall, TheInstalledUninstallerRemovesThroughALinkedFolder)
+{
+    const struct {
+        const char* what;
+        uid_t uid;
+        QString link;  // made a link to a folder of another volume
+    } cases[] = {
+        {"system, /opt a link", 0, root + QStringLiteral("/opt")},
+        {"per user, XDG_DATA_HOME a link", 1000, home + QStringLiteral("/.local/share")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uid = c.uid;
+        const QString volume = tmp.path() + QStringLiteral("/volume-%1").arg(c.uid);
+        ASSERT_TRUE(QDir().mkpath(volume));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).absolutePath()));
+        ASSERT_TRUE(QFile::link(volume, c.link));
+        ASSERT_TRUE(Install()) << AllBoxes();
+        const QString uninstaller = QFileInfo(installDir() + QStringLiteral("/Uninstall/Setup")).canonicalFilePath();
+        ASSERT_TRUE(uninstaller.startsWith(volume)) << uninstaller.toStdString();
+        g_setupModulePath = uninstaller;
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(QFileInfo(uninstaller).absolutePath() + QLatin1Char('/'), &config));
+        QString why;
+        EXPECT_TRUE(CheckRemovalRights(config, &why)) << why.toStdString();
+        boxes.clear();
+        EXPECT_TRUE(SilentUninstall(QFileInfo(uninstaller).absolutePath() + QLatin1Char('/'))) << AllBoxes();
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        g_setupModulePath = medium + QStringLiteral("Setup");
+    }
 }
 
 TEST_F(OtherUsersManager, ItsFlashingMarkerIsHonoured)
@@ -450,6 +628,18 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
         EXPECT_EQ(l.desktopDir, c.desktop) << c.variable << "=" << c.value;
         EXPECT_EQ(l.desktopOwner, c.desktop == home + QStringLiteral("/Desktop") ? -1 : 1000);
         qunsetenv(c.variable);
+    }
+    // A FIFO as that user's user-dirs.dirs names no folder and holds nothing up.
+    {
+        const QString dirs = invoker + QStringLiteral("/.config/user-dirs.dirs");
+        const QByteArray original = Read(dirs);
+        MakeFifo(dirs);
+        qputenv("SUDO_UID", "1000");
+        FifoWatchdog watchdog({dirs});
+        EXPECT_EQ(setupsys::CurrentLayout().desktopDir, invoker + QStringLiteral("/Desktop"));
+        EXPECT_FALSE(watchdog.fired());
+        QFile::remove(dirs);
+        Write(dirs, original);
     }
     qputenv("SUDO_UID", "1000");
     ASSERT_TRUE(Install()) << AllBoxes();

@@ -1,0 +1,116 @@
+// The real Setup program run as a child process on a temporary machine: what only the whole
+// program shows (its exit code, its lock, the path the system reports for it). A child that does
+// not end in time is killed and the test fails, so a Setup that hangs never holds the suite.
+#include "setup_fixture.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SetupProgram : public SetupMachine {
+protected:
+    void SetUp() override
+    {
+        SetupMachine::SetUp();
+        // The child installs as who really runs it: for the whole system as root, else per user.
+        uid = ::geteuid();
+        QFile::remove(medium + QStringLiteral("Setup"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SETUP_PROGRAM), medium + QStringLiteral("Setup")));
+        ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("Setup"), QFile::Permissions(0x7755)));
+    }
+
+    struct Run {
+        int exitCode = -1;  // -1: it did not end in time and was killed
+        std::string err;
+    };
+    // Runs `program` with `args` and waits up to 30 s for it to end.
+    static Run RunSetup(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.start();
+        Run run;
+        if (!p.waitForStarted(30000))
+            return run;
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(30000);
+            run.err = "did not end within 30 s";
+            return run;
+        }
+        run.err = QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return run;
+    }
+};
+
+// A FIFO as setup.ini or as the language table: the silent runs end at once with a failure that
+// names it, change nothing, and the next Setup is not locked out.
+TEST_F(SetupProgram, AFifoForItsFilesEndsItAtOnce)
+{
+    for (const char* file : {"setup.ini", "SetupENU.json"}) {
+        for (const QStringList& args : {QStringList{QStringLiteral("s")},
+                                        QStringList{QStringLiteral("delpkg"), QStringLiteral("s")}}) {
+            SCOPED_TRACE(std::string(file) + " with \"" + args.join(' ').toStdString() + "\"");
+            const QString fifo = medium + QLatin1String(file);
+            const QByteArray original = Read(fifo);
+            ASSERT_TRUE(QFile::remove(fifo));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            const std::set<std::string> homeBefore = Entries(home);
+            const bool ini = QLatin1String(file) == QLatin1String("setup.ini");
+            const Run run = RunSetup(medium + QStringLiteral("Setup"), args);
+            // The removal without a window needs no language table, and here finds nothing to remove.
+            if (ini || args.size() == 1) {
+                EXPECT_EQ(run.exitCode, 1) << run.err;
+                EXPECT_NE(run.err.find(fifo.toStdString()), std::string::npos) << run.err;
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << run.err;
+            }
+            EXPECT_FALSE(QFileInfo::exists(installDir()));
+            EXPECT_EQ(Entries(home), homeBefore);
+            ASSERT_TRUE(QFile::remove(fifo));
+            Write(fifo, original);
+            // The lock went with the program.
+            const Run next = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+            const Run removal =
+                RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+            EXPECT_EQ(removal.exitCode, 0) << removal.err;
+            QDir(installDir()).removeRecursively();
+        }
+    }
+}
+
+// The installed uninstaller, run as the menu's uninstall entry runs it, removes its installation
+// when the program folder is reached through a link (/opt and the user's data folder on another
+// volume): the system reports the running program by its resolved path.
+TEST_F(SetupProgram, TheInstalledUninstallerRemovesThroughALinkedFolder)
+{
+    for (const QString& link : {root + QStringLiteral("/opt"), home + QStringLiteral("/.local/share")}) {
+        const QString volume = tmp.path() + QStringLiteral("/volume") + QString::number(link.size());
+        ASSERT_TRUE(QDir().mkpath(volume));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(volume, link));
+    }
+    const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    const QString manager = installDir() + QStringLiteral("/Quillon");
+    ASSERT_TRUE(QFileInfo::exists(manager));
+    ASSERT_NE(QFileInfo(manager).canonicalFilePath(), manager) << "the install folder goes through no link";
+    const Run removal =
+        RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    EXPECT_EQ(removal.err.find("belongs to the installation"), std::string::npos) << removal.err;
+    EXPECT_FALSE(QFileInfo::exists(manager));
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+}
+
+}  // namespace
