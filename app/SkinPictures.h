@@ -75,14 +75,20 @@ int SharedMaskCount();
 inline constexpr const char* kMovieFormat = "gif";
 
 // How an animation file is played, decided from its bytes before any frame is decoded (the frame
-// count and the size every frame is decoded to, read from the GIF's blocks within the file).
+// count and the size every frame is decoded to, read from the GIF's blocks within the file as Qt's
+// GIF decoder reads them). A file is played only when every block of it is laid out as the format
+// fixes and read by the decoder as this reading says: a logical screen with a size and every frame
+// inside it, graphic control blocks of 4 bytes and application blocks of 11, LZW code sizes of 2 to
+// 8, and each frame's compressed data no longer than its pixels can need and standing for no more
+// pixels than the frame has. Anything else is not played.
 enum class MoviePlay {
     Cached,    // every decoded frame is kept (QMovie::CacheAll): the frames with their own bookkeeping
                // fit kMovieCacheBudgetBytes
     Uncached,  // each frame is decoded when it is shown (QMovie::CacheNone): a frame of at most
                // kMovieUncachedFrameLimitBytes
-    NotPlayed, // no such regular file of at most kFolderFileMaxBytes, not a GIF Qt can read, no frame,
-               // or frames too many to keep and too large to decode one by one
+    NotPlayed, // no such regular file of at most kFolderFileMaxBytes, not a GIF Qt can read, a GIF not
+               // laid out as above, no frame, or frames too many to keep and too large to decode one
+               // by one
 };
 
 // All kept frames of one cached animation together, each counted at its decoded size
@@ -112,7 +118,7 @@ inline constexpr qint64 kMovieUncachedFrameLimitBytes = qint64(256) << 10;
 struct MoviePlan {
     MoviePlay play = MoviePlay::NotPlayed;
     QSize frameSize;       // every frame is decoded to an image of this size (the logical screen)
-    int frames = 0;        // frame count
+    int frames = 0;        // frame count (the frames read before the reading stopped, when not played)
     qint64 frameBytes = 0; // one decoded frame
     QByteArray file;       // the file as read, for a movie that is played: what the movie plays
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -553,6 +554,105 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
     EXPECT_EQ(part.frameSize, strip);
     EXPECT_LT(part.frames, whole.frames);
     EXPECT_GT(part.frames, 0);
+}
+
+// What Qt's GIF decoder makes of a file: its frame count, the canvas its first frame is decoded to
+// and whether it gives a frame at all.
+struct DecoderReading {
+    int frames = 0;
+    QSize canvas;
+};
+
+DecoderReading ReadAsTheDecoder(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, skin::kMovieFormat);
+    reader.setAutoDetectImageFormat(false);
+    DecoderReading reading;
+    reading.frames = reader.imageCount();
+    reading.canvas = reader.read().size();
+    return reading;
+}
+
+// A movie is played only when its file is read as Qt's decoder reads it, block by block: files laid
+// out otherwise are not played, however cheap a looser reading makes them look, and what is played
+// has the frames and canvas the decoder gives. Each row gives the decoder's own reading of the
+// same bytes beside the plan.
+TEST(SkinPictures, MoviesArePlayedOnlyWhenReadAsTheDecoderReadsThem)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    namespace raw = movie_files::raw;
+    const QSize screen(16, 16);
+    const QRect dot(0, 0, 1, 1);
+    const auto oneFrame = [&screen](const QByteArray& frame) { return raw::Header(screen) + frame + '\x3B'; };
+    QByteArray shortAppBlock = raw::Header(screen);
+    shortAppBlock.append("\x21\xFF\x0ANETSCAPE2\x03\x01\0\0\0", 17);
+    shortAppBlock += raw::Frame(dot, raw::Pixels(1)) + '\x3B';
+    const QByteArray longRuns = movie_files::LongRunCodes(QSize(64, 64), 8 << 10);
+
+    using skin::MoviePlay;
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        MoviePlay play;
+        int decoderFrames;     // Qt's frame count; -1: the plan's
+        QSize decoderCanvas;   // the first frame as Qt decodes it; invalid: the plan's frame size
+    };
+    const Row rows[] = {
+        {"centre animation", BrandingBytes("center.gif"), MoviePlay::Cached, -1, {}},
+        {"speed animation", BrandingBytes("speed_left.gif"), MoviePlay::Cached, -1, {}},
+        {"frames of the GIF writer", movie_files::FramesOfSize(QSize(164, 48), 5), MoviePlay::Cached, -1, {}},
+        {"dots on a canvas", movie_files::DotsOnCanvas(QSize(40, 30), 12), MoviePlay::Cached, -1, {}},
+        {"one pixel after clear codes", oneFrame(raw::Frame(dot, raw::PackCodes(2, {4, 4, 0, 5}))), MoviePlay::Cached,
+         -1, {}},
+        {"data short of the frame's pixels", oneFrame(raw::Frame(QRect(0, 0, 16, 16), raw::Pixels(100))),
+         MoviePlay::Cached, -1, {}},
+        {"file ends inside the data", oneFrame(raw::Frame(QRect(0, 0, 16, 16), raw::Pixels(256))).left(40),
+         MoviePlay::Cached, -1, {}},
+        // The decoder widens an empty screen to the frame's far corner.
+        {"empty screen, a dot at (1000, 1000)", movie_files::FrameOffAnEmptyScreen(), MoviePlay::NotPlayed, 1,
+         QSize(1001, 1001)},
+        // The decoder takes the byte after a 0 block size as a sub-block's size: 40 frames more.
+        {"graphic control block of size 0", movie_files::ZeroSizedControlBlock(screen, 40), MoviePlay::NotPlayed, 41,
+         screen},
+        // The decoder reads the block's last byte as a sub-block's size, and what follows apart.
+        {"application block of 10 bytes", shortAppBlock, MoviePlay::NotPlayed, 0, QSize(0, 0)},
+        // Each code of the frame's 8 KiB stands for up to 4,091 pixels; it has 4,096.
+        {"codes of 4,091 pixels each", longRuns, MoviePlay::NotPlayed, 1, QSize(64, 64)},
+        {"more pixels than the frame has", oneFrame(raw::Frame(QRect(0, 0, 2, 1), raw::Pixels(3))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"a dot padded with clear codes", oneFrame(raw::Frame(dot, raw::PackCodes(2, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                                                      4, 4, 4, 4, 4, 4, 0, 5}))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"a first code that is no colour", oneFrame(raw::Frame(dot, raw::PackCodes(2, {4, 6, 5}))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"frame past the screen's edge", oneFrame(raw::Frame(QRect(10, 0, 7, 1), raw::Pixels(7))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"frame of no pixels", oneFrame(raw::Frame(QRect(0, 0, 0, 1), raw::Pixels(0))), MoviePlay::NotPlayed, 1,
+         screen},
+        {"code size 9", oneFrame(raw::Frame(dot, raw::PackCodes(9, {512, 0, 513}), 9)), MoviePlay::NotPlayed, 1,
+         screen},
+        {"junk in place of the trailer", raw::Header(screen) + raw::Frame(dot, raw::Pixels(1)) + '\x01',
+         MoviePlay::NotPlayed, 1, screen},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty());
+        const QString path = dir.filePath(QStringLiteral("movie.gif"));
+        ASSERT_TRUE(movie_files::Write(path, row.bytes));
+        const skin::MoviePlan plan = skin::PlanMovie(path);
+        const DecoderReading decoder = ReadAsTheDecoder(row.bytes);
+        EXPECT_EQ(static_cast<int>(plan.play), static_cast<int>(row.play));
+        EXPECT_EQ(decoder.frames, row.decoderFrames >= 0 ? row.decoderFrames : plan.frames);
+        EXPECT_EQ(decoder.canvas, row.decoderCanvas.isValid() ? row.decoderCanvas : plan.frameSize);
+        EXPECT_EQ(plan.file.isEmpty(), row.play == MoviePlay::NotPlayed);
+    }
+    // The long runs: 8 KiB of data, hundreds of times more pixels than the frame holds.
+    EXPECT_LT(longRuns.size(), 9 << 10);
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)
