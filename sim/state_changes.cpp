@@ -259,6 +259,10 @@ bool ChangeStateFolder(const std::string& folder, const Change& change, std::str
     if (!std::filesystem::is_directory(folder, ec))
         return Fail(error, folder + ": not a folder");
     const std::string scenarioPath = folder + "/scenario.json";
+    // Held from the read to the last write: a running emulator saves its state under it too.
+    StateFolderLock lock;
+    if (!lock.Take(folder, kStateFolderLockWaitMs, error))
+        return false;
     Scenario scenario;
     uint64_t generation = 0;
     std::string why;
