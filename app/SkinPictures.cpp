@@ -119,18 +119,35 @@ bool IsBmpName(const QString& path)
     return path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
 }
 
+bool Within(QSize size, QSize largest)
+{
+    return size.isValid() && size.width() <= largest.width() && size.height() <= largest.height();
+}
+
 // The bytes of a picture file, decoded as QImage(path) decodes the file: its suffix names the
-// format to try first.
-QImage DecodeFileBytes(const QString& path, const QByteArray& bytes)
+// format to try first. With a valid `largest`, the picture's size is read from its header first and
+// a picture that gives none or a larger one is not decoded (a null image).
+QImage DecodeFileBytes(const QString& path, const QByteArray& bytes, QSize largest = QSize())
 {
     if (IsBmpName(path)) {
+        Bmp24 header;
+        if (largest.isValid() && ReadBmp24Header(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), &header) &&
+            !Within(QSize(header.width, header.height), largest))
+            return QImage();
         bool handled = false;
         QImage image = DecodeBmp24Bytes(bytes, &handled);
         if (handled)
             return image;
     }
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-    return QImage::fromData(bytes, suffix.isEmpty() ? nullptr : suffix.constData());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The reader QImage::fromData uses; its size() reads the header only.
+    QImageReader reader(&buffer, suffix.isEmpty() ? nullptr : suffix.constData());
+    if (largest.isValid() && !Within(reader.size(), largest))
+        return QImage();
+    return reader.read();
 }
 
 // The codes of one frame's LZW data, followed as Qt's GIF decoder follows them, counting the pixels
@@ -380,9 +397,12 @@ QImage DecodePicture(const QString& path)
     return QImage(path);
 }
 
-QPixmap FolderPicture(const QString& path)
+QPixmap FolderPicture(const QString& path, QSize place)
 {
-    return QPixmap::fromImage(DecodePicture(path));
+    QByteArray bytes;
+    if (!place.isValid() || !platform::ReadWholeRegularFile(path, kFolderFileMaxBytes, &bytes).ok())
+        return QPixmap();
+    return QPixmap::fromImage(DecodeFileBytes(path, bytes, place * kFolderPictureSlack));
 }
 
 QPixmap SharedPicture(const QString& path)

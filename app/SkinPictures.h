@@ -33,10 +33,20 @@ inline constexpr qint64 kFolderFileMaxBytes = qint64(8) << 20;
 // resources is read as kFolderFileMaxBytes allows (a null image otherwise). Any thread.
 QImage DecodePicture(const QString& path);
 
-// A branding picture of the program folder, read afresh (not shared): DecodePicture's image as a
-// pixmap, null for a missing, unreadable or oversized file and for anything but a regular file.
-// GUI thread only.
-QPixmap FolderPicture(const QString& path);
+// How much larger than its place a branding picture of the program folder may be: its size is read
+// from its header before anything is decoded, and one more than this many times as wide or as
+// tall as where it is shown is treated as missing (a 100 KB PNG may hold a 5600 x 5600 canvas,
+// 120 MB decoded).
+inline constexpr int kFolderPictureSlack = 4;
+
+// The place of the window icon: the largest size a window manager or panel shows it at.
+inline constexpr int kWindowIconPlace = 256;
+
+// A branding picture of the program folder, read afresh (not shared) and shown in `place`:
+// DecodePicture's image as a pixmap, null for a missing, unreadable or oversized file, for anything
+// but a regular file, and for a picture whose header gives no size or one beyond
+// kFolderPictureSlack times `place`. GUI thread only.
+QPixmap FolderPicture(const QString& path, QSize place);
 
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();

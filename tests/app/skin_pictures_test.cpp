@@ -425,17 +425,65 @@ TEST(SkinPictures, FolderFilesAreReadOnlyFromRegularFilesOfASaneSize)
         const bool read_ = row.status == WholeReadStatus::Read;
         EXPECT_EQ(bytes.size(), read_ ? (row.bytes.isNull() ? title.size() : row.bytes.size()) : 0);
         // The picture is the one Qt's reader makes of a regular file, and none otherwise.
-        const QPixmap picture = skin::FolderPicture(path);
+        const QPixmap picture = skin::FolderPicture(path, QSize(796, 575));
         EXPECT_EQ(picture.isNull(), !read_);
         if (read_) {
             EXPECT_EQ(picture.toImage(), QImage(branding.filePath(QStringLiteral("RaidAPTitle.bmp"))));
         }
         EXPECT_EQ(skin::PlanMovie(path).play, skin::MoviePlay::NotPlayed);
     }
-    EXPECT_EQ(skin::FolderPicture(branding.filePath(QStringLiteral("Raidlogo.png"))).size(), QSize(64, 64));
+    EXPECT_EQ(skin::FolderPicture(branding.filePath(QStringLiteral("Raidlogo.png")), QSize(64, 64)).size(),
+              QSize(64, 64));
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A branding picture's size is read from its header before it is decoded: one more than
+// kFolderPictureSlack times as wide or as tall as its place is missing, however small its file.
+TEST(SkinPictures, FolderPictureFarLargerThanItsPlaceIsMissing)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const char* name, QSize size, QImage::Format format) {
+        QImage image(size, format);
+        image.fill(Qt::white);
+        const QString path = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(image.save(path)) << name;
+        return path;
+    };
+    const QSize icon(skin::kWindowIconPlace, skin::kWindowIconPlace);
+    const int most = skin::kWindowIconPlace * skin::kFolderPictureSlack;
+    struct Row {
+        const char* name;
+        QSize size;
+        QImage::Format format;
+        QSize place;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"logo.png", QSize(64, 64), QImage::Format_ARGB32, icon, true},
+        {"at the bound.png", QSize(most, most), QImage::Format_Mono, icon, true},
+        {"one wider.png", QSize(most + 1, 16), QImage::Format_Mono, icon, false},
+        {"one taller.png", QSize(16, most + 1), QImage::Format_Mono, icon, false},
+        {"huge canvas.png", QSize(5600, 5600), QImage::Format_Mono, icon, false},
+        {"title.bmp", QSize(200, 40), QImage::Format_RGB32, QSize(50, 10), true},
+        {"wide title.bmp", QSize(201, 40), QImage::Format_RGB32, QSize(50, 10), false},
+        {"one-bit title.bmp", QSize(201, 40), QImage::Format_Mono, QSize(50, 10), false},
+        {"no place.bmp", QSize(1, 1), QImage::Format_RGB32, QSize(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(row.name, row.size, row.format);
+        const QPixmap picture = skin::FolderPicture(path, row.place);
+        EXPECT_EQ(picture.isNull(), !row.shown);
+        if (row.shown) {
+            EXPECT_EQ(picture.size(), row.size);
+        }
+    }
+    // The huge canvas is a small file: the bound is on the picture, not on the file.
+    EXPECT_LT(QFileInfo(dir.filePath(QStringLiteral("huge canvas.png"))).size(), 200 * 1024);
 }
 
 // An animation is played with all its frames kept when they fit the budget (each frame counted with
