@@ -63,6 +63,8 @@ Scenario DefaultDemoScenario()
     raid5.state = kNormal;
     raid5.capacityUnits = 3 * k2TB;
     AddMembers(raid5, {0, 1, 2, 3}, k2TB);
+    // The members take the whole of each disk, so the disks count their last unit (volume flag 0).
+    raid5.extra["volumeFlag0"] = true;
     scenario.controllers.push_back(first);
 
     Controller second;
@@ -87,6 +89,7 @@ Scenario DefaultDemoScenario()
     raid1.state = kNormal;
     raid1.capacityUnits = k1TB;
     AddMembers(raid1, {0, 1}, k1TB);
+    raid1.extra["volumeFlag0"] = true;
     scenario.controllers.push_back(second);
 
     // The plain system disk that every real machine has, as drive 0: a disk without a controller,

@@ -104,6 +104,11 @@ void SyncHostDrives(Scenario& scenario, int controller);
 void TickControllerInfo(TickContext& ctx);
 
 // Helpers shared with the command handlers.
+// The lowest host port number that no in-use volume (but exceptVolume) and no free disk shows.
+[[nodiscard]] uint8_t FreeHostPort(const Controller& c, int exceptVolume);
+// Gives every free disk whose host port number an in-use volume or an earlier free disk shows the
+// lowest one unused, as the firmware numbers what it presents to the host (SyncHostDrives does it).
+void SettleHostPorts(Controller& c);
 [[nodiscard]] int VolumeRedundancy(const Volume& volume);
 void RaiseEventBits(Controller& controller, uint8_t byteIndex, uint8_t bits);
 
