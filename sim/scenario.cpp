@@ -55,6 +55,8 @@ Scenario DefaultDemoScenario()
         first.ports[p].disk = MakeDisk("Corvane CV2000-7K2", "CV2K7A00000" + std::to_string(p + 1), k2TB);
     }
     first.ports[4].spareOf = 0;
+    // The spare holds the room of a member, the whole disk: its slot A counts the last unit too.
+    first.ports[4].extra["slotFlags"] = {1, 0};
     Volume& raid5 = first.volumes[0];
     raid5.inUse = 1;
     raid5.name = "Volume 1";

@@ -2,6 +2,7 @@
 // what it refuses, and the change of a running emulator's state folder (the control tool's way).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -215,6 +216,17 @@ void ExpectReportable(const sim::Scenario& scenario)
         }
         for (int p = 0; p < sim::kPortsPerController; ++p) {
             const sim::Port& port = controller.ports[static_cast<size_t>(p)];
+            if (port.present && port.spareOf >= 0 && port.spareOf < sim::kVolumeSlots) {
+                // A spare holds the room of its volume's largest member (slot A, its own flag).
+                uint32_t room = 0;
+                for (const sim::VolumeMember& m : controller.volumes[static_cast<size_t>(port.spareOf)].members)
+                    room = std::max(room, m.size);
+                const auto flags = port.extra.find("slotFlags");
+                const bool whole = flags != port.extra.end() && flags->is_array() && !flags->empty() &&
+                                   flags->at(0).is_number_integer() && (flags->at(0).get<int>() & 1) != 0;
+                EXPECT_LE(std::min(room, port.disk.capacityUnits), port.disk.capacityUnits - (whole ? 0 : 1))
+                    << "spare on port " << p;
+            }
             bool member = false;
             for (const sim::Volume& volume : controller.volumes)
                 for (const sim::VolumeMember& m : volume.members)
