@@ -699,8 +699,9 @@ TEST(SkinPictures, MoviesArePlayedOnlyWhenReadAsTheDecoderReadsThem)
         EXPECT_EQ(decoder.canvas, row.decoderCanvas.isValid() ? row.decoderCanvas : plan.frameSize);
         EXPECT_EQ(plan.file.isEmpty(), row.play == MoviePlay::NotPlayed);
     }
-    // The long runs: 8 KiB of data, hundreds of times more pixels than the frame holds.
-    EXPECT_LT(longRuns.size(), 9 << 10);
+    // The long runs' 8 KiB are within 3 bytes a pixel of their 64 x 64 frame: what refuses them is
+    // that their codes stand for thousands of times the frame's pixels, not their length.
+    EXPECT_LT(longRuns.size(), 3 * 64 * 64 + 3);
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)
