@@ -25,7 +25,8 @@ AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
 
     m_titleLabel = new QLabel(this);
     // Optional, as every branding picture: anything but a regular file of a sane size is missing.
-    m_titleLabel->setPixmap(skin::FolderPicture(VXRaidAPI().GetAppDir() + QStringLiteral("/aboutTitle.bmp")));
+    m_titleLabel->setPixmap(
+        skin::FolderPicture(VXRaidAPI().GetAppDir() + QStringLiteral("/aboutTitle.bmp"), m_pixmaps[5].size()));
     m_titleLabel->setGeometry(24, 26, m_pixmaps[5].width(), m_pixmaps[5].height());
     m_titleLabel->show();
 

@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QRect>
 #include <QResource>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "platform/qt/RegularFile.h"
@@ -117,73 +119,243 @@ bool IsBmpName(const QString& path)
     return path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
 }
 
+bool Within(QSize size, QSize largest)
+{
+    return size.isValid() && size.width() <= largest.width() && size.height() <= largest.height();
+}
+
 // The bytes of a picture file, decoded as QImage(path) decodes the file: its suffix names the
-// format to try first.
-QImage DecodeFileBytes(const QString& path, const QByteArray& bytes)
+// format to try first. With a valid `largest`, the picture's size is read from its header first and
+// a picture that gives none or a larger one is not decoded (a null image).
+QImage DecodeFileBytes(const QString& path, const QByteArray& bytes, QSize largest = QSize())
 {
     if (IsBmpName(path)) {
+        Bmp24 header;
+        if (largest.isValid() && ReadBmp24Header(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), &header) &&
+            !Within(QSize(header.width, header.height), largest))
+            return QImage();
         bool handled = false;
         QImage image = DecodeBmp24Bytes(bytes, &handled);
         if (handled)
             return image;
     }
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-    return QImage::fromData(bytes, suffix.isEmpty() ? nullptr : suffix.constData());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The reader QImage::fromData uses; its size() reads the header only.
+    QImageReader reader(&buffer, suffix.isEmpty() ? nullptr : suffix.constData());
+    if (largest.isValid() && !Within(reader.size(), largest))
+        return QImage();
+    return reader.read();
 }
 
-// The bytes that make a GIF's frames, walked block by block within the file and never beyond it:
-// the logical screen, the first frame's size and the number of frames (image descriptors) found
-// before the trailer, the end of the file or a block of no known kind. Nothing is decoded.
-struct GifLayout {
-    QSize screen;
-    QSize first;
-    int frames = 0;
+// The codes of one frame's LZW data, followed as Qt's GIF decoder follows them, counting the pixels
+// they stand for; nothing is decoded. The decoder writes out every pixel a code stands for, also
+// those beyond the frame's last one, so a frame costs what its codes stand for, not what the frame
+// holds: a code may stand for up to 4,091 pixels, and a megabyte of such codes keeps a thread busy
+// for seconds. A frame is followed only while its codes stand for no more pixels than it has.
+//
+// Its data is also bounded by its pixel count P: every code but the clear and end codes stands for
+// at least one pixel, so P pixels need at most P such codes; an encoder has no use for more than
+// one clear code before each of them and one at the start, and ends with one end code: at most
+// 2P + 2 codes, of at most 12 bits each, which is 3P + 3 bytes. Data longer than that is no frame
+// of P pixels. With both bounds a frame's decode walks at most P pixels and 2P + 2 codes.
+class GifFrameCodes {
+public:
+    GifFrameCodes(int lzwSize, qint64 pixels)
+        : m_lzwSize(lzwSize), m_clearCode(1 << lzwSize), m_pixelLimit(pixels), m_byteLimit(3 * pixels + 3)
+    {
+        Reset();
+        for (int i = 0; i < m_clearCode; ++i)
+            m_lengths[static_cast<size_t>(i)] = 1;
+    }
+
+    // False once the data is more than the frame can need or holds a code the decoder would not
+    // read as the format means it.
+    bool Take(uchar byte)
+    {
+        if (++m_bytes > m_byteLimit)
+            return false;
+        if (m_ended)
+            return true;  // the decoder reads no code after the end code
+        m_accum |= static_cast<uint32_t>(byte) << m_bitCount;
+        m_bitCount += 8;
+        while (m_bitCount >= m_codeSize) {
+            const int code = static_cast<int>(m_accum & ((1u << m_codeSize) - 1));
+            m_accum >>= m_codeSize;
+            m_bitCount -= m_codeSize;
+            if (!TakeCode(code))
+                return false;
+            if (m_ended)
+                return true;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kMaxCodes = 1 << 12;
+
+    void Reset()
+    {
+        m_codeSize = m_lzwSize + 1;
+        m_maxCodeSize = 2 * m_clearCode;
+        m_maxCode = m_clearCode + 2;
+    }
+
+    bool TakeCode(int code)
+    {
+        if (code == m_clearCode) {
+            if (!m_needFirst)
+                Reset();
+            m_needFirst = true;
+            return true;
+        }
+        if (code == m_clearCode + 1) {
+            m_ended = true;
+            return true;
+        }
+        qint64 length = 1;
+        if (m_needFirst) {
+            // The first code after a clear is one of the colours: the table holds nothing else yet.
+            if (code >= m_clearCode)
+                return false;
+            m_oldCode = code;
+            m_needFirst = false;
+        } else {
+            // A code not yet in the table is only the one about to be added.
+            if (code > m_maxCode)
+                return false;
+            length = code == m_maxCode ? m_lengths[static_cast<size_t>(m_oldCode)] + 1
+                                       : m_lengths[static_cast<size_t>(code)];
+            if (m_maxCode < kMaxCodes) {
+                m_lengths[static_cast<size_t>(m_maxCode)] = m_lengths[static_cast<size_t>(m_oldCode)] + 1;
+                ++m_maxCode;
+                if (m_maxCode >= m_maxCodeSize && m_maxCodeSize < kMaxCodes) {
+                    m_maxCodeSize *= 2;
+                    ++m_codeSize;
+                }
+            }
+            m_oldCode = code;
+        }
+        m_pixels += length;
+        return m_pixels <= m_pixelLimit;
+    }
+
+    const int m_lzwSize;
+    const int m_clearCode;
+    const qint64 m_pixelLimit;
+    const qint64 m_byteLimit;
+    std::array<int32_t, kMaxCodes> m_lengths{};
+    int m_codeSize = 0;
+    int m_maxCodeSize = 0;
+    int m_maxCode = 0;
+    int m_oldCode = 0;
+    bool m_needFirst = true;
+    bool m_ended = false;
+    uint32_t m_accum = 0;
+    int m_bitCount = 0;
+    qint64 m_bytes = 0;
+    qint64 m_pixels = 0;
 };
 
-bool ReadGifLayout(const QByteArray& bytes, GifLayout* layout)
+// A GIF's blocks, walked as Qt's GIF decoder reads them and never beyond the file: the logical
+// screen and the number of frames (image descriptors) before the trailer or the end of the file.
+// followed is set only when every block was read as the decoder reads it and as the format lays
+// it out, so that what the decoder does is what this walk says:
+//  - the logical screen has a size: the decoder widens an empty one to the first frame's far
+//    corner (a 0 x 0 screen with a 1 x 1 frame at (1000, 1000) is decoded to 1001 x 1001);
+//  - every frame has a size and lies inside the screen;
+//  - a graphic control extension's block is 4 bytes and an application extension's 11: the
+//    decoder reads as many as the block's size byte says, and whatever follows a wrong one as
+//    further blocks (a size byte of 0 makes it take the next byte as a sub-block's size);
+//  - the LZW code size is 2 to 8 and each frame's data follows GifFrameCodes;
+//  - no byte but an extension, a frame or the trailer starts a block.
+// Nothing is decoded.
+struct GifLayout {
+    QSize screen;
+    int frames = 0;
+    bool followed = false;
+};
+
+GifLayout ReadGifLayout(const QByteArray& bytes)
 {
+    GifLayout layout;
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype n = bytes.size();
     constexpr qsizetype kHeaderAndScreen = 13;
     if (n < kHeaderAndScreen || (!bytes.startsWith("GIF87a") && !bytes.startsWith("GIF89a")))
-        return false;
-    layout->screen = QSize(LoadLe16(p + 6), LoadLe16(p + 8));
+        return layout;
+    layout.screen = QSize(LoadLe16(p + 6), LoadLe16(p + 8));
+    if (layout.screen.isEmpty())
+        return layout;
     const auto colourTable = [](uchar packed) -> qsizetype {
         return (packed & 0x80) != 0 ? qsizetype(3) << ((packed & 7) + 1) : 0;
     };
-    // Data sub-blocks up to their terminator; false when the file ends first.
-    const auto skipSubBlocks = [p, n](qsizetype* at) {
+    // Data sub-blocks up to their terminator, each byte to `take`; false when `take` refuses one.
+    // The file may end first: the decoder stops there too.
+    const auto subBlocks = [p, n](qsizetype* at, const auto& take) {
         while (*at < n) {
-            const uchar length = p[(*at)++];
+            const qsizetype length = p[(*at)++];
             if (length == 0)
                 return true;
-            *at += length;
+            const qsizetype end = std::min(n, *at + length);
+            for (; *at < end; ++*at)
+                if (!take(p[*at]))
+                    return false;
         }
-        return false;
+        return true;
+    };
+    const auto skip = [](uchar) { return true; };
+    // A block of fixed size: its size byte and its bytes; false when the size byte is another.
+    const auto fixedBlock = [p, n](qsizetype* at, qsizetype size) {
+        if (*at >= n)
+            return true;
+        if (p[*at] != size)
+            return false;
+        *at += 1 + size;
+        return true;
     };
     qsizetype at = kHeaderAndScreen + colourTable(p[10]);
     while (at < n) {
         const uchar kind = p[at++];
-        if (kind == 0x21) {  // extension: its label, then its sub-blocks
-            ++at;
-            if (!skipSubBlocks(&at))
+        if (kind == 0x3B) {  // the trailer; the decoder reads nothing after it
+            layout.followed = true;
+            return layout;
+        }
+        if (kind == 0x21) {  // extension: its label, then its blocks
+            if (at >= n)
                 break;
+            const uchar label = p[at++];
+            if ((label == 0xF9 && !fixedBlock(&at, 4)) || (label == 0xFF && !fixedBlock(&at, 11)))
+                return layout;
+            if (!subBlocks(&at, skip))
+                return layout;
             continue;
         }
-        if (kind != 0x2C)  // the trailer, or bytes of no block
-            break;
+        if (kind != 0x2C)  // bytes of no block: the decoder stops with an error
+            return layout;
         constexpr qsizetype kDescriptor = 9;
         if (n - at < kDescriptor)
             break;
-        if (layout->frames == 0)
-            layout->first = QSize(LoadLe16(p + at + 4), LoadLe16(p + at + 6));
-        ++layout->frames;
+        const QRect frame(LoadLe16(p + at), LoadLe16(p + at + 2), LoadLe16(p + at + 4), LoadLe16(p + at + 6));
+        if (frame.isEmpty() || frame.x() + frame.width() > layout.screen.width() ||
+            frame.y() + frame.height() > layout.screen.height())
+            return layout;
+        ++layout.frames;
         at += kDescriptor + colourTable(p[at + 8]);
-        ++at;  // the LZW code size
-        if (!skipSubBlocks(&at))
+        if (at >= n)
             break;
+        const int lzwSize = p[at++];
+        if (lzwSize < 2 || lzwSize > 8)
+            return layout;
+        GifFrameCodes codes(lzwSize, qint64(frame.width()) * frame.height());
+        if (!subBlocks(&at, [&codes](uchar byte) { return codes.Take(byte); }))
+            return layout;
     }
-    return true;
+    // The file ends before its trailer: the decoder gives the frames read so far.
+    layout.followed = true;
+    return layout;
 }
 
 void DropCache()
@@ -225,9 +397,12 @@ QImage DecodePicture(const QString& path)
     return QImage(path);
 }
 
-QPixmap FolderPicture(const QString& path)
+QPixmap FolderPicture(const QString& path, QSize place)
 {
-    return QPixmap::fromImage(DecodePicture(path));
+    QByteArray bytes;
+    if (!place.isValid() || !platform::ReadWholeRegularFile(path, kFolderFileMaxBytes, &bytes).ok())
+        return QPixmap();
+    return QPixmap::fromImage(DecodeFileBytes(path, bytes, place * kFolderPictureSlack));
 }
 
 QPixmap SharedPicture(const QString& path)
@@ -330,20 +505,17 @@ MoviePlan PlanMovie(const QString& path)
     // A regular file of a bounded size only: a link to a device or a pipe could be read without end.
     if (!platform::ReadWholeRegularFile(path, kFolderFileMaxBytes, &bytes).ok())
         return plan;
-    GifLayout layout;
-    if (!ReadGifLayout(bytes, &layout) || layout.frames < 1)
+    const GifLayout layout = ReadGifLayout(bytes);
+    // Every frame is decoded to an image of the logical screen's size, however small the frame.
+    plan.frames = layout.frames;
+    plan.frameSize = layout.screen;
+    if (!layout.followed || layout.frames < 1)
         return plan;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kMovieFormat);
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
-        return plan;
-    // Every frame is decoded to an image of the logical screen's size, however small the frame
-    // itself; a first frame larger than the screen widens it.
-    plan.frames = layout.frames;
-    plan.frameSize = layout.screen.expandedTo(layout.first);
-    if (plan.frameSize.isEmpty())
         return plan;
     plan.frameBytes = qint64(plan.frameSize.width()) * plan.frameSize.height() * 4;
     if (plan.frameBytes > MovieFrameLimitBytes())

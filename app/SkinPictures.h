@@ -33,10 +33,20 @@ inline constexpr qint64 kFolderFileMaxBytes = qint64(8) << 20;
 // resources is read as kFolderFileMaxBytes allows (a null image otherwise). Any thread.
 QImage DecodePicture(const QString& path);
 
-// A branding picture of the program folder, read afresh (not shared): DecodePicture's image as a
-// pixmap, null for a missing, unreadable or oversized file and for anything but a regular file.
-// GUI thread only.
-QPixmap FolderPicture(const QString& path);
+// How much larger than its place a branding picture of the program folder may be: its size is read
+// from its header before anything is decoded, and one more than this many times as wide or as
+// tall as where it is shown is treated as missing (a 100 KB PNG may hold a 5600 x 5600 canvas,
+// 120 MB decoded).
+inline constexpr int kFolderPictureSlack = 4;
+
+// The place of the window icon: the largest size a window manager or panel shows it at.
+inline constexpr int kWindowIconPlace = 256;
+
+// A branding picture of the program folder, read afresh (not shared) and shown in `place`:
+// DecodePicture's image as a pixmap, null for a missing, unreadable or oversized file, for anything
+// but a regular file, and for a picture whose header gives no size or one beyond
+// kFolderPictureSlack times `place`. GUI thread only.
+QPixmap FolderPicture(const QString& path, QSize place);
 
 // Number of distinct pictures decoded so far.
 int SharedPictureCount();
@@ -75,14 +85,20 @@ int SharedMaskCount();
 inline constexpr const char* kMovieFormat = "gif";
 
 // How an animation file is played, decided from its bytes before any frame is decoded (the frame
-// count and the size every frame is decoded to, read from the GIF's blocks within the file).
+// count and the size every frame is decoded to, read from the GIF's blocks within the file as Qt's
+// GIF decoder reads them). A file is played only when every block of it is laid out as the format
+// fixes and read by the decoder as this reading says: a logical screen with a size and every frame
+// inside it, graphic control blocks of 4 bytes and application blocks of 11, LZW code sizes of 2 to
+// 8, and each frame's compressed data no longer than its pixels can need and standing for no more
+// pixels than the frame has. Anything else is not played.
 enum class MoviePlay {
     Cached,    // every decoded frame is kept (QMovie::CacheAll): the frames with their own bookkeeping
                // fit kMovieCacheBudgetBytes
     Uncached,  // each frame is decoded when it is shown (QMovie::CacheNone): a frame of at most
                // kMovieUncachedFrameLimitBytes
-    NotPlayed, // no such regular file of at most kFolderFileMaxBytes, not a GIF Qt can read, no frame,
-               // or frames too many to keep and too large to decode one by one
+    NotPlayed, // no such regular file of at most kFolderFileMaxBytes, not a GIF Qt can read, a GIF not
+               // laid out as above, no frame, or frames too many to keep and too large to decode one
+               // by one
 };
 
 // All kept frames of one cached animation together, each counted at its decoded size
@@ -112,7 +128,7 @@ inline constexpr qint64 kMovieUncachedFrameLimitBytes = qint64(256) << 10;
 struct MoviePlan {
     MoviePlay play = MoviePlay::NotPlayed;
     QSize frameSize;       // every frame is decoded to an image of this size (the logical screen)
-    int frames = 0;        // frame count
+    int frames = 0;        // frame count (the frames read before the reading stopped, when not played)
     qint64 frameBytes = 0; // one decoded frame
     QByteArray file;       // the file as read, for a movie that is played: what the movie plays
 };

@@ -164,18 +164,21 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     setWindowTitle(kProductName);
     const QString appDir = api.GetAppDir();
     // The branding pictures are optional: anything but a regular file of a sane size is missing.
-    setWindowIcon(QIcon(skin::FolderPicture(appDir + QStringLiteral("/Raidlogo.png"))));
+    // Each is shown in a place of its own (the window icon at most kWindowIconPlace square), and one
+    // far larger than its place is missing too.
+    setWindowIcon(QIcon(skin::FolderPicture(appDir + QStringLiteral("/Raidlogo.png"),
+                                            QSize(skin::kWindowIconPlace, skin::kWindowIconPlace))));
     const int W = background->width();
     const int H = background->height();
 
     // Branding.
     m_titleLabel = new QLabel(this);
-    const QPixmap title = skin::FolderPicture(appDir + QStringLiteral("/RaidAPTitle.bmp"));
+    const QPixmap title = skin::FolderPicture(appDir + QStringLiteral("/RaidAPTitle.bmp"), QSize(W - 266, H - 32));
     m_titleLabel->setPixmap(title);
     m_titleLabel->setGeometry(266, 32, title.width(), title.height());
     m_titleLabel->show();
     m_companyLabel = new QLabel(this);
-    const QPixmap company = skin::FolderPicture(appDir + QStringLiteral("/Company.bmp"));
+    const QPixmap company = skin::FolderPicture(appDir + QStringLiteral("/Company.bmp"), QSize(32, H - 79));
     m_companyLabel->setPixmap(company);
     m_companyLabel->setGeometry(W - 32, 79, company.width(), company.height());
     m_companyLabel->show();

@@ -18,8 +18,11 @@
 //   shell_bench --movies [s]    memory and CPU of the manager (the demo's controllers, in memory)
 //                               over `s` seconds (default 8) of playing each centre animation of a
 //                               table: the supplied one, many frames, many one-pixel frames, large
-//                               canvases of one-pixel frames (shown and started with "min"), a damaged
-//                               file and none; with the plan each is played by
+//                               canvases of one-pixel frames (shown and started with "min"), files
+//                               a GIF decoder reads otherwise than they look (an empty screen it widens,
+//                               frames behind a control block of size 0, codes that stand for
+//                               thousands of pixels each), a damaged file and none; with the plan each
+//                               is played by
 //   shell_bench --frame-cost [n] what one kept frame of a cached animation costs beyond its pixels:
 //                               the resident memory a QMovie (QMovie::CacheAll) takes on for `n`
 //                               (default 100,000) one-pixel frames, per frame
@@ -512,6 +515,10 @@ int Movies(int seconds)
         {"1 x 1 canvas, 1,000,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 1000000, 2), false},
         {"4096 x 4096 canvas, two one-pixel frames", movie_files::OnePixelFrames(QSize(4096, 4096), 2), false},
         {"256 x 256 canvas, 5,000 one-pixel frames", movie_files::OnePixelFrames(QSize(256, 256), 5000, 2), false},
+        {"0 x 0 screen, a 1 x 1 frame at (1000, 1000)", movie_files::FrameOffAnEmptyScreen(), false},
+        {"control block of size 0, 400 frames behind it", movie_files::ZeroSizedControlBlock(QSize(1000, 1000), 400),
+         false},
+        {"256 x 256, codes of 4,091 pixels each (8 MB)", movie_files::LongRunCodes(QSize(256, 256), 8300000), false},
         {"damaged (header cut)", center.left(10), false},
         {"no centre animation", QByteArray(), false},
     };

@@ -140,6 +140,11 @@ struct Emulator::Impl {
     std::string savedScenario;    // scenario.json as we last wrote or loaded it
     bool storesFlushed = false;   // sector files written at least once, last at storesFlushedMs
     uint64_t storesFlushedMs = 0;
+    // The folder's lock, held through each host operation and change (turns nest), so that what
+    // the operation saves is the folder's state as reloaded at its start with the operation's own
+    // change on top: a change another process made meanwhile is never written over.
+    StateFolderLock folderLock;
+    int folderTurns = 0;
 
     FolderStamp CurrentStamp() const
     {
@@ -432,6 +437,11 @@ struct Emulator::Impl {
                 *error = "no state folder attached";
             return false;
         }
+        if (!folderLock.Held()) {
+            if (error != nullptr)
+                *error = folder + ": the state folder stays locked by another process";
+            return false;
+        }
         bool wrote = false;
         const bool ok = FlushStoresLocked(wrote, error) && WriteScenarioLocked(wrote, error);
         const bool raised = !wrote || RaiseGenerationLocked(ok ? error : nullptr);
@@ -442,7 +452,8 @@ struct Emulator::Impl {
     // most once a second (the next I/O after that, an explicit save or the end writes the rest).
     void SaveIfDirty()
     {
-        if (folder.empty())
+        // Without the lock (it stayed taken) nothing is written: the next turn saves it.
+        if (folder.empty() || !folderLock.Held())
             return;
         bool wrote = false;
         if (dirty)
@@ -494,9 +505,36 @@ struct Emulator::Impl {
         return true;
     }
 
+    // The start of a turn: the folder's lock, then another process's change since our last look.
+    void BeginFolderTurn()
+    {
+        if (folder.empty() || folderTurns++ > 0)
+            return;
+        if (folderLock.Take(folder, kStateFolderLockWaitMs, nullptr))
+            ReloadIfChangedLocked();
+    }
+
+    void EndFolderTurn()
+    {
+        if (folderTurns > 0 && --folderTurns == 0)
+            folderLock.Release();
+    }
+
+    // One turn, taken under the mutex by every host operation and change.
+    class Turn {
+    public:
+        explicit Turn(Impl& impl) : impl_(impl) { impl_.BeginFolderTurn(); }
+        ~Turn() { impl_.EndFolderTurn(); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        Impl& impl_;
+    };
+
     void ReloadIfChangedLocked()
     {
-        if (folder.empty())
+        if (folder.empty() || !folderLock.Held())
             return;
         const FolderStamp now = CurrentStamp();
         if (now.size < 0 || now == stamp)
@@ -528,6 +566,7 @@ Emulator::~Emulator()
 {
     // Sector writes still waiting for their once-a-second save (no clock reading here).
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
     if (!impl_->folder.empty() && (impl_->dirty || impl_->AnyStoreDirty()))
         (void)impl_->SaveLocked(nullptr);
 }
@@ -535,6 +574,7 @@ Emulator::~Emulator()
 void Emulator::SetScenario(Scenario scenario)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
     impl_->Apply(std::move(scenario));
     impl_->dirty = true;
     impl_->SaveIfDirty();
@@ -549,6 +589,7 @@ Scenario Emulator::GetScenario() const
 void Emulator::ModifyScenario(const std::function<void(Scenario&)>& change)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
     Scenario next = impl_->scenario;
     change(next);
     impl_->Apply(std::move(next));
@@ -559,7 +600,7 @@ void Emulator::ModifyScenario(const std::function<void(Scenario&)>& change)
 bool Emulator::OpenDrive(int drive, platform::OpenError& error)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
-    impl_->ReloadIfChangedLocked();
+    const Impl::Turn turn(*impl_);
     if (drive < 0 || drive >= kHostDriveSlots
         || impl_->scenario.drives[static_cast<size_t>(drive)].kind == HostDriveKind::Absent
         || HostDriveSectors(impl_->scenario, drive) == 0) {
@@ -578,6 +619,7 @@ bool Emulator::OpenDrive(int drive, platform::OpenError& error)
 int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
     if (drive < 0 || drive >= kHostDriveSlots || buffer == nullptr)
         return -1;
     impl_->Tick();
@@ -615,6 +657,7 @@ int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)
 int64_t Emulator::Write(int drive, int64_t offset, const void* buffer, uint32_t length)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
     if (drive < 0 || drive >= kHostDriveSlots || buffer == nullptr)
         return -1;
     impl_->Tick();
@@ -808,6 +851,12 @@ bool Emulator::AttachStateFolder(const std::string& folder, std::string* error)
             *error = folder + ": not a usable folder";
         return false;
     }
+    if (!impl_->folderLock.Take(folder, kStateFolderLockWaitMs, error))
+        return false;
+    struct Release {
+        StateFolderLock& lock;
+        ~Release() { lock.Release(); }
+    } release{impl_->folderLock};
     impl_->folder = folder;
     if (std::filesystem::exists(folder + "/" + kScenarioFile, code)) {
         if (!impl_->LoadLocked(error)) {
@@ -829,6 +878,7 @@ bool Emulator::AttachStateFolder(const std::string& folder, std::string* error)
 bool Emulator::SaveState(std::string* error)
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
     const bool saved = impl_->SaveLocked(error);
     if (saved)
         impl_->NoteStoresFlushed();
@@ -839,7 +889,9 @@ bool Emulator::ReloadIfChanged()
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
     const uint64_t before = impl_->reloads;
-    impl_->ReloadIfChangedLocked();
+    {
+        const Impl::Turn turn(*impl_);  // reloads what changed
+    }
     return impl_->reloads != before;
 }
 

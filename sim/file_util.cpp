@@ -1,6 +1,8 @@
 #include "sim/file_util.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/clock.h"
 
 namespace sim {
 namespace {
@@ -75,6 +79,82 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The lock file at path, opened without blocking and without following a link (a FIFO or a device
+// put there is refused); -1 with the reason otherwise.
+int OpenLockFile(const std::string& path, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (error != nullptr)
+            *error = path + ": cannot open the lock (" + std::strerror(errno) + ")";
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (error != nullptr)
+            *error = path + ": the lock is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// flock(fd, LOCK_EX), tried until the deadline.
+bool LockBy(int fd, uint64_t deadline, const std::string& folder, const std::string& path, std::string* error)
+{
+    constexpr uint32_t kRetryMs = 1;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        const int why = errno;
+        if (why == EINTR)
+            continue;
+        if (why != EWOULDBLOCK || platform::MonotonicMs() >= deadline) {
+            if (error != nullptr)
+                *error = why == EWOULDBLOCK ? folder + ": the state folder stays locked by another process"
+                                            : path + ": cannot lock (" + std::strerror(why) + ")";
+            return false;
+        }
+        platform::SleepMs(kRetryMs);
+    }
+}
+
+}  // namespace
+
+bool StateFolderLock::Take(const std::string& folder, uint32_t waitMs, std::string* error)
+{
+    Release();
+    // A waiter holds the gate while it waits for the lock, so whoever lets the lock go and wants
+    // it again at once queues behind it at the gate instead of taking it back: one that keeps
+    // taking turns does not starve another.
+    const std::string gatePath = folder + "/" + kStateFolderLockFile + ".gate";
+    const std::string path = folder + "/" + kStateFolderLockFile;
+    const uint64_t deadline = platform::MonotonicMs() + waitMs;
+    const int gate = OpenLockFile(gatePath, error);
+    if (gate < 0)
+        return false;
+    const int fd = LockBy(gate, deadline, folder, gatePath, error) ? OpenLockFile(path, error) : -1;
+    const bool locked = fd >= 0 && LockBy(fd, deadline, folder, path, error);
+    ::close(gate);
+    if (!locked) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void StateFolderLock::Release()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);  // drops the lock
+    fd_ = -1;
 }
 
 bool ReadGenerationFile(const std::string& path, uint64_t& out, std::string* error)

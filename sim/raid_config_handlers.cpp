@@ -153,21 +153,6 @@ std::string MakeTag(Controller& c, int slot)
     return std::string(tag, 20);
 }
 
-uint8_t FreeHostPort(const Controller& c, int exceptVolume)
-{
-    std::set<int> used;
-    for (int v = 0; v < kVolumeSlots; ++v)
-        if (v != exceptVolume && c.volumes[static_cast<size_t>(v)].inUse != 0)
-            used.insert(c.volumes[static_cast<size_t>(v)].hostPort);
-    for (uint8_t p = 0; p < kPortsPerController; ++p)
-        if (PortIsFree(c, p))
-            used.insert(c.ports[p].hostPort);
-    uint8_t number = 0;
-    while (used.count(number) != 0)
-        ++number;
-    return number;
-}
-
 int FreeVolumeSlot(const Controller& c)
 {
     for (int v = 0; v < kVolumeSlots; ++v)

@@ -55,6 +55,8 @@ Scenario DefaultDemoScenario()
         first.ports[p].disk = MakeDisk("Corvane CV2000-7K2", "CV2K7A00000" + std::to_string(p + 1), k2TB);
     }
     first.ports[4].spareOf = 0;
+    // The spare holds the room of a member, the whole disk: its slot A counts the last unit too.
+    first.ports[4].extra["slotFlags"] = {1, 0};
     Volume& raid5 = first.volumes[0];
     raid5.inUse = 1;
     raid5.name = "Volume 1";
@@ -63,6 +65,8 @@ Scenario DefaultDemoScenario()
     raid5.state = kNormal;
     raid5.capacityUnits = 3 * k2TB;
     AddMembers(raid5, {0, 1, 2, 3}, k2TB);
+    // The members take the whole of each disk, so the disks count their last unit (volume flag 0).
+    raid5.extra["volumeFlag0"] = true;
     scenario.controllers.push_back(first);
 
     Controller second;
@@ -87,6 +91,7 @@ Scenario DefaultDemoScenario()
     raid1.state = kNormal;
     raid1.capacityUnits = k1TB;
     AddMembers(raid1, {0, 1}, k1TB);
+    raid1.extra["volumeFlag0"] = true;
     scenario.controllers.push_back(second);
 
     // The plain system disk that every real machine has, as drive 0: a disk without a controller,

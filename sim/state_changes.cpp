@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "sim/file_util.h"
@@ -259,6 +260,10 @@ bool ChangeStateFolder(const std::string& folder, const Change& change, std::str
     if (!std::filesystem::is_directory(folder, ec))
         return Fail(error, folder + ": not a folder");
     const std::string scenarioPath = folder + "/scenario.json";
+    // Held from the read to the last write: a running emulator saves its state under it too.
+    StateFolderLock lock;
+    if (!lock.Take(folder, kStateFolderLockWaitMs, error))
+        return false;
     Scenario scenario;
     uint64_t generation = 0;
     std::string why;
@@ -277,10 +282,46 @@ bool ChangeStateFolder(const std::string& folder, const Change& change, std::str
     return WriteFileAtomically(folder + "/generation", std::to_string(generation + 1) + "\n", error);
 }
 
+uint8_t FreeHostPort(const Controller& c, int exceptVolume)
+{
+    std::set<int> used;
+    for (int v = 0; v < kVolumeSlots; ++v)
+        if (v != exceptVolume && c.volumes[static_cast<size_t>(v)].inUse != 0)
+            used.insert(c.volumes[static_cast<size_t>(v)].hostPort);
+    for (int p = 0; p < kPortsPerController; ++p)
+        if (PortIsFree(c, p))
+            used.insert(c.ports[static_cast<size_t>(p)].hostPort);
+    uint8_t number = 0;
+    while (used.count(number) != 0)
+        ++number;
+    return number;
+}
+
+void SettleHostPorts(Controller& c)
+{
+    std::set<int> used;
+    for (const Volume& volume : c.volumes)
+        if (volume.inUse != 0)
+            used.insert(volume.hostPort);
+    for (int p = 0; p < kPortsPerController; ++p) {
+        if (!PortIsFree(c, p))
+            continue;
+        Port& port = c.ports[static_cast<size_t>(p)];
+        if (used.count(port.hostPort) != 0) {
+            uint8_t number = 0;
+            while (used.count(number) != 0)
+                ++number;
+            port.hostPort = number;
+        }
+        used.insert(port.hostPort);
+    }
+}
+
 void SyncHostDrives(Scenario& scenario, int controller)
 {
     if (controller < 0 || static_cast<size_t>(controller) >= scenario.controllers.size())
         return;
+    SettleHostPorts(scenario.controllers[static_cast<size_t>(controller)]);
     const Controller& c = scenario.controllers[static_cast<size_t>(controller)];
     bool volumeShown[kVolumeSlots] = {};
     bool diskShown[kPortsPerController] = {};
@@ -576,8 +617,13 @@ bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& wanted, 
     volume.level = wanted.level;
     volume.state = kNormal;
     volume.capacityUnits = VolumeCapacity(wanted.level, volume.members.size(), size);
-    volume.hostPort = static_cast<uint8_t>(v);
+    // A member that reaches the end of its disk: the disks count their last unit.
+    for (const VolumeMember& m : volume.members)
+        if (m.start + m.size >= c->ports[m.port].disk.capacityUnits)
+            volume.extra["volumeFlag0"] = true;
     c->volumes[static_cast<size_t>(v)] = volume;
+    // A number no other volume and no free disk shows, as the firmware gives one.
+    c->volumes[static_cast<size_t>(v)].hostPort = FreeHostPort(*c, v);
     uint8_t bits = 0;
     for (uint8_t port : usedPorts)
         bits = static_cast<uint8_t>(bits | (1u << port));

@@ -46,7 +46,9 @@ bool ApplyChange(Emulator& emulator, const Change& change, std::string* error = 
 // Applies a change to the state folder of a running emulator (another process): loads its
 // scenario (the demo scenario when the folder holds none yet), changes it, writes it back
 // atomically and raises the generation number, which the emulator picks up before its next
-// drive open.
+// host operation. All of it holds the folder's lock (StateFolderLock), which the emulator holds
+// through each operation and its save: a change reported as made is kept, and false with the
+// reason when the lock stays taken for kStateFolderLockWaitMs.
 bool ChangeStateFolder(const std::string& folder, const Change& change, std::string* error = nullptr);
 // The scenario of a state folder (false with a reason when it holds none or a broken one).
 bool LoadStateFolder(const std::string& folder, Scenario& out, std::string* error = nullptr);
@@ -102,6 +104,11 @@ void SyncHostDrives(Scenario& scenario, int controller);
 void TickControllerInfo(TickContext& ctx);
 
 // Helpers shared with the command handlers.
+// The lowest host port number that no in-use volume (but exceptVolume) and no free disk shows.
+[[nodiscard]] uint8_t FreeHostPort(const Controller& c, int exceptVolume);
+// Gives every free disk whose host port number an in-use volume or an earlier free disk shows the
+// lowest one unused, as the firmware numbers what it presents to the host (SyncHostDrives does it).
+void SettleHostPorts(Controller& c);
 [[nodiscard]] int VolumeRedundancy(const Volume& volume);
 void RaiseEventBits(Controller& controller, uint8_t byteIndex, uint8_t bits);
 

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QBitmap>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
@@ -155,6 +157,10 @@ TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
         {"250,000 one-pixel frames", movie_files::OnePixelFrames(QSize(1, 1), 250000), true, QMovie::CacheNone},
         {"no frame", movie_files::NoFrame(strip), false, QMovie::CacheNone},
         {"a 4096 x 4096 canvas of two one-pixel frames", hugeCanvas, false, QMovie::CacheNone},
+        {"an empty screen the decoder widens", movie_files::FrameOffAnEmptyScreen(), false, QMovie::CacheNone},
+        {"frames behind a control block of size 0", movie_files::ZeroSizedControlBlock(QSize(1000, 1000), 400), false,
+         QMovie::CacheNone},
+        {"codes of 4,091 pixels each", movie_files::LongRunCodes(QSize(256, 256), 1 << 20), false, QMovie::CacheNone},
         {"supplied again", original, true, QMovie::CacheAll},
     };
     ASSERT_TRUE(movie_files::Write(center, rows[0].bytes));
@@ -204,6 +210,23 @@ TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
     EXPECT_EQ(movie->currentFrameNumber(), start);
     EXPECT_EQ(movie->currentPixmap().size(), strip);
     EXPECT_EQ(movie->state(), QMovie::Running);
+}
+
+// A branding picture of a huge canvas in a small file is missing: no window icon of 5600 x 5600
+// (an X server refuses one that large), no title; the pictures of a sane size are shown.
+TEST_F(ShellWindow, BrandingPictureFarLargerThanItsPlaceIsMissing)
+{
+    StartEmulator();
+    {
+        VXRaidMgrDlg window(nullptr);
+        EXPECT_FALSE(window.windowIcon().isNull());
+    }
+    QImage huge(5600, 5600, QImage::Format_Mono);
+    huge.fill(1);
+    ASSERT_TRUE(huge.save(QDir(appDir_.path()).filePath(QStringLiteral("Raidlogo.png"))));
+    ASSERT_LT(QFileInfo(QDir(appDir_.path()).filePath(QStringLiteral("Raidlogo.png"))).size(), 200 * 1024);
+    VXRaidMgrDlg window(nullptr);
+    EXPECT_TRUE(window.windowIcon().isNull());
 }
 
 TEST_F(ShellWindow, BuzzerButtonFollowsTheSelectedControllersCapability)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -424,17 +425,65 @@ TEST(SkinPictures, FolderFilesAreReadOnlyFromRegularFilesOfASaneSize)
         const bool read_ = row.status == WholeReadStatus::Read;
         EXPECT_EQ(bytes.size(), read_ ? (row.bytes.isNull() ? title.size() : row.bytes.size()) : 0);
         // The picture is the one Qt's reader makes of a regular file, and none otherwise.
-        const QPixmap picture = skin::FolderPicture(path);
+        const QPixmap picture = skin::FolderPicture(path, QSize(796, 575));
         EXPECT_EQ(picture.isNull(), !read_);
         if (read_) {
             EXPECT_EQ(picture.toImage(), QImage(branding.filePath(QStringLiteral("RaidAPTitle.bmp"))));
         }
         EXPECT_EQ(skin::PlanMovie(path).play, skin::MoviePlay::NotPlayed);
     }
-    EXPECT_EQ(skin::FolderPicture(branding.filePath(QStringLiteral("Raidlogo.png"))).size(), QSize(64, 64));
+    EXPECT_EQ(skin::FolderPicture(branding.filePath(QStringLiteral("Raidlogo.png")), QSize(64, 64)).size(),
+              QSize(64, 64));
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A branding picture's size is read from its header before it is decoded: one more than
+// kFolderPictureSlack times as wide or as tall as its place is missing, however small its file.
+TEST(SkinPictures, FolderPictureFarLargerThanItsPlaceIsMissing)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const char* name, QSize size, QImage::Format format) {
+        QImage image(size, format);
+        image.fill(Qt::white);
+        const QString path = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(image.save(path)) << name;
+        return path;
+    };
+    const QSize icon(skin::kWindowIconPlace, skin::kWindowIconPlace);
+    const int most = skin::kWindowIconPlace * skin::kFolderPictureSlack;
+    struct Row {
+        const char* name;
+        QSize size;
+        QImage::Format format;
+        QSize place;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"logo.png", QSize(64, 64), QImage::Format_ARGB32, icon, true},
+        {"at the bound.png", QSize(most, most), QImage::Format_Mono, icon, true},
+        {"one wider.png", QSize(most + 1, 16), QImage::Format_Mono, icon, false},
+        {"one taller.png", QSize(16, most + 1), QImage::Format_Mono, icon, false},
+        {"huge canvas.png", QSize(5600, 5600), QImage::Format_Mono, icon, false},
+        {"title.bmp", QSize(200, 40), QImage::Format_RGB32, QSize(50, 10), true},
+        {"wide title.bmp", QSize(201, 40), QImage::Format_RGB32, QSize(50, 10), false},
+        {"one-bit title.bmp", QSize(201, 40), QImage::Format_Mono, QSize(50, 10), false},
+        {"no place.bmp", QSize(1, 1), QImage::Format_RGB32, QSize(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(row.name, row.size, row.format);
+        const QPixmap picture = skin::FolderPicture(path, row.place);
+        EXPECT_EQ(picture.isNull(), !row.shown);
+        if (row.shown) {
+            EXPECT_EQ(picture.size(), row.size);
+        }
+    }
+    // The huge canvas is a small file: the bound is on the picture, not on the file.
+    EXPECT_LT(QFileInfo(dir.filePath(QStringLiteral("huge canvas.png"))).size(), 200 * 1024);
 }
 
 // An animation is played with all its frames kept when they fit the budget (each frame counted with
@@ -553,6 +602,106 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
     EXPECT_EQ(part.frameSize, strip);
     EXPECT_LT(part.frames, whole.frames);
     EXPECT_GT(part.frames, 0);
+}
+
+// What Qt's GIF decoder makes of a file: its frame count, the canvas its first frame is decoded to
+// and whether it gives a frame at all.
+struct DecoderReading {
+    int frames = 0;
+    QSize canvas;
+};
+
+DecoderReading ReadAsTheDecoder(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, skin::kMovieFormat);
+    reader.setAutoDetectImageFormat(false);
+    DecoderReading reading;
+    reading.frames = reader.imageCount();
+    reading.canvas = reader.read().size();
+    return reading;
+}
+
+// A movie is played only when its file is read as Qt's decoder reads it, block by block: files laid
+// out otherwise are not played, however cheap a looser reading makes them look, and what is played
+// has the frames and canvas the decoder gives. Each row gives the decoder's own reading of the
+// same bytes beside the plan.
+TEST(SkinPictures, MoviesArePlayedOnlyWhenReadAsTheDecoderReadsThem)
+{
+    EnsureSkin();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    namespace raw = movie_files::raw;
+    const QSize screen(16, 16);
+    const QRect dot(0, 0, 1, 1);
+    const auto oneFrame = [&screen](const QByteArray& frame) { return raw::Header(screen) + frame + '\x3B'; };
+    QByteArray shortAppBlock = raw::Header(screen);
+    shortAppBlock.append("\x21\xFF\x0ANETSCAPE2\x03\x01\0\0\0", 17);
+    shortAppBlock += raw::Frame(dot, raw::Pixels(1)) + '\x3B';
+    const QByteArray longRuns = movie_files::LongRunCodes(QSize(64, 64), 8 << 10);
+
+    using skin::MoviePlay;
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        MoviePlay play;
+        int decoderFrames;     // Qt's frame count; -1: the plan's
+        QSize decoderCanvas;   // the first frame as Qt decodes it; invalid: the plan's frame size
+    };
+    const Row rows[] = {
+        {"centre animation", BrandingBytes("center.gif"), MoviePlay::Cached, -1, {}},
+        {"speed animation", BrandingBytes("speed_left.gif"), MoviePlay::Cached, -1, {}},
+        {"frames of the GIF writer", movie_files::FramesOfSize(QSize(164, 48), 5), MoviePlay::Cached, -1, {}},
+        {"dots on a canvas", movie_files::DotsOnCanvas(QSize(40, 30), 12), MoviePlay::Cached, -1, {}},
+        {"one pixel after clear codes", oneFrame(raw::Frame(dot, raw::PackCodes(2, {4, 4, 0, 5}))), MoviePlay::Cached,
+         -1, {}},
+        {"data short of the frame's pixels", oneFrame(raw::Frame(QRect(0, 0, 16, 16), raw::Pixels(100))),
+         MoviePlay::Cached, -1, {}},
+        {"file ends inside the data", oneFrame(raw::Frame(QRect(0, 0, 16, 16), raw::Pixels(256))).left(40),
+         MoviePlay::Cached, -1, {}},
+        // The decoder widens an empty screen to the frame's far corner.
+        {"empty screen, a dot at (1000, 1000)", movie_files::FrameOffAnEmptyScreen(), MoviePlay::NotPlayed, 1,
+         QSize(1001, 1001)},
+        // The decoder takes the byte after a 0 block size as a sub-block's size: 40 frames more.
+        {"graphic control block of size 0", movie_files::ZeroSizedControlBlock(screen, 40), MoviePlay::NotPlayed, 41,
+         screen},
+        // The decoder reads the block's last byte as a sub-block's size, and what follows apart.
+        {"application block of 10 bytes", shortAppBlock, MoviePlay::NotPlayed, 0, QSize(0, 0)},
+        // Each code of the frame's 8 KiB stands for up to 4,091 pixels; it has 4,096.
+        {"codes of 4,091 pixels each", longRuns, MoviePlay::NotPlayed, 1, QSize(64, 64)},
+        {"more pixels than the frame has", oneFrame(raw::Frame(QRect(0, 0, 2, 1), raw::Pixels(3))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"a dot padded with clear codes", oneFrame(raw::Frame(dot, raw::PackCodes(2, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                                                      4, 4, 4, 4, 4, 4, 0, 5}))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"a first code that is no colour", oneFrame(raw::Frame(dot, raw::PackCodes(2, {4, 6, 5}))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"frame past the screen's edge", oneFrame(raw::Frame(QRect(10, 0, 7, 1), raw::Pixels(7))),
+         MoviePlay::NotPlayed, 1, screen},
+        {"frame of no pixels", oneFrame(raw::Frame(QRect(0, 0, 0, 1), raw::Pixels(0))), MoviePlay::NotPlayed, 1,
+         screen},
+        {"code size 9", oneFrame(raw::Frame(dot, raw::PackCodes(9, {512, 0, 513}), 9)), MoviePlay::NotPlayed, 1,
+         screen},
+        {"junk in place of the trailer", raw::Header(screen) + raw::Frame(dot, raw::Pixels(1)) + '\x01',
+         MoviePlay::NotPlayed, 1, screen},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty());
+        const QString path = dir.filePath(QStringLiteral("movie.gif"));
+        ASSERT_TRUE(movie_files::Write(path, row.bytes));
+        const skin::MoviePlan plan = skin::PlanMovie(path);
+        const DecoderReading decoder = ReadAsTheDecoder(row.bytes);
+        EXPECT_EQ(static_cast<int>(plan.play), static_cast<int>(row.play));
+        EXPECT_EQ(decoder.frames, row.decoderFrames >= 0 ? row.decoderFrames : plan.frames);
+        EXPECT_EQ(decoder.canvas, row.decoderCanvas.isValid() ? row.decoderCanvas : plan.frameSize);
+        EXPECT_EQ(plan.file.isEmpty(), row.play == MoviePlay::NotPlayed);
+    }
+    // The long runs' 8 KiB are within 3 bytes a pixel of their 64 x 64 frame: what refuses them is
+    // that their codes stand for thousands of times the frame's pixels, not their length.
+    EXPECT_LT(longRuns.size(), 3 * 64 * 64 + 3);
 }
 
 TEST(SkinPictures, TranslationsAreCompiledIn)

@@ -2,7 +2,9 @@
 // what it refuses, and the change of a running emulator's state folder (the control tool's way).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/clock.h"
@@ -183,3 +185,94 @@ TEST(StateChanges, DescriptionNeverShowsPasswords)
 }
 
 }  // namespace
+
+namespace {
+
+bool WholeCapacity(const sim::Volume& volume)
+{
+    const auto flag = volume.extra.find("volumeFlag0");
+    return flag != volume.extra.end() && flag->is_boolean() && flag->get<bool>();
+}
+
+// What a controller could report: the numbers after "P" (in-use volumes and free disks) are
+// distinct, and no member reaches past what its disk counts (a disk without the whole-capacity
+// flag of its volume counts one unit less).
+void ExpectReportable(const sim::Scenario& scenario)
+{
+    for (size_t c = 0; c < scenario.controllers.size(); ++c) {
+        SCOPED_TRACE(testing::Message() << "controller " << c);
+        const sim::Controller& controller = scenario.controllers[c];
+        std::set<int> numbers;
+        for (size_t v = 0; v < controller.volumes.size(); ++v) {
+            const sim::Volume& volume = controller.volumes[v];
+            if (volume.inUse == 0)
+                continue;
+            EXPECT_TRUE(numbers.insert(volume.hostPort).second) << "volume " << v << ": P" << +volume.hostPort;
+            for (const sim::VolumeMember& m : volume.members) {
+                const uint32_t counted =
+                    controller.ports[m.port].disk.capacityUnits - (WholeCapacity(volume) ? 0 : 1);
+                EXPECT_LE(m.start + m.size, counted) << "volume " << v << ", port " << +m.port;
+            }
+        }
+        for (int p = 0; p < sim::kPortsPerController; ++p) {
+            const sim::Port& port = controller.ports[static_cast<size_t>(p)];
+            if (port.present && port.spareOf >= 0 && port.spareOf < sim::kVolumeSlots) {
+                // A spare holds the room of its volume's largest member (slot A, its own flag).
+                uint32_t room = 0;
+                for (const sim::VolumeMember& m : controller.volumes[static_cast<size_t>(port.spareOf)].members)
+                    room = std::max(room, m.size);
+                const auto flags = port.extra.find("slotFlags");
+                const bool whole = flags != port.extra.end() && flags->is_array() && !flags->empty() &&
+                                   flags->at(0).is_number_integer() && (flags->at(0).get<int>() & 1) != 0;
+                EXPECT_LE(std::min(room, port.disk.capacityUnits), port.disk.capacityUnits - (whole ? 0 : 1))
+                    << "spare on port " << p;
+            }
+            bool member = false;
+            for (const sim::Volume& volume : controller.volumes)
+                for (const sim::VolumeMember& m : volume.members)
+                    member = member || (volume.inUse != 0 && m.port == p && m.present);
+            if (port.present && port.spareOf < 0 && !member) {
+                EXPECT_TRUE(numbers.insert(port.hostPort).second) << "free disk on port " << p << ": P"
+                                                                  << +port.hostPort;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The demo scenario, and what the control tool makes of it, stay a state a controller could
+// report: a single-disk volume made on controller 2 and the disks its RAID 1 leaves free when
+// deleted do not share a number, and volumes over whole disks let the disks count their last unit.
+TEST(StateChanges, DemoAndItsChangesStayReportable)
+{
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    {
+        SCOPED_TRACE("demo");
+        ExpectReportable(scenario);
+    }
+    std::string error;
+    int slot = -1;
+    sim::VolumeSpec single;
+    single.level = 0;
+    single.ports = {2};
+    ASSERT_TRUE(sim::CreateVolume(scenario, 1, single, &slot, &error)) << error;
+    {
+        SCOPED_TRACE("single-disk volume on controller 2");
+        ExpectReportable(scenario);
+    }
+    ASSERT_TRUE(sim::DeleteVolume(scenario, 1, 0, &error)) << error;
+    {
+        SCOPED_TRACE("its RAID 1 deleted");
+        ExpectReportable(scenario);
+    }
+    sim::VolumeSpec mirror;
+    mirror.level = 1;
+    mirror.ports = {0, 1};
+    ASSERT_TRUE(sim::CreateVolume(scenario, 1, mirror, &slot, &error)) << error;
+    EXPECT_TRUE(WholeCapacity(scenario.controllers[1].volumes[static_cast<size_t>(slot)]));
+    {
+        SCOPED_TRACE("a RAID 1 over the whole of two disks");
+        ExpectReportable(scenario);
+    }
+}

@@ -1,10 +1,14 @@
 // The emulator's state folder: first start, persistence, changes made by another process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/clock.h"
 #include "sim/file_util.h"
@@ -264,3 +268,142 @@ TEST(StateFolder, InstallFromEnvironment)
 }
 
 }  // namespace
+
+namespace {
+
+int Count(const sim::Scenario& scenario, const char* key)
+{
+    const nlohmann::json& extra = scenario.controllers[0].extra;
+    return extra.contains(key) ? extra.at(key).get<int>() : 0;
+}
+
+void CountOne(sim::Scenario& scenario, const char* key)
+{
+    scenario.controllers[0].extra[key] = Count(scenario, key) + 1;
+}
+
+}  // namespace
+
+// The control tool's read-change-write of the folder and the running emulator's own changes, host
+// I/O and saves, at once from two threads: every change reported as made is in the folder at the
+// end, the tool's and the emulator's alike.
+TEST(StateFolder, ChangesOfTheToolAndOfTheRunningEmulatorAreAllKept)
+{
+    testsupport::TempFolder folder;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    constexpr int kRounds = 100;
+    std::atomic<bool> toolDone{false};
+    int made = 0;
+    std::string toolError;
+    std::thread tool([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            std::string error;
+            if (sim::ChangeStateFolder(folder.path(), [](sim::Scenario& s, std::string*) {
+                    CountOne(s, "tool");
+                    return true;
+                }, &error))
+                ++made;
+            else
+                toolError = error;
+        }
+        toolDone = true;
+    });
+    int own = 0;
+    uint8_t data[512] = {};
+    while (!toolDone || own < kRounds) {
+        emulator->ModifyScenario([](sim::Scenario& s) { CountOne(s, "emulator"); });
+        ++own;
+        data[0] = static_cast<uint8_t>(own);
+        EXPECT_EQ(emulator->Write(1, 200 * 512, data, 512), 512);
+        EXPECT_EQ(emulator->Read(1, 200 * 512, data, 512), 512);
+    }
+    tool.join();
+    EXPECT_EQ(made, kRounds) << toolError;
+    (void)emulator->ReloadIfChanged();
+    EXPECT_EQ(Count(emulator->GetScenario(), "tool"), made);
+    EXPECT_EQ(Count(emulator->GetScenario(), "emulator"), own);
+    emulator.reset();
+    sim::Scenario saved;
+    ASSERT_TRUE(sim::LoadStateFolder(folder.path(), saved, nullptr));
+    EXPECT_EQ(Count(saved, "tool"), made);
+    EXPECT_EQ(Count(saved, "emulator"), own);
+}
+
+// The control tool as a process of its own, setting disk error bits again and again while the
+// emulator changes and saves its state: each run that exits with 0 finds its change in the folder.
+TEST(StateFolder, ControlToolChangesAreKeptWhileTheEmulatorSaves)
+{
+    testsupport::TempFolder folder;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    constexpr int kRuns = 12;
+    std::atomic<int> run{0};
+    std::atomic<int> lost{-1};
+    std::atomic<bool> failed{false};
+    std::thread tool([&] {
+        for (int i = 1; i <= kRuns; ++i) {
+            if (!testsupport::RunCommand(std::string(QUILLON_KRCSIM) + " --state '" + folder.path() + "' errors 1 2 " +
+                                         std::to_string(i))) {
+                failed = true;
+                break;
+            }
+            sim::Scenario now;
+            if (!sim::LoadStateFolder(folder.path(), now, nullptr) ||
+                now.controllers[1].ports[2].disk.errorBits < static_cast<uint16_t>(i))
+                lost = i;
+            run = i;
+        }
+        run = kRuns + 1;
+    });
+    // Between its turns the emulator does other work, as it does between a manager's requests.
+    while (run <= kRuns) {
+        emulator->ModifyScenario([](sim::Scenario& s) { CountOne(s, "emulator"); });
+        EXPECT_FALSE(sim::DescribeScenario(emulator->GetScenario()).empty());
+    }
+    tool.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(lost, -1);
+    (void)emulator->ReloadIfChanged();
+    EXPECT_EQ(emulator->GetScenario().controllers[1].ports[2].disk.errorBits, kRuns);
+}
+
+// While another holder keeps the folder locked, the tool's change is refused with the reason after
+// its bounded wait and the folder is left as it was; the emulator writes nothing meanwhile and saves
+// its change at its first turn after the lock is free. A FIFO in the lock's place is refused at once.
+TEST(StateFolder, LockedFolderRefusesTheChangeAndKeepsTheEmulatorsForLater)
+{
+    platform::ScopedVirtualTime time;
+    testsupport::TempFolder folder;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), nullptr);
+    ASSERT_TRUE(emulator);
+    const std::string before = ReadText(folder.File("scenario.json"));
+    const std::string generation = ReadText(folder.File("generation"));
+    {
+        sim::StateFolderLock other;
+        std::string error;
+        ASSERT_TRUE(other.Take(folder.path(), 0, &error)) << error;
+        const uint64_t start = platform::MonotonicMs();
+        EXPECT_FALSE(sim::ChangeStateFolder(folder.path(), [](sim::Scenario& s, std::string*) {
+            CountOne(s, "tool");
+            return true;
+        }, &error));
+        EXPECT_NE(error.find("locked"), std::string::npos) << error;
+        EXPECT_GE(platform::MonotonicMs() - start, sim::kStateFolderLockWaitMs);
+        emulator->ModifyScenario([](sim::Scenario& s) { CountOne(s, "emulator"); });
+        EXPECT_TRUE(ReadText(folder.File("scenario.json")) == before) << "scenario.json was written over";
+        EXPECT_EQ(ReadText(folder.File("generation")), generation);
+    }
+    uint8_t data[512] = {};
+    EXPECT_EQ(emulator->Read(1, 0, data, 512), 512);
+    sim::Scenario saved;
+    ASSERT_TRUE(sim::LoadStateFolder(folder.path(), saved, nullptr));
+    EXPECT_EQ(Count(saved, "emulator"), 1);
+    EXPECT_EQ(Count(saved, "tool"), 0);
+
+    testsupport::TempFolder fifoFolder;
+    ASSERT_EQ(::mkfifo(fifoFolder.File(sim::kStateFolderLockFile).c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(sim::ChangeStateFolder(fifoFolder.path(), [](sim::Scenario&, std::string*) { return true; }, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
