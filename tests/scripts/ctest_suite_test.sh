@@ -64,7 +64,8 @@ for c in "${cases[@]}"; do
     { cat "$scratch/configure.log"; exit 1; }
   if $root; then
     check "$name (as root)" "$as_root" "$text" "$suite" "$scratch/build"
-    # The same run by a user without root, where the user-only reasons hold.
+    # The same run by a user without root, where the reasons for such runs hold.
+    ((as_root == as_user)) && continue
     chown -R 65534:65534 "$scratch/build"
     check "$name (without root)" "$as_user" "$text" \
       setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$scratch" "$suite" "$scratch/build"
