@@ -24,8 +24,8 @@ refused=(
   "a serial of 21 characters|at most 20 characters|--disk 8:M:$long_serial"
   "a fourth field|more than SIZE_MB:MODEL:SERIAL|--disk 8:M:S:X"
   "seven disks|at most 6 disks|${seven[*]}"
-  "a --file without a destination folder|not SRC:/DEST|--file $scratch:relative"
-  "a --file source that is missing|no $scratch/none|--file $scratch/none:/x"
+  "a --file without a destination folder|not SRC:/DEST|--file /:relative"
+  "a --file source that is missing|no /no/such/source|--file /no/such/source:/x"
   "an unknown option|unknown option --frob|--frob"
   "an option without its value|--keep-images needs a value|--keep-images"
 )
