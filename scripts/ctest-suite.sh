@@ -24,7 +24,6 @@ fail() {
   exit 1
 }
 [[ -f $inventory ]] || fail "no test inventory ($inventory): the folder is not configured with -DQUILLON_TESTS=ON"
-
 [[ -f $readme ]] || fail "no README beside the scripts ($readme) to list the reasons a test may be skipped for"
 
 listing=$(mktemp)
