@@ -23,6 +23,7 @@ refused=(
   "a model of 41 characters|at most 40 characters|--disk 8:$long_model"
   "a serial of 21 characters|at most 20 characters|--disk 8:M:$long_serial"
   "a fourth field|more than SIZE_MB:MODEL:SERIAL|--disk 8:M:S:X"
+  "a model beyond ASCII|printable ASCII|--disk 8:Modell-ä"
   "seven disks|at most 6 disks|${seven[*]}"
   "a --file without a destination folder|not SRC:/DEST|--file /:relative"
   "a --file source that is missing|no /no/such/source|--file /no/such/source:/x"
