@@ -6,12 +6,17 @@
 # test registrations: cmake/TestInventory.cmake) names every test program and every test added
 # by name. The run fails when the build has no inventory (configured without the tests), when
 # ctest knows no test, when a program of the inventory has no test or a named test is missing,
-# and when ctest ran fewer tests than it lists. Options that pick a part of the suite (-R, -E,
-# -L, -I, ...) would fail the last check: this command is for the whole suite.
+# and when ctest ran fewer tests than it lists. A skipped test does not count as run: each one is
+# named with its reason (the "SKIPPED: reason" line of a test script, the message of a
+# GTEST_SKIP), and the run fails unless every reason is one that the README's section "Tests that
+# may be skipped" lists and applies to this run (a reason for runs without root fails a run as
+# root). A disabled test, and a skip that gives no reason, always fail the run. Options that pick a
+# part of the suite (-R, -E, -L, -I, ...) would fail the count: this command is for the whole suite.
 set -euo pipefail
 build=${1:?usage: $0 BUILD [ctest options]}
 shift
 inventory=$build/quillon-test-inventory.txt
+readme=$(dirname "$0")/../README.md
 # The text as an extended regular expression that matches it literally.
 literal() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|/]/\\&/g'; }
 fail() {
@@ -19,10 +24,11 @@ fail() {
   exit 1
 }
 [[ -f $inventory ]] || fail "no test inventory ($inventory): the folder is not configured with -DQUILLON_TESTS=ON"
+[[ -f $readme ]] || fail "no README beside the scripts ($readme) to list the reasons a test may be skipped for"
 
 listing=$(mktemp)
-output=$(mktemp)
-trap 'rm -f "$listing" "$output"' EXIT
+results=$(mktemp)
+trap 'rm -f "$listing" "$results"' EXIT
 ctest --test-dir "$build" --show-only -V >"$listing" 2>&1 || fail "ctest cannot list the tests: $(tail -n 3 "$listing")"
 listed=$(sed -n 's/^Total Tests: \([0-9]\+\)$/\1/p' "$listing")
 [[ -n $listed && $listed -gt 0 ]] || fail "ctest lists no test"
@@ -51,8 +57,10 @@ minimum=$((programs + plain))
 echo "test inventory of $build: $programs programs and $plain named tests; ctest lists $listed tests"
 
 status=0
-ctest --test-dir "$build" --no-tests=error "$@" 2>&1 | tee "$output" || status=$?
-ran=$(sed -n 's/^.*tests passed, [0-9]\+ tests\? failed out of \([0-9]\+\)$/\1/p' "$output" | tail -n 1)
+# The results file keeps each test's status and output (skipped tests' too, in full).
+ctest --test-dir "$build" --no-tests=error --output-junit "$results" --test-output-size-passed 1048576 \
+  --test-output-size-failed 1048576 "$@" 2>&1 || status=$?
+verdict=0
+python3 "$(dirname "$0")/ctest-skips.py" "$results" "$readme" "$listed" "$build" || verdict=$?
 ((status == 0)) || exit "$status"
-[[ -n $ran ]] || fail "ctest reported no count of tests run"
-((ran == listed)) || fail "ctest ran $ran of the $listed tests it lists"
+((verdict == 0)) || exit 1

@@ -5,7 +5,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
        qt6-image-formats-plugins libgl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
        fonts-dejavu-core fonts-liberation2 libsystemd-dev libxcb1-dev libssl-dev fonts-wqy-microhei)
-test=(fdisk gdisk python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
+test=(fdisk gdisk xz-utils python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
       qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n openbox trayer
       x11-utils)
 run=(libxcb-cursor0 dbus-x11 qt6-translations-l10n)
@@ -29,4 +29,13 @@ fi
 if [[ ${1:-test} == test ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "Generating the de_DE.UTF-8 locale"
   $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+# The kernel disk rig's guest kernel, into its cache (scripts/kernel-disk-rig --fetch says where);
+# a package list too old to name a kernel the archive still has is brought up to date once.
+if [[ ${1:-test} == test ]]; then
+  scripts_dir=$(dirname "$0")
+  "$scripts_dir/kernel-disk-rig" --fetch 2>/dev/null || {
+    $sudo apt-get update -qq
+    "$scripts_dir/kernel-disk-rig" --fetch
+  }
 fi

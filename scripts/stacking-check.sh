@@ -23,8 +23,8 @@ shots=${2:-}
 driver=$build/tests/app/shell_stacking_check
 for tool in Xvfb openbox trayer xprop xwininfo xdotool; do
   if ! command -v "$tool" >/dev/null; then
-    echo "stacking check skipped: $tool is not installed"
-    exit 0
+    echo "stacking check: $tool is not installed (scripts/deps.sh test installs it)" >&2
+    exit 1
   fi
 done
 [[ -x $driver ]] || { echo "stacking check: $driver is not built" >&2; exit 1; }

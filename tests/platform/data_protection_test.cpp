@@ -122,10 +122,13 @@ TEST_F(DataProtection, AnUnusableKeyFileIsNamedWithItsReason)
          platform::KeyFileProblem::NotRegular},
     };
     int n = 0;
+    bool notAsAnotherUser = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.problem == platform::KeyFileProblem::OtherOwner && ::geteuid() != 0)
-            continue;  // only root may give a file away
+        if (c.problem == platform::KeyFileProblem::OtherOwner && ::geteuid() != 0) {
+            notAsAnotherUser = true;  // only root may give a file away
+            continue;
+        }
         const std::string path = dir_ + "/key" + std::to_string(n++);
         c.make(path);
         platform::SetDataProtectionKeyFile(path);
@@ -160,6 +163,8 @@ TEST_F(DataProtection, AnUnusableKeyFileIsNamedWithItsReason)
     // A plain value needs no key.
     EXPECT_EQ(platform::UnprotectData({'p'}, &plain), platform::UnprotectResult::NotProtected);
     EXPECT_EQ(platform::LastKeyFileState().problem, platform::KeyFileProblem::None);
+    if (notAsAnotherUser)
+        GTEST_SKIP() << "needs root to act as another user: the key of another owner was not tried";
 }
 
 }  // namespace

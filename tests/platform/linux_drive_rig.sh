@@ -2,13 +2,11 @@
 # Runs linux_drive_rig inside the kernel disk rig (a Linux guest under QEMU with blank SATA disks)
 # so the drive backend meets the kernel's real AHCI, libata, SCSI disk and SG_IO code.
 # Usage: linux_drive_rig.sh RIG PROGRAM
-# Exit 77 (skipped) only when the rig cannot run here: no rig script, not root, or no QEMU or guest
-# kernel after the rig tried to install them.
+# The rig is part of the repository and needs no host root; what it needs (QEMU, busybox, the
+# guest kernel) comes from scripts/deps.sh test, so a rig that cannot run is a failure, never a skip.
 set -uo pipefail
 rig=$1 program=$2
-skip() { echo "SKIPPED: $*"; exit 77; }
-[[ -x $rig ]] || skip "no kernel-disk-rig at $rig"
-[[ $(id -u) -eq 0 ]] || skip "the disk rig needs root"
+[[ -x $rig ]] || { echo "no kernel-disk-rig at $rig"; exit 1; }
 [[ -x $program ]] || { echo "no program $program"; exit 1; }
 
 # Models and serials as the guest's disks report them: one with spaces, one of the full 40
@@ -21,10 +19,5 @@ for d in "${disks[@]}"; do args+=(--disk "$d"); expect+=("${d#*:}"); done
 out=$("$rig" "${args[@]}" -- "$program" "${expect[@]}" 2>&1)
 code=$?
 printf '%s\n' "$out"
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/kernel-disk-rig
-if ((code != 0)) && ! grep -qE '^[0-9]+ passed, [0-9]+ failed$' <<<"$out"; then
-  command -v qemu-system-x86_64 >/dev/null || skip "QEMU is not available (the rig could not install it)"
-  [[ -f $cache/vmlinuz ]] || skip "no guest kernel (the rig could not fetch it)"
-fi
-grep -qE '^[0-9]+ passed, 0 failed$' <<<"$out" || exit 1
+grep -qE '^[0-9]+ passed, 0 failed$' <<<"$out" || { echo "the rig's program did not pass (exit $code)"; exit 1; }
 exit "$code"

@@ -350,6 +350,8 @@ TEST_F(Installing, ProgramsInTheInstallFolderRunOnlyWhenNobodyElseCanChangeThem)
         EXPECT_FALSE(RunProgram(harnock, {QStringLiteral("-i")}));
     }
     EXPECT_FALSE(RunProgram(QStringLiteral("Harnock"), {}));  // never a bare name
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: a program of another owner was not tried";
 }
 
 TEST_F(Installing, Wow64WritesBelowWow6432Node)

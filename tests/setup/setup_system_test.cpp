@@ -656,6 +656,8 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
     EXPECT_FALSE(QFileInfo::exists(link));
     EXPECT_FALSE(QFileInfo::exists(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx")));
     qunsetenv("SUDO_UID");
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the launcher's owner was not checked";
 }
 
 TEST_F(SystemInstall, RemovalLeavesNoEmptyKeyAndNoHeartbeat)

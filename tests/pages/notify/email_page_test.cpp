@@ -614,10 +614,13 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
          damage},
         {"sealed value holding a line break", good, 0600, false, sealedLineBreak, {}, damage},
     };
+    bool notAsAnotherUser = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.otherOwner && ::geteuid() != 0)
-            continue;  // only root may give a file away
+        if (c.otherOwner && ::geteuid() != 0) {
+            notAsAnotherUser = true;  // only root may give a file away
+            continue;
+        }
         keyFile(c.key, c.mode, c.otherOwner);
         QFile::remove(mailFile());
         dialogs_.boxes.clear();
@@ -647,6 +650,8 @@ TEST_F(EmailPageTest, KeyFileAndSealedValueCases)
         // An unusable key is never replaced.
         EXPECT_EQ(ReadBytes(keyPath), c.key);
     }
+    if (notAsAnotherUser)
+        GTEST_SKIP() << "needs root to act as another user: the key of another owner was not tried";
 }
 
 // Damaged values of the settings file, as a table: each is not used (its field keeps what it had),
