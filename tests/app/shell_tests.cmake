@@ -9,7 +9,8 @@ add_executable(shell_tests
   shell_monitor_test.cpp
   shell_config_test.cpp
   shell_identity_test.cpp
-  manager_presence_test.cpp)
+  manager_presence_test.cpp
+  shell_exit_test.cpp)
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(shell_tests PRIVATE
   QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}"
