@@ -588,6 +588,17 @@ void VXRaidMgrDlg::BringBackPopUps()
     // user has not closed it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen())
         BringBack(m_aboutWindow);
+    // The mail warning, while it is open, comes back above this window and under the message
+    // windows (as it was opened: the message windows are raised over it).
+    if (m_mailFailureBox != nullptr) {
+        MailNoticeBox* box = m_mailFailureBox.data();
+        SkinnedWindow::TieWindowToOwner(box);
+        if (box->isMinimized())
+            box->showNormal();
+        else if (box->isHidden())
+            box->show();
+        box->raise();
+    }
     // In the order they were opened, so the latest ends on top as it was shown.
     for (MessageWindow* popup : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
         // A closed window, or one hidden by whoever showed it, stays away.
