@@ -235,6 +235,11 @@ private:
     // the window manager forgets the tie while this window is off the screen, and leaves a pop-up
     // that was minimised along with this window minimised for good.
     void BringBackPopUps();
+    // Whether the window, started hidden, has never been shown nor placed.
+    [[nodiscard]] bool AwaitsFirstPlace() const;
+    // The window's place on the screen; before the first show of a window started hidden, the
+    // place where it will be shown (centred on its screen).
+    [[nodiscard]] QPoint WindowOrigin() const;
     // One pop-up of BringBackPopUps: tied again, no longer minimised, shown and raised.
     void BringBack(SkinnedWindow* popup);
     // The open message windows raised again, in the order they were opened, over a window of
