@@ -379,7 +379,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
         QString name = mail != nullptr ? mail->property(kMailNameProperty).toString() : QString();
         if (name.isEmpty())
             name = MailName(g_VXRaidAPI.Now(), QString());
-        ShowMailFailure(name, detail);
+        ShowMailFailure(name, detail, mail != nullptr ? mail->property(kMailEventProperty).toString() : QString());
     });
 
     // The monitor thread, last.

@@ -88,6 +88,8 @@ public:
     static constexpr int kBoxHeight = 343;   // centred as a box of this size
     // The property of an event mail's client that names the mail (MailName) for the mail warning.
     static constexpr const char* kMailNameProperty = "quillonMailName";
+    // The text of a mail's event (none for a test mail), which the mail warning counts by.
+    static constexpr const char* kMailEventProperty = "quillonMailEvent";
 
     explicit VXRaidMgrDlg(QWidget* parent);
     ~VXRaidMgrDlg() override;
@@ -163,7 +165,7 @@ public:
     // Tells the user that a mail failed or reached only some recipients: mail names it (its
     // event's time and text), detail is the client's whole text of the outcome. The mail result
     // handler calls this.
-    void ShowMailFailure(const QString& mail, const QString& detail);
+    void ShowMailFailure(const QString& mail, const QString& detail, const QString& event = QString());
     // The mail warning on screen, nullptr when none is open.
     [[nodiscard]] MailNoticeBox* mailNoticeBox() const { return m_mailFailureBox.data(); }
     // What a mail is called in the mail warning, on one line: the time and text of the event it
@@ -311,5 +313,5 @@ private:
     QTimer* m_trayWaitTimer = nullptr;
     QThread* m_muteWorker = nullptr;
     QPointer<MailNoticeBox> m_mailFailureBox;
-    QList<MailNoticeBox::Notice> m_mailNotices;
+    MailNoticeLog m_mailNotices;
 };
