@@ -448,17 +448,36 @@ int LogStart(int runs)
     return 0;
 }
 
+// A child that runs the manager's window on the demo's controllers in memory: the resources, the
+// display (offscreen unless one is chosen), the fonts, a runtime folder of its own and the emulator.
+class InMemoryManagerChild {
+public:
+    InMemoryManagerChild(int& argc, char** argv) : prepared_(Prepare()), app_(argc, argv)
+    {
+        InstallFontSubstitutions();
+        platform::SetRuntimeFolder(runtime_.path().toStdString());
+        sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+    }
+    [[nodiscard]] QApplication& App() { return app_; }
+
+private:
+    static bool Prepare()
+    {
+        InitQuillonResources();
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        return true;
+    }
+
+    bool prepared_;
+    QApplication app_;
+    QTemporaryDir runtime_;
+};
+
 // The manager on the demo's controllers (in memory) with its program folder at `folder`, for
 // `seconds` from the start of its event loop; then its resident memory now and at its peak.
 int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool hidden)
 {
-    InitQuillonResources();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    InstallFontSubstitutions();
-    QTemporaryDir runtime;
-    platform::SetRuntimeFolder(runtime.path().toStdString());
-    sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+    InMemoryManagerChild child(argc, argv);
     // CPU from the start of the event loop (the window is built and the animation started).
     double cpuAtStart = 0;
     QElapsedTimer clock;
@@ -476,7 +495,7 @@ int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool h
     QStringList arguments{QStringLiteral("Quillon")};
     if (hidden)
         arguments << QStringLiteral("min");
-    return startup::RunManager(app, arguments, QString(), folder);
+    return startup::RunManager(child.App(), arguments, QString(), folder);
 }
 
 const char* PlanName(skin::MoviePlay play)
@@ -598,13 +617,7 @@ int FrameCost(int n)
 // what the window keeps and not the warning's display of each; the warning opens with all of them.
 int MailChild(int argc, char** argv, int n)
 {
-    InitQuillonResources();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    InstallFontSubstitutions();
-    QTemporaryDir runtime;
-    platform::SetRuntimeFolder(runtime.path().toStdString());
-    sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+    InMemoryManagerChild child(argc, argv);
     g_VXRaidAPI.SetAppDir(QCoreApplication::applicationDirPath());
     ShellEnvironment env = VXRaidMgrDlg::Environment();
     env.startMonitor = false;
