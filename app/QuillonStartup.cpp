@@ -125,12 +125,13 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // What the installer looks for: our pid, and SIGTERM (and SIGHUP, SIGINT, SIGQUIT) as an
     // orderly end after a running flash. All of it is in place before the first scan: a signal
     // that comes during the scan ends the program once the event loop runs, never mid-exchange.
+    // The handlers come first: whoever reads the pid may signal it at once.
     ManagerPresence presence;
     std::string presenceError;
-    if (!presence.PublishPid(presenceError))
-        std::fprintf(stderr, "Quillon: the process id file is not available: %s\n", presenceError.c_str());
     if (!presence.InstallTerminationHandler(presenceError))
         std::fprintf(stderr, "Quillon: the ending signals are not handled: %s\n", presenceError.c_str());
+    if (!presence.PublishPid(presenceError))
+        std::fprintf(stderr, "Quillon: the process id file is not available: %s\n", presenceError.c_str());
     // The toolkit ends the program through exit() when the display is lost: that end too waits
     // for a running flash and logs its result. The orderly end below needs no such wait.
     platform::ArmExitWait();

@@ -211,6 +211,44 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     EXPECT_EQ(sim::FlashEraseLog(after->GetScenario().controllers[0]).size(), static_cast<size_t>(banks));
 }
 
+// The signal comes as soon as "manager.pid" is there, during the first scan of the controllers
+// (the demo's system disk makes it wait out the retry pauses of failing exchanges): the scan is
+// not cut short; the program ends by itself once its event loop runs.
+TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
+{
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && runtime.isValid());
+    QProcess manager;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
+    manager.setProcessEnvironment(env);
+    manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    const QString pidFile = runtime.filePath(QStringLiteral("quillon/manager.pid"));
+    const QDeadlineTimer by(30000);
+    while (!QFileInfo::exists(pidFile) && manager.state() == QProcess::Running && !by.hasExpired())
+        manager.waitForFinished(5);
+    ASSERT_TRUE(QFileInfo::exists(pidFile));
+    QByteArray out = manager.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("SHOWN")) << "the window was shown before the signal: " << out.toStdString();
+    ::kill(static_cast<pid_t>(manager.processId()), SIGHUP);
+    const bool ended = manager.waitForFinished(60000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        manager.kill();
+        manager.waitForFinished(30000);
+        return;
+    }
+    out += manager.readAllStandardOutput();
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.exitCode(), 0);
+    EXPECT_TRUE(out.endsWith("ENDED 0\n")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, ShellExitProcess,
                          ::testing::Values(EndingCase{"SIGHUP", Ending::Hangup}, EndingCase{"SIGINT", Ending::Interrupt},
                                            EndingCase{"SIGQUIT", Ending::Quit},
