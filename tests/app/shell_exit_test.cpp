@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "platform/manager_presence.h"
+#include "probe_process.h"
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
@@ -35,18 +36,6 @@ namespace {
 
 // How long one bank's erase keeps the emulated flash busy: two banks make a flash of seconds.
 constexpr uint32_t kEraseBusyMs = 1500;
-
-// Reads the child's output until `line` has come, the child has ended or the time is up.
-bool WaitForLine(QProcess& process, QByteArray& out, const QByteArray& line, int ms)
-{
-    const QDeadlineTimer by(ms);
-    while (!out.contains(line) && process.state() == QProcess::Running && !by.hasExpired()) {
-        if (process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, by.remainingTime()))))
-            out += process.readAllStandardOutput();
-    }
-    out += process.readAllStandardOutput();
-    return out.contains(line);
-}
 
 // A virtual X server of the test's own, on the first free display from :140 on.
 class VirtualDisplay {
@@ -141,17 +130,13 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     ASSERT_GT(banks, 0);
 
     VirtualDisplay display;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = probe::Environment(runtime);
     if (c.ending == Ending::DisplayLost) {
         if (!display.Start())
             GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.Display());
-    } else {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
     const QString markers = runtime.filePath(QStringLiteral("quillon"));
     const QString marker = markers + QStringLiteral("/flashing");
     const QString pidFile = markers + QStringLiteral("/manager.pid");
@@ -162,7 +147,7 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
                   {folder.path(), runtime.path(), state.path(), folder.filePath(QStringLiteral("fw.bin"))});
     ASSERT_TRUE(manager.waitForStarted(30000));
     QByteArray out;
-    const bool flashing = WaitForLine(manager, out, "FLASHING\n", 60000);
+    const bool flashing = probe::WaitForLine(manager, out, "FLASHING\n", 60000);
     EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
     if (flashing) {
         // The marker names the process that writes.
@@ -184,11 +169,8 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
             break;
         }
     }
-    const bool ended = manager.waitForFinished(60000);
-    EXPECT_TRUE(ended) << "the program did not end within 60 s";
-    if (!ended) {
-        manager.kill();
-        manager.waitForFinished(30000);
+    if (!probe::EndsWithin(manager, 60000)) {
+        ADD_FAILURE() << "the program did not end within 60 s";
         return;
     }
     out += manager.readAllStandardOutput();
@@ -220,11 +202,7 @@ TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
     QTemporaryDir runtime;
     ASSERT_TRUE(folder.isValid() && runtime.isValid());
     QProcess manager;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
-    manager.setProcessEnvironment(env);
+    manager.setProcessEnvironment(probe::Environment(runtime));
     manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
     ASSERT_TRUE(manager.waitForStarted(30000));
     const QString pidFile = runtime.filePath(QStringLiteral("quillon/manager.pid"));
@@ -235,11 +213,8 @@ TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
     QByteArray out = manager.readAllStandardOutput();
     EXPECT_FALSE(out.contains("SHOWN")) << "the window was shown before the signal: " << out.toStdString();
     ::kill(static_cast<pid_t>(manager.processId()), SIGHUP);
-    const bool ended = manager.waitForFinished(60000);
-    EXPECT_TRUE(ended);
-    if (!ended) {
-        manager.kill();
-        manager.waitForFinished(30000);
+    if (!probe::EndsWithin(manager, 60000)) {
+        ADD_FAILURE() << "the program did not end within 60 s";
         return;
     }
     out += manager.readAllStandardOutput();

@@ -2,6 +2,7 @@
 # event presentation, headless against the in-process emulator.
 add_executable(shell_tests
   shell_fixture.h
+  probe_process.h
   shell_startup_test.cpp
   shell_window_test.cpp
   shell_state_test.cpp
