@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -90,33 +93,207 @@ bool MailNoticeBox::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString MailNoticeBox::DetailsText(const QList<Notice>& notices)
+// ---- MailNoticeLog ------------------------------------------------------------------------------
+
+QString MailNoticeLog::Lines(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    out.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return out;
+}
+
+void MailNoticeLog::Add(MailNotice notice)
+{
+    notice.mail = Lines(notice.mail);
+    notice.detail = Lines(notice.detail);
+    ++m_count;
+    if (m_kept.size() >= kKeptInFull) {
+        const QString event = m_kept.constFirst().event;
+        m_kept.removeFirst();
+        const auto found = m_olderIndex.constFind(event);
+        if (found != m_olderIndex.constEnd()) {
+            ++m_older[*found].count;
+        } else {
+            m_olderIndex.insert(event, m_older.size());
+            m_older.append({event, 1});
+        }
+    }
+    m_kept.append(std::move(notice));
+}
+
+void MailNoticeLog::Clear()
+{
+    m_kept.clear();
+    m_older.clear();
+    m_olderIndex.clear();
+    m_count = 0;
+}
+
+QString MailNoticeLog::OlderLine(const Older& older)
+{
+    const QString count = QString::number(older.count);
+    if (older.event.isEmpty())
+        return QCoreApplication::translate("MailNoticeBox", "Earlier test mails, no longer listed one by one: %1")
+            .arg(count);
+    return QCoreApplication::translate("MailNoticeBox",
+                                       "Earlier mails of the event \"%1\", no longer listed one by one: %2")
+        .arg(OneLine(older.event), count);
+}
+
+// ---- MailNoticeBox ------------------------------------------------------------------------------
+
+QString MailNoticeBox::DetailsText(const MailNoticeLog& notices)
 {
     QStringList parts;
-    for (qsizetype i = 0; i < notices.size();) {
+    if (!notices.OlderCounts().isEmpty()) {
+        QStringList older;
+        for (const MailNoticeLog::Older& o : notices.OlderCounts())
+            older << MailNoticeLog::OlderLine(o);
+        parts << older.join(QLatin1Char('\n'));
+    }
+    const QList<MailNotice>& kept = notices.Kept();
+    for (qsizetype i = 0; i < kept.size();) {
         // A run of mails with the same outcome (a server that is down) names each mail once.
         QStringList run;
         qsizetype j = i;
-        for (; j < notices.size() && notices[j].detail == notices[i].detail; ++j)
-            run << notices[j].mail;
-        parts << run.join(QLatin1Char('\n')) + QLatin1Char('\n') + notices[i].detail;
+        for (; j < kept.size() && kept[j].detail == kept[i].detail; ++j)
+            run << kept[j].mail;
+        parts << run.join(QLatin1Char('\n')) + QLatin1Char('\n') + kept[i].detail;
         i = j;
     }
     return parts.join(QLatin1String("\n\n"));
 }
 
-void MailNoticeBox::SetNotices(const QList<Notice>& notices)
+void MailNoticeBox::SetNotices(const MailNoticeLog& notices)
 {
-    if (notices.isEmpty())
+    if (notices.IsEmpty())
         return;
-    const Notice& latest = notices.last();
-    m_summaryLines = QStringList{
-        tr("Mails that did not reach every recipient: %1, each listed below. The latest:").arg(notices.size()),
-        OneLine(latest.mail), OneLine(latest.detail)};
-    m_details->setPlainText(DetailsText(notices));
+    m_log = notices;
+    UpdateSummaryLines();
+    m_details->setPlainText(DetailsText(m_log));
     // The newest is last: in sight at once.
     m_details->verticalScrollBar()->setValue(m_details->verticalScrollBar()->maximum());
     FitInto(AvailableGeometry());
+}
+
+namespace {
+
+// The lines of text a notice's part takes in the scrolling part (one block each).
+int BlocksOf(const QString& text)
+{
+    return static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+}
+
+// Removes `count` blocks from block `first` on (the line break after the last one too).
+void RemoveBlocks(QTextDocument* document, int first, int count)
+{
+    QTextCursor cursor(document->findBlockByNumber(first));
+    const QTextBlock after = document->findBlockByNumber(first + count);
+    if (after.isValid()) {
+        cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last blocks: the line break before them goes instead.
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+}
+
+}  // namespace
+
+int MailNoticeBox::RunsStart() const
+{
+    const qsizetype older = m_log.OlderCounts().size();
+    return older == 0 ? 0 : static_cast<int>(older) + 1;
+}
+
+void MailNoticeBox::DropOldest()
+{
+    QTextDocument* document = m_details->document();
+    const QList<MailNotice>& kept = m_log.Kept();
+    const MailNotice& oldest = kept.constFirst();
+    // Its mail line, and the outcome with the blank line after it when no other mail shares it.
+    const bool runGoesOn = kept.size() > 1 && kept[1].detail == oldest.detail;
+    RemoveBlocks(document, RunsStart(), runGoesOn ? BlocksOf(oldest.mail) : BlocksOf(oldest.mail) + BlocksOf(oldest.detail) + 1);
+
+    // Counted under its event: that event's line changes, or a new one comes after the others.
+    const QList<MailNoticeLog::Older>& older = m_log.OlderCounts();
+    const qsizetype index = m_log.OlderIndex(oldest.event);
+    MailNoticeLog::Older counted{oldest.event, 1};
+    if (index >= 0) {
+        counted.count = older[index].count + 1;
+        QTextCursor line(document->findBlockByNumber(static_cast<int>(index)));
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        line.insertText(MailNoticeLog::OlderLine(counted));
+    } else if (older.isEmpty()) {
+        QTextCursor top(document);
+        top.insertText(MailNoticeLog::OlderLine(counted) + QLatin1String("\n\n"));
+    } else {
+        QTextCursor blank(document->findBlockByNumber(static_cast<int>(older.size())));
+        blank.insertText(MailNoticeLog::OlderLine(counted) + QLatin1Char('\n'));
+    }
+}
+
+void MailNoticeBox::AppendNotice(const MailNotice& notice)
+{
+    QTextDocument* document = m_details->document();
+    const QList<MailNotice>& kept = m_log.Kept();
+    if (!kept.isEmpty() && kept.constLast().detail == notice.detail) {
+        // Into the last run: its mail line goes before the outcome shared.
+        QTextCursor cursor(document->findBlockByNumber(document->blockCount() - BlocksOf(notice.detail)));
+        cursor.insertText(notice.mail + QLatin1Char('\n'));
+        return;
+    }
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText((document->isEmpty() ? QString() : QStringLiteral("\n\n")) + notice.mail + QLatin1Char('\n') +
+                   notice.detail);
+}
+
+void MailNoticeBox::AddNotice(const MailNotice& notice)
+{
+    MailNotice added = notice;
+    added.mail = MailNoticeLog::Lines(added.mail);
+    added.detail = MailNoticeLog::Lines(added.detail);
+
+    // Where the reader is: the line at the top of the view, held by a cursor that follows the
+    // edits, or the end.
+    QScrollBar* bar = m_details->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    QTextDocument* document = m_details->document();
+    const QTextBlock topBlock = document->findBlockByLineNumber(bar->value());
+    const int lineInBlock = topBlock.isValid() ? bar->value() - topBlock.firstLineNumber() : 0;
+    QTextCursor top(document);
+    if (topBlock.isValid())
+        top.setPosition(topBlock.position());
+
+    if (m_log.Kept().size() >= MailNoticeLog::kKeptInFull)
+        DropOldest();
+    AppendNotice(added);
+    m_log.Add(added);
+
+    UpdateSummaryLines();
+    ShowSummary();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    else
+        bar->setValue(top.block().firstLineNumber() + lineInBlock);
+}
+
+void MailNoticeBox::UpdateSummaryLines()
+{
+    const MailNotice& latest = m_log.Kept().constLast();
+    const QString count = m_log.OlderCounts().isEmpty()
+                              ? tr("Mails that did not reach every recipient: %1, each listed below. The latest:")
+                                    .arg(m_log.Count())
+                              : tr("Mails that did not reach every recipient: %1, the latest %2 listed below, the "
+                                   "earlier ones counted by event. The latest:")
+                                    .arg(m_log.Count())
+                                    .arg(m_log.Kept().size());
+    m_summaryLines = QStringList{count, OneLine(latest.mail), OneLine(latest.detail)};
 }
 
 QRect MailNoticeBox::AvailableGeometry() const

@@ -24,7 +24,19 @@ namespace {
 // The socket pair of the installed handler: [0] read on the GUI thread, [1] written by the handler.
 int g_signalSockets[2] = {-1, -1};
 volatile sig_atomic_t g_writeSocket = -1;
-struct sigaction g_previousAction {};
+// The signals that end the program in order: SIGTERM (the installer, a shutdown), SIGHUP (the
+// terminal it was started from closed), SIGINT and SIGQUIT (keys of that terminal).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr const char* kEndingSignalNames[] = {"SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT"};
+constexpr size_t kEndingSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
+static_assert(sizeof(kEndingSignalNames) / sizeof(kEndingSignalNames[0]) == kEndingSignalCount);
+struct sigaction g_previousActions[kEndingSignalCount] {};
+
+void RestorePreviousActions(size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        ::sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
+}
 // The object that GuardApplicationQuit installed (GUI thread only).
 ManagerPresence* g_quitGuard = nullptr;
 
@@ -72,7 +84,7 @@ ManagerPresence::~ManagerPresence()
     if (g_quitGuard == this)
         g_quitGuard = nullptr;
     if (m_handlerInstalled) {
-        ::sigaction(SIGTERM, &g_previousAction, nullptr);
+        RestorePreviousActions(kEndingSignalCount);
         g_writeSocket = -1;
         delete m_notifier;
         m_notifier = nullptr;
@@ -109,8 +121,12 @@ bool ManagerPresence::InstallTerminationHandler(std::string& error)
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, &g_previousAction) != 0) {
-        error = std::string("cannot install the SIGTERM handler: ") + std::strerror(errno);
+    for (size_t i = 0; i < kEndingSignalCount; ++i) {
+        if (::sigaction(kEndingSignals[i], &action, &g_previousActions[i]) == 0)
+            continue;
+        error = std::string("cannot install the handler of ") + kEndingSignalNames[i] + ": " +
+                std::strerror(errno);
+        RestorePreviousActions(i);
         g_writeSocket = -1;
         ::close(sockets[0]);
         ::close(sockets[1]);

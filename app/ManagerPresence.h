@@ -1,11 +1,12 @@
 // The manager's side of what the installer relies on while it runs: "manager.pid" in the
-// manager's runtime folder for the program's lifetime, and an orderly end on SIGTERM. The
-// signal handler only writes a byte into a socket pair; the GUI thread reads it and quits the
-// event loop (the main window then shuts down as usual: monitor stopped and waited for, single
+// manager's runtime folder for the program's lifetime, and an orderly end on SIGTERM, SIGHUP,
+// SIGINT and SIGQUIT alike. The signal handler only writes a byte into a socket pair; the GUI
+// thread reads it (once the event loop runs: a signal during the first scan waits for its end)
+// and quits the event loop (the main window then shuts down as usual: monitor stopped and waited for, single
 // instance released). No quit cuts a flash short, and once one is asked for no new flash starts.
 // Two kinds of quit wait differently for a flash:
-// - a termination (SIGTERM, as the installer and a system shutdown send it, and the end of the
-//   session) waits for the flash itself and for its result to be logged, then ends the program:
+// - a termination (SIGTERM, as the installer and a system shutdown send it, SIGHUP, SIGINT and
+//   SIGQUIT from the terminal, and the end of the session) waits for the flash itself and for its result to be logged, then ends the program:
 //   nobody may be there to answer a box;
 // - the user's own quit (the tray menu's Quit, the close button without a tray) waits until the
 //   user has also read the result and confirmed it with OK.
@@ -37,8 +38,8 @@ public:
 
     // Writes "manager.pid" (removed again in the destructor). False and a reason when it cannot.
     bool PublishPid(std::string& error);
-    // Routes SIGTERM to this object (one object at a time); the destructor puts the previous
-    // handling back. False when the socket pair or the handler cannot be set up.
+    // Routes SIGTERM, SIGHUP, SIGINT and SIGQUIT to this object (one object at a time) as
+    // terminations; the destructor puts the previous handling back. False when the socket pair or the handler cannot be set up.
     bool InstallTerminationHandler(std::string& error);
 
     // From now on a quit of the application during a flash (QEvent::Quit, as the session manager

@@ -17,6 +17,7 @@
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
+#include "platform/manager_presence.h"
 #include "platform/qt/ToolkitTranslation.h"
 #include "transport/protocol_constants.h"
 #include "transport/system_utils.h"
@@ -102,7 +103,8 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     api.SetAppDir(appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir);
 
     // One copy at a time: a second one ends at once, with one line for a start from a terminal.
-    if (!AcquireSingleInstance(kInstanceName)) {
+    const bool singleInstance = AcquireSingleInstance(kInstanceName);
+    if (!singleInstance) {
         if (LastSingleInstanceStatus() == platform::InstanceLockStatus::HeldByOther) {
             std::fprintf(stderr, "%s\n", kAlreadyRunningLine);
             return 1;
@@ -113,13 +115,29 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
                      LastSingleInstanceError().c_str());
     }
 
-    // What the installer looks for: our pid, and SIGTERM as an orderly end (after a running flash).
+    // A flashing marker left by a manager that is gone holds no flash: the installer would be
+    // kept away by it for good.
+    std::string staleMarker;
+    (void)platform::ClearStaleFlashingMarker(singleInstance, staleMarker);
+    if (!staleMarker.empty())
+        std::fprintf(stderr, "Quillon: %s\n", staleMarker.c_str());
+
+    // What the installer looks for: our pid, and SIGTERM (and SIGHUP, SIGINT, SIGQUIT) as an
+    // orderly end after a running flash. All of it is in place before the first scan: a signal
+    // that comes during the scan ends the program once the event loop runs, never mid-exchange.
+    // The handlers come first: whoever reads the pid may signal it at once.
     ManagerPresence presence;
     std::string presenceError;
+    if (!presence.InstallTerminationHandler(presenceError))
+        std::fprintf(stderr, "Quillon: the ending signals are not handled: %s\n", presenceError.c_str());
     if (!presence.PublishPid(presenceError))
         std::fprintf(stderr, "Quillon: the process id file is not available: %s\n", presenceError.c_str());
-    if (!presence.InstallTerminationHandler(presenceError))
-        std::fprintf(stderr, "Quillon: SIGTERM is not handled: %s\n", presenceError.c_str());
+    // The toolkit ends the program through exit() when the display is lost: that end too waits
+    // for a running flash and logs its result. The orderly end below needs no such wait.
+    platform::ArmExitWait();
+    struct ExitWaitDisarm {
+        ~ExitWaitDisarm() { platform::DisarmExitWait(); }
+    } exitWaitDisarm;
     // The tray's Quit, the close button and the end of the session wait for a flash the same way.
     presence.GuardApplicationQuit();
 

@@ -46,8 +46,15 @@ void SkinnedWindow::KeepAboveOwner()
 
 void SkinnedWindow::TieToOwner()
 {
-    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    QWindow* handle = windowHandle();
+    TieWindowToOwner(this);
+}
+
+void SkinnedWindow::TieWindowToOwner(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    QWidget* owner = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    QWindow* handle = window->windowHandle();
     if (owner == nullptr || handle == nullptr || owner->windowHandle() == nullptr)
         return;
     handle->setTransientParent(owner->windowHandle());
@@ -59,7 +66,7 @@ void SkinnedWindow::TieToOwner()
     if (x11 == nullptr || x11->connection() == nullptr)
         return;
     const auto ownerId = static_cast<xcb_window_t>(owner->winId());
-    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
                         XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
     xcb_flush(x11->connection());
 #endif

@@ -30,6 +30,8 @@ public:
     // does not take it up again when the owner comes back; the owner calls this each time it is
     // shown. Nothing happens before either window has been shown.
     void TieToOwner();
+    // The same for any window of the program that has a parent (the mail warning, a dialog).
+    static void TieWindowToOwner(QWidget* window);
 
 protected:
     explicit SkinnedWindow(QWidget* parent, bool hideOnClose = false);

@@ -13,11 +13,13 @@
 #include <QMovie>
 #include <QPalette>
 #include <QReadLocker>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -380,7 +382,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
         QString name = mail != nullptr ? mail->property(kMailNameProperty).toString() : QString();
         if (name.isEmpty())
             name = MailName(g_VXRaidAPI.Now(), QString());
-        ShowMailFailure(name, detail);
+        ShowMailFailure(name, detail, mail != nullptr ? mail->property(kMailEventProperty).toString() : QString());
     });
 
     // The monitor thread, last.
@@ -564,6 +566,10 @@ void VXRaidMgrDlg::setVisible(bool visible)
     // place is given to the window itself: QWidget::move to the same place does nothing.)
     if (comingBack && m_shownBefore && windowHandle() != nullptr)
         windowHandle()->setPosition(pos());
+    // A window started hidden is shown first where its pop-ups were placed from (they may have
+    // come before it): centred on its screen, a place the window manager keeps.
+    if (comingBack && AwaitsFirstPlace())
+        move(WindowOrigin());
     UpdateTrayActions(visible);
     QWidget::setVisible(visible);
     if (comingBack) {
@@ -591,6 +597,17 @@ void VXRaidMgrDlg::BringBackPopUps()
     // user has not closed it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen())
         BringBack(m_aboutWindow);
+    // The mail warning, while it is open, comes back above this window and under the message
+    // windows (as it was opened: the message windows are raised over it).
+    if (m_mailFailureBox != nullptr) {
+        MailNoticeBox* box = m_mailFailureBox.data();
+        SkinnedWindow::TieWindowToOwner(box);
+        if (box->isMinimized())
+            box->showNormal();
+        else if (box->isHidden())
+            box->show();
+        box->raise();
+    }
     // In the order they were opened, so the latest ends on top as it was shown.
     for (MessageWindow* popup : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
         // A closed window, or one hidden by whoever showed it, stays away.
@@ -965,12 +982,30 @@ void VXRaidMgrDlg::slotShowAboutDlg()
     m_aboutWindow->show();
 }
 
+bool VXRaidMgrDlg::AwaitsFirstPlace() const
+{
+    // Started hidden ("min") and never shown nor moved: nobody has placed the window yet.
+    return !g_VXRaidAPI.IsStartVisible() && !m_shownBefore && !isVisible() && !testAttribute(Qt::WA_Moved);
+}
+
+QPoint VXRaidMgrDlg::WindowOrigin() const
+{
+    if (!AwaitsFirstPlace())
+        return pos();
+    const QScreen* place = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (place == nullptr)
+        return pos();
+    const QRect available = place->availableGeometry();
+    return {available.x() + std::max(0, (available.width() - width()) / 2),
+            available.y() + std::max(0, (available.height() - height()) / 2)};
+}
+
 QPoint VXRaidMgrDlg::BoxPosition() const
 {
     const QPixmap* background = m_skinPixmaps[kSkinBackground];
     const int W = background->width();
     const int H = background->height();
-    const QPoint origin = pos();
+    const QPoint origin = WindowOrigin();
     const int x = origin.x() < 0 ? 0 : origin.x() + (W - kBoxWidth) / 2;
     const int y = origin.y() < 0 ? 0 : origin.y() + (H - kBoxHeight) / 2;
     return {x, y};

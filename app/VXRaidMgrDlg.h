@@ -88,6 +88,8 @@ public:
     static constexpr int kBoxHeight = 343;   // centred as a box of this size
     // The property of an event mail's client that names the mail (MailName) for the mail warning.
     static constexpr const char* kMailNameProperty = "quillonMailName";
+    // The text of a mail's event (none for a test mail), which the mail warning counts by.
+    static constexpr const char* kMailEventProperty = "quillonMailEvent";
 
     explicit VXRaidMgrDlg(QWidget* parent);
     ~VXRaidMgrDlg() override;
@@ -163,7 +165,7 @@ public:
     // Tells the user that a mail failed or reached only some recipients: mail names it (its
     // event's time and text), detail is the client's whole text of the outcome. The mail result
     // handler calls this.
-    void ShowMailFailure(const QString& mail, const QString& detail);
+    void ShowMailFailure(const QString& mail, const QString& detail, const QString& event = QString());
     // The mail warning on screen, nullptr when none is open.
     [[nodiscard]] MailNoticeBox* mailNoticeBox() const { return m_mailFailureBox.data(); }
     // What a mail is called in the mail warning, on one line: the time and text of the event it
@@ -235,6 +237,11 @@ private:
     // the window manager forgets the tie while this window is off the screen, and leaves a pop-up
     // that was minimised along with this window minimised for good.
     void BringBackPopUps();
+    // Whether the window, started hidden, has never been shown nor placed.
+    [[nodiscard]] bool AwaitsFirstPlace() const;
+    // The window's place on the screen; before the first show of a window started hidden, the
+    // place where it will be shown (centred on its screen).
+    [[nodiscard]] QPoint WindowOrigin() const;
     // One pop-up of BringBackPopUps: tied again, no longer minimised, shown and raised.
     void BringBack(SkinnedWindow* popup);
     // The open message windows raised again, in the order they were opened, over a window of
@@ -306,5 +313,5 @@ private:
     QTimer* m_trayWaitTimer = nullptr;
     QThread* m_muteWorker = nullptr;
     QPointer<MailNoticeBox> m_mailFailureBox;
-    QList<MailNoticeBox::Notice> m_mailNotices;
+    MailNoticeLog m_mailNotices;
 };

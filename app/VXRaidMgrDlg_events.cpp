@@ -181,8 +181,10 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
     api.WriteEventLog(entry);
     if (!body.isEmpty()) {
         // The mail warning names the event of a mail that did not reach everyone.
-        if (Smtp* mail = api.SendEventMail(body))
+        if (Smtp* mail = api.SendEventMail(body)) {
             mail->setProperty(kMailNameProperty, MailName(entry.dateTime, text));
+            mail->setProperty(kMailEventProperty, text.simplified());
+        }
     }
     if (!isVisible())
         setVisible(true);
@@ -205,15 +207,16 @@ QString VXRaidMgrDlg::mailNoticeText() const
 
 void VXRaidMgrDlg::MailNoticesRead()
 {
-    m_mailNotices.clear();
+    m_mailNotices.Clear();
 }
 
-void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail)
+void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail, const QString& event)
 {
     // The client's detail is the whole text of one outcome: an unexpected reply carries its own
     // prefix, a refused recipient is named with the server's reply. What the user has not read yet
     // stays in the warning, each outcome with the mail it was.
-    m_mailNotices.append({mail, detail});
+    // The warning keeps the latest few hundred in full and counts the earlier ones by event.
+    m_mailNotices.Add({mail, detail, event});
     const ShellEnvironment& env = Environment();
     if (env.mailFailure) {
         env.mailFailure(mailNoticeText());
@@ -223,7 +226,7 @@ void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail)
     // window was shown, and a warning raised over it would hide every event window under it. The
     // open warning takes the outcome where it lies (above this window, as its owner's dialog).
     if (m_mailFailureBox != nullptr) {
-        m_mailFailureBox->SetNotices(m_mailNotices);
+        m_mailFailureBox->AddNotice({mail, detail, event});
         return;
     }
     auto* box = new MailNoticeBox(this);

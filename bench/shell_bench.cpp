@@ -26,6 +26,9 @@
 //   shell_bench --frame-cost [n] what one kept frame of a cached animation costs beyond its pixels:
 //                               the resident memory a QMovie (QMovie::CacheAll) takes on for `n`
 //                               (default 100,000) one-pixel frames, per frame
+//   shell_bench --mail [n]      what one more mail outcome costs the open mail warning that holds 10
+//                               and `n` (default 10,000) outcomes already (median of 21), and the
+//                               resident memory of those outcomes
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset; run
@@ -33,6 +36,7 @@
 // of its top-level window: under X11 the expose that follows the map, offscreen the expose of show().
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -447,17 +451,36 @@ int LogStart(int runs)
     return 0;
 }
 
+// A child that runs the manager's window on the demo's controllers in memory: the resources, the
+// display (offscreen unless one is chosen), the fonts, a runtime folder of its own and the emulator.
+class InMemoryManagerChild {
+public:
+    InMemoryManagerChild(int& argc, char** argv) : prepared_(Prepare()), app_(argc, argv)
+    {
+        InstallFontSubstitutions();
+        platform::SetRuntimeFolder(runtime_.path().toStdString());
+        sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+    }
+    [[nodiscard]] QApplication& App() { return app_; }
+
+private:
+    static bool Prepare()
+    {
+        InitQuillonResources();
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        return true;
+    }
+
+    bool prepared_;
+    QApplication app_;
+    QTemporaryDir runtime_;
+};
+
 // The manager on the demo's controllers (in memory) with its program folder at `folder`, for
 // `seconds` from the start of its event loop; then its resident memory now and at its peak.
 int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool hidden)
 {
-    InitQuillonResources();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    InstallFontSubstitutions();
-    QTemporaryDir runtime;
-    platform::SetRuntimeFolder(runtime.path().toStdString());
-    sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+    InMemoryManagerChild child(argc, argv);
     // CPU from the start of the event loop (the window is built and the animation started).
     double cpuAtStart = 0;
     QElapsedTimer clock;
@@ -475,7 +498,7 @@ int MovieChild(int argc, char** argv, const QString& folder, int seconds, bool h
     QStringList arguments{QStringLiteral("Quillon")};
     if (hidden)
         arguments << QStringLiteral("min");
-    return startup::RunManager(app, arguments, QString(), folder);
+    return startup::RunManager(child.App(), arguments, QString(), folder);
 }
 
 const char* PlanName(skin::MoviePlay play)
@@ -595,6 +618,76 @@ int FrameCost(int n)
     return 0;
 }
 
+// The mail warning of a shown main window holding `n` outcomes (every fourth outcome a new one, the
+// others the same as the one before, as a server that stays down makes them), then the time one
+// more takes, shown and painted. The first `n` go in through the notice seam, so the fill costs
+// what the window keeps and not the warning's display of each; the warning opens with all of them.
+int MailChild(int argc, char** argv, int n)
+{
+    InMemoryManagerChild child(argc, argv);
+    g_VXRaidAPI.SetAppDir(QCoreApplication::applicationDirPath());
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.startMonitor = false;
+    env.trayAvailable = [] { return false; };
+    env.mailFailure = [](const QString&) {};
+    VXRaidMgrDlg::SetEnvironment(env);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        malloc_trim(0);
+    };
+    const QDateTime start(QDate(2026, 12, 16), QTime(18, 0));
+    int next = 0;
+    auto add = [&] {
+        const int i = next++;
+        const QString detail =
+            QStringLiteral("Unexpected reply from SMTP server:\n\n451 4.3.0 queue id Q%1 deferred, try again later")
+                .arg(i / 4, 6, 10, QLatin1Char('0'));
+        window.ShowMailFailure(
+            VXRaidMgrDlg::MailName(start.addSecs(i), QStringLiteral("Disk %1 of controller 1 was unplugged").arg(i % 8)),
+            detail);
+    };
+    settle();
+    const long before = RssKb();
+    for (int i = 0; i < n; ++i)
+        add();
+    env.mailFailure = nullptr;
+    VXRaidMgrDlg::SetEnvironment(env);
+    add();
+    settle();
+    const long filled = RssKb();
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        add();
+        for (int j = 0; j < 3; ++j)
+            QCoreApplication::processEvents();
+        ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("MAIL %d %.3f %ld %ld\n", n, Median(ms), before, filled);
+    std::fflush(stdout);
+    return 0;
+}
+
+int Mail(int n)
+{
+    for (int count : {10, n}) {
+        const QList<QByteArray> words =
+            ChildFigures({QStringLiteral("--child-mail"), QString::number(count)}, "MAIL", 1800000, "mail child");
+        if (words.isEmpty())
+            return 1;
+        std::printf("one more mail outcome at %d outcomes (platform %s): %.3f ms (median of 21); those outcomes "
+                    "keep %.1f MiB resident\n",
+                    count, qgetenv("QT_QPA_PLATFORM").constData(), words.value(2).toDouble(),
+                    static_cast<double>(words.value(4).toLong() - words.value(3).toLong()) / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // Runs the idle children side by side for `seconds` and gives each one's CPU in % of one core.
 bool IdlePercents(const QStringList& modes, int seconds, const std::vector<double*>& percents)
 {
@@ -645,6 +738,8 @@ int main(int argc, char** argv)
         return WindowsChild(argc, argv, true, count > 0 ? count : 16);
     if (mode == QLatin1String("--child-frame-cost"))
         return FrameCostChild(argc, argv, count > 0 ? count : 100000);
+    if (mode == QLatin1String("--child-mail"))
+        return MailChild(argc, argv, count > 0 ? count : 10000);
     if (mode == QLatin1String("--child-movie") || mode == QLatin1String("--child-movie-hidden"))
         return MovieChild(argc, argv, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(), count > 0 ? count : 8,
                           mode.endsWith(QLatin1String("hidden")));
@@ -654,6 +749,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (mode == QLatin1String("--frame-cost"))
         return FrameCost(argc > 2 ? std::max(2, std::atoi(argv[2])) : 100000);
+    if (mode == QLatin1String("--mail"))
+        return Mail(argc > 2 ? std::max(11, std::atoi(argv[2])) : 10000);
     if (mode == QLatin1String("--movies"))
         return Movies(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
     if (mode == QLatin1String("--log"))

@@ -1,11 +1,13 @@
 #include "platform/manager_presence.h"
 
+#include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -23,6 +25,14 @@ int g_activeFlashes = 0;      // guarded by g_presenceLock
 int g_unloggedFlashes = 0;    // guarded by g_presenceLock
 bool g_refuseFlashes = false; // guarded by g_presenceLock
 std::string g_markerPath;     // the marker made by the first scope; guarded by g_presenceLock
+std::string g_pidFilePath;    // "manager.pid" as last written by this process; guarded by g_presenceLock
+bool g_resultHandedOver = false; // guarded by g_presenceLock
+bool g_resultFailed = false;     // guarded by g_presenceLock
+std::string g_resultLine;        // guarded by g_presenceLock
+bool g_exitWaitArmed = false;    // guarded by g_presenceLock
+bool g_exitWaitRegistered = false; // guarded by g_presenceLock
+// How often the exit wait looks again whether the flash has ended.
+constexpr uint32_t kExitWaitStepMs = 50;
 
 std::string ErrnoText(const char* what, const std::string& path, int error)
 {
@@ -42,7 +52,55 @@ long ReadPid(const std::string& path)
         return -1;
     char* end = nullptr;
     const long pid = std::strtol(buffer, &end, 10);
-    return end != buffer ? pid : -1;
+    return end != buffer && pid > 0 ? pid : -1;
+}
+
+// Whether a process with this id exists (one of another user's counts too).
+bool ProcessExists(long pid)
+{
+    if (pid <= 0 || pid > 0x7fffffffL)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Writes "<pid of this process>\n" to `path` through a temporary file renamed into place, so a
+// reader never sees a half-written id.
+bool WritePidLine(const std::string& path, std::string& error)
+{
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = ErrnoText("cannot create", temporary, errno);
+        return false;
+    }
+    const std::string line = std::to_string(::getpid()) + "\n";
+    const bool written = WriteFully(fd, line.data(), line.size());
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        error = ErrnoText("cannot write", temporary, written ? errno : writeError);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = ErrnoText("cannot rename into place", path, errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Removes the file when it still names this process (a later manager may have put its own there).
+void RemoveOwnPidLine(const std::string& path)
+{
+    if (!path.empty() && ReadPid(path) == static_cast<long>(::getpid()))
+        ::unlink(path.c_str());
+}
+
+void ExitWaitHandler()
+{
+    WaitForFlashAtExit();
 }
 
 }  // namespace
@@ -90,28 +148,11 @@ bool ManagerPidFile::Write(std::string& error)
     if (!PrepareManagerRuntimeFolder(folder, error))
         return false;
     const std::string path = folder + "/" + kManagerPidFileName;
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = ErrnoText("cannot create", temporary, errno);
+    if (!WritePidLine(path, error))
         return false;
-    }
-    const std::string line = std::to_string(::getpid()) + "\n";
-    const bool written = WriteFully(fd, line.data(), line.size());
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        error = ErrnoText("cannot write", temporary, written ? errno : writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = ErrnoText("cannot rename into place", path, errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
     path_ = path;
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_pidFilePath = path;
     return true;
 }
 
@@ -119,9 +160,12 @@ void ManagerPidFile::Remove()
 {
     if (path_.empty())
         return;
-    // A later manager may have put its own file there: that one stays.
-    if (ReadPid(path_) == static_cast<long>(::getpid()))
-        ::unlink(path_.c_str());
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (g_pidFilePath == path_)
+            g_pidFilePath.clear();
+    }
+    RemoveOwnPidLine(path_);
     path_.clear();
 }
 
@@ -142,13 +186,10 @@ FlashScope::FlashScope()
         return;
     }
     const std::string path = folder + "/" + kFlashingMarkerName;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "Quillon: the flashing marker cannot be made: %s\n",
-                     ErrnoText("cannot create", path, errno).c_str());
+    if (!WritePidLine(path, error)) {
+        std::fprintf(stderr, "Quillon: the flashing marker cannot be made: %s\n", error.c_str());
         return;
     }
-    ::close(fd);
     g_markerPath = path;
 }
 
@@ -159,7 +200,7 @@ FlashScope::~FlashScope()
     std::lock_guard<std::mutex> guard(g_presenceLock);
     if (--g_activeFlashes > 0 || g_markerPath.empty())
         return;
-    ::unlink(g_markerPath.c_str());
+    RemoveOwnPidLine(g_markerPath);
     g_markerPath.clear();
 }
 
@@ -185,6 +226,124 @@ bool FlashResultUnlogged()
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
     return g_unloggedFlashes > 0;
+}
+
+void HandOverFlashResult(std::string line, bool failed)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_resultLine = std::move(line);
+    g_resultFailed = failed;
+    g_resultHandedOver = true;
+}
+
+bool TakeFlashResult(std::string& line, bool& failed)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    if (!g_resultHandedOver)
+        return false;
+    line = std::move(g_resultLine);
+    failed = g_resultFailed;
+    g_resultLine.clear();
+    g_resultHandedOver = false;
+    return true;
+}
+
+void ArmExitWait()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_exitWaitArmed = true;
+    if (!g_exitWaitRegistered)
+        g_exitWaitRegistered = std::atexit(ExitWaitHandler) == 0;
+}
+
+void DisarmExitWait()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_exitWaitArmed = false;
+}
+
+void WaitForFlashAtExit()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (!g_exitWaitArmed)
+            return;
+        // Once: a second exit() from another thread finds nothing more to do.
+        g_exitWaitArmed = false;
+        g_refuseFlashes = true;
+    }
+    bool told = false;
+    bool logged = false;
+    for (;;) {
+        std::string line;
+        bool failed = false;
+        if (TakeFlashResult(line, failed)) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+            logged = true;
+        }
+        bool held = false;
+        {
+            std::lock_guard<std::mutex> guard(g_presenceLock);
+            // A flash still writing, or one whose worker has not handed its result over yet.
+            held = g_activeFlashes > 0 || (g_unloggedFlashes > 0 && !logged);
+        }
+        if (!held)
+            break;
+        if (!told) {
+            std::fprintf(stderr, "Quillon: the program is ending: it waits for the firmware update to finish\n");
+            std::fflush(stderr);
+            told = true;
+        }
+        SleepMs(kExitWaitStepMs);
+    }
+    std::string pidFile;
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        pidFile = std::move(g_pidFilePath);
+        g_pidFilePath.clear();
+    }
+    RemoveOwnPidLine(pidFile);
+}
+
+FlashingMarker ReadFlashingMarker(const std::string& path, long& pid)
+{
+    pid = 0;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return FlashingMarker::None;
+    const long named = S_ISREG(st.st_mode) ? ReadPid(path) : -1;
+    if (named <= 0)
+        return FlashingMarker::NamesNobody;
+    pid = named;
+    return ProcessExists(named) ? FlashingMarker::Live : FlashingMarker::Stale;
+}
+
+bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note)
+{
+    const std::string path = ManagerRuntimeFolder() + "/" + kFlashingMarkerName;
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (g_activeFlashes > 0)
+            return false;
+    }
+    long pid = 0;
+    const FlashingMarker marker = ReadFlashingMarker(path, pid);
+    // With no FlashScope entered, a marker naming this process is a leftover of an earlier one
+    // that had the same id.
+    const bool stale = marker == FlashingMarker::Stale ||
+                       (marker == FlashingMarker::Live && pid == static_cast<long>(::getpid())) ||
+                       (marker == FlashingMarker::NamesNobody && noOtherManager);
+    if (!stale)
+        return false;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        note = ErrnoText("a stale flashing marker cannot be removed:", path, errno);
+        return false;
+    }
+    note = marker == FlashingMarker::NamesNobody
+               ? "a flashing marker of no running manager was removed: " + path
+               : "a flashing marker of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
+    return true;
 }
 
 void RefuseNewFlashes(bool refuse)

@@ -10,6 +10,9 @@
 #      back, not minimised; so again after a further minimise.
 #   3. A mail warning opened with the message windows open stays under them, also when further
 #      outcomes come to it, and the window of a later event comes above it.
+#   4. With the mail warning and the message windows open, the main window hidden to the tray and
+#      opened from it: the mail warning comes back with the message windows, above the main window
+#      and under them, and stays so as further outcomes come to it.
 #   Each time message windows come (back) on screen, the screen shows their faces inside their
 #   outlines, not black or what was there before. The driver reads the screen from the root
 #   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
@@ -293,6 +296,34 @@ popups=$list
 wait_for "a new event's window is shown above the mail warning" popups_above "$mailbox"
 report "further outcomes and an event"
 shot mail-warning
+end_session
+
+# 4. The mail warning, hidden to the tray with the main window and opened from it.
+mail_between() {
+  local m b
+  m=$(place "$main")
+  b=$(place "$mailbox")
+  ((m >= 0 && b > m)) && shown "$mailbox" && popups_above "$mailbox"
+}
+session
+open_events
+send mail
+mailbox=$(hex "${REPLY_LINE##* }")
+wait_for "the mail warning is shown" shown "$mailbox"
+wait_for "the mail warning is between the main window and the message windows" mail_between
+send close
+wait_for "the hidden main window is off the screen" unmanaged "$main"
+report "main window and mail warning in the tray"
+send open
+wait_for "the main window is shown again" shown "$main"
+wait_for "the mail warning is back above the main window and under the message windows" mail_between
+wait_for "the message windows show their faces again" faces_shown
+report "opened from the tray with a mail warning"
+send mail
+send mail
+holds_for "the mail warning stays above the main window and under the message windows" mail_between
+report "further outcomes after the tray"
+shot mail-warning-tray
 end_session
 
 echo "stacking check passed"

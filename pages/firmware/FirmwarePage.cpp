@@ -174,6 +174,14 @@ QString FirmwarePage::ResultText(int code, QMessageBox::Icon* icon)
              tr("Please don't restart the system unless you update the firmware successfully!"));
 }
 
+QString FirmwarePage::ResultLogLine(int controllerIndex, int code)
+{
+    const QString text = ResultText(code).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (code == kFirmwareOk)
+        return QStringLiteral("Firmware update of controller %1: %2").arg(controllerIndex + 1).arg(text);
+    return QStringLiteral("Firmware update of controller %1 failed (%2): %3").arg(controllerIndex + 1).arg(code).arg(text);
+}
+
 void FirmwarePage::CopyProperties()
 {
     std::memset(&m_properties, 0, sizeof(m_properties));
@@ -402,12 +410,17 @@ void FirmwarePage::slotUpdateFinish(int bResult)
     QMessageBox::Icon icon = QMessageBox::Warning;
     const QString text = ResultText(bResult, &icon);
     // The result goes to the log first: a program that is being ended does not wait for the box.
-    const QByteArray line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
-    if (bResult == kFirmwareOk)
-        qInfo("Firmware update of controller %d: %s", m_worker.controllerIndex() + 1, line.constData());
+    // The worker handed its line over before it reported (the program's end through exit() logs
+    // it from there when this thread never gets here).
+    std::string handed;
+    bool failed = bResult != kFirmwareOk;
+    const QByteArray line = platform::TakeFlashResult(handed, failed)
+                                ? QByteArray::fromStdString(handed)
+                                : ResultLogLine(m_worker.controllerIndex(), bResult).toUtf8();
+    if (failed)
+        qWarning("%s", line.constData());
     else
-        qWarning("Firmware update of controller %d failed (%d): %s", m_worker.controllerIndex() + 1, bResult,
-                 line.constData());
+        qInfo("%s", line.constData());
     m_unlogged.reset();
     // Window-modal and not blocking: the finish runs once the box is closed.
     // A flash refused because the controllers changed leaves the page showing them as they are now.

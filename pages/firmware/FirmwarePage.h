@@ -35,6 +35,9 @@ public:
 
     // The message of a result code of the worker or the flashing, and its box's icon.
     static QString ResultText(int code, QMessageBox::Icon* icon = nullptr);
+    // The one line that logs a result: "Firmware update of controller <n>: <text>", or
+    // "... failed (<code>): <text>", the text on one line. Callable from any thread.
+    static QString ResultLogLine(int controllerIndex, int code);
     // "V%x.%x%x [%x/%x]" from the version words of a properties record.
     static QString VersionText(const CONTROLLER_PROPERTIES& properties);
 

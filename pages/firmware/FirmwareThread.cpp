@@ -6,6 +6,7 @@
 #include <new>
 
 #include "FirmwareImageFile.h"
+#include "FirmwarePage.h"
 #include "VXRaidAPI.h"
 #include "platform/clock.h"
 #include "platform/manager_presence.h"
@@ -45,6 +46,10 @@ void FirmwareThread::setCheckedImage(qint64 size, const QByteArray& product)
 void FirmwareThread::run()
 {
     const int result = FlashFile();
+    // Handed over before it is reported: a program that ends through exit() before the GUI thread
+    // has logged the result logs it from there.
+    platform::HandOverFlashResult(FirmwarePage::ResultLogLine(m_controller, result).toStdString(),
+                                  result != kFirmwareOk);
     emit UpdateFinish(result);
 }
 

@@ -1141,6 +1141,18 @@ Do you want to continue it?</source>
         <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Earlier test mails, no longer listed one by one: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Earlier mails of the event &quot;%1&quot;, no longer listed one by one: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mails that did not reach every recipient: %1, the latest %2 listed below, the earlier ones counted by event. The latest:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ManagerPresence</name>

@@ -1155,6 +1155,18 @@ Do you want to continue it?</source>
         <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
         <translation>すべての受信者に届かなかったメール: %1 通 (下に一覧します)。最新のもの:</translation>
     </message>
+    <message>
+        <source>Earlier test mails, no longer listed one by one: %1</source>
+        <translation>以前のテストメール (個別には一覧しません): %1</translation>
+    </message>
+    <message>
+        <source>Earlier mails of the event &quot;%1&quot;, no longer listed one by one: %2</source>
+        <translation>イベント「%1」の以前のメール (個別には一覧しません): %2</translation>
+    </message>
+    <message>
+        <source>Mails that did not reach every recipient: %1, the latest %2 listed below, the earlier ones counted by event. The latest:</source>
+        <translation>すべての受信者に届かなかったメール: %1 通 (最新の %2 通を下に一覧し、それ以前のものはイベントごとに数えます)。最新のもの:</translation>
+    </message>
 </context>
 <context>
     <name>ManagerPresence</name>

@@ -1155,6 +1155,18 @@ Do you want to continue it?</source>
         <source>Mails that did not reach every recipient: %1, each listed below. The latest:</source>
         <translation>未送达所有收件人的邮件: %1 封 (逐一列于下方)。最新一封:</translation>
     </message>
+    <message>
+        <source>Earlier test mails, no longer listed one by one: %1</source>
+        <translation>更早的测试邮件 (不再逐一列出): %1</translation>
+    </message>
+    <message>
+        <source>Earlier mails of the event &quot;%1&quot;, no longer listed one by one: %2</source>
+        <translation>事件“%1”的更早邮件 (不再逐一列出): %2</translation>
+    </message>
+    <message>
+        <source>Mails that did not reach every recipient: %1, the latest %2 listed below, the earlier ones counted by event. The latest:</source>
+        <translation>未送达所有收件人的邮件: %1 封 (下面列出最近的 %2 封，更早的按事件计数)。最新的:</translation>
+    </message>
 </context>
 <context>
     <name>ManagerPresence</name>

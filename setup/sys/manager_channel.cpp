@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +101,25 @@ bool IsManager(pid_t pid, const QString& managerPath)
     return ResolvedPath(exe) == ResolvedPath(managerPath);
 }
 
+// Whether the "flashing" marker of a runtime folder stands for a flash. It names the process that
+// writes (an older manager's names none, and counts while that manager runs); one whose process
+// has ended is no flash: it is said so and removed.
+bool MarkerHoldsAFlash(const QString& runtimeDir)
+{
+    const QString marker = runtimeDir + QStringLiteral("/flashing");
+    QFileInfo info(marker);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const pid_t writer = info.isFile() && !info.isSymLink() ? ReadPid(marker) : 0;
+    // A process whose executable cannot be read (another user's) may still run.
+    if (writer == 0 || !Processes().executable(writer).isEmpty() || ::kill(writer, 0) == 0 || errno == EPERM)
+        return true;
+    std::fprintf(stderr, "Setup: the firmware marker %s of process %d, which has ended, is stale; it is removed\n",
+                 qPrintable(QDir::toNativeSeparators(marker)), static_cast<int>(writer));
+    QFile::remove(marker);
+    return false;
+}
+
 }  // namespace
 
 QString ManagerRuntimeDir()
@@ -122,20 +143,19 @@ void ResetProcesses()
 
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs)
 {
-    const QString flashing = QStringLiteral("/flashing");
     std::vector<pid_t> managers;
     bool flashes = false;
     const pid_t own = ReadPid(runtimeDir + QStringLiteral("/manager.pid"));
     if (own != 0 && IsManager(own, managerPath)) {
         managers.push_back(own);
-        flashes = QFileInfo::exists(runtimeDir + flashing);
+        flashes = MarkerHoldsAFlash(runtimeDir);
     }
     for (const pid_t pid : Processes().allProcesses()) {
         if (pid == own || !IsManager(pid, managerPath))
             continue;
         managers.push_back(pid);
         for (const QString& dir : Processes().runtimeDirs(pid))
-            flashes = flashes || QFileInfo::exists(dir + flashing);
+            flashes = MarkerHoldsAFlash(dir) || flashes;
     }
     if (managers.empty())
         return CloseManagerResult::NotRunning;

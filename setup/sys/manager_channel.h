@@ -6,7 +6,9 @@
 //   - "manager.pid" there holds the running manager's process id in decimal (one line); the
 //     manager writes it at start-up and removes it when it ends.
 //   - "flashing" there exists while the manager writes controller firmware; the manager creates
-//     it before the first flash command and removes it when flashing has ended.
+//     it before the first flash command and removes it when flashing has ended. It holds the
+//     writing process's id like "manager.pid"; a marker whose process has ended is no flash
+//     (Setup says so and removes it).
 //   - On SIGTERM the manager ends as when its window is closed for good: it saves what it
 //     keeps and quits. If a flash is running it finishes the flash first.
 // Setup signals only a process whose executable is the manager file of the install folder,

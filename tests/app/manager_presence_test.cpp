@@ -269,3 +269,49 @@ TEST_F(ManagerPresenceTest, QuitEndsTheLoopWhileAHideOnCloseWindowIsShown)
     QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
     EXPECT_EQ(loop.exec(), 0);
 }
+
+namespace {
+
+// A flashing marker found at the manager's start: one whose process has ended is no flash and is
+// removed (and said so); one of a live process stays. One that names nobody (an older manager's)
+// is removed only when no other manager can run beside this one.
+TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
+{
+    // Above any pid_max: no process has it.
+    const QByteArray gone = "2147483000\n";
+    const QByteArray live = QByteArray::number(static_cast<qlonglong>(::getppid())) + '\n';
+    const QByteArray own = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+    const struct {
+        const char* what;
+        const char* content;  // nullptr: no marker
+        QByteArray pid;
+        bool noOtherManager;
+        bool removed;
+    } cases[] = {
+        {"no marker", nullptr, {}, true, false},
+        {"process gone", "", gone, false, true},
+        {"live process", "", live, true, false},
+        {"this process (an earlier one of the same id)", "", own, false, true},
+        {"names nobody, single instance held", "", {}, true, true},
+        {"names nobody, other managers possible", "", {}, false, false},
+        {"junk", "abc\n", {}, false, false},
+    };
+    std::string made;
+    std::string error;
+    ASSERT_TRUE(platform::PrepareManagerRuntimeFolder(made, error)) << error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(MarkerPath());
+        if (c.content != nullptr) {
+            QFile marker(MarkerPath());
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+            marker.write(c.pid.isEmpty() ? QByteArray(c.content) : c.pid);
+        }
+        std::string note;
+        EXPECT_EQ(platform::ClearStaleFlashingMarker(c.noOtherManager, note), c.removed);
+        EXPECT_EQ(QFileInfo::exists(MarkerPath()), c.content != nullptr && !c.removed);
+        EXPECT_EQ(!note.empty(), c.removed) << note;
+    }
+}
+
+}  // namespace

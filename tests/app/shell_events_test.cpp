@@ -6,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -561,6 +564,87 @@ TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
 // names a new queue id in each refusal, with a reply longer than any screen is wide) leave it on
 // the screen with its OK button in reach, on the headless screen and on small ones; the first and
 // the last outcome can be read, each with its mail; it blocks nothing, and its OK ends it.
+// The mail warning while mails keep failing: each new outcome leaves the reader's place (the line
+// at the top of the view) and selection as they were, also once the earliest outcomes are counted
+// by event in place of being listed; a reader at the end stays with the newest. What it holds is
+// bounded, and its text is the same as a warning opened on all of them at once would show.
+TEST_F(ShellEvents, TheMailWarningKeepsTheReadersPlaceAndBoundsWhatItHolds)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    const QDateTime when(QDate(2026, 12, 16), QTime(18, 0));
+    int next = 0;
+    MailNoticeLog expected;
+    // Runs of the same outcome (a server that stays down) between outcomes of their own, over
+    // three events.
+    auto add = [&] {
+        const int i = next++;
+        const QString event = QStringLiteral("Disk %1 of controller 1 was unplugged").arg(i % 3);
+        const QString mail = VXRaidMgrDlg::MailName(when.addSecs(i), event);
+        const QString detail = QStringLiteral("Unexpected reply from SMTP server:\r\n\r\n451 queue id Q%1 deferred").arg(i / 3);
+        window.ShowMailFailure(mail, detail, event);
+        expected.Add({mail, detail, event});
+    };
+    const int start = static_cast<int>(MailNoticeLog::kKeptInFull) - 10;
+    for (int i = 0; i < start; ++i)
+        add();
+    MailNoticeBox* box = window.mailNoticeBox();
+    ASSERT_NE(box, nullptr);
+    QPlainTextEdit* details = box->detailsBox();
+    QScrollBar* bar = details->verticalScrollBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 20);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    auto topLine = [details] { return details->cursorForPosition(QPoint(1, 1)).block().text(); };
+
+    // A reader in the middle, with a mail's line selected.
+    bar->setValue(bar->maximum() / 2);
+    QTextCursor selection(details->document()->findBlockByNumber(details->document()->blockCount() / 2 + 3));
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    details->setTextCursor(selection);
+    const QString selected = details->textCursor().selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    const QString top = topLine();
+    const int value = bar->value();
+
+    struct Stage {
+        const char* what;
+        int outcomes;
+    } stages[] = {{"outcomes added at the end", 7},
+                  {"the earliest ones counted by event from now on", 40},
+                  {"further ones while the earliest are counted", 40}};
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        for (int i = 0; i < stage.outcomes; ++i)
+            add();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(details->textCursor().selectedText(), selected);
+        if (expected.OlderCounts().isEmpty()) {
+            EXPECT_EQ(bar->value(), value);
+        }
+        EXPECT_EQ(topLine(), top);
+        EXPECT_EQ(details->toPlainText(), MailNoticeBox::DetailsText(expected));
+    }
+    EXPECT_EQ(expected.Kept().size(), MailNoticeLog::kKeptInFull);
+    EXPECT_EQ(expected.Count(), next);
+    ASSERT_EQ(expected.OlderCounts().size(), 3);
+    qsizetype counted = 0;
+    for (const MailNoticeLog::Older& older : expected.OlderCounts())
+        counted += older.count;
+    EXPECT_EQ(counted, next - MailNoticeLog::kKeptInFull);
+    EXPECT_TRUE(details->toPlainText().startsWith(MailNoticeLog::OlderLine(expected.OlderCounts().first())));
+    EXPECT_EQ(window.mailNoticeText(), MailNoticeBox::DetailsText(expected));
+    EXPECT_TRUE(box->summaryLabel()->text().contains(QString::number(next))) << box->summaryLabel()->text().toStdString();
+
+    // A reader at the end stays with the newest.
+    bar->setValue(bar->maximum());
+    add();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(details->toPlainText(), MailNoticeBox::DetailsText(expected));
+}
+
 TEST_F(ShellEvents, TheMailWarningKeepsToTheScreenWhateverComes)
 {
     StartEmulator();

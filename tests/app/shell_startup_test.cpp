@@ -20,6 +20,7 @@
 #include "QuillonStartup.h"
 #include "MessageWindow.h"
 #include "page_dialogs_recorder.h"
+#include "probe_process.h"
 #include "shell_fixture.h"
 #include "tests/support/toolkit_yes.h"
 
@@ -391,29 +392,17 @@ TEST(ShellStartProcess, PicturesThatAreNoRegularFilesAreMissingAndSigtermEndsThe
                 ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)) << picture;
         }
         QProcess manager;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
-        manager.setProcessEnvironment(env);
+        manager.setProcessEnvironment(probe::Environment(runtime));
         manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
         ASSERT_TRUE(manager.waitForStarted(30000));
         QByteArray out;
-        const QDeadlineTimer shownBy(30000);
-        while (!out.contains("SHOWN\n") && manager.state() == QProcess::Running && !shownBy.hasExpired()) {
-            if (manager.waitForReadyRead(static_cast<int>(std::max<qint64>(1, shownBy.remainingTime()))))
-                out += manager.readAllStandardOutput();
-        }
-        const bool shown = out.contains("SHOWN\n");
+        const bool shown = probe::WaitForLine(manager, out, "SHOWN\n", 30000);
         EXPECT_TRUE(shown) << "no window within 30 s: " << out.toStdString();
         if (manager.state() == QProcess::Running)
             ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
-        const bool ended = manager.waitForFinished(20000);
-        EXPECT_TRUE(ended) << "SIGTERM was not obeyed within 20 s";
-        if (!ended) {
-            manager.kill();
-            manager.waitForFinished(30000);
+        if (!probe::EndsWithin(manager, 20000)) {
+            ADD_FAILURE() << "SIGTERM was not obeyed within 20 s";
             continue;
         }
         out += manager.readAllStandardOutput();

@@ -2,6 +2,7 @@
 # event presentation, headless against the in-process emulator.
 add_executable(shell_tests
   shell_fixture.h
+  probe_process.h
   shell_startup_test.cpp
   shell_window_test.cpp
   shell_state_test.cpp
@@ -9,7 +10,8 @@ add_executable(shell_tests
   shell_monitor_test.cpp
   shell_config_test.cpp
   shell_identity_test.cpp
-  manager_presence_test.cpp)
+  manager_presence_test.cpp
+  shell_exit_test.cpp)
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(shell_tests PRIVATE
   QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}"

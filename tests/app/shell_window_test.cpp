@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "AboutWindow.h"
+#include "MessageWindow.h"
 #include "FirmwarePage.h"
 #include "RaidDiskPage.h"
 #include "ShapedButton.h"
@@ -431,6 +433,38 @@ TEST_F(ShellWindow, StartedHiddenWithoutAnyTrayTheWindowComesUp)
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.closeButtonQuits());
     EXPECT_EQ(window.trayIcon(), nullptr);
+}
+
+// Started with "min", the window is first shown by an event; a notice may come before that. Both
+// pop-ups are placed from where the window is then shown (centred on its screen, a place it holds
+// itself), not from a window at 0,0 that the window manager puts elsewhere.
+TEST_F(ShellWindow, StartedHiddenThePopUpsArePlacedFromWhereTheWindowIsShown)
+{
+    StartEmulator();
+    g_VXRaidAPI.SetStartVisible(false);
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.trayWaitMs = 1000000;
+    VXRaidMgrDlg::SetEnvironment(env);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(false);
+    const QRect available = window.screen()->availableGeometry();
+    const QPoint centred(available.x() + (available.width() - 796) / 2, available.y() + (available.height() - 575) / 2);
+    const QPoint offset((796 - 381) / 2, (575 - 343) / 2);
+
+    window.ShowNotice(QStringLiteral("before the window"), 1);
+    window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.pos(), centred);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_Moved));
+    const QList<MessageWindow*> popups = window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(popups.size(), 2);
+    for (const MessageWindow* popup : popups)
+        EXPECT_EQ(popup->pos(), centred + offset);
+
+    // Once shown, the window stays where it is: later pop-ups follow it.
+    window.move(120, 80);
+    window.ShowNotice(QStringLiteral("after a move"), 1);
+    EXPECT_EQ(window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly).last()->pos(), QPoint(120, 80) + offset);
 }
 
 TEST_F(ShellWindow, AboutBoxIsBuiltOnceAndCentred)

@@ -2,21 +2,27 @@
 // run that hangs, SIGTERM): the demo's controllers in memory, the offscreen display, the program
 // folder and the runtime folder named on the command line.
 //
-//   shell_start_probe <program folder> <runtime folder>
+//   shell_start_probe <program folder> <runtime folder> [<state folder> <firmware image>]
 //
 // Prints "SHOWN" once the main window is shown and the about box and the two rebuild animations
 // (the other pictures of the program folder) have been opened too, and "ENDED <result>" with the
-// event loop's result at the end.
+// event loop's result at the end. With a state folder and an image the controllers are the
+// emulator's on that folder, and once shown the firmware page flashes the image into the first
+// controller: "FLASHING" is printed once the flash has begun.
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "FirmwarePage.h"
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
 #include "VXRaidMgrDlg.h"
+#include "platform/manager_presence.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
 #include "sim/emulator.h"
@@ -25,8 +31,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: shell_start_probe <program folder> <runtime folder>\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: shell_start_probe <program folder> <runtime folder> [<state folder> <firmware image>]\n");
         return 2;
     }
     InitQuillonResources();
@@ -45,8 +51,20 @@ int main(int argc, char** argv)
     InstallFontSubstitutions();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     platform::SetRuntimeFolder(argv[2]);
-    sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
-    QTimer::singleShot(0, [] {
+    const bool flash = argc == 5;
+    if (flash) {
+        std::string error;
+        std::shared_ptr<sim::Emulator> emulator = sim::EmulatorFromStateFolder(argv[3], &error);
+        if (!emulator) {
+            std::fprintf(stderr, "shell_start_probe: %s\n", error.c_str());
+            return 2;
+        }
+        sim::InstallEmulator(emulator);
+    } else {
+        sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
+    }
+    const QString image = flash ? QString::fromLocal8Bit(argv[4]) : QString();
+    QTimer::singleShot(0, [image] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* window = qobject_cast<VXRaidMgrDlg*>(w);
             if (window == nullptr || !window->isVisible())
@@ -55,6 +73,19 @@ int main(int argc, char** argv)
             window->SetStatusAnimation(false, true);
             std::printf("SHOWN\n");
             std::fflush(stdout);
+            if (image.isEmpty())
+                continue;
+            window->firmwarePage()->pathEdit()->setText(image);
+            window->firmwarePage()->slotUpdate();
+            auto* began = new QTimer(window);
+            QObject::connect(began, &QTimer::timeout, began, [began] {
+                if (!platform::FlashInProgress())
+                    return;
+                std::printf("FLASHING\n");
+                std::fflush(stdout);
+                began->stop();
+            });
+            began->start(10);
         }
     });
     const int result = startup::RunManager(app, {QStringLiteral("Quillon")}, QStringLiteral("en_US"), folder);

@@ -386,11 +386,14 @@ TEST_F(Installing, RunningManagerIsClosedButNeverWhileItFlashes)
     EXPECT_FALSE(Install());
     EXPECT_EQ(signalCount, 0);
 
-    QFile::remove(rt + QStringLiteral("/flashing"));
+    // A marker left by a process that has ended (an id above any pid_max) holds nothing back: it
+    // is removed and the manager is closed.
+    Write(rt + QStringLiteral("/flashing"), "2147483000\n");
     boxes.clear();
     EXPECT_TRUE(Install());
     EXPECT_EQ(signalCount, 1);
     EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(rt + QStringLiteral("/flashing")));
 }
 
 TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
@@ -399,36 +402,43 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
     const QString manager = QStringLiteral("/opt/KRC7X/Quillon");
     static QString exe;
     static int signalCount;
-    setupsys::Processes().executable = [](pid_t) { return exe; };
+    // Only process 4242 runs (an id above any pid_max names none).
+    setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 ? exe : QString(); };
     setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
     using R = setupsys::CloseManagerResult;
     struct Case {
         const char* pidFile;
         const char* exe;
-        bool flashing;
+        const char* marker;  // the flashing marker's content; nullptr: none
         R want;
         int signalled;
+        bool markerKept;
     } cases[] = {
-        {nullptr, "/opt/KRC7X/Quillon", false, R::NotRunning, 0},
-        {"junk", "/opt/KRC7X/Quillon", false, R::NotRunning, 0},
-        {"4242", "/usr/bin/bash", false, R::NotRunning, 0},
-        {"4242", "", true, R::NotRunning, 0},                       // stale pid and marker
-        {"4242", "/opt/KRC7X/Quillon", true, R::Flashing, 0},
-        {"4242", "/opt/KRC7X/Quillon (deleted)", false, R::StillRunning, 1},
+        {nullptr, "/opt/KRC7X/Quillon", nullptr, R::NotRunning, 0, false},
+        {"junk", "/opt/KRC7X/Quillon", nullptr, R::NotRunning, 0, false},
+        {"4242", "/usr/bin/bash", nullptr, R::NotRunning, 0, false},
+        {"4242", "", "", R::NotRunning, 0, true},                  // stale pid and marker
+        {"4242", "/opt/KRC7X/Quillon", "", R::Flashing, 0, true},  // an older manager's marker
+        {"4242", "/opt/KRC7X/Quillon", "4242\n", R::Flashing, 0, true},
+        // The marker's process has ended: no flash, the marker goes and the manager is asked to end.
+        {"4242", "/opt/KRC7X/Quillon", "2147483000\n", R::StillRunning, 1, false},
+        {"4242", "/opt/KRC7X/Quillon (deleted)", nullptr, R::StillRunning, 1, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " / " + (c.marker != nullptr ? c.marker : "no marker"));
         QDir(rt).removeRecursively();
         QDir().mkpath(rt);
         if (c.pidFile)
             Write(rt + QStringLiteral("/manager.pid"), c.pidFile);
-        if (c.flashing)
-            Write(rt + QStringLiteral("/flashing"), "");
+        if (c.marker != nullptr)
+            Write(rt + QStringLiteral("/flashing"), c.marker);
         exe = QString::fromLatin1(c.exe);
         signalCount = 0;
         slept = 0;
-        EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 3000), c.want) << c.exe;
-        EXPECT_EQ(signalCount, c.signalled) << c.exe;
+        EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 3000), c.want);
+        EXPECT_EQ(signalCount, c.signalled);
         EXPECT_EQ(slept, c.want == R::StillRunning ? 3000 : 0);
+        EXPECT_EQ(QFileInfo::exists(rt + QStringLiteral("/flashing")), c.markerKept);
     }
 }
 

@@ -357,4 +357,7 @@ T = {
 "The mail was not sent: the SMTP server refused every recipient:": ("メールは送信されませんでした: SMTPサーバーがすべての受信者を拒否しました:", "邮件未发送: SMTP 服务器拒绝了所有收件人:", "郵件未傳送: SMTP 伺服器拒絕了所有收件者:"),
 "(%1 times)": ("(%1 回)", "(%1 次)", "(%1 次)"),
 "Events will not be logged: the program folder %1 cannot be written, and the data folder %2 cannot be made (%3).": ("イベントは記録されません: プログラムフォルダ %1 に書き込めず、データフォルダ %2 も作成できません (%3)。", "事件将不会被记录: 无法写入程序文件夹 %1，也无法创建数据文件夹 %2 (%3)。", "事件將不會被記錄: 無法寫入程式資料夾 %1，也無法建立資料資料夾 %2 (%3)。"),
+"Mails that did not reach every recipient: %1, the latest %2 listed below, the earlier ones counted by event. The latest:": ("すべての受信者に届かなかったメール: %1 通 (最新の %2 通を下に一覧し、それ以前のものはイベントごとに数えます)。最新のもの:", "未送达所有收件人的邮件: %1 封 (下面列出最近的 %2 封，更早的按事件计数)。最新的:", "未送達所有收件者的郵件: %1 封 (下面列出最近的 %2 封，更早的依事件計數)。最新的:"),
+"Earlier test mails, no longer listed one by one: %1": ("以前のテストメール (個別には一覧しません): %1", "更早的测试邮件 (不再逐一列出): %1", "更早的測試郵件 (不再逐一列出): %1"),
+"Earlier mails of the event \"%1\", no longer listed one by one: %2": ("イベント「%1」の以前のメール (個別には一覧しません): %2", "事件“%1”的更早邮件 (不再逐一列出): %2", "事件「%1」的更早郵件 (不再逐一列出): %2"),
 }

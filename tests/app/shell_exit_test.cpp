@@ -1,0 +1,233 @@
+// Every way a running manager can be ended during a flash waits for the flash: SIGHUP (its
+// terminal closed), SIGINT and SIGQUIT as SIGTERM, and the loss of the display, after which the
+// toolkit ends the program through exit(). The manager runs as a process of its own against an
+// emulator on a state folder whose flash is slowed so that a flash takes seconds; the end is asked
+// for as soon as the flash has begun. The process lives until the flash has ended: the emulator's
+// record of the flash is complete, the result is on standard error, and neither the flashing
+// marker nor "manager.pid" stays behind.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/manager_presence.h"
+#include "probe_process.h"
+#include "sim/emulator.h"
+#include "sim/operations.h"
+#include "sim/sim_drive_provider.h"
+#include "tests/support/firmware_image.h"
+#include "transport/firmware.h"
+
+namespace {
+
+// How long one bank's erase keeps the emulated flash busy: two banks make a flash of seconds.
+constexpr uint32_t kEraseBusyMs = 1500;
+
+// A virtual X server of the test's own, on the first free display from :140 on.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() { Stop(); }
+
+    bool Start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        for (int number = 140; number < 200; ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            server_.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+            if (!server_.waitForStarted(10000))
+                return false;
+            const QDeadlineTimer by(10000);
+            while (!QFileInfo::exists(socket) && server_.state() == QProcess::Running && !by.hasExpired())
+                server_.waitForFinished(50);
+            if (QFileInfo::exists(socket) && server_.state() == QProcess::Running) {
+                display_ = QStringLiteral(":%1").arg(number);
+                return true;
+            }
+            Stop();
+        }
+        return false;
+    }
+    // The server ends as when the session is left.
+    void Stop()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.kill();
+        server_.waitForFinished(10000);
+    }
+    [[nodiscard]] const QString& Display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+enum class Ending { Hangup, Interrupt, Quit, DisplayLost };
+
+struct EndingCase {
+    const char* what;
+    Ending ending;
+};
+
+class ShellExitProcess : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
+{
+    const EndingCase c = GetParam();
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    QTemporaryDir state;
+    ASSERT_TRUE(folder.isValid() && runtime.isValid() && state.isValid());
+    const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
+    for (const QString& name : branding.entryList({"*.png", "*.bmp", "*.gif"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(branding.filePath(name), folder.filePath(name)));
+
+    // The demo's controllers with a slow flash, and an image the first of them takes.
+    int banks = 0;
+    {
+        std::string error;
+        std::shared_ptr<sim::Emulator> emulator = sim::EmulatorFromStateFolder(state.path().toStdString(), &error);
+        ASSERT_TRUE(emulator) << error;
+        emulator->ModifyScenario([&banks](sim::Scenario& s) {
+            sim::FlashSettings settings = sim::GetFlashSettings(s.controllers[0]);
+            settings.eraseBusyMs = kEraseBusyMs;
+            settings.banks = 2;
+            banks = settings.banks;
+            sim::SetFlashSettings(s.controllers[0], settings);
+            // Flash number 2: both banks are written, one after the other.
+            s.controllers[0].modeBits = static_cast<uint8_t>((s.controllers[0].modeBits & ~0x03) | 0x02);
+        });
+        const sim::Scenario s = emulator->GetScenario();
+        std::vector<uint8_t> image =
+            testsupport::FirmwareImage(4000, s.controllers[0].chipVersion, s.controllers[0].featureWord);
+        std::memset(image.data() + kFirmwareProductOffset, 0, kFirmwareProductBytes);
+        std::memcpy(image.data() + kFirmwareProductOffset, s.controllers[0].product.data(),
+                    std::min<size_t>(s.controllers[0].product.size(), kFirmwareProductBytes));
+        QFile file(folder.filePath(QStringLiteral("fw.bin")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())),
+                  static_cast<qint64>(image.size()));
+    }
+    ASSERT_GT(banks, 0);
+
+    VirtualDisplay display;
+    QProcessEnvironment env = probe::Environment(runtime);
+    if (c.ending == Ending::DisplayLost) {
+        if (!display.Start())
+            GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.Display());
+    }
+    const QString markers = runtime.filePath(QStringLiteral("quillon"));
+    const QString marker = markers + QStringLiteral("/flashing");
+    const QString pidFile = markers + QStringLiteral("/manager.pid");
+
+    QProcess manager;
+    manager.setProcessEnvironment(env);
+    manager.start(QStringLiteral(QUILLON_START_PROBE),
+                  {folder.path(), runtime.path(), state.path(), folder.filePath(QStringLiteral("fw.bin"))});
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    QByteArray out;
+    const bool flashing = probe::WaitForLine(manager, out, "FLASHING\n", 60000);
+    EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
+    if (flashing) {
+        // The marker names the process that writes.
+        QFile markerFile(marker);
+        ASSERT_TRUE(markerFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(markerFile.readAll(), QByteArray::number(manager.processId()) + '\n');
+        switch (c.ending) {
+        case Ending::Hangup:
+            ::kill(static_cast<pid_t>(manager.processId()), SIGHUP);
+            break;
+        case Ending::Interrupt:
+            ::kill(static_cast<pid_t>(manager.processId()), SIGINT);
+            break;
+        case Ending::Quit:
+            ::kill(static_cast<pid_t>(manager.processId()), SIGQUIT);
+            break;
+        case Ending::DisplayLost:
+            display.Stop();
+            break;
+        }
+    }
+    if (!probe::EndsWithin(manager, 60000)) {
+        ADD_FAILURE() << "the program did not end within 60 s";
+        return;
+    }
+    out += manager.readAllStandardOutput();
+    const QByteArray err = manager.readAllStandardError();
+    // Ended by the program itself, not by the signal.
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    if (c.ending != Ending::DisplayLost) {
+        EXPECT_EQ(manager.exitCode(), 0);
+        EXPECT_TRUE(out.endsWith("ENDED 0\n")) << out.toStdString();
+    }
+    EXPECT_TRUE(err.contains("Firmware update of controller 1: Update the firmware successfully!")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker) || QFileInfo(marker).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+
+    // The emulator's record: both banks were erased, the second one seconds after the end was
+    // asked for (a flash cut short has erased one at most).
+    std::string error;
+    std::shared_ptr<sim::Emulator> after = sim::EmulatorFromStateFolder(state.path().toStdString(), &error);
+    ASSERT_TRUE(after) << error;
+    EXPECT_EQ(sim::FlashEraseLog(after->GetScenario().controllers[0]).size(), static_cast<size_t>(banks));
+}
+
+// The signal comes as soon as "manager.pid" is there, during the first scan of the controllers
+// (the demo's system disk makes it wait out the retry pauses of failing exchanges): the scan is
+// not cut short; the program ends by itself once its event loop runs.
+TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
+{
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && runtime.isValid());
+    QProcess manager;
+    manager.setProcessEnvironment(probe::Environment(runtime));
+    manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    const QString pidFile = runtime.filePath(QStringLiteral("quillon/manager.pid"));
+    const QDeadlineTimer by(30000);
+    while (!QFileInfo::exists(pidFile) && manager.state() == QProcess::Running && !by.hasExpired())
+        manager.waitForFinished(5);
+    ASSERT_TRUE(QFileInfo::exists(pidFile));
+    QByteArray out = manager.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("SHOWN")) << "the window was shown before the signal: " << out.toStdString();
+    ::kill(static_cast<pid_t>(manager.processId()), SIGHUP);
+    if (!probe::EndsWithin(manager, 60000)) {
+        ADD_FAILURE() << "the program did not end within 60 s";
+        return;
+    }
+    out += manager.readAllStandardOutput();
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.exitCode(), 0);
+    EXPECT_TRUE(out.endsWith("ENDED 0\n")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ShellExitProcess,
+                         ::testing::Values(EndingCase{"SIGHUP", Ending::Hangup}, EndingCase{"SIGINT", Ending::Interrupt},
+                                           EndingCase{"SIGQUIT", Ending::Quit},
+                                           EndingCase{"DisplayLost", Ending::DisplayLost}),
+                         [](const ::testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.what); });
+
+}  // namespace
