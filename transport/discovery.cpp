@@ -10,6 +10,7 @@
 #include "transport/controller_info.h"
 #include "transport/exchange.h"
 #include "transport/mailbox.h"
+#include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
@@ -289,6 +290,8 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
+        // What a process before this one left on the disks goes back before the first knock.
+        ReplayMailboxJournal();
         ResetPass();
         AssignmentPass(firstScan);
         // The serial numbers say which board is which.
