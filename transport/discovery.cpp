@@ -10,7 +10,6 @@
 #include "transport/controller_info.h"
 #include "transport/exchange.h"
 #include "transport/mailbox.h"
-#include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
@@ -290,8 +289,6 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
-        // What a process before this one left on the disks goes back before the first knock.
-        ReplayMailboxJournal();
         ResetPass();
         AssignmentPass(firstScan);
         // The serial numbers say which board is which.

@@ -98,7 +98,9 @@ inline constexpr size_t kMailboxJournalRecordBytes = 620;
 // sector, a request or an answer that checks out) gets its kept content written back, read back
 // and its record dropped; a record whose sector holds anything else is dropped and named; one
 // whose disk is absent or another disk stays. Damaged records are named, set aside and never
-// written from. Every keep calls it first; discovery calls it before its first knock.
+// written from. Every keep calls it before it reads the sector it keeps, so the first keep of a
+// process (which precedes its first knock) does the work; a process that keeps nothing never
+// touches the journal.
 void ReplayMailboxJournal();
 
 // For MailboxKeeper. Records the kept content of the sector at `offset` of `handle` durably;
