@@ -386,10 +386,12 @@ bool HoldsOurSector(const uint8_t sector[512])
     return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount);
 }
 
+// The folder is not synced after the removal: a record that outlives its drop (a crash right
+// after it) finds its sector holding the kept content at the next start and goes without a word.
 bool Drop(MailboxJournalFiles& files, const std::string& name)
 {
     Release(name);
-    return files.Remove(name) && files.SyncFolder();
+    return files.Remove(name);
 }
 
 // Writes the kept content back and reads it back; true when the sector holds it.
@@ -587,15 +589,12 @@ void ReplayMailboxJournal()
     }
     g_transport.journalUsable = true;
     std::sort(names.begin(), names.end());
-    bool removed = false;
     for (const std::string& name : names) {
         if (EndsWith(name, kTemporarySuffix))
-            removed = files->Remove(name) || removed;  // never renamed: nothing was written over its sector
+            (void)files->Remove(name);  // never renamed: nothing was written over its sector
         else if (EndsWith(name, kRecordSuffix))
             ReplayRecord(*files, name);
     }
-    if (removed)
-        (void)files->SyncFolder();
 }
 
 bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[512], std::string& record)

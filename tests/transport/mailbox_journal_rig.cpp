@@ -4,7 +4,7 @@
 // have changed. Never run it on a machine whose disks hold data: it knocks every /dev/sd* it finds.
 //
 //   mailbox_journal_rig KILLS SEED        the check
-//   mailbox_journal_rig measure           one full scan with the journal and one without it
+//   mailbox_journal_rig measure           full scans with the journal's files and without them
 //
 // Prints one line per check and "N passed, N failed"; exits 0 only when nothing failed.
 #include <fcntl.h>
@@ -155,14 +155,20 @@ int main(int argc, char** argv)
         return 1;
 
     if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
+        // Three rounds of each, taken in turns, so that the guest's drift falls on both.
         platform::InstallLinuxDriveProvider();
-        ResetTransportState();
-        SetMailboxJournalFiles(std::make_shared<NoJournal>());
-        const double without = ScanSeconds(false);
-        ResetTransportState();
-        SetMailboxJournalFiles(MakeFolderJournalFiles(kJournalFolder));
-        const double with = ScanSeconds(false);
-        std::printf("full scan of %zu plain disks: %.3f s without the journal, %.3f s with it (%+.1f ms)\n",
+        double without = 0;
+        double with = 0;
+        for (int round = 0; round < 3; ++round) {
+            ResetTransportState();
+            SetMailboxJournalFiles(std::make_shared<NoJournal>());
+            without += ScanSeconds(false) / 3;
+            ResetTransportState();
+            SetMailboxJournalFiles(MakeFolderJournalFiles(kJournalFolder));
+            with += ScanSeconds(false) / 3;
+        }
+        std::printf("full scan of %zu plain disks (mean of 3): %.3f s without the journal's files, %.3f s with them "
+                    "(%+.1f ms)\n",
                     disks.size(), without, with, (with - without) * 1000.0);
         Check(JournalRecords() == 0, "the journal is empty after the scan");
         std::printf("%d passed, %d failed\n", g_passed, g_failed);
