@@ -404,23 +404,6 @@ bool WriteBack(platform::Drive* handle, int64_t offset, const uint8_t content[51
     return written && ReadRawSector(handle, offset, again, sizeof(again)) && std::memcmp(again, content, 512) == 0;
 }
 
-struct OpenedDrive {
-    platform::Drive* handle = nullptr;
-    explicit OpenedDrive(int number)
-    {
-        char path[128];
-        platform::FormatPhysicalDrivePath(number, path);
-        handle = platform::OpenPhysicalDrive(path);
-    }
-    ~OpenedDrive()
-    {
-        if (handle != nullptr)
-            platform::CloseDrive(handle);
-    }
-    OpenedDrive(const OpenedDrive&) = delete;
-    OpenedDrive& operator=(const OpenedDrive&) = delete;
-};
-
 void ReplayRecord(MailboxJournalFiles& files, const std::string& name)
 {
     std::vector<uint8_t> bytes;
@@ -436,19 +419,19 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name)
                  + (setAside ? " (kept as " + aside + ")" : std::string()));
         return;
     }
-    OpenedDrive drive(r.drive);
-    if (drive.handle == nullptr) {
+    DriveByNumber drive(r.drive);
+    if (drive.Get() == nullptr) {
         Hold(name);  // the disk is absent: the record waits until it comes back
         return;
     }
     MailboxJournalRecord now;
-    ReadDiskIdentity(drive.handle, now);
+    ReadDiskIdentity(drive.Get(), now);
     if (!SameDisk(r, now)) {
         Hold(name);  // another disk at that drive: it is not written
         return;
     }
     uint8_t sector[512];
-    if (!ReadRawSector(drive.handle, r.byteOffset, sector, sizeof(sector))) {
+    if (!ReadRawSector(drive.Get(), r.byteOffset, sector, sizeof(sector))) {
         Hold(name);
         Tell(MailboxJournalNote::Kind::NotWrittenBack, &r,
              "a scan was cut short and " + SectorText(r) + " cannot be read; its journal record is kept for the next start");
@@ -465,7 +448,7 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name)
                  + " holds other data now (written since): its journal record was dropped and nothing was written");
         return;
     }
-    if (!WriteBack(drive.handle, r.byteOffset, r.content)) {
+    if (!WriteBack(drive.Get(), r.byteOffset, r.content)) {
         Hold(name);
         Tell(MailboxJournalNote::Kind::NotWrittenBack, &r,
              "a scan was cut short and the kept content of " + SectorText(r)

@@ -113,16 +113,33 @@ protected:
         SetMailboxJournalFiles(files);
         notes_.clear();
     }
-    // Process one dies right after its first write to drive 0 (a knock over its mailbox sector);
-    // returns the journal it leaves.
-    std::shared_ptr<CrashJournalFiles> DieAfterFirstWriteToDrive0(const std::shared_ptr<sim::Emulator>& emulator)
+    // The every-layout world after a process died right after its first write to drive 0 (a
+    // knock over its mailbox sector): the sector before and after, and the journal left.
+    struct CutShort {
+        std::shared_ptr<sim::Emulator> emulator;
+        uint64_t lba = 0;
+        std::array<uint8_t, 512> own{};
+        std::array<uint8_t, 512> knocked{};
+        Sectors before;
+        std::shared_ptr<CrashJournalFiles> left;
+    };
+    CutShort DieAfterFirstWriteToDrive0()
     {
+        CutShort c;
+        c.emulator = std::make_shared<sim::Emulator>(EveryLayout());
+        c.lba = static_cast<uint64_t>(c.emulator->MailboxLba(0));
+        c.own = c.emulator->PeekSector(0, c.lba);
+        c.before = LowSectors(*c.emulator);
         auto cut = std::make_shared<CutOff>();
         cut->dieAfterFirstWrite = true;
         cut->writeDrive = 0;
-        auto files = DyingProcess(emulator, cut);
+        auto files = DyingProcess(c.emulator, cut);
         (void)EnumerateControllers(nullptr);
-        return files->AfterCrash(true);
+        c.left = files->AfterCrash(true);
+        c.knocked = c.emulator->PeekSector(0, c.lba);
+        EXPECT_NE(c.knocked, c.own);
+        EXPECT_EQ(Records(*c.left).size(), 1u);
+        return c;
     }
     int CountNotes(MailboxJournalNote::Kind kind) const
     {
@@ -199,14 +216,8 @@ TEST_F(MailboxJournal, ScanCutOffAtEveryStepIsMendedByTheNextProcess)
 // back at that drive, a later process writes its sector back.
 TEST_F(MailboxJournal, RecordOfAnotherDiskWritesNothingUntilItsDiskIsBack)
 {
-    auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
-    const uint64_t lba = static_cast<uint64_t>(emulator->MailboxLba(0));
-    const auto own = emulator->PeekSector(0, lba);
-    auto left = DieAfterFirstWriteToDrive0(emulator);
-    const auto knocked = emulator->PeekSector(0, lba);
-    ASSERT_NE(knocked, own);
-    ASSERT_EQ(Records(*left).size(), 1u);
-
+    const CutShort c = DieAfterFirstWriteToDrive0();
+    const auto& [emulator, lba, own, knocked, before, left] = c;
     emulator->ModifyScenario([](sim::Scenario& s) { s.drives[0].serial = "ANOTHER0001"; });
     NewProcess(emulator, left);
     (void)EnumerateControllers(nullptr);
@@ -226,12 +237,8 @@ TEST_F(MailboxJournal, RecordOfAnotherDiskWritesNothingUntilItsDiskIsBack)
 // sector is written back before the knock of that scan.
 TEST_F(MailboxJournal, RecordOfAnAbsentDiskStaysUntilItOpensAgain)
 {
-    auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
-    const uint64_t lba = static_cast<uint64_t>(emulator->MailboxLba(0));
-    const auto own = emulator->PeekSector(0, lba);
-    auto left = DieAfterFirstWriteToDrive0(emulator);
-    const auto knocked = emulator->PeekSector(0, lba);
-
+    const CutShort c = DieAfterFirstWriteToDrive0();
+    const auto& [emulator, lba, own, knocked, before, left] = c;
     sim::DriveFaults absent;
     absent.doesNotOpen = true;
     absent.openError = platform::OpenError::NoSuchDrive;
@@ -253,9 +260,8 @@ TEST_F(MailboxJournal, RecordOfAnAbsentDiskStaysUntilItOpensAgain)
 // sector keeps what was written there.
 TEST_F(MailboxJournal, SectorWrittenSinceIsLeftAloneAndNamed)
 {
-    auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
-    const uint64_t lba = static_cast<uint64_t>(emulator->MailboxLba(0));
-    auto left = DieAfterFirstWriteToDrive0(emulator);
+    const CutShort c = DieAfterFirstWriteToDrive0();
+    const auto& [emulator, lba, own, knocked, before, left] = c;
     std::array<uint8_t, 512> theirs{};
     for (size_t i = 0; i < theirs.size(); ++i)
         theirs[i] = static_cast<uint8_t>(i * 13 + 1);
@@ -295,11 +301,8 @@ TEST_F(MailboxJournal, DamagedRecordIsNamedAndNeverWrittenFrom)
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
-        auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
-        const uint64_t lba = static_cast<uint64_t>(emulator->MailboxLba(0));
-        const auto drive5 = LowSectors(*emulator);
-        auto left = DieAfterFirstWriteToDrive0(emulator);
-        const auto knocked = emulator->PeekSector(0, lba);
+        const CutShort c = DieAfterFirstWriteToDrive0();
+        const auto& [emulator, lba, own, knocked, before, left] = c;
         const std::vector<std::string> records = Records(*left);
         ASSERT_EQ(records.size(), 1u);
         std::vector<uint8_t> bytes = left->Get(records[0]);
@@ -309,7 +312,7 @@ TEST_F(MailboxJournal, DamagedRecordIsNamedAndNeverWrittenFrom)
         NewProcess(emulator, left);
         (void)EnumerateControllers(nullptr);
         EXPECT_EQ(emulator->PeekSector(0, lba), knocked);
-        EXPECT_EQ(emulator->PeekSector(5, 39), drive5[5 * kLowSectors + 39]);
+        EXPECT_EQ(emulator->PeekSector(5, 39), before[5 * kLowSectors + 39]);
         EXPECT_TRUE(Records(*left).empty());
         EXPECT_EQ(left->Get(records[0] + ".damaged"), bytes);
         ASSERT_EQ(CountNotes(MailboxJournalNote::Kind::Damaged), 1);
