@@ -18,13 +18,5 @@ disks=("64:QUILLON RIG DISK A:QRIGSER0001"
 args=() expect=()
 for d in "${disks[@]}"; do args+=(--disk "$d"); expect+=("${d#*:}"); done
 
-out=$("$rig" "${args[@]}" -- "$program" "${expect[@]}" 2>&1)
-code=$?
-printf '%s\n' "$out"
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/kernel-disk-rig
-if ((code != 0)) && ! grep -qE '^[0-9]+ passed, [0-9]+ failed$' <<<"$out"; then
-  command -v qemu-system-x86_64 >/dev/null || skip "QEMU is not available (the rig could not install it)"
-  [[ -f $cache/vmlinuz ]] || skip "no guest kernel (the rig could not fetch it)"
-fi
-grep -qE '^[0-9]+ passed, 0 failed$' <<<"$out" || exit 1
-exit "$code"
+. "$(dirname "$0")/../support/disk_rig_run.sh"
+disk_rig_run "$rig" "${args[@]}" -- "$program" "${expect[@]}"

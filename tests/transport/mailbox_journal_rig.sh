@@ -32,15 +32,9 @@ mkfs.ext4 -q -F "$images/disk-5.img" >/dev/null 2>&1 || exit 1
 args=()
 for i in 0 1 2 3 4 5; do args+=(--disk "32:QUILLON JOURNAL RIG $i:QJRIG000$i"); done
 echo "seed $seed"
-out=$("$rig" "${args[@]}" --keep-images "$images" -- "$program" "$kills" "$seed" 2>&1)
+. "$(dirname "$0")/../support/disk_rig_run.sh"
+disk_rig_run "$rig" "${args[@]}" --keep-images "$images" -- "$program" "$kills" "$seed"
 code=$?
-printf '%s\n' "$out"
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/kernel-disk-rig
-if ((code != 0)) && ! grep -qE '^[0-9]+ passed, [0-9]+ failed$' <<<"$out"; then
-  command -v qemu-system-x86_64 >/dev/null || skip "QEMU is not available (the rig could not install it)"
-  [[ -f $cache/vmlinuz ]] || skip "no guest kernel (the rig could not fetch it)"
-fi
-grep -qE '^[0-9]+ passed, 0 failed$' <<<"$out" || exit 1
 
 # What the disks' own tools say of the layouts the scans went over.
 failed=0
