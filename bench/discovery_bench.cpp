@@ -273,6 +273,54 @@ void BM_DemoDiscoveryJournalCost(benchmark::State& state)
 }
 BENCHMARK(BM_DemoDiscoveryJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same for one monitoring step of the demo (change detection and a status poll of both
+// controllers), which the monitor thread repeats: each exchange keeps the mailbox sector, so each
+// is journaled.
+void BM_DemoMonitoringStepJournalCost(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    auto emulator = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+    sim::InstallEmulator(emulator);
+    emulator->SetIoLogEnabled(false);
+    std::string folder;
+    std::shared_ptr<MailboxJournalFiles> inner = MakeMemoryJournalFiles();
+    if (state.range(0) == 1) {
+        char pattern[] = "/var/tmp/quillon-journal-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            state.SkipWithError("no folder for the journal");
+            return;
+        }
+        folder = pattern;
+        inner = MakeFolderJournalFiles(folder + "/mailbox-journal");
+    }
+    auto files = std::make_shared<CountedJournalFiles>(inner);
+    SetMailboxJournalFiles(files);
+    ResetTransportState();
+    const int controllers = EnumerateControllers(nullptr);
+    const uint64_t recordsBefore = files->records;
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        bool changed = DetectConfigurationChange();
+        for (int c = 0; c < controllers; ++c) {
+            uint8_t report[2];
+            HW_MONITOR_INFO monitor;
+            changed |= PollControllerStatus(c, report, &monitor);
+        }
+        benchmark::DoNotOptimize(changed);
+        ++steps;
+    }
+    state.counters["records_per_step"] =
+        static_cast<double>(files->records - recordsBefore) / static_cast<double>(steps);
+    SetMailboxJournalFiles(MakeMemoryJournalFiles());
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+BENCHMARK(BM_DemoMonitoringStepJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
