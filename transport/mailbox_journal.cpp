@@ -215,10 +215,19 @@ private:
     std::map<std::string, std::vector<uint8_t>> files_;
 };
 
-std::mutex g_seamLock;
-std::shared_ptr<MailboxJournalFiles> g_files;
-std::shared_ptr<MailboxJournalFiles> g_defaultFiles;
-MailboxJournalReport g_report;
+// What is installed. Made on first use and never destroyed: an object that removes its report
+// hook from its destructor (the model, a global) may go after every static of this file.
+struct Seam {
+    std::mutex lock;
+    std::shared_ptr<MailboxJournalFiles> files;
+    std::shared_ptr<MailboxJournalFiles> defaultFiles;
+    MailboxJournalReport report;
+};
+Seam& TheSeam()
+{
+    static Seam* const seam = new Seam;
+    return *seam;
+}
 
 // ---- Records --------------------------------------------------------------------------------
 
@@ -347,8 +356,8 @@ void Tell(MailboxJournalNote::Kind kind, const MailboxJournalRecord* r, const st
     std::fprintf(stderr, "Quillon: %s\n", text.c_str());
     MailboxJournalReport report;
     {
-        std::lock_guard<std::mutex> guard(g_seamLock);
-        report = g_report;
+        std::lock_guard<std::mutex> guard(TheSeam().lock);
+        report = TheSeam().report;
     }
     if (report)
         report(note);
@@ -488,24 +497,25 @@ std::string DefaultMailboxJournalFolder()
 
 void SetMailboxJournalFiles(std::shared_ptr<MailboxJournalFiles> files)
 {
-    std::lock_guard<std::mutex> guard(g_seamLock);
-    g_files = std::move(files);
+    std::lock_guard<std::mutex> guard(TheSeam().lock);
+    TheSeam().files = std::move(files);
 }
 
 std::shared_ptr<MailboxJournalFiles> CurrentMailboxJournalFiles()
 {
-    std::lock_guard<std::mutex> guard(g_seamLock);
-    if (g_files)
-        return g_files;
-    if (!g_defaultFiles)
-        g_defaultFiles = MakeFolderJournalFiles(DefaultMailboxJournalFolder());
-    return g_defaultFiles;
+    Seam& seam = TheSeam();
+    std::lock_guard<std::mutex> guard(seam.lock);
+    if (seam.files)
+        return seam.files;
+    if (!seam.defaultFiles)
+        seam.defaultFiles = MakeFolderJournalFiles(DefaultMailboxJournalFolder());
+    return seam.defaultFiles;
 }
 
 void SetMailboxJournalReport(MailboxJournalReport report)
 {
-    std::lock_guard<std::mutex> guard(g_seamLock);
-    g_report = std::move(report);
+    std::lock_guard<std::mutex> guard(TheSeam().lock);
+    TheSeam().report = std::move(report);
 }
 
 std::array<uint8_t, kMailboxJournalRecordBytes> EncodeMailboxJournalRecord(const MailboxJournalRecord& r)
