@@ -231,6 +231,48 @@ private:
     std::shared_ptr<MailboxJournalFiles> inner_;
 };
 
+// The demo's emulator with a counted mailbox journal, in memory (argument 0) or in a new folder
+// under /var/tmp (argument 1, on disk); everything is removed again when it goes.
+class DemoWithJournal {
+public:
+    explicit DemoWithJournal(benchmark::State& state)
+        : emulator_(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()))
+    {
+        sim::InstallEmulator(emulator_);
+        emulator_->SetIoLogEnabled(false);
+        std::shared_ptr<MailboxJournalFiles> inner = MakeMemoryJournalFiles();
+        if (state.range(0) == 1) {
+            char pattern[] = "/var/tmp/quillon-journal-bench-XXXXXX";
+            if (::mkdtemp(pattern) == nullptr) {
+                state.SkipWithError("no folder for the journal");
+            } else {
+                folder_ = pattern;
+                inner = MakeFolderJournalFiles(folder_ + "/mailbox-journal");
+            }
+        }
+        files = std::make_shared<CountedJournalFiles>(inner);
+        SetMailboxJournalFiles(files);
+    }
+    ~DemoWithJournal()
+    {
+        SetMailboxJournalFiles(MakeMemoryJournalFiles());
+        platform::SetDriveProvider(nullptr);
+        ResetTransportState();
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    DemoWithJournal(const DemoWithJournal&) = delete;
+    DemoWithJournal& operator=(const DemoWithJournal&) = delete;
+    std::shared_ptr<CountedJournalFiles> files;
+
+private:
+    platform::ScopedVirtualTime time_;
+    std::shared_ptr<sim::Emulator> emulator_;
+    std::string folder_;
+};
+
 // What the mailbox journal adds to the demo's start-up discovery: the same scan with the journal
 // in memory (argument 0: its bookkeeping, the IDENTIFY of each kept disk and the read-back of each
 // restored sector) and in a folder on disk (argument 1: besides, every record written, synced,
@@ -238,23 +280,8 @@ private:
 // virtual and not in it (they are the same either way: 1.2 s per plain disk).
 void BM_DemoDiscoveryJournalCost(benchmark::State& state)
 {
-    platform::ScopedVirtualTime time;
-    auto emulator = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
-    sim::InstallEmulator(emulator);
-    emulator->SetIoLogEnabled(false);
-    std::string folder;
-    std::shared_ptr<MailboxJournalFiles> inner = MakeMemoryJournalFiles();
-    if (state.range(0) == 1) {
-        char pattern[] = "/var/tmp/quillon-journal-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            state.SkipWithError("no folder for the journal");
-            return;
-        }
-        folder = pattern;
-        inner = MakeFolderJournalFiles(folder + "/mailbox-journal");
-    }
-    auto files = std::make_shared<CountedJournalFiles>(inner);
-    SetMailboxJournalFiles(files);
+    DemoWithJournal demo(state);
+    const std::shared_ptr<CountedJournalFiles>& files = demo.files;
     uint64_t scans = 0;
     for (auto _ : state) {
         ResetTransportState();
@@ -263,13 +290,6 @@ void BM_DemoDiscoveryJournalCost(benchmark::State& state)
     }
     state.counters["records_per_scan"] = static_cast<double>(files->records) / static_cast<double>(scans);
     state.counters["syncs_per_scan"] = static_cast<double>(files->syncs) / static_cast<double>(scans);
-    SetMailboxJournalFiles(MakeMemoryJournalFiles());
-    platform::SetDriveProvider(nullptr);
-    ResetTransportState();
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
 }
 BENCHMARK(BM_DemoDiscoveryJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -278,23 +298,8 @@ BENCHMARK(BM_DemoDiscoveryJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 // is journaled.
 void BM_DemoMonitoringStepJournalCost(benchmark::State& state)
 {
-    platform::ScopedVirtualTime time;
-    auto emulator = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
-    sim::InstallEmulator(emulator);
-    emulator->SetIoLogEnabled(false);
-    std::string folder;
-    std::shared_ptr<MailboxJournalFiles> inner = MakeMemoryJournalFiles();
-    if (state.range(0) == 1) {
-        char pattern[] = "/var/tmp/quillon-journal-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            state.SkipWithError("no folder for the journal");
-            return;
-        }
-        folder = pattern;
-        inner = MakeFolderJournalFiles(folder + "/mailbox-journal");
-    }
-    auto files = std::make_shared<CountedJournalFiles>(inner);
-    SetMailboxJournalFiles(files);
+    DemoWithJournal demo(state);
+    const std::shared_ptr<CountedJournalFiles>& files = demo.files;
     ResetTransportState();
     const int controllers = EnumerateControllers(nullptr);
     const uint64_t recordsBefore = files->records;
@@ -311,13 +316,6 @@ void BM_DemoMonitoringStepJournalCost(benchmark::State& state)
     }
     state.counters["records_per_step"] =
         static_cast<double>(files->records - recordsBefore) / static_cast<double>(steps);
-    SetMailboxJournalFiles(MakeMemoryJournalFiles());
-    platform::SetDriveProvider(nullptr);
-    ResetTransportState();
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
 }
 BENCHMARK(BM_DemoMonitoringStepJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
