@@ -141,7 +141,9 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // The tray's Quit, the close button and the end of the session wait for a flash the same way.
     presence.GuardApplicationQuit();
 
-    // The first scan runs on this thread with no other thread of the program in existence.
+    // The first scan runs on this thread with no other thread of the program in existence. What
+    // it writes back of a scan cut short before (the mailbox journal) goes to the event log too.
+    api.LogMailboxJournalMessages();
     api.SetCommandSignature(protocol::kCommandSignature);
     platform::ResetOpenCounts();
     const int found = api.RefreshAllControllers();

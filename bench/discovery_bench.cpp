@@ -5,8 +5,12 @@
 // one sector write and one read per command.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "sim/emulator.h"
@@ -191,6 +195,129 @@ void BM_DemoDiscoveryWithAndWithoutTheSystemDisk(benchmark::State& state)
     ResetTransportState();
 }
 BENCHMARK(BM_DemoDiscoveryWithAndWithoutTheSystemDisk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Passes the journal's file steps on and counts the records written and the syncs.
+class CountedJournalFiles final : public MailboxJournalFiles {
+public:
+    explicit CountedJournalFiles(std::shared_ptr<MailboxJournalFiles> inner) : inner_(std::move(inner)) {}
+    bool Prepare(std::string* error) override { return inner_->Prepare(error); }
+    bool List(std::vector<std::string>& names) override { return inner_->List(names); }
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes, size_t limit) override
+    {
+        return inner_->Read(name, bytes, limit);
+    }
+    bool Write(const std::string& name, const uint8_t* data, size_t size) override
+    {
+        ++records;
+        return inner_->Write(name, data, size);
+    }
+    bool Sync(const std::string& name) override
+    {
+        ++syncs;
+        return inner_->Sync(name);
+    }
+    bool Rename(const std::string& from, const std::string& to) override { return inner_->Rename(from, to); }
+    bool Remove(const std::string& name) override { return inner_->Remove(name); }
+    bool SyncFolder() override
+    {
+        ++syncs;
+        return inner_->SyncFolder();
+    }
+    std::string Where() const override { return inner_->Where(); }
+    uint64_t records = 0;
+    uint64_t syncs = 0;
+
+private:
+    std::shared_ptr<MailboxJournalFiles> inner_;
+};
+
+// The demo's emulator with a counted mailbox journal, in memory (argument 0) or in a new folder
+// under /var/tmp (argument 1, on disk); everything is removed again when it goes.
+class DemoWithJournal {
+public:
+    explicit DemoWithJournal(benchmark::State& state)
+        : emulator_(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()))
+    {
+        sim::InstallEmulator(emulator_);
+        emulator_->SetIoLogEnabled(false);
+        std::shared_ptr<MailboxJournalFiles> inner = MakeMemoryJournalFiles();
+        if (state.range(0) == 1) {
+            char pattern[] = "/var/tmp/quillon-journal-bench-XXXXXX";
+            if (::mkdtemp(pattern) == nullptr) {
+                state.SkipWithError("no folder for the journal");
+            } else {
+                folder_ = pattern;
+                inner = MakeFolderJournalFiles(folder_ + "/mailbox-journal");
+            }
+        }
+        files = std::make_shared<CountedJournalFiles>(inner);
+        SetMailboxJournalFiles(files);
+    }
+    ~DemoWithJournal()
+    {
+        SetMailboxJournalFiles(MakeMemoryJournalFiles());
+        platform::SetDriveProvider(nullptr);
+        ResetTransportState();
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    DemoWithJournal(const DemoWithJournal&) = delete;
+    DemoWithJournal& operator=(const DemoWithJournal&) = delete;
+    std::shared_ptr<CountedJournalFiles> files;
+
+private:
+    platform::ScopedVirtualTime time_;
+    std::shared_ptr<sim::Emulator> emulator_;
+    std::string folder_;
+};
+
+// What the mailbox journal adds to the demo's start-up discovery: the same scan with the journal
+// in memory (argument 0: its bookkeeping, the IDENTIFY of each kept disk and the read-back of each
+// restored sector) and in a folder on disk (argument 1: besides, every record written, synced,
+// renamed and its folder synced, and dropped again). Wall-clock time; the protocol's pauses are
+// virtual and not in it (they are the same either way: 1.2 s per plain disk).
+void BM_DemoDiscoveryJournalCost(benchmark::State& state)
+{
+    DemoWithJournal demo(state);
+    const std::shared_ptr<CountedJournalFiles>& files = demo.files;
+    uint64_t scans = 0;
+    for (auto _ : state) {
+        ResetTransportState();
+        benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+        ++scans;
+    }
+    state.counters["records_per_scan"] = static_cast<double>(files->records) / static_cast<double>(scans);
+    state.counters["syncs_per_scan"] = static_cast<double>(files->syncs) / static_cast<double>(scans);
+}
+BENCHMARK(BM_DemoDiscoveryJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for one monitoring step of the demo (change detection and a status poll of both
+// controllers), which the monitor thread repeats: each exchange keeps the mailbox sector, so each
+// is journaled.
+void BM_DemoMonitoringStepJournalCost(benchmark::State& state)
+{
+    DemoWithJournal demo(state);
+    const std::shared_ptr<CountedJournalFiles>& files = demo.files;
+    ResetTransportState();
+    const int controllers = EnumerateControllers(nullptr);
+    const uint64_t recordsBefore = files->records;
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        bool changed = DetectConfigurationChange();
+        for (int c = 0; c < controllers; ++c) {
+            uint8_t report[2];
+            HW_MONITOR_INFO monitor;
+            changed |= PollControllerStatus(c, report, &monitor);
+        }
+        benchmark::DoNotOptimize(changed);
+        ++steps;
+    }
+    state.counters["records_per_step"] =
+        static_cast<double>(files->records - recordsBefore) / static_cast<double>(steps);
+}
+BENCHMARK(BM_DemoMonitoringStepJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -41,7 +41,11 @@ CVXRaidAPI::CVXRaidAPI()
 {
 }
 
-CVXRaidAPI::~CVXRaidAPI() = default;
+CVXRaidAPI::~CVXRaidAPI()
+{
+    if (logsMailboxJournal_)
+        SetMailboxJournalReport(nullptr);
+}
 
 void CVXRaidAPI::SetConfiguring(bool configuring)
 {

@@ -10,6 +10,7 @@
 #include "VXRaidTypes.h"
 #include "platform/regular_file.h"
 #include "transport/controller_info.h"
+#include "transport/mailbox_journal.h"
 
 #include <QDateTime>
 #include <QList>
@@ -97,6 +98,14 @@ public:
 
     // ---- Event log. Appends a copy to newEvents, then the entry's line to the event log file.
     void WriteEventLog(const EVENT_LOG_ENTRY& entry);
+    // The event log entry of a message of the mailbox journal (a sector that a scan cut short
+    // left and that was written back, a record dropped or damaged, an unusable journal): module
+    // "Mailbox journal", the whole message as arg1, the disk as arg2; a warning, or an error when
+    // something could not be mended.
+    [[nodiscard]] EVENT_LOG_ENTRY MailboxJournalEntry(const MailboxJournalNote& note) const;
+    // Writes every message of the mailbox journal to the event log from now on, on the thread of
+    // the application object (a message of another thread is queued there).
+    void LogMailboxJournalMessages();
     // The entry's line without its line end. ';', CR and LF inside a text become blanks.
     static QString EventLogLine(const EVENT_LOG_ENTRY& entry);
     // Parses one line (line end removed or not). Empty argument fields read as "NULL". False when
@@ -372,6 +381,7 @@ private:
     SmtpOptions smtpOptions_;
     bool dataDirNoticeGiven_ = false;
     EventLogProblem eventLogProblem_ = EventLogProblem::None;
+    bool logsMailboxJournal_ = false;  // this object is the mailbox journal's report (removed when it goes)
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 

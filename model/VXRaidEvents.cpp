@@ -1,7 +1,9 @@
 // Event texts and the event log file.
 #include "VXRaidAPI.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QStringList>
 
 #include <cerrno>
@@ -288,6 +290,33 @@ void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
         }
     }
     ::close(fd);
+}
+
+EVENT_LOG_ENTRY CVXRaidAPI::MailboxJournalEntry(const MailboxJournalNote& note) const
+{
+    EVENT_LOG_ENTRY e;
+    e.dateTime = Now();
+    const bool mended = note.kind == MailboxJournalNote::Kind::WrittenBack || note.kind == MailboxJournalNote::Kind::Dropped;
+    e.type = mended ? 1 : 2;
+    e.code = 0;
+    e.module = QStringLiteral("Mailbox journal");
+    e.arg1 = QString::fromStdString(note.text);
+    if (!note.disk.empty())
+        e.arg2 = QString::fromStdString(note.disk);
+    return e;
+}
+
+void CVXRaidAPI::LogMailboxJournalMessages()
+{
+    logsMailboxJournal_ = true;
+    SetMailboxJournalReport([this](const MailboxJournalNote& note) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr || QThread::currentThread() == app->thread()) {
+            WriteEventLog(MailboxJournalEntry(note));
+            return;
+        }
+        QMetaObject::invokeMethod(app, [this, note] { WriteEventLog(MailboxJournalEntry(note)); }, Qt::QueuedConnection);
+    });
 }
 
 bool CVXRaidAPI::ParseEventLogLine(const QString& rawLine, EVENT_LOG_ENTRY* entry)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -17,6 +18,9 @@ constexpr char kPrefix[] = "\\\\.\\PhysicalDrive";
 std::atomic<DriveAccessCheck> g_check{nullptr};
 std::atomic<uint32_t> g_opened{0};
 std::atomic<uint32_t> g_denied{0};
+// The number each open handle was opened by (OpenPhysicalDrive to CloseDrive).
+std::mutex g_numbersLock;
+std::unordered_map<const Drive*, int> g_numbers;
 
 void Check(const char* operation, int number)
 {
@@ -132,10 +136,28 @@ Drive* OpenPhysicalDrive(const char* path)
         ++g_denied;
     if (drive && g_check.load() != nullptr)
         drive = std::make_unique<CheckedDrive>(std::move(drive), number);
+    if (drive) {
+        std::lock_guard<std::mutex> guard(g_numbersLock);
+        g_numbers[drive.get()] = number;
+    }
     return drive.release();
 }
 
-void CloseDrive(Drive* drive) { delete drive; }
+void CloseDrive(Drive* drive)
+{
+    if (drive != nullptr) {
+        std::lock_guard<std::mutex> guard(g_numbersLock);
+        g_numbers.erase(drive);
+    }
+    delete drive;
+}
+
+int PhysicalDriveNumber(const Drive* drive)
+{
+    std::lock_guard<std::mutex> guard(g_numbersLock);
+    const auto found = g_numbers.find(drive);
+    return found == g_numbers.end() ? -1 : found->second;
+}
 
 OpenError LastOpenError() { return t_lastError; }
 

@@ -73,6 +73,8 @@ void SetDriveAccessCheck(DriveAccessCheck check);
 // last failure on this thread is kept for diagnostics (LastOpenError).
 [[nodiscard]] Drive* OpenPhysicalDrive(const char* path);
 void CloseDrive(Drive* drive);
+// The number an open handle of OpenPhysicalDrive was opened by; -1 for any other pointer.
+[[nodiscard]] int PhysicalDriveNumber(const Drive* drive);
 [[nodiscard]] OpenError LastOpenError();
 
 // Opens since the last reset (all threads): those that gave a drive, and those refused for lack of

@@ -5,7 +5,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
        qt6-image-formats-plugins libgl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
        fonts-dejavu-core fonts-liberation2 libsystemd-dev libxcb1-dev libssl-dev fonts-wqy-microhei)
-test=(fdisk gdisk xz-utils python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
+test=(fdisk gdisk e2fsprogs xz-utils python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
       qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n openbox trayer
       x11-utils)
 run=(libxcb-cursor0 dbus-x11 qt6-translations-l10n)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "sim/operations.h"
+#include "transport/mailbox_journal.h"
 
 namespace sim {
 namespace {
@@ -43,6 +44,11 @@ std::unique_ptr<platform::Drive> SimDriveProvider::Open(int number, platform::Op
 
 void InstallEmulator(std::shared_ptr<Emulator> emulator)
 {
+    // The journal of kept mailbox sectors lives as long as the emulator's disks: in its state
+    // folder, or in memory with an emulator that has none.
+    const std::string folder = emulator ? emulator->StateFolder() : std::string();
+    SetMailboxJournalFiles(folder.empty() ? MakeMemoryJournalFiles()
+                                          : MakeFolderJournalFiles(folder + "/" + kMailboxJournalFolderName));
     platform::SetDriveProvider(std::make_shared<SimDriveProvider>(std::move(emulator)));
     InstallRescanHook();
 }

@@ -19,7 +19,12 @@ private:
     std::shared_ptr<Emulator> emulator_;
 };
 
-// Installs an emulator as the drive backend (platform::SetDriveProvider).
+// The folder of the mailbox journal inside an emulator's state folder.
+inline constexpr const char* kMailboxJournalFolderName = "mailbox-journal";
+
+// Installs an emulator as the drive backend (platform::SetDriveProvider), and the mailbox journal
+// that goes with its disks: the folder kMailboxJournalFolderName of its state folder, or one in
+// memory for an emulator without a state folder.
 void InstallEmulator(std::shared_ptr<Emulator> emulator);
 
 // An emulator on a state folder: loads the state there, or starts from DefaultDemoScenario()

@@ -16,35 +16,6 @@
 
 namespace {
 
-// An open drive by number, closed when the object goes.
-class DriveByNumber {
-public:
-    explicit DriveByNumber(int number)
-    {
-        platform::FormatPhysicalDrivePath(number, path_);
-        handle_ = platform::OpenPhysicalDrive(path_);
-    }
-    explicit DriveByNumber(const char path[128])
-    {
-        std::memcpy(path_, path, 128);
-        path_[127] = 0;
-        handle_ = platform::OpenPhysicalDrive(path_);
-    }
-    ~DriveByNumber()
-    {
-        if (handle_ != nullptr)
-            platform::CloseDrive(handle_);
-    }
-    DriveByNumber(const DriveByNumber&) = delete;
-    DriveByNumber& operator=(const DriveByNumber&) = delete;
-    [[nodiscard]] platform::Drive* Get() const { return handle_; }
-    [[nodiscard]] const char* Path() const { return path_; }
-
-private:
-    char path_[128] = {};
-    platform::Drive* handle_ = nullptr;
-};
-
 bool ExchangeStatus(platform::Drive* handle, int64_t offset, uint8_t answer[512])
 {
     const uint8_t command[2] = {1, 1};

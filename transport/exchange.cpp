@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "transport/codec.h"
 #include "transport/mailbox.h"
+#include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
@@ -110,8 +111,13 @@ bool MailboxKeeper::Keep(int64_t offset)
         return true;
     if (count_ >= kMaxSectors)
         return false;
+    // What a process before this one left on the disks goes back before anything is read to be
+    // kept (the first keep of a process precedes its first knock).
+    ReplayMailboxJournal();
     KeptSector& sector = kept_[count_];
     if (!ReadRawSector(handle_, offset, sector.content, sizeof(sector.content)))
+        return false;
+    if (!JournalKeptSector(handle_, offset, sector.content, sector.record))
         return false;
     sector.offset = offset;
     ++count_;
@@ -124,11 +130,15 @@ bool MailboxKeeper::Restore(bool* retried)
     bool again = false;
     // The last kept first: a sector found anew by a recovery was reached after the first one.
     while (count_ > 0) {
-        const KeptSector& sector = kept_[--count_];
-        if (WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content)))
-            continue;
-        again = true;
-        all = WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content)) && all;
+        KeptSector& sector = kept_[--count_];
+        bool written = WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content));
+        if (!written) {
+            again = true;
+            written = WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content));
+        }
+        JournalSectorRestored(handle_, sector.offset, sector.content, sector.record, written);
+        sector.record.clear();
+        all = written && all;
     }
     if (retried != nullptr)
         *retried = again;

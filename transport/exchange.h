@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/drive.h"
 
@@ -28,6 +29,10 @@ uint32_t AdvanceCommandTag();
 // written back (a failed write is tried once more), which also ends the pending answer. Later
 // exchanges and knocked recoveries of the same operation keep the content read first.
 //
+// What is kept is recorded in the mailbox journal (mailbox_journal.h) before anything is written
+// over it, and the record is dropped once the sector reads back with the kept content, so a
+// process that dies in between leaves the next one what it needs to write the sector back.
+//
 // A keeper is registered with the module while it lives: ExchangeCommand and KnockedExchange use
 // the keeper open for their handle, or bracket themselves when there is none. Keepers live on
 // the stack or inside an open controller handle; they are neither copied nor moved.
@@ -41,8 +46,9 @@ public:
     // The innermost keeper open for `handle`, or nullptr.
     [[nodiscard]] static MailboxKeeper* For(platform::Drive* handle);
 
-    // Reads and keeps the sector at `offset` unless it is kept already. False when it cannot be
-    // read (nothing may then be written there) or the keeper holds no more sectors.
+    // Reads and keeps the sector at `offset` unless it is kept already, and records it in the
+    // journal. False when it cannot be read or recorded (nothing may then be written there) or
+    // the keeper holds no more sectors.
     [[nodiscard]] bool Keep(int64_t offset);
     [[nodiscard]] bool Kept(int64_t offset) const;
 
@@ -57,6 +63,7 @@ private:
     struct KeptSector {
         int64_t offset = 0;
         uint8_t content[512] = {};
+        std::string record;  // its journal record, empty without one
     };
     platform::Drive* handle_;
     MailboxKeeper* next_;

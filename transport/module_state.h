@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/drive.h"
 #include "transport/krc5x_records.h"
@@ -21,6 +23,11 @@ struct TRANSPORT_STATE {
     uint32_t lastAnswerByte = 0;                             // byte 0 of the last answer checked
     int64_t mailboxOffset = 0;                               // byte offset of the mailbox in use
     MailboxKeeper* mailboxKeepers = nullptr;                 // the keepers of open operations (exchange.h)
+    // The mailbox journal (mailbox_journal.h): whether this process went through it, whether it
+    // can be written, and the records that stay (disk absent, another disk there, not written back).
+    bool journalReplayed = false;
+    bool journalUsable = false;
+    std::vector<std::string> journalHeld;
 
     // Discovery.
     uint16_t nextControllerId = 10;

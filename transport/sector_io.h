@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/drive.h"
 
@@ -31,3 +32,32 @@ void SwapAtaString(const char* src, char* dst, int length);
 
 // The MBR disk signature (bytes 440 to 443) of the disk that holds the system's root file system.
 [[nodiscard]] bool ReadSystemDiskSignature(uint8_t signature[4]);
+
+// An open drive by number, closed when the object goes.
+class DriveByNumber {
+public:
+    explicit DriveByNumber(int number)
+    {
+        platform::FormatPhysicalDrivePath(number, path_);
+        handle_ = platform::OpenPhysicalDrive(path_);
+    }
+    explicit DriveByNumber(const char path[128])
+    {
+        std::memcpy(path_, path, 128);
+        path_[127] = 0;
+        handle_ = platform::OpenPhysicalDrive(path_);
+    }
+    ~DriveByNumber()
+    {
+        if (handle_ != nullptr)
+            platform::CloseDrive(handle_);
+    }
+    DriveByNumber(const DriveByNumber&) = delete;
+    DriveByNumber& operator=(const DriveByNumber&) = delete;
+    [[nodiscard]] platform::Drive* Get() const { return handle_; }
+    [[nodiscard]] const char* Path() const { return path_; }
+
+private:
+    char path_[128] = {};
+    platform::Drive* handle_ = nullptr;
+};

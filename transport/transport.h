@@ -12,6 +12,7 @@
 #include "transport/hw_monitor.h"
 #include "transport/krc5x_records.h"
 #include "transport/mailbox.h"
+#include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
 #include "transport/port_relations.h"
 #include "transport/properties.h"

@@ -1,7 +1,11 @@
 // The event log file: the line byte for byte, separators inside fields, reading it back.
 #include "VXRaidAPI.h"
 #include "model_test_util.h"
+#include "platform/clock.h"
+#include "sim/sim_drive_provider.h"
 #include "tests/support/full_disk.h"
+#include "tests/transport/emulator_fixture.h"
+#include "tests/transport/journal_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,6 +232,43 @@ TEST(EventLogOnAFullDisk, AShortAppendIsCutBack)
     ASSERT_EQ(back.size(), written + 1);
     EXPECT_EQ(back.last().code, 22);
     EXPECT_EQ(model.newEvents.size(), written + 2);
+}
+
+// A sector that a scan cut short left on a disk, written back by the next start's first scan, is
+// in the event log with the disk and the LBA.
+TEST_F(EventLog, MailboxSectorWrittenBackIsLogged)
+{
+    platform::ScopedVirtualTime time;
+    ResetTransportState();
+    auto emulator = std::make_shared<sim::Emulator>(transporttest::SmallScenario());
+    auto cut = std::make_shared<journaltest::CutOff>();
+    cut->dieAfterFirstWrite = true;
+    cut->writeDrive = 0;
+    auto files = std::make_shared<journaltest::CrashJournalFiles>(cut);
+    sim::InstallEmulator(emulator);
+    platform::SetDriveProvider(std::make_shared<journaltest::CutOffDrives>(
+        std::make_shared<sim::SimDriveProvider>(emulator), cut));
+    SetMailboxJournalFiles(files);
+    (void)EnumerateControllers(nullptr);
+
+    ResetTransportState();
+    sim::InstallEmulator(emulator);
+    SetMailboxJournalFiles(files->AfterCrash(true));
+    model_.LogMailboxJournalMessages();
+    (void)EnumerateControllers(nullptr);
+    SetMailboxJournalReport(nullptr);
+    platform::SetDriveProvider(nullptr);
+    SetMailboxJournalFiles(MakeMemoryJournalFiles());
+    ResetTransportState();
+
+    QList<EVENT_LOG_ENTRY> back;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].module, QStringLiteral("Mailbox journal"));
+    EXPECT_EQ(back[0].type, 1);
+    EXPECT_TRUE(back[0].arg1.contains(QStringLiteral("sector 39 of drive 0"))) << qUtf8Printable(back[0].arg1);
+    EXPECT_TRUE(back[0].arg1.contains(QStringLiteral("written back"))) << qUtf8Printable(back[0].arg1);
+    EXPECT_EQ(back[0].arg2, QStringLiteral("Plain System Disk, serial PSD0001"));
 }
 
 }  // namespace

@@ -16,8 +16,5 @@ disks=("64:QUILLON RIG DISK A:QRIGSER0001"
 args=() expect=()
 for d in "${disks[@]}"; do args+=(--disk "$d"); expect+=("${d#*:}"); done
 
-out=$("$rig" "${args[@]}" -- "$program" "${expect[@]}" 2>&1)
-code=$?
-printf '%s\n' "$out"
-grep -qE '^[0-9]+ passed, 0 failed$' <<<"$out" || { echo "the rig's program did not pass (exit $code)"; exit 1; }
-exit "$code"
+. "$(dirname "$0")/../support/disk_rig_run.sh"
+disk_rig_run "$rig" "${args[@]}" -- "$program" "${expect[@]}"

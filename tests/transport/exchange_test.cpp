@@ -101,8 +101,9 @@ TEST_F(Exchange, TriesWritesReadsAndPauses)
 }
 
 // Without an operation's keeper an exchange brackets itself: one read of the sector before the
-// request and one write of it afterwards, so neither the answer nor a request stored as data
-// (channel closed) is left in the sector; a sector that cannot be read is not written at all.
+// request and one write of it afterwards (read back once, so that its journal record may go), so
+// neither the answer nor a request stored as data (channel closed) is left in the sector; a
+// sector that cannot be read is not written at all.
 TEST_F(Exchange, LoneExchangeKeepsTheSectorContent)
 {
     std::array<uint8_t, 512> pattern{};
@@ -121,8 +122,8 @@ TEST_F(Exchange, LoneExchangeKeepsTheSectorContent)
         int reads;
     };
     const LoneCase cases[] = {
-        {"answered", true, {}, true, 2, 2},
-        {"channel closed", false, {}, false, 4, 4},
+        {"answered", true, {}, true, 2, 3},
+        {"channel closed", false, {}, false, 4, 5},
         {"sector unreadable", true, unreadable, false, 0, 1},
     };
     for (const LoneCase& c : cases) {

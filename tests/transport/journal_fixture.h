@@ -1,0 +1,197 @@
+// A process that dies at a chosen I/O step, for the mailbox journal tests: every drive open,
+// transfer, IDENTIFY and journal file step counts; from the cut on, every one of them fails (and a drive no
+// longer opens), as when the process is gone. The journal's files keep what a crash would leave:
+// a file's content lasts once it is synced and a name once its folder is synced; a new process
+// finds either only that or everything written, as the test asks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/drive.h"
+#include "transport/mailbox_journal.h"
+
+namespace journaltest {
+
+struct CutOff {
+    int64_t limit = -1;   // steps that still happen; -1 for all
+    int64_t steps = 0;    // steps tried
+    bool dieAfterFirstWrite = false;
+    int writeDrive = -1;  // with dieAfterFirstWrite: only a write to this drive counts (-1 any)
+    bool Step()
+    {
+        ++steps;
+        return limit < 0 || steps <= limit;
+    }
+    [[nodiscard]] bool Dead() const { return limit >= 0 && steps >= limit; }
+};
+
+class CutOffDrives final : public platform::DriveProvider {
+public:
+    CutOffDrives(std::shared_ptr<platform::DriveProvider> inner, std::shared_ptr<CutOff> cut)
+        : inner_(std::move(inner)), cut_(std::move(cut))
+    {
+    }
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        if (!cut_->Step()) {
+            error = platform::OpenError::IoError;
+            return nullptr;
+        }
+        auto drive = inner_->Open(number, error);
+        return drive ? std::make_unique<Drive>(std::move(drive), cut_, number) : nullptr;
+    }
+
+private:
+    class Drive final : public platform::Drive {
+    public:
+        Drive(std::unique_ptr<platform::Drive> inner, std::shared_ptr<CutOff> cut, int number)
+            : inner_(std::move(inner)), cut_(std::move(cut)), number_(number)
+        {
+        }
+        int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+        {
+            return cut_->Step() ? inner_->ReadAt(offset, buffer, length) : -1;
+        }
+        int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+        {
+            if (!cut_->Step())
+                return -1;
+            const int64_t done = inner_->WriteAt(offset, buffer, length);
+            if (cut_->dieAfterFirstWrite && (cut_->writeDrive < 0 || cut_->writeDrive == number_)) {
+                cut_->dieAfterFirstWrite = false;
+                cut_->limit = cut_->steps;
+            }
+            return done;
+        }
+        bool AtaIdentify(uint8_t data[512]) override { return cut_->Step() && inner_->AtaIdentify(data); }
+        bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
+        {
+            return cut_->Step() && inner_->QueryStorageDescriptor(out);
+        }
+
+    private:
+        std::unique_ptr<platform::Drive> inner_;
+        std::shared_ptr<CutOff> cut_;
+        int number_;
+    };
+    std::shared_ptr<platform::DriveProvider> inner_;
+    std::shared_ptr<CutOff> cut_;
+};
+
+class CrashJournalFiles final : public MailboxJournalFiles {
+public:
+    explicit CrashJournalFiles(std::shared_ptr<CutOff> cut = std::make_shared<CutOff>()) : cut_(std::move(cut)) {}
+
+    bool Prepare(std::string*) override { return cut_->Step(); }
+    bool List(std::vector<std::string>& names) override
+    {
+        names.clear();
+        if (!cut_->Step())
+            return false;
+        for (const auto& entry : visible_)
+            names.push_back(entry.first);
+        return true;
+    }
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes, size_t limit) override
+    {
+        const auto found = visible_.find(name);
+        if (!cut_->Step() || found == visible_.end() || found->second->data.size() > limit)
+            return false;
+        bytes = found->second->data;
+        return true;
+    }
+    bool Write(const std::string& name, const uint8_t* data, size_t size) override
+    {
+        if (!cut_->Step())
+            return false;
+        std::shared_ptr<Inode>& inode = visible_[name];
+        if (!inode)
+            inode = std::make_shared<Inode>();
+        inode->data.assign(data, data + size);
+        return true;
+    }
+    bool Sync(const std::string& name) override
+    {
+        const auto found = visible_.find(name);
+        if (!cut_->Step() || found == visible_.end())
+            return false;
+        found->second->durable = found->second->data;
+        return true;
+    }
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        const auto found = visible_.find(from);
+        if (!cut_->Step() || found == visible_.end())
+            return false;
+        std::shared_ptr<Inode> inode = found->second;
+        visible_.erase(found);
+        visible_[to] = std::move(inode);
+        return true;
+    }
+    bool Remove(const std::string& name) override
+    {
+        if (!cut_->Step())
+            return false;
+        visible_.erase(name);
+        return true;
+    }
+    bool SyncFolder() override
+    {
+        if (!cut_->Step())
+            return false;
+        durable_ = visible_;
+        return true;
+    }
+    std::string Where() const override { return "/journal"; }
+
+    // What a new process finds after the crash: only what was synced, or everything written.
+    [[nodiscard]] std::shared_ptr<CrashJournalFiles> AfterCrash(bool onlySynced) const
+    {
+        auto next = std::make_shared<CrashJournalFiles>();
+        for (const auto& entry : onlySynced ? durable_ : visible_) {
+            auto inode = std::make_shared<Inode>();
+            inode->data = onlySynced ? entry.second->durable : entry.second->data;
+            inode->durable = inode->data;
+            next->visible_[entry.first] = inode;
+        }
+        next->durable_ = next->visible_;
+        return next;
+    }
+    [[nodiscard]] std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : visible_)
+            names.push_back(entry.first);
+        return names;
+    }
+    // Replaces a file's bytes as they are (synced), for damaged records.
+    void Put(const std::string& name, std::vector<uint8_t> bytes)
+    {
+        auto inode = std::make_shared<Inode>();
+        inode->data = std::move(bytes);
+        inode->durable = inode->data;
+        visible_[name] = inode;
+        durable_[name] = inode;
+    }
+    [[nodiscard]] std::vector<uint8_t> Get(const std::string& name) const
+    {
+        const auto found = visible_.find(name);
+        return found == visible_.end() ? std::vector<uint8_t>() : found->second->data;
+    }
+
+private:
+    struct Inode {
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> durable;
+    };
+    std::shared_ptr<CutOff> cut_;
+    std::map<std::string, std::shared_ptr<Inode>> visible_;
+    std::map<std::string, std::shared_ptr<Inode>> durable_;
+};
+
+}  // namespace journaltest

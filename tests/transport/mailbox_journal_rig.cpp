@@ -1,0 +1,205 @@
+// Real-kernel check of the mailbox journal, run as root inside the disk rig's guest (see
+// mailbox_journal_rig.sh): plain disks with real layouts, a full scan and a forced rescan killed
+// by SIGKILL at random moments, then the next scan; no sector of the disks' first sectors may
+// have changed. Never run it on a machine whose disks hold data: it knocks every /dev/sd* it finds.
+//
+//   mailbox_journal_rig KILLS SEED        the check
+//   mailbox_journal_rig measure           full scans with the journal's files and without them
+//
+// Prints one line per check and "N passed, N failed"; exits 0 only when nothing failed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/linux_drive.h"
+#include "transport/transport.h"
+
+namespace {
+
+int g_passed = 0;
+int g_failed = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    ++(ok ? g_passed : g_failed);
+}
+
+constexpr int kCheckedSectors = 4096;
+constexpr const char* kJournalFolder = "/var/lib/quillon/mailbox-journal";
+
+// One checksum per sector of the first kCheckedSectors sectors of every disk, read past the
+// page cache.
+std::vector<uint64_t> Checksums(const std::vector<std::string>& disks)
+{
+    std::vector<uint64_t> sums;
+    void* buffer = nullptr;
+    if (::posix_memalign(&buffer, 4096, 512 * 64) != 0)
+        return sums;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    for (const std::string& disk : disks) {
+        const int fd = ::open(("/dev/" + disk).c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+        for (int lba = 0; lba < kCheckedSectors; lba += 64) {
+            const bool ok = fd >= 0 && ::pread(fd, bytes, 512 * 64, static_cast<off_t>(lba) * 512) == 512 * 64;
+            for (int s = 0; s < 64; ++s) {
+                uint64_t hash = 14695981039346656037ull;
+                for (int i = 0; i < 512; ++i) {
+                    hash ^= ok ? bytes[s * 512 + i] : 0xFFu;
+                    hash *= 1099511628211ull;
+                }
+                sums.push_back(hash);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::free(buffer);
+    return sums;
+}
+
+std::string Changed(const std::vector<std::string>& disks, const std::vector<uint64_t>& a, const std::vector<uint64_t>& b)
+{
+    std::string text;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i])
+            text += " " + disks[i / kCheckedSectors] + " LBA " + std::to_string(i % kCheckedSectors);
+    }
+    return text;
+}
+
+int JournalRecords()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir(kJournalFolder)) {
+        while (const dirent* entry = ::readdir(dir))
+            n += std::strstr(entry->d_name, ".rec") != nullptr ? 1 : 0;
+        ::closedir(dir);
+    }
+    return n;
+}
+
+// A journal that keeps nothing (every step succeeds): the scan as it was before the journal.
+class NoJournal final : public MailboxJournalFiles {
+public:
+    bool Prepare(std::string*) override { return true; }
+    bool List(std::vector<std::string>& names) override
+    {
+        names.clear();
+        return true;
+    }
+    bool Read(const std::string&, std::vector<uint8_t>&, size_t) override { return false; }
+    bool Write(const std::string&, const uint8_t*, size_t) override { return true; }
+    bool Sync(const std::string&) override { return true; }
+    bool Rename(const std::string&, const std::string&) override { return true; }
+    bool Remove(const std::string&) override { return true; }
+    bool SyncFolder() override { return true; }
+    std::string Where() const override { return "(none)"; }
+};
+
+double ScanSeconds(bool rescanToo)
+{
+    const auto start = std::chrono::steady_clock::now();
+    (void)EnumerateControllers(nullptr);
+    if (rescanToo) {
+        (void)SetForceRescan(1);
+        (void)EnumerateControllers(nullptr);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `scan` in a child process (a process of its own: a fresh module state); kills it with
+// SIGKILL after `killAfterMs` unless that is negative. True when the child ended by itself.
+template <typename Scan>
+bool InChild(int killAfterMs, Scan scan)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Its messages (what it wrote back) on the rig's console.
+        platform::InstallLinuxDriveProvider();
+        scan();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    if (child < 0)
+        return false;
+    if (killAfterMs >= 0) {
+        ::usleep(static_cast<useconds_t>(killAfterMs) * 1000u);
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> disks = platform::ListLinuxDisks("/sys");
+    Check(!disks.empty(), "the guest has disks (" + std::to_string(disks.size()) + ")");
+    if (disks.empty())
+        return 1;
+
+    if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
+        // Three rounds of each, taken in turns, so that the guest's drift falls on both.
+        platform::InstallLinuxDriveProvider();
+        double without = 0;
+        double with = 0;
+        for (int round = 0; round < 3; ++round) {
+            ResetTransportState();
+            SetMailboxJournalFiles(std::make_shared<NoJournal>());
+            without += ScanSeconds(false) / 3;
+            ResetTransportState();
+            SetMailboxJournalFiles(MakeFolderJournalFiles(kJournalFolder));
+            with += ScanSeconds(false) / 3;
+        }
+        std::printf("full scan of %zu plain disks (mean of 3): %.3f s without the journal's files, %.3f s with them "
+                    "(%+.1f ms)\n",
+                    disks.size(), without, with, (with - without) * 1000.0);
+        Check(JournalRecords() == 0, "the journal is empty after the scan");
+        std::printf("%d passed, %d failed\n", g_passed, g_failed);
+        return g_failed == 0 ? 0 : 1;
+    }
+
+    const int kills = argc > 1 ? std::atoi(argv[1]) : 5;
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1u;
+    const std::vector<uint64_t> before = Checksums(disks);
+
+    // One whole scan and rescan first: how long the window is that the kills fall into.
+    const bool whole = InChild(-1, [] { std::printf("a whole scan and rescan take %.2f s\n", ScanSeconds(true)); });
+    Check(whole, "a whole scan and forced rescan");
+    Check(Changed(disks, before, Checksums(disks)).empty(), "a whole scan changes no sector");
+    const int windowMs = 2 * 1250 * static_cast<int>(disks.size());  // about 1.2 s per plain disk and scan
+
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, windowMs);
+    int cutShort = 0;
+    for (int k = 0; k < kills; ++k) {
+        const int at = moment(random);
+        (void)InChild(at, [] { (void)ScanSeconds(true); });
+        const std::string left = Changed(disks, before, Checksums(disks));
+        cutShort += left.empty() ? 0 : 1;
+        std::printf("kill %d after %d ms:%s\n", k + 1, at, left.empty() ? " no sector left changed" : left.c_str());
+        const bool next = InChild(-1, [] { (void)EnumerateControllers(nullptr); });
+        const std::string changed = Changed(disks, before, Checksums(disks));
+        Check(next && changed.empty(), "kill " + std::to_string(k + 1) + ": the next scan leaves no sector changed" + changed);
+        Check(JournalRecords() == 0, "kill " + std::to_string(k + 1) + ": the journal is empty after the next scan");
+    }
+    std::printf("%d of %d kills left a sector of ours on a disk\n", cutShort, kills);
+    std::printf("%d passed, %d failed\n", g_passed, g_failed);
+    return g_failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,116 @@
+// The journal of kept mailbox sectors. A keeper writes the knock and request sectors over a
+// disk's own mailbox sector and writes the kept content back when its operation ends; a process
+// that dies in between (power cut, SIGKILL, the out-of-memory killer) would leave our sector on
+// the disk for good. So before the first write over a sector the keeper records durably what the
+// write-back needs (the disk's identity, the drive it was reached through, the byte offset and the
+// 512 kept bytes, with a checksum), and drops the record once the kept content is back and reads
+// back equal. The first keep of a process goes through the journal first and writes back what a
+// process before it left behind (ReplayMailboxJournal).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/drive.h"
+
+// The files of the journal's folder, one step per call. The journal makes its durable writes of
+// these steps (write a temporary file, sync it, rename it over the record's name, sync the
+// folder), so a test can cut a process off between any two of them.
+class MailboxJournalFiles {
+public:
+    virtual ~MailboxJournalFiles() = default;
+    // Makes the folder when it is missing and checks it; false with the reason when it cannot
+    // be used.
+    [[nodiscard]] virtual bool Prepare(std::string* error) = 0;
+    // The names of the folder's entries.
+    [[nodiscard]] virtual bool List(std::vector<std::string>& names) = 0;
+    // The whole file, when it is a regular file of at most `limit` bytes.
+    [[nodiscard]] virtual bool Read(const std::string& name, std::vector<uint8_t>& bytes, size_t limit) = 0;
+    // Creates or truncates `name` (readable and writable by its owner only) and writes `size`
+    // bytes, without syncing.
+    [[nodiscard]] virtual bool Write(const std::string& name, const uint8_t* data, size_t size) = 0;
+    [[nodiscard]] virtual bool Sync(const std::string& name) = 0;
+    [[nodiscard]] virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual bool Remove(const std::string& name) = 0;
+    [[nodiscard]] virtual bool SyncFolder() = 0;
+    // Where the journal is, for messages.
+    [[nodiscard]] virtual std::string Where() const = 0;
+};
+
+// A journal in a folder of the file system. The folder is made with mode 0700 (its parents
+// 0755) when missing; it is refused when it is a symbolic link or no folder, belongs to another
+// user, or its group or others may write it.
+[[nodiscard]] std::shared_ptr<MailboxJournalFiles> MakeFolderJournalFiles(const std::string& folder);
+// A journal that lives as long as the object (the in-process emulator's disks live no longer).
+[[nodiscard]] std::shared_ptr<MailboxJournalFiles> MakeMemoryJournalFiles();
+
+// Where the journal lives by default: /var/lib/quillon/mailbox-journal for root, else
+// <XDG state home>/quillon/mailbox-journal (~/.local/state/...); empty when there is no home.
+[[nodiscard]] std::string DefaultMailboxJournalFolder();
+
+// Installs the journal's files; nullptr goes back to the default folder.
+void SetMailboxJournalFiles(std::shared_ptr<MailboxJournalFiles> files);
+[[nodiscard]] std::shared_ptr<MailboxJournalFiles> CurrentMailboxJournalFiles();
+
+// Called with every message of the journal besides standard error (the manager writes them to
+// its event log). nullptr removes it.
+struct MailboxJournalNote {
+    enum class Kind {
+        WrittenBack,     // a sector a cut-short scan left was given its kept content again
+        Dropped,         // the sector holds other data now: record dropped, nothing written
+        NotWrittenBack,  // the write-back failed: the record stays for the next start
+        Damaged,         // a record that cannot be read or does not check: nothing written from it
+        Unusable,        // the journal's folder cannot be used: no mailbox sector is written
+    };
+    Kind kind = Kind::WrittenBack;
+    int drive = -1;         // the drive number, -1 without one
+    uint32_t lba = 0;
+    std::string disk;       // the disk's model and serial as far as known
+    std::string text;       // the whole message
+};
+using MailboxJournalReport = std::function<void(const MailboxJournalNote& note)>;
+void SetMailboxJournalReport(MailboxJournalReport report);
+
+// One record as it is kept in the journal.
+struct MailboxJournalRecord {
+    int32_t drive = -1;                  // 0 to 15
+    int64_t byteOffset = 0;
+    uint64_t sectors = 0;                // the capacity the IDENTIFY data gives, 0 without it
+    uint8_t identity[60] = {};           // model and serial as the drive gives them
+    uint8_t firmware[8] = {};
+    uint8_t identityKind = 0;            // 1 IDENTIFY data (ATA byte order), 2 device descriptor
+    uint8_t content[512] = {};
+};
+inline constexpr size_t kMailboxJournalRecordBytes = 620;
+[[nodiscard]] std::array<uint8_t, kMailboxJournalRecordBytes> EncodeMailboxJournalRecord(const MailboxJournalRecord& r);
+// False when the bytes are no record of ours (size, mark, checksum, a drive or offset out of range).
+[[nodiscard]] bool DecodeMailboxJournalRecord(const uint8_t* bytes, size_t size, MailboxJournalRecord& r);
+// The file name of a record: drive, disk identity and LBA, so records of different disks or
+// sectors never take each other's place.
+[[nodiscard]] std::string MailboxJournalRecordName(const MailboxJournalRecord& r);
+
+// Goes through the journal once per process (per module state): each record whose disk is
+// present with the same identity and whose sector still holds one of our own sectors (a knock
+// sector, a request or an answer that checks out) gets its kept content written back, read back
+// and its record dropped; a record whose sector holds anything else is dropped and named; one
+// whose disk is absent or another disk stays. Damaged records are named, set aside and never
+// written from. Every keep calls it before it reads the sector it keeps, so the first keep of a
+// process (which precedes its first knock) does the work; a process that keeps nothing never
+// touches the journal.
+void ReplayMailboxJournal();
+
+// For MailboxKeeper. Records the kept content of the sector at `offset` of `handle` durably;
+// `record` gets the record's name (empty for a handle that is no numbered drive, which no later
+// process could reach again). False: nothing may be written over the sector (no usable journal,
+// or a record of that sector is still to be written back). When a record of the sector that
+// waited is written back first, `content` is read again.
+[[nodiscard]] bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[512],
+                                     std::string& record);
+// After the keeper wrote the kept content back (`written`): reads the sector back and drops the
+// record when it holds the kept content; otherwise the record stays for the next start.
+void JournalSectorRestored(platform::Drive* handle, int64_t offset, const uint8_t content[512],
+                           const std::string& record, bool written);
