@@ -28,6 +28,9 @@
 // not hold the device-busy token.
 extern QReadWriteLock snapshotLock;
 
+// The module of the event log entries that the mailbox journal writes.
+inline constexpr const char* kMailboxJournalModule = "Mailbox journal";
+
 class CVXRaidAPI {
 public:
     using Clock = std::function<QDateTime()>;
@@ -92,7 +95,8 @@ public:
     [[nodiscard]] QDateTime Now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
     // ---- Event texts. Fills text (rows translated in the context "CVXRaidAPI") and englishText
-    // (rows untranslated, for mail); both empty for codes without a text.
+    // (rows untranslated, for mail); both empty for codes without a text. A mailbox journal entry
+    // (module kMailboxJournalModule, code 0) reads as its message.
     static void FormatEventText(const EVENT_LOG_ENTRY& entry, QString& text, QString& englishText);
     static void FormatEventText(const EVENT_LOG_ENTRY& entry, QString* text, QString* englishText);
 

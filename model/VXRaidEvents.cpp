@@ -199,6 +199,13 @@ void CVXRaidAPI::FormatEventText(const EVENT_LOG_ENTRY& entry, QString& text, QS
     text.clear();
     englishText.clear();
     const uint32_t code = static_cast<uint32_t>(entry.code);
+    // What the mailbox journal mended or left alone is told in its own words, which name the disk
+    // and the sector.
+    if (code == 0 && entry.module == QLatin1String(kMailboxJournalModule)) {
+        if (entry.arg1 != QLatin1String("NULL"))
+            text = englishText = entry.arg1;
+        return;
+    }
     if (code > 27)
         return;
     const EventForm form = FormOf(code);
@@ -299,7 +306,7 @@ EVENT_LOG_ENTRY CVXRaidAPI::MailboxJournalEntry(const MailboxJournalNote& note) 
     const bool mended = note.kind == MailboxJournalNote::Kind::WrittenBack || note.kind == MailboxJournalNote::Kind::Dropped;
     e.type = mended ? 1 : 2;
     e.code = 0;
-    e.module = QStringLiteral("Mailbox journal");
+    e.module = QLatin1String(kMailboxJournalModule);
     e.arg1 = QString::fromStdString(note.text);
     if (!note.disk.empty())
         e.arg2 = QString::fromStdString(note.disk);

@@ -269,6 +269,12 @@ TEST_F(EventLog, MailboxSectorWrittenBackIsLogged)
     EXPECT_TRUE(back[0].arg1.contains(QStringLiteral("sector 39 of drive 0"))) << qUtf8Printable(back[0].arg1);
     EXPECT_TRUE(back[0].arg1.contains(QStringLiteral("written back"))) << qUtf8Printable(back[0].arg1);
     EXPECT_EQ(back[0].arg2, QStringLiteral("Plain System Disk, serial PSD0001"));
+    // The event log page shows the message itself as the entry's text.
+    QString text;
+    QString english;
+    CVXRaidAPI::FormatEventText(back[0], text, english);
+    EXPECT_EQ(text, back[0].arg1);
+    EXPECT_EQ(english, back[0].arg1);
 }
 
 }  // namespace
