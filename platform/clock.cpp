@@ -20,24 +20,31 @@ public:
     }
 };
 
-std::mutex g_lock;
+// Both outlive every static object: whatever ends last (an emulator that saves its state folder
+// from a static drive provider at exit) still reads the clock.
+std::mutex& Lock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 std::shared_ptr<TimeSource>& Slot()
 {
-    static std::shared_ptr<TimeSource> source = std::make_shared<RealTime>();
-    return source;
+    static auto* source = new std::shared_ptr<TimeSource>(std::make_shared<RealTime>());
+    return *source;
 }
 
 }  // namespace
 
 void SetTimeSource(std::shared_ptr<TimeSource> source)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(Lock());
     Slot() = source ? std::move(source) : std::make_shared<RealTime>();
 }
 
 std::shared_ptr<TimeSource> CurrentTimeSource()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(Lock());
     return Slot();
 }
 

@@ -88,6 +88,9 @@ struct EndingCase {
     Ending ending;
 };
 
+// Named in test lists by its ending alone, the same on every run.
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.what; }
+
 class ShellExitProcess : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
