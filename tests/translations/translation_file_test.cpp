@@ -117,12 +117,11 @@ TEST(TranslationFiles, AllFourFilesHoldTheSameTexts)
 }
 
 // The extraction run again into a copy of the English file: a text added to the sources, or gone
-// from them, without the extraction target having been run fails here.
+// from them, without the extraction target having been run fails here. It exists in the builds
+// that have Qt's translation tools and the GUI sources (the normal build of the test command).
+#ifdef QUILLON_LUPDATE
 TEST(TranslationFiles, HoldEveryTextOfTheSourcesAndNoOther)
 {
-#ifndef QUILLON_LUPDATE
-    GTEST_SKIP() << "built without Qt's translation tools";
-#else
     QFile list(QStringLiteral(QUILLON_TEXT_EXTRACTION));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList args = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -145,8 +144,8 @@ TEST(TranslationFiles, HoldEveryTextOfTheSourcesAndNoOther)
         ADD_FAILURE() << "in the sources but not in the translation files: " << text.toStdString();
     for (const QString& text : committed - extracted)
         ADD_FAILURE() << "in the translation files but no longer in the sources: " << text.toStdString();
-#endif
 }
+#endif
 
 TEST(TranslationFiles, TextsThatAlwaysStayEnglishHaveNoEntry)
 {
