@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QSysInfo>
 #include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -32,7 +34,54 @@ QString UnreachableText(const QString& server, const QString& reason)
     return Smtp::tr("The SMTP server %1 could not be reached: %2").arg(server, reason);
 }
 
+// A domain that can stand after the "@" of a Message-ID as it is: labels of letters, digits and
+// hyphens, separated by single dots.
+bool IsPlainDomain(const QString& domain)
+{
+    if (domain.isEmpty() || domain.size() > 253)
+        return false;
+    for (const QString& label : domain.split(QLatin1Char('.'))) {
+        if (label.isEmpty() || label.size() > 63)
+            return false;
+        for (const QChar c : label) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'-'))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+QString Smtp::MailDate(const QDateTime& date)
+{
+    // The names of the header, never the user's language.
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate day = date.date();
+    const QTime time = date.time();
+    // The offset in whole minutes (the header has no seconds of offset).
+    const int offsetMinutes = date.offsetFromUtc() / 60;
+    const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", kDays[(day.dayOfWeek() + 6) % 7],
+                             day.day(), kMonths[(day.month() + 11) % 12], day.year(), time.hour(), time.minute(),
+                             time.second(), offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+}
+
+QString Smtp::NewMessageId(const QString& sender)
+{
+    const QString address = sender.trimmed();
+    const int at = static_cast<int>(address.lastIndexOf(QLatin1Char('@')));
+    QString domain = at >= 0 ? address.mid(at + 1) : QString();
+    if (!IsPlainDomain(domain))
+        domain = QSysInfo::machineHostName();
+    if (!IsPlainDomain(domain))
+        domain = QStringLiteral("localhost");
+    return QLatin1Char('<') + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('@') + domain +
+           QLatin1Char('>');
+}
 
 QStringList Smtp::SplitRecipients(const QString& recipients)
 {
@@ -46,12 +95,13 @@ QStringList Smtp::SplitRecipients(const QString& recipients)
 }
 
 QByteArray Smtp::ComposeMessage(const QString& sender, const QStringList& recipients, const QString& subject,
-                                const QString& body)
+                                const QString& body, const QDateTime& date, const QString& messageId)
 {
     QString bodyText = body;
     bodyText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     bodyText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QString text = QLatin1String("From: ") + sender + QLatin1Char('\n') + QLatin1String("To: ") +
+    const QString text = QLatin1String("Date: ") + MailDate(date) + QLatin1Char('\n') +
+                         QLatin1String("Message-ID: ") + messageId + QLatin1Char('\n') + QLatin1String("From: ") + sender + QLatin1Char('\n') + QLatin1String("To: ") +
                          recipients.join(QLatin1Char(',')) + QLatin1Char('\n') + QLatin1String("Subject: ") +
                          subject + QLatin1Char('\n') + QLatin1Char('\n') + bodyText + QLatin1Char('\n');
     QByteArray out;
@@ -122,7 +172,11 @@ Smtp::Smtp(const QString& server, quint16 port, const QString& sender, const QSt
 
     recipients_ = SplitRecipients(recipients);
     recipientCount_ = static_cast<int>(recipients_.size());
-    message_ = ComposeMessage(sender, recipients_, subject, body);
+    QDateTime date = options_.clock ? options_.clock() : QDateTime();
+    if (!date.isValid())
+        date = QDateTime::currentDateTime();
+    messageId_ = NewMessageId(sender);
+    message_ = ComposeMessage(sender, recipients_, subject, body, date, messageId_);
 
     // A line break in an address or in the subject would let the text add commands or headers of
     // its own; such a mail is refused before anything is sent.

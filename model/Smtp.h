@@ -8,12 +8,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QSslSocket;
 class QTimer;
@@ -23,6 +26,8 @@ struct SmtpOptions {
     int timeoutMs = 60000;
     // Certificates trusted for STARTTLS in addition to the system's (tests add their own CA).
     QList<QSslCertificate> extraCaCertificates;
+    // The time the mail's Date header gives; empty for the system's local time.
+    std::function<QDateTime()> clock;
 };
 
 // How a mail ended: accepted for every recipient, accepted for some while the server refused the
@@ -71,12 +76,22 @@ public:
     // why it was not (the mail went encrypted all the same).
     [[nodiscard]] QString unverifiedCertificateReason() const { return unverifiedReason_; }
 
+    // The Message-ID header's value of this mail, with its angle brackets.
+    [[nodiscard]] QString messageId() const { return messageId_; }
+
     // Splits a ';'-separated recipients text into trimmed, non-empty addresses.
     static QStringList SplitRecipients(const QString& recipients);
-    // Composes the message: headers, empty line, body; every line end CR LF; lines starting with
-    // "." are doubled.
+    // Composes the message: headers (Date, Message-ID, From, To, Subject), empty line, body; every
+    // line end CR LF; lines starting with "." are doubled. messageId goes as it is given.
     static QByteArray ComposeMessage(const QString& sender, const QStringList& recipients,
-                                     const QString& subject, const QString& body);
+                                     const QString& subject, const QString& body, const QDateTime& date,
+                                     const QString& messageId);
+    // `date` as a mail's Date header gives it: "Thu, 05 Mar 2026 04:19:20 +0100", with the English
+    // day and month names whatever the locale, and the offset of `date` from UTC.
+    static QString MailDate(const QDateTime& date);
+    // A new, unique Message-ID: "<random@domain>", the domain being the sender's when it is a plain
+    // domain name, else this host's name, else "localhost".
+    static QString NewMessageId(const QString& sender);
 
 signals:
     // Progress texts (not translated): "Connected to %1" and "Message sent".
@@ -126,6 +141,7 @@ private:
 
     QString server_;
     QByteArray message_;
+    QString messageId_;
     QString sender_;
     QString userName_;
     QString password_;

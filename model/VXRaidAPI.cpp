@@ -234,8 +234,12 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
     const MAIL_INFO& s = settings != nullptr ? *settings : mailInfo;
     // The port is a 16-bit TCP port; anything else cannot be reached.
     const quint16 port = s.serverPort > 0 && s.serverPort <= 65535 ? static_cast<quint16>(s.serverPort) : 0;
+    SmtpOptions options = smtpOptions_;
+    // The mail is dated by the model's clock, as its events are.
+    if (!options.clock && clock_)
+        options.clock = clock_;
     auto* smtp = new Smtp(s.serverName, port, s.sender, s.recipients, s.userName, s.password, MailSubject(), body,
-                          smtpOptions_);
+                          options);
     const QString server = s.serverName.trimmed();
     QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool, const QString& detail) {
         // Failed until the server took the message.

@@ -6,18 +6,22 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,21 +94,51 @@ private:
     QTemporaryDir dir_;
 };
 
+// The time the mails of these tests are dated with: Thursday 5 March 2026, five hours behind UTC.
+QDateTime MailTime()
+{
+    return QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9), QTimeZone(-5 * 3600));
+}
+const QByteArray kMailTimeHeader = "Date: Thu, 05 Mar 2026 07:08:09 -0500\r\n";
+
 SmtpOptions Quick()
 {
     SmtpOptions o;
     o.timeoutMs = kGenerousMs;
+    o.clock = &MailTime;
     return o;
 }
+
+// The German locale for Qt and, where it is installed, for the C library, while it lives.
+class GermanLocale {
+public:
+    GermanLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+    }
+    ~GermanLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(before_);
+    }
+    GermanLocale(const GermanLocale&) = delete;
+    GermanLocale& operator=(const GermanLocale&) = delete;
+
+private:
+    const QLocale before_;
+};
 
 TEST(SmtpRealServer, PlainMailArrivesWithStuffedDotsAndCrLf)
 {
     testsupport::SmtpTestServer server;
     START_SMTP(server, QStringList());
-    const Outcome r = RunMail(new Smtp(QStringLiteral(" 127.0.0.1 "), server.port(), QStringLiteral(" raid@test "),
-                                   QStringLiteral(" a@test ;; b@test; "), QString(), QStringLiteral("unused"),
-                                   QStringLiteral("Subject line"),
-                                   QStringLiteral("Line one\n.\n.\n..two\r\n.hidden\rend"), Quick()));
+    auto* smtp = new Smtp(QStringLiteral(" 127.0.0.1 "), server.port(), QStringLiteral(" raid@test "),
+                          QStringLiteral(" a@test ;; b@test; "), QString(), QStringLiteral("unused"),
+                          QStringLiteral("Subject line"), QStringLiteral("Line one\n.\n.\n..two\r\n.hidden\rend"),
+                          Quick());
+    const QByteArray messageId = smtp->messageId().toLatin1();
+    const Outcome r = RunMail(smtp);
     EXPECT_TRUE(r.finished);
     EXPECT_TRUE(r.sent) << r.detail.toStdString();
     EXPECT_TRUE(r.released);
@@ -115,8 +149,9 @@ TEST(SmtpRealServer, PlainMailArrivesWithStuffedDotsAndCrLf)
               (QJsonArray{QStringLiteral("a@test"), QStringLiteral("b@test")}));
     EXPECT_EQ(mail.value(QStringLiteral("login")).toString(), QString());
     // The server removes the stuffed dots again: the body arrives as it was written.
-    EXPECT_EQ(server.MailData(), QByteArray("From:  raid@test \r\nTo: a@test,b@test\r\nSubject: Subject line\r\n"
-                                            "\r\nLine one\r\n.\r\n.\r\n..two\r\n.hidden\r\nend\r\n"));
+    EXPECT_EQ(server.MailData(), kMailTimeHeader + "Message-ID: " + messageId +
+                                     "\r\nFrom:  raid@test \r\nTo: a@test,b@test\r\nSubject: Subject line\r\n"
+                                     "\r\nLine one\r\n.\r\n.\r\n..two\r\n.hidden\r\nend\r\n");
 }
 
 TEST(SmtpRealServer, AuthLoginAfterEhlo)
@@ -284,6 +319,47 @@ TEST(SmtpRealServer, EventMailUsesTheGivenSettingsAndReportsTheOutcome)
     EXPECT_EQ(outcomes, (QList<bool>{true, false}));
 }
 
+// Event and test mails are dated by the model's clock and carry a Message-ID of their own; the
+// headers read as Python's email package reads them, without a defect, under a German locale too.
+TEST(SmtpRealServer, MailsCarryADateAndAMessageIdThatParse)
+{
+    testsupport::SmtpTestServer server;
+    START_SMTP(server, QStringList());
+    const GermanLocale german;
+    CVXRaidAPI model;
+    SmtpOptions options = Quick();
+    options.clock = nullptr;
+    model.SetSmtpOptions(options);
+    model.SetClock(&MailTime);
+    MAIL_INFO mail;
+    mail.serverName = QStringLiteral("127.0.0.1");
+    mail.serverPort = server.port();
+    mail.sender = QStringLiteral("raid@mail.example-host.test");
+    mail.recipients = QStringLiteral("a@test");
+    model.SetMailSettings(mail);
+    QStringList ids;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Smtp* smtp = model.SendEventMail(QStringLiteral("An event."));
+        ASSERT_NE(smtp, nullptr);
+        const QString id = smtp->messageId();
+        const Outcome r = RunMail(smtp);
+        ASSERT_TRUE(r.sent) << r.detail.toStdString();
+        const QJsonObject headers = server.Mail().value(QStringLiteral("headers")).toObject();
+        EXPECT_EQ(headers.value(QStringLiteral("defects")).toArray(), QJsonArray());
+        EXPECT_EQ(headers.value(QStringLiteral("date_count")).toInt(), 1);
+        EXPECT_EQ(headers.value(QStringLiteral("message_id_count")).toInt(), 1);
+        EXPECT_EQ(headers.value(QStringLiteral("date")).toString(), QStringLiteral("Thu, 05 Mar 2026 07:08:09 -0500"));
+        EXPECT_EQ(headers.value(QStringLiteral("date_iso")).toString(), QStringLiteral("2026-03-05T07:08:09-05:00"));
+        EXPECT_TRUE(headers.value(QStringLiteral("date_canonical")).toBool());
+        EXPECT_EQ(headers.value(QStringLiteral("message_id")).toString(), id);
+        EXPECT_TRUE(id.startsWith(QLatin1Char('<')) && id.endsWith(QStringLiteral("@mail.example-host.test>")))
+            << id.toStdString();
+        ids << id;
+    }
+    EXPECT_NE(ids[0], ids[1]);
+}
+
 // A mail that reached only one of two recipients: the handler hears PartlySent with the refused
 // address and the server's reply, and the program's log line says the same.
 QStringList g_logLines;
@@ -417,6 +493,7 @@ Smtp* ClientFor(quint16 port, int timeoutMs = kGenerousMs, const QString& subjec
 {
     SmtpOptions o;
     o.timeoutMs = timeoutMs;
+    o.clock = &MailTime;
     return new Smtp(QStringLiteral("127.0.0.1"), port, QStringLiteral("raid@test"), QStringLiteral("a@test"), user,
                     QStringLiteral("pw"), subject, QStringLiteral("body\n.x"), o);
 }
@@ -430,10 +507,13 @@ TEST(SmtpScripted, SplitAndMultiLineRepliesAreReadToTheirLastLine)
     server.greeting = "220-first line\r\n220-second line\r\n220 ready\r\n";
     server.replies["EHLO"] = "250-test.invalid\r\n250-8BITMIME\r\n250-SIZE 1000\r\n250 HELP\r\n";
     server.chunk = 3;
-    const Outcome r = RunMail(ClientFor(server.port()));
+    Smtp* smtp = ClientFor(server.port());
+    const QByteArray messageId = smtp->messageId().toLatin1();
+    const Outcome r = RunMail(smtp);
     EXPECT_TRUE(r.sent) << r.detail.toStdString();
     EXPECT_EQ(server.commands, kFullDialogue);
-    EXPECT_EQ(server.data, QByteArray("From: raid@test\r\nTo: a@test\r\nSubject: s\r\n\r\nbody\r\n..x\r\n"));
+    EXPECT_EQ(server.data, kMailTimeHeader + "Message-ID: " + messageId +
+                               "\r\nFrom: raid@test\r\nTo: a@test\r\nSubject: s\r\n\r\nbody\r\n..x\r\n");
 }
 
 TEST(SmtpScripted, AServerWithoutEhloGetsHelo)
@@ -604,8 +684,61 @@ TEST(SmtpMessage, Composition)
     EXPECT_EQ(Smtp::SplitRecipients(QStringLiteral(" a@x ;; b@x;  ;c@x ")),
               (QStringList{QStringLiteral("a@x"), QStringLiteral("b@x"), QStringLiteral("c@x")}));
     EXPECT_EQ(Smtp::ComposeMessage(QStringLiteral(" s@x "), {QStringLiteral("a@x"), QStringLiteral("b@x")},
-                                   QStringLiteral("Sub"), QString::fromUtf8(".\n.\r\n\r\r\n.a\nend\n")),
-              QByteArray("From:  s@x \r\nTo: a@x,b@x\r\nSubject: Sub\r\n\r\n..\r\n..\r\n\r\n\r\n..a\r\nend\r\n\r\n"));
+                                   QStringLiteral("Sub"), QString::fromUtf8(".\n.\r\n\r\r\n.a\nend\n"), MailTime(),
+                                   QStringLiteral("<id@x>")),
+              kMailTimeHeader + "Message-ID: <id@x>\r\nFrom:  s@x \r\nTo: a@x,b@x\r\nSubject: Sub\r\n\r\n..\r\n..\r\n"
+                                "\r\n\r\n..a\r\nend\r\n\r\n");
+}
+
+// The Date header names days and months in English whatever the locale, with the date's own offset.
+TEST(SmtpMessage, DateHeaderIsEnglishWithTheOffset)
+{
+    const GermanLocale german;
+    const struct {
+        QDateTime date;
+        const char* header;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 17), QTime(4, 19, 20), QTimeZone(0)), "Thu, 17 Dec 2026 04:19:20 +0000"},
+        {QDateTime(QDate(2027, 3, 1), QTime(23, 0, 5), QTimeZone(5 * 3600 + 30 * 60)), "Mon, 01 Mar 2027 23:00:05 +0530"},
+        {QDateTime(QDate(2026, 10, 4), QTime(0, 0), QTimeZone(-(9 * 3600 + 30 * 60))), "Sun, 04 Oct 2026 00:00:00 -0930"},
+        {QDateTime(QDate(2028, 5, 6), QTime(12, 34, 56), QTimeZone(2 * 3600)), "Sat, 06 May 2028 12:34:56 +0200"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Smtp::MailDate(c.date), QLatin1String(c.header));
+}
+
+// A Message-ID takes the sender's domain when it is a plain domain name, else a name of this host.
+TEST(SmtpMessage, MessageIdDomain)
+{
+    const struct {
+        const char* sender;
+        bool ownDomain;
+    } cases[] = {
+        {" raid@Mail-1.example.test ", true},
+        {"a@b@relay.test", true},
+        {"no-domain", false},
+        {"raid@", false},
+        {"raid@[192.0.2.1]", false},
+        {"raid@bad domain", false},
+        {"raid@two..dots", false},
+        {"raid@x>y", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sender);
+        const QString sender = QString::fromLatin1(c.sender).trimmed();
+        const QString id = Smtp::NewMessageId(QString::fromLatin1(c.sender));
+        ASSERT_TRUE(id.startsWith(QLatin1Char('<')) && id.endsWith(QLatin1Char('>'))) << id.toStdString();
+        const QString domain = id.mid(id.indexOf(QLatin1Char('@')) + 1).chopped(1);
+        if (c.ownDomain) {
+            EXPECT_EQ(domain, sender.mid(sender.lastIndexOf(QLatin1Char('@')) + 1));
+        }
+        // Whatever it came from: labels of letters, digits and hyphens, one "@", no blank.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^<[0-9a-f]{32}@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*>$"))
+                        .match(id)
+                        .hasMatch())
+            << id.toStdString();
+        EXPECT_NE(id, Smtp::NewMessageId(QString::fromLatin1(c.sender)));
+    }
 }
 
 }  // namespace

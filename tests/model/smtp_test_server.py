@@ -2,12 +2,16 @@
 """SMTP server for the mail client tests, on 127.0.0.1 and a free port.
 
 Prints "PORT <n>" once it listens. Every accepted message is written (atomically) as JSON to
---out: sender, recipients, the authenticated login and the message bytes in base64.
+--out: sender, recipients, the authenticated login, the message bytes in base64, and its headers
+as Python's email package reads them ("headers").
 Exits with 77 when aiosmtpd is missing, so that the tests can skip.
 """
 import argparse
 import asyncio
 import base64
+import email
+import email.policy
+import email.utils
 import json
 import os
 import ssl
@@ -18,6 +22,30 @@ try:
     from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 except ImportError:
     sys.exit(77)
+
+
+def parsed_headers(content):
+    """The Date and Message-ID headers of a message as the email package parses them: the raw
+    texts, the date as ISO 8601 (null when unparsable), whether the raw date is the canonical
+    form of that date (so its day name fits), and every defect the parser found."""
+    message = email.message_from_bytes(content, policy=email.policy.default)
+    raw = email.message_from_bytes(content, policy=email.policy.compat32)
+    defects = [type(d).__name__ for d in message.defects]
+    date = message["Date"]
+    message_id = message["Message-ID"]
+    for header in (date, message_id):
+        if header is not None:
+            defects += [type(d).__name__ for d in header.defects]
+    when = date.datetime if date is not None else None
+    return {
+        "date_count": len(message.get_all("Date", [])),
+        "message_id_count": len(message.get_all("Message-ID", [])),
+        "date": raw["Date"],
+        "date_iso": when.isoformat() if when is not None else None,
+        "date_canonical": when is not None and email.utils.format_datetime(when) == raw["Date"],
+        "message_id": str(message_id) if message_id is not None else None,
+        "defects": defects,
+    }
 
 
 def main():
@@ -51,6 +79,7 @@ def main():
                 "login": login.decode("utf-8") if isinstance(login, bytes) else login,
                 "tls": session.ssl is not None,
                 "data": base64.b64encode(envelope.original_content).decode("ascii"),
+                "headers": parsed_headers(envelope.original_content),
             }
             tmp = a.out + ".tmp"
             with open(tmp, "w") as f:
