@@ -8,6 +8,7 @@
 #include "ProgressMessage.h"
 #include "SkinButton.h"
 #include "VXRaidMgrDlg.h"
+#include "transport/discovery.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         return;
     }
 
+    const int previousCount = m_controllerCount;
     std::memcpy(static_cast<void*>(m_previousBlocks.get()), m_controllerBlocks.get(), blocksBytes);
     {
         QReadLocker lock(&snapshotLock);
@@ -116,12 +118,33 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         m_controllerCount = std::clamp(static_cast<int>(api.nControllerCount), 0, kMaxControllers);
     }
 
-    // A change of the controller set: select again and let the pages start over.
+    // A change of the controller set: the selection stays on its board wherever the board is
+    // listed now (on its volume while that is still there, else on its controller), and the
+    // pages are told; a board that is gone leaves it on the first controller's first volume.
     if (rescan) {
         presentBoardChanges();
         api.SetControllerPresent(true);
+        uint32_t before[kMaxControllers] = {};
+        uint32_t after[kMaxControllers] = {};
+        for (int i = 0; i < kMaxControllers; ++i) {
+            before[i] = m_previousBlocks[i].controllerInfo.serialNumber;
+            after[i] = m_controllerBlocks[i].controllerInfo.serialNumber;
+        }
+        int8_t previous[kMaxControllers];
+        PairControllersBySerial(before, previousCount, after, m_controllerCount, previous);
+        const uint8_t selectedBefore = api.nSelectedController;
+        const uint8_t volumeBefore = api.nSelectedRaidPort;
         uint8_t c = 0;
         uint8_t v = 255;
+        for (int i = 0; i < m_controllerCount; ++i) {
+            if (previous[i] < 0 || previous[i] != selectedBefore)
+                continue;
+            c = static_cast<uint8_t>(i);
+            const bool volumeStays = volumeBefore < kControllerVolumes &&
+                                     m_controllerBlocks[i].controllerInfo.volumes[volumeBefore].inUse == kVolumeInUse;
+            v = volumeStays ? volumeBefore : 127;
+            break;
+        }
         api.SelectControllerVolume(&c, &v);
         UpdateBuzzerButton(c);
         emit InfoChanged();

@@ -1,6 +1,7 @@
 #include "ConfigPageParts.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "RaidRequest.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
+#include "transport/discovery.h"
 
 namespace configparts {
 namespace {
@@ -200,6 +202,49 @@ void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWitho
     QReadLocker lock(&snapshotLock);
     std::memcpy(static_cast<void*>(blocks), g_VXRaidAPI.controllerBlocks, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
     *count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+}
+
+BoardList BoardsOf(const CONTROLLER_BLOCK* blocks, int count)
+{
+    BoardList list;
+    list.count = std::clamp(blocks == nullptr ? 0 : count, 0, kMaxControllers);
+    for (int c = 0; c < list.count; ++c)
+        list.serials[c] = blocks[c].controllerInfo.serialNumber;
+    return list;
+}
+
+BoardList ModelBoards()
+{
+    BoardList list;
+    QReadLocker lock(&snapshotLock);
+    list.count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+    for (int c = 0; c < list.count; ++c)
+        list.serials[c] = g_VXRaidAPI.controllerBlocks[c].controllerInfo.serialNumber;
+    return list;
+}
+
+int FollowBoard(const BoardList& before, int place, const BoardList& after)
+{
+    int8_t previous[kMaxControllers];
+    PairControllersBySerial(before.serials, before.count, after.serials, after.count, previous);
+    for (int c = 0; c < after.count && c < kMaxControllers; ++c)
+        if (previous[c] >= 0 && previous[c] == place)
+            return c;
+    return -1;
+}
+
+bool KnowsBoard(const BoardList& before, int place)
+{
+    return place >= 0 && place < before.count && place < kMaxControllers && before.serials[place] != 0;
+}
+
+QString DeleteTargetLine(unsigned char controller, const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots,
+                         int count)
+{
+    static const char* const kLine = QT_TRANSLATE_NOOP("ConfigurationPage", "To be deleted on Controller %1: %2");
+    // One arg() for both, so that a volume's name is never read for a place marker.
+    return QCoreApplication::translate("ConfigurationPage", kLine)
+        .arg(QString::number(int(controller) + 1), VolumeNames(info, volumeSlots, count));
 }
 
 QString RefusalAfterQuestion(const RequestBasis& basis, unsigned char selected, const QThread& worker)

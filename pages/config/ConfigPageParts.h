@@ -6,6 +6,10 @@
 #include <QFont>
 #include <QString>
 
+#include <cstdint>
+
+#include "VXRaidBlock.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +62,26 @@ QPushButton* CreatePageButton(QWidget* page, const QString& text, const QString&
 // The model's controller blocks and count, under snapshotLock, into `blocks` (kMaxControllers
 // entries); zeros without a controller present unless evenWithoutController.
 void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWithoutController);
+
+// The boards a page's copy of the snapshot lists, known by their serial numbers, so that the page
+// stays on its board when a scan lists the board at another place.
+struct BoardList {
+    uint32_t serials[kMaxControllers] = {};
+    int count = 0;
+};
+[[nodiscard]] BoardList BoardsOf(const CONTROLLER_BLOCK* blocks, int count);
+// The boards of the model's snapshot, under snapshotLock.
+[[nodiscard]] BoardList ModelBoards();
+// Where the board at `place` of `before` is listed in `after` (the lists related by
+// PairControllersBySerial); -1 when it is not listed there.
+[[nodiscard]] int FollowBoard(const BoardList& before, int place, const BoardList& after);
+// Whether `before` knows a board at `place`: one is listed there and its serial number was read.
+[[nodiscard]] bool KnowsBoard(const BoardList& before, int place);
+
+// The line under a delete question that names what it deletes: "To be deleted on Controller <n>:"
+// and the names of the volumes in `volumeSlots` (`count` of them) of `info`.
+QString DeleteTargetLine(unsigned char controller, const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots,
+                         int count);
 
 // After a question was answered Yes: the refusal to show instead of sending the request built
 // before it (another request started meanwhile, or the controllers changed), or an empty text

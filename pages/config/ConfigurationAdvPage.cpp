@@ -93,6 +93,7 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     const int H = background != nullptr && !background->isNull() ? background->height() : 391;
 
     takeSnapshot(false);
+    shownBoards = configparts::BoardsOf(controllerBlocks, controllerCount);
     selection.restart(-1);
     m_titleLabel = SetUpPageFrame(this, background, PageTitle());
     m_titleLabel->show();
@@ -450,23 +451,56 @@ void ConfigurationAdvPage::slotUpdateSelectedInfo(QByteArray currentItem)
     const auto c = static_cast<unsigned char>(currentItem.at(1));
     if (c == currentController || c > 3)
         return;
+    // The key names a place of the model's snapshot, which the page's copy may not have caught up
+    // with yet: the board is the one listed there now.
+    shownBoards = configparts::ModelBoards();
     currentController = c;
-    updateLevelAvailability(c, -1);
-    fillDeleteCheckBoxes(c);
-    selection.restart(-1);
-    refreshRaidView(true, c, -1, nullptr, 0);
+    showController(false);
     controllerLabel->setText(QStringLiteral("%1 %2").arg(Common(1)).arg(c + 1));
     controllerLabel->repaint();
+}
+
+void ConfigurationAdvPage::showController(bool offerCreation)
+{
+    // Nothing chosen for another board stays: no volume ticked for deletion, no disk for a new one.
+    // A board the page was moved to without the user's choice is offered as at first, for creation.
+    if (offerCreation && !createRaidRadio->isChecked())
+        createRaidRadio->setChecked(true);
+    updateLevelAvailability(currentController, -1);
+    fillDeleteCheckBoxes(currentController);
+    selection.restart(-1);
+    sliderChartId = -1;
+    refreshRaidView(true, currentController, -1, nullptr, 0);
     resetPasswordBox();
+}
+
+bool ConfigurationAdvPage::followBoard()
+{
+    const configparts::BoardList now = configparts::BoardsOf(controllerBlocks, controllerCount);
+    const int place = configparts::FollowBoard(shownBoards, currentController, now);
+    const bool gone = place < 0 && configparts::KnowsBoard(shownBoards, currentController);
+    shownBoards = now;
+    if (place >= 0 && place != currentController) {
+        currentController = static_cast<unsigned char>(place);
+        return true;
+    }
+    return gone;
 }
 
 void ConfigurationAdvPage::slotRefreshGUIData()
 {
     takeSnapshot(true);
+    const bool otherBoard = followBoard();
     if (g_VXRaidAPI.IsConfiguring()) {
         if (!g_VXRaidAPI.IsControllerPresent() && controllerCount == 0)
             return;
         g_VXRaidAPI.SetConfiguring(false);
+    }
+    // The page's board is listed elsewhere now, or another board took its place.
+    if (otherBoard) {
+        showController(true);
+        configparts::SetControllerCaption(controllerLabel, currentController);
+        return;
     }
     fillDeleteCheckBoxes(currentController);
     bool restarted = false;
@@ -1089,7 +1123,10 @@ void ConfigurationAdvPage::applyDelete()
     request.count = n;
     const RequestBasis basis = BasisOfRequest(currentController, block, choices, request);
     if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
-                    "you want to continue it?")))
+                    "you want to continue it?") +
+                 QStringLiteral("\n\n") +
+                 configparts::DeleteTargetLine(currentController, block.controllerInfo, choices.volumeSlots,
+                                               choices.volumeCount)))
         return;
     if (!stillApplies(basis))
         return;
@@ -1181,6 +1218,7 @@ bool ConfigurationAdvPage::stillApplies(const RequestBasis& basis)
 void ConfigurationAdvPage::startOver()
 {
     takeSnapshot(false);
+    (void)followBoard();
     slotCancel();
     configparts::SetControllerCaption(controllerLabel, currentController);
 }

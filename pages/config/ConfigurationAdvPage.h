@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AdvSelection.h"
+#include "ConfigPageParts.h"
 #include "ConfigureRaidThread.h"
 #include "SizeSpinBox.h"
 #include "VXRaidBlock.h"
@@ -140,6 +141,12 @@ private:
     bool stillApplies(const RequestBasis& basis);
     void applyDelete();
     void applyCreate();
+    // The page's board, followed to the place the new copy lists it at (PairControllersBySerial):
+    // true when the page now shows another place, or another board (or none) took its place.
+    bool followBoard();
+    // The controller at the page's place as after a new selection: nothing chosen; the mode
+    // kept, or creation offered when offerCreation.
+    void showController(bool offerCreation);
     // After a request that was refused once its question was answered: the model's snapshot,
     // the controls as after Cancel.
     void startOver();
@@ -169,6 +176,8 @@ private:
     // The volume under construction with the ticks it was built from.
     advsel::Selection selection;
     unsigned char currentController = 0;
+    // The boards that currentController counts among.
+    configparts::BoardList shownBoards;
     int controllerCount = 0;
     CONTROLLER_BLOCK controllerBlocks[4];
     int nTickedVolumes = 0;

@@ -88,6 +88,7 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
       currentController(nController < kMaxControllers ? nController : 0)
 {
     copySnapshot(false);
+    shownBoards = configparts::BoardsOf(controllerBlocks.get(), controllerCount);
     m_titleLabel = SetUpPageFrame(this, background, Title());
     const int w = background != nullptr && !background->isNull() ? background->width() : 609;
     const int h = background != nullptr && !background->isNull() ? background->height() : 391;
@@ -376,23 +377,51 @@ void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
     const auto c = static_cast<unsigned char>(currentItem.at(1));
     if (c >= kMaxControllers || c == currentController)
         return;
+    // The key names a place of the model's snapshot, which the page's copy may not have caught up
+    // with yet: the board is the one listed there now.
+    shownBoards = configparts::ModelBoards();
     currentController = c;
-    updateLevelAvailability(c, -1);
-    refreshRaidView(true, c, -1, false);
+    showController();
+}
+
+void ConfigurationPage::showController()
+{
+    updateLevelAvailability(currentController, -1);
+    refreshRaidView(true, currentController, -1, false);
     setCaption();
     resetPassword();
     setButtonsEnabled(false);
 }
 
+bool ConfigurationPage::followBoard()
+{
+    const configparts::BoardList now = configparts::BoardsOf(controllerBlocks.get(), controllerCount);
+    const int place = configparts::FollowBoard(shownBoards, currentController, now);
+    const bool gone = place < 0 && configparts::KnowsBoard(shownBoards, currentController);
+    shownBoards = now;
+    if (place >= 0 && place != currentController) {
+        currentController = static_cast<unsigned char>(place);
+        return true;
+    }
+    return gone;
+}
+
 void ConfigurationPage::slotRefreshGUIData()
 {
     copySnapshot(true);
+    const bool otherBoard = followBoard();
     CVXRaidAPI& api = g_VXRaidAPI;
     if (api.IsConfiguring()) {
         if (api.IsControllerPresent() || controllerCount != 0)
             api.SetConfiguring(false);
         else
             return;
+    }
+    // The page's board is listed elsewhere now, or another board took its place: nothing chosen
+    // for the board shown before stays.
+    if (otherBoard) {
+        showController();
+        return;
     }
     const int level = selectedRaidLevel();
     updateLevelAvailability(currentController, level);
@@ -434,6 +463,7 @@ void ConfigurationPage::slotRequestEnded()
 void ConfigurationPage::startOver()
 {
     copySnapshot(false);
+    (void)followBoard();
     slotCancel();
     setCaption();
 }
@@ -536,24 +566,27 @@ void ConfigurationPage::applyDeleteAll()
     choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
     const RequestBasis basis = BasisOfRequest(currentController, b, choices, request);
 
-    // When some volumes stay because none of their disks is there to take the delete, the
-    // question names those that go and those that stay.
+    // The question names the controller and the volumes that go; when some volumes stay because
+    // none of their disks is there to take the delete, it names those too.
+    uint8_t deleted[kRequestVolumes] = {};
+    int nDeleted = 0;
+    for (int i = 0; i < n && nDeleted < kRequestVolumes; ++i) {
+        const uint8_t v = volumes.volumeSlots[i];
+        if (std::find(skipped.volumeSlots, skipped.volumeSlots + skipped.count, v) ==
+            skipped.volumeSlots + skipped.count)
+            deleted[nDeleted++] = v;
+    }
     QString question = PageTr(kDeleteQuestion);
     if (records > 0 && skipped.count > 0) {
-        uint8_t deleted[kRequestVolumes] = {};
-        int nDeleted = 0;
-        for (int i = 0; i < n; ++i) {
-            const uint8_t v = volumes.volumeSlots[i];
-            if (std::find(skipped.volumeSlots, skipped.volumeSlots + skipped.count, v) ==
-                skipped.volumeSlots + skipped.count)
-                deleted[nDeleted++] = v;
-        }
         question = PageTr(kDeleteSomeQuestion) + QStringLiteral("\n\n") +
                    PageTr(kDeletedVolumes).arg(VolumeNames(b.controllerInfo, deleted, nDeleted)) +
                    QStringLiteral("\n") +
                    PageTr(kKeptVolumes).arg(VolumeNames(b.controllerInfo, skipped.volumeSlots, skipped.count)) +
                    QStringLiteral("\n\n") + PageTr(kContinueQuestion);
     }
+    if (records > 0)
+        question += QStringLiteral("\n\n") + configparts::DeleteTargetLine(currentController, b.controllerInfo, deleted,
+                                                                           nDeleted);
     if (!ask(question))
         return;
     if (records == 0) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "ConfigPageParts.h"
 #include "ConfigureRaidThread.h"
 #include "VXRaidBlock.h"
 #include "transport/krc5x_records.h"
@@ -102,6 +103,12 @@ private:
     // The model's four blocks and count, under snapshotLock; zeros without a controller present
     // unless evenWithoutController.
     void copySnapshot(bool evenWithoutController);
+    // The page's board, followed to the place the new copy lists it at (PairControllersBySerial):
+    // true when the page now shows another place, or another board (or none) took its place.
+    bool followBoard();
+    // The controller at the page's place as after a new selection: its levels, its volumes,
+    // nothing chosen.
+    void showController();
     // Apply and Cancel go together.
     void setButtonsEnabled(bool enabled);
     void resetPassword();
@@ -133,6 +140,8 @@ private:
     std::unique_ptr<CONTROLLER_BLOCK[]> controllerBlocks;
     RAID_VOLUME newVolume = {};
     unsigned char currentController = 0;
+    // The boards that currentController counts among.
+    configparts::BoardList shownBoards;
     int tableWidth = kTableWidth;
     DiskChart* diskCharts[25] = {};
     ConfigureRaidThread configureThread;

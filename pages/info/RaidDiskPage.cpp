@@ -24,6 +24,7 @@
 #include "SystemInfoWindow.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
+#include "transport/discovery.h"
 
 using namespace detailtree;
 
@@ -228,6 +229,10 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
     m_treeItems = detailtree::AddTreeItems(m_tree, m_treeNodes);
     QTreeWidgetItem* wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems, wantedKey);
     m_tree->expandAll();
+    // An item that is gone leaves the selection on its controller's item.
+    if (wanted == nullptr && wantedKey.size() == kSelectedItemKeySize)
+        wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems,
+                                         MakeKey(ITEM_CONTROLLER, Byte(wantedKey, 1), 127, 127, 127, 127));
     if (wanted == nullptr && m_tree->topLevelItemCount() > 0)
         wanted = m_tree->topLevelItem(0);
     if (wanted != nullptr)
@@ -272,7 +277,31 @@ void RaidDiskPage::selectItemByKey(const QByteArray& key)
 
 void RaidDiskPage::slotRefreshGUIData()
 {
+    // The selection stays on its board: a rescan may list the board at another place, and a
+    // configuration may take the selected volume or disk away.
+    uint32_t before[kMaxControllers] = {};
+    const int beforeCount = m_controllerCount;
+    for (int c = 0; c < kMaxControllers; ++c)
+        before[c] = m_blocks[c].controllerInfo.serialNumber;
     copySnapshot();
+    uint32_t after[kMaxControllers] = {};
+    for (int c = 0; c < kMaxControllers; ++c)
+        after[c] = m_blocks[c].controllerInfo.serialNumber;
+    int8_t previous[kMaxControllers];
+    PairControllersBySerial(before, beforeCount, after, m_controllerCount, previous);
+    const uint8_t selected = Byte(m_selectedKey, 1);
+    int place = -1;
+    for (int c = 0; c < m_controllerCount && place < 0; ++c)
+        if (previous[c] >= 0 && previous[c] == selected)
+            place = c;
+    const bool known = selected < beforeCount && before[selected] != 0;
+    if (known && place < 0) {
+        // The board is gone: the first controller.
+        buildTree(QByteArray());
+        return;
+    }
+    if (place >= 0)
+        m_selectedKey[1] = static_cast<char>(place);
     buildTree(QByteArray(m_selectedKey));
 }
 

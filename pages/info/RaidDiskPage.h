@@ -94,7 +94,8 @@ private:
     void copyMonitor(HW_MONITOR_INFO out[kMaxControllers]) const;
     void emitSystemInfo(uint8_t controller);
 
-    // Tree (rebuilt whole from the snapshot; reselects wantedKey or the first controller).
+    // Tree (rebuilt whole from the snapshot; reselects wantedKey, else its controller's item, else
+    // the first controller).
     void buildTree(const QByteArray& wantedKey);
     void selectItemByKey(const QByteArray& key);
     void showNoController();

@@ -583,6 +583,10 @@ Do you want to continue it?</source>
         <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>To be deleted on Controller %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>

@@ -591,6 +591,10 @@ Do you want to continue it?</source>
         <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
         <translation>表示されているRAIDボリュームはどれも、ディスクが1台も存在しないため削除できません: %1</translation>
     </message>
+    <message>
+        <source>To be deleted on Controller %1: %2</source>
+        <translation>コントローラ %1 の削除対象: %2</translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>

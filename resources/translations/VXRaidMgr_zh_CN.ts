@@ -591,6 +591,10 @@ Do you want to continue it?</source>
         <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
         <translation>列出的 RAID 卷均无法删除，因为其磁盘均不存在: %1</translation>
     </message>
+    <message>
+        <source>To be deleted on Controller %1: %2</source>
+        <translation>将从控制器 %1 删除: %2</translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>

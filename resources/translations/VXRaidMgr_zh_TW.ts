@@ -591,6 +591,10 @@ Do you want to continue it?</source>
         <source>None of the listed RAID volumes can be deleted, since none of their disks is present: %1</source>
         <translation>列出的 RAID 磁碟區皆無法刪除，因為其磁碟皆不存在: %1</translation>
     </message>
+    <message>
+        <source>To be deleted on Controller %1: %2</source>
+        <translation>將從控制器 %1 刪除: %2</translation>
+    </message>
 </context>
 <context>
     <name>EmailPage</name>

@@ -43,6 +43,7 @@ T = {
 "Do you want to continue it?": ("続行しますか?", "是否继续?", "是否繼續?"),
 "None of the listed RAID volumes can be deleted, since none of their disks is present: %1": ("表示されているRAIDボリュームはどれも、ディスクが1台も存在しないため削除できません: %1", "列出的 RAID 卷均无法删除，因为其磁盘均不存在: %1", "列出的 RAID 磁碟區皆無法刪除，因為其磁碟皆不存在: %1"),
 "To be deleted: %1": ("削除対象: %1", "将删除: %1", "將刪除: %1"),
+"To be deleted on Controller %1: %2": ("コントローラ %1 の削除対象: %2", "将从控制器 %1 删除: %2", "將從控制器 %1 刪除: %2"),
 "Not deleted, since none of their disks is present: %1": ("ディスクが1台も存在しないため削除されません: %1", "因其磁盘均不存在而不会删除: %1", "因其磁碟皆不存在而不會刪除: %1"),
 "None of the disks of %1 is present, so it cannot be deleted.\nNothing was deleted: untick it to delete the other RAID volumes.": ("%1 のディスクが1台も存在しないため、削除できません。\n何も削除していません。ほかのRAIDボリュームを削除するには、そのチェックを外してください。", "%1 的磁盘均不存在，因此无法删除。\n未删除任何内容：请取消勾选它以删除其他 RAID 卷。", "%1 的磁碟皆不存在，因此無法刪除。\n未刪除任何內容：請取消勾選它以刪除其他 RAID 磁碟區。"),
 "Support Password": ("パスワードを使用", "启用密码", "啟用密碼"),

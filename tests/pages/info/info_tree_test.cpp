@@ -242,3 +242,58 @@ TEST_F(InfoPageTest, WithoutAControllerThePageSaysSoAndKeepsItsKey)
 }
 
 }  // namespace
+
+namespace {
+
+// Two boards known by their serial numbers: the first with a mirror, the second with a mirror and
+// a free disk.
+KRC5X_CONTROLLER_INFO Board(uint32_t serial, bool withVolume)
+{
+    KRC5X_CONTROLLER_INFO c = Disks(3);
+    c.serialNumber = serial;
+    if (withVolume)
+        AddVolume(c, 0, serial == 0xB2 ? "Second" : "First", 1, 2, {{0, 0, 0, 96}, {1, 0, 0, 96}});
+    return c;
+}
+
+// After a configuration or a rescan the selection stays on its board, wherever the board is
+// listed now; on the board's controller item when the selected item went; on the first controller
+// only when the board itself went. The new selection is announced.
+TEST_F(InfoPageTest, ARefreshKeepsTheSelectionOnItsBoard)
+{
+    const KRC5X_CONTROLLER_INFO first = Board(0xA1, true);
+    const KRC5X_CONTROLLER_INFO second = Board(0xB2, true);
+    const KRC5X_CONTROLLER_INFO secondEmpty = Board(0xB2, false);
+    const struct {
+        const char* name;
+        QByteArray selected;
+        std::vector<KRC5X_CONTROLLER_INFO> after;
+        QByteArray expected;
+    } cases[] = {
+        {"the selected volume deleted", K(2, 1, 0, 127, 127, 127), {first, secondEmpty}, K(1, 1, 127, 127, 127, 127)},
+        {"a member disk, the volume deleted", K(3, 1, 0, 1, 0, 1), {first, secondEmpty}, K(1, 1, 127, 127, 127, 127)},
+        {"a member disk, the board before unplugged", K(3, 1, 0, 1, 0, 1), {second}, K(3, 0, 0, 1, 0, 1)},
+        {"the volume deleted and the board before unplugged", K(2, 1, 0, 127, 127, 127), {secondEmpty},
+         K(1, 0, 127, 127, 127, 127)},
+        {"a free disk, a board added", K(5, 1, 127, 127, 127, 2), {first, second, Board(0xC3, true)},
+         K(5, 1, 127, 127, 127, 2)},
+        {"the selected board unplugged", K(2, 1, 0, 127, 127, 127), {Board(0xC3, false), first},
+         K(1, 0, 127, 127, 127, 127)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Publish({first, second});
+        RaidDiskPage& page = MakePage();
+        ASSERT_TRUE(Click(c.selected));
+        QSignalSpy spy(&page, &RaidDiskPage::SelectedTreeItemChanged);
+        Publish(c.after);
+        page.slotRefreshGUIData();
+        EXPECT_EQ(Hex(page.selectedItemKey()), Hex(c.expected));
+        ASSERT_NE(page.tree()->currentItem(), nullptr);
+        EXPECT_EQ(Hex(page.tree()->currentItem()->data(0, Qt::UserRole).toByteArray()), Hex(c.expected));
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(Hex(spy.at(0).at(0).toByteArray()), Hex(c.expected));
+    }
+}
+
+}  // namespace
