@@ -197,6 +197,11 @@ TEST_F(BoardFollowing, EveryConfigurationOfTheSecondControllerLeavesThePagesOnIt
                             Request::AdvancedDelete}) {
         SCOPED_TRACE(Name(r));
         ASSERT_NO_FATAL_FAILURE(Open(Creates(r)));
+        // A delete is made with the volume itself chosen in the tree.
+        if (!Creates(r)) {
+            ASSERT_TRUE(Click(detailtree::MakeKey(detailtree::ITEM_RAID, 1, 0, 127, 127, 127)));
+            ASSERT_EQ(g_VXRaidAPI.nSelectedRaidPort, 0);
+        }
         const std::vector<std::string> firstBefore = VolumesOf(0);
         QSignalSpy verdict(window.get(), &VXRaidMgrDlg::closeProgressMessage);
         boxes.boxes.clear();
@@ -210,6 +215,11 @@ TEST_F(BoardFollowing, EveryConfigurationOfTheSecondControllerLeavesThePagesOnIt
         EXPECT_EQ(VolumesOf(1).size(), Creates(r) ? 1u : 0u);
         EXPECT_EQ(VolumesOf(0), firstBefore);
         ExpectPagesOn(kSecondBoard);
+        if (!Creates(r)) {
+            EXPECT_EQ(window->raidDiskPage()->selectedItemKey(),
+                      detailtree::MakeKey(detailtree::ITEM_CONTROLLER, 1, 127, 127, 127, 127))
+                << "the volume went: its controller";
+        }
         // A few quiet cycles later, still there.
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(window->monitor().RunCycle());
