@@ -42,7 +42,8 @@ int g_openFlags = 0;
 int RigOpen(const char* path, int flags)
 {
     ++g_others;
-    g_openFlags = flags;
+    if ((flags & O_ACCMODE) == O_RDWR)  // the transfers' descriptor, not the disk lock's
+        g_openFlags = flags;
     return ::open(path, flags);
 }
 int RigClose(int fd)
