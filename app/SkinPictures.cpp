@@ -517,7 +517,9 @@ MoviePlan PlanMovie(const QString& path)
         return plan;
     // Whatever follows the trailer is never shown, but Qt's decoder would still read it, a byte per
     // call, at every play (and at every round of a movie that is not cached).
+    // The movie keeps its bytes as long as it plays: not the room the whole file took.
     bytes.truncate(layout.end);
+    bytes.squeeze();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kMovieFormat);

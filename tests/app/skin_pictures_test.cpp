@@ -622,6 +622,8 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
         EXPECT_EQ(plan.frameSize, strip);
         EXPECT_EQ(plan.file.size(), row.movie.size());
         EXPECT_TRUE(plan.file == row.movie);
+        // Nor is the room of the rest kept while the movie plays.
+        EXPECT_LT(plan.file.capacity(), row.movie.size() + 4096);
     }
 }
 
