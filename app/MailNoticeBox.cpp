@@ -55,6 +55,9 @@ MailNoticeBox::MailNoticeBox(QWidget* owner) : QDialog(owner)
 
     m_details = new QPlainTextEdit(this);
     m_details->setReadOnly(true);
+    // The text is only ever written by the box: a history of its edits would grow with every
+    // outcome (a few kilobytes each) while the text itself stays bounded.
+    m_details->setUndoRedoEnabled(false);
     m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // A server's reply may hold no blank for a long way: it is broken anywhere then.
     m_details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

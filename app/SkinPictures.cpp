@@ -260,7 +260,8 @@ private:
 };
 
 // A GIF's blocks, walked as Qt's GIF decoder reads them and never beyond the file: the logical
-// screen and the number of frames (image descriptors) before the trailer or the end of the file.
+// screen, the number of frames (image descriptors) before the trailer or the end of the file, and
+// where the bytes the decoder reads end (after the trailer, or the file's end).
 // followed is set only when every block was read as the decoder reads it and as the format lays
 // it out, so that what the decoder does is what this walk says:
 //  - the logical screen has a size: the decoder widens an empty one to the first frame's far
@@ -276,6 +277,7 @@ struct GifLayout {
     QSize screen;
     int frames = 0;
     bool followed = false;
+    qsizetype end = 0;
 };
 
 GifLayout ReadGifLayout(const QByteArray& bytes)
@@ -321,6 +323,7 @@ GifLayout ReadGifLayout(const QByteArray& bytes)
         const uchar kind = p[at++];
         if (kind == 0x3B) {  // the trailer; the decoder reads nothing after it
             layout.followed = true;
+            layout.end = at;
             return layout;
         }
         if (kind == 0x21) {  // extension: its label, then its blocks
@@ -355,6 +358,7 @@ GifLayout ReadGifLayout(const QByteArray& bytes)
     }
     // The file ends before its trailer: the decoder gives the frames read so far.
     layout.followed = true;
+    layout.end = n;
     return layout;
 }
 
@@ -511,6 +515,11 @@ MoviePlan PlanMovie(const QString& path)
     plan.frameSize = layout.screen;
     if (!layout.followed || layout.frames < 1)
         return plan;
+    // Whatever follows the trailer is never shown, but Qt's decoder would still read it, a byte per
+    // call, at every play (and at every round of a movie that is not cached).
+    // The movie keeps its bytes as long as it plays: not the room the whole file took.
+    bytes.truncate(layout.end);
+    bytes.squeeze();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kMovieFormat);

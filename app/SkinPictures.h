@@ -130,12 +130,13 @@ struct MoviePlan {
     QSize frameSize;       // every frame is decoded to an image of this size (the logical screen)
     int frames = 0;        // frame count (the frames read before the reading stopped, when not played)
     qint64 frameBytes = 0; // one decoded frame
-    QByteArray file;       // the file as read, for a movie that is played: what the movie plays
+    QByteArray file;       // the file as read up to its trailer, for a movie that is played: what
+                           // the movie plays
 };
 
 // The plan for the animation at path (a regular file of at most kFolderFileMaxBytes; anything else
 // is not played). A movie is played from plan.file, never from the name again, so what is played
-// is what was planned.
+// is what was planned. Bytes after the trailer are left out of plan.file: nothing shows them.
 [[nodiscard]] MoviePlan PlanMovie(const QString& path);
 
 }  // namespace skin

@@ -21,14 +21,16 @@
 //                               canvases of one-pixel frames (shown and started with "min"), files
 //                               a GIF decoder reads otherwise than they look (an empty screen it widens,
 //                               frames behind a control block of size 0, codes that stand for
-//                               thousands of pixels each), a damaged file and none; with the plan each
+//                               thousands of pixels each), files with megabytes after their trailer,
+//                               a damaged file and none; with the plan each
 //                               is played by
 //   shell_bench --frame-cost [n] what one kept frame of a cached animation costs beyond its pixels:
 //                               the resident memory a QMovie (QMovie::CacheAll) takes on for `n`
 //                               (default 100,000) one-pixel frames, per frame
 //   shell_bench --mail [n]      what one more mail outcome costs the open mail warning that holds 10
 //                               and `n` (default 10,000) outcomes already (median of 21), and the
-//                               resident memory of those outcomes
+//                               resident memory of those outcomes and the undo steps the warning's
+//                               text keeps
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset; run
@@ -46,8 +48,10 @@
 #include <QMovie>
 #include <QPalette>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -62,6 +66,7 @@
 #include <memory>
 #include <vector>
 
+#include "MailNoticeBox.h"
 #include "MessageWindow.h"
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
@@ -542,6 +547,11 @@ int Movies(int seconds)
         {"control block of size 0, 400 frames behind it", movie_files::ZeroSizedControlBlock(QSize(1000, 1000), 400),
          false},
         {"256 x 256, codes of 4,091 pixels each (8 MB)", movie_files::LongRunCodes(QSize(256, 256), 8300000), false},
+        // Bytes after the trailer are never shown; the movie is played from the bytes before them.
+        {"supplied, 7 MiB after its trailer", center + QByteArray(7 << 20, '\0'), false},
+        {"256 x 256 canvas, 17 frames, 7 MiB after", movie_files::OnePixelFrames(QSize(256, 256), 17, 2) +
+                                                         QByteArray(7 << 20, '\0'),
+         false},
         {"damaged (header cut)", center.left(10), false},
         {"no centre animation", QByteArray(), false},
     };
@@ -567,7 +577,8 @@ int Movies(int seconds)
             return 1;
         std::printf("  %-42s %8lld bytes, %s", c.name, static_cast<long long>(c.bytes.size()), PlanName(plan.play));
         if (plan.play != skin::MoviePlay::NotPlayed)
-            std::printf(" (%d frames of %d x %d)", plan.frames, plan.frameSize.width(), plan.frameSize.height());
+            std::printf(" (%d frames of %d x %d, %lld bytes played)", plan.frames, plan.frameSize.width(),
+                        plan.frameSize.height(), static_cast<long long>(plan.file.size()));
         std::printf(": RSS after play %.1f MiB, peak %.1f MiB, CPU %.2f %% of one core\n",
                     words.value(1).toDouble() / 1024.0, words.value(2).toDouble() / 1024.0,
                     words.value(3).toDouble());
@@ -667,7 +678,9 @@ int MailChild(int argc, char** argv, int n)
             QCoreApplication::processEvents();
         ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("MAIL %d %.3f %ld %ld\n", n, Median(ms), before, filled);
+    const MailNoticeBox* box = window.mailNoticeBox();
+    const int undoSteps = box != nullptr ? box->detailsBox()->document()->availableUndoSteps() : -1;
+    std::printf("MAIL %d %.3f %ld %ld %d\n", n, Median(ms), before, filled, undoSteps);
     std::fflush(stdout);
     return 0;
 }
@@ -680,9 +693,10 @@ int Mail(int n)
         if (words.isEmpty())
             return 1;
         std::printf("one more mail outcome at %d outcomes (platform %s): %.3f ms (median of 21); those outcomes "
-                    "keep %.1f MiB resident\n",
+                    "keep %.1f MiB resident; the warning's text keeps %d undo steps\n",
                     count, qgetenv("QT_QPA_PLATFORM").constData(), words.value(2).toDouble(),
-                    static_cast<double>(words.value(4).toLong() - words.value(3).toLong()) / 1024.0);
+                    static_cast<double>(words.value(4).toLong() - words.value(3).toLong()) / 1024.0,
+                    words.value(5).toInt());
         std::fflush(stdout);
     }
     return 0;

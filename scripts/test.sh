@@ -2,7 +2,9 @@
 # Builds everything and runs every test: a normal build with all tests, the window stacking check
 # under a virtual X server with a window manager and a tray, the same tests again under a German
 # locale (numbers the program writes or reads must not follow the user's locale), then
-# the non-GUI layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# every test again under AddressSanitizer and UndefinedBehaviorSanitizer, the GUI layers (pages,
+# shell, windows, Setup) included, on the headless platform. The sanitizer build leaves out the
+# benchmarks.
 # Each configure names every option the run needs, whatever the build folder held before (the
 # demo configures build/ without the tests), and each ctest run must run the whole suite of its
 # folder (scripts/ctest-suite.sh): a run that finds no test or fewer than the build holds fails,
@@ -25,7 +27,7 @@ locale -a | grep -qix 'de_DE\.utf-\?8' || { echo "the de_DE.UTF-8 locale is miss
 LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 scripts/ctest-suite.sh build --output-on-failure -j "$jobs" --timeout 300
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_WERROR=ON -DQUILLON_SANITIZE=ON \
-  -DQUILLON_GUI=OFF -DQUILLON_TESTS=ON -DQUILLON_BENCHMARKS=OFF >/dev/null
+  -DQUILLON_GUI=ON -DQUILLON_TESTS=ON -DQUILLON_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   scripts/ctest-suite.sh build-asan --output-on-failure -j "$jobs" --timeout 600

@@ -9,12 +9,14 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTest>
 #include <QWindow>
 
 #include <functional>
@@ -380,6 +382,14 @@ TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
     MAIL_INFO mail = LocalMail(server.port(), QStringLiteral("admin@test"));
     g_VXRaidAPI.SetMailSettings(mail);
     VXRaidMgrDlg window(nullptr);
+    // The client destroys itself after its QUIT: the test ends only once it has, or the client
+    // would outlive the test (and the server it talks to). The window tells no mail that went out.
+    int reported = 0;
+    QPointer<const Smtp> client;
+    g_VXRaidAPI.SetMailResultHandler([&reported, &client](MailOutcome, const QString&) {
+        ++reported;
+        client = g_VXRaidAPI.MailBeingReported();
+    });
 
     // Switch 11 ("A new RAID is created") off: nothing leaves.
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
@@ -396,6 +406,9 @@ TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
     EXPECT_TRUE(data.contains("Error:"));
     EXPECT_TRUE(QString::fromUtf8(data).contains(english.left(20)));
     EXPECT_EQ(received.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&reported] { return reported > 0; }, 20000));
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&client] { return client.isNull(); }, 20000));
 }
 
 TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
@@ -625,6 +638,8 @@ TEST_F(ShellEvents, TheMailWarningKeepsTheReadersPlaceAndBoundsWhatItHolds)
         }
         EXPECT_EQ(topLine(), top);
         EXPECT_EQ(details->toPlainText(), MailNoticeBox::DetailsText(expected));
+        // The text the box writes keeps no history of its edits: it would grow without bound.
+        EXPECT_EQ(details->document()->availableUndoSteps(), 0);
     }
     EXPECT_EQ(expected.Kept().size(), MailNoticeLog::kKeptInFull);
     EXPECT_EQ(expected.Count(), next);

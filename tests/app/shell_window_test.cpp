@@ -214,6 +214,38 @@ TEST_F(ShellWindow, AnimationFilesArePlayedWithinTheirBudget)
     EXPECT_EQ(movie->state(), QMovie::Running);
 }
 
+// A movie of more frames than the budget keeps with megabytes after its trailer: it is played from
+// its bytes up to the trailer, one frame decoded at a time, round after round without an end.
+TEST_F(ShellWindow, AnUncachedMovieIsPlayedUpToItsTrailerRoundAfterRound)
+{
+    StartEmulator();
+    const QSize canvas(256, 256);
+    const int frames = static_cast<int>(skin::kMovieCacheBudgetBytes /
+                                        (canvas.width() * canvas.height() * 4 + skin::kMovieFrameOverheadBytes)) + 1;
+    const QByteArray movieBytes = movie_files::OnePixelFrames(canvas, frames);
+    ASSERT_TRUE(movie_files::Write(QDir(appDir_.path()).filePath(QStringLiteral("center.gif")),
+                                   movieBytes + QByteArray(7 << 20, '\0')));
+    VXRaidMgrDlg window(nullptr);
+    window.show();
+    QCoreApplication::processEvents();
+    QMovie* movie = window.centerLabel()->movie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->cacheMode(), QMovie::CacheNone);
+    ASSERT_NE(movie->device(), nullptr);
+    EXPECT_EQ(movie->device()->size(), movieBytes.size());
+    QSignalSpy finished(movie, &QMovie::finished);
+    const int start = movie->currentFrameNumber();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < frames; ++i)
+            ASSERT_TRUE(movie->jumpToNextFrame()) << i;
+        EXPECT_EQ(movie->currentFrameNumber(), start);
+        EXPECT_EQ(movie->state(), QMovie::Running);
+    }
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(movie->currentPixmap().size(), canvas);
+}
+
 // A branding picture of a huge canvas in a small file is missing: no window icon of 5600 x 5600
 // (an X server refuses one that large), no title; the pictures of a sane size are shown.
 TEST_F(ShellWindow, BrandingPictureFarLargerThanItsPlaceIsMissing)

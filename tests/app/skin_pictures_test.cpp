@@ -602,6 +602,29 @@ TEST(SkinPictures, MoviesArePlayedWithinTheirBudget)
     EXPECT_EQ(part.frameSize, strip);
     EXPECT_LT(part.frames, whole.frames);
     EXPECT_GT(part.frames, 0);
+
+    // Megabytes after the trailer: planned as the movie without them, and played from the bytes
+    // up to the trailer only (Qt's decoder would read the rest at every play).
+    const QByteArray trailing(7 << 20, 'x');
+    const struct {
+        const char* name;
+        QByteArray movie;
+        MoviePlay play;
+    } trailed[] = {{"centre", center, MoviePlay::Cached},
+                   {"frames beyond the budget", movie_files::FramesOfSize(strip, fit + 1), MoviePlay::Uncached}};
+    for (const auto& row : trailed) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("trailed.gif"));
+        ASSERT_LE(row.movie.size() + trailing.size(), skin::kFolderFileMaxBytes);
+        ASSERT_TRUE(movie_files::Write(path, row.movie + trailing));
+        const skin::MoviePlan plan = skin::PlanMovie(path);
+        EXPECT_EQ(static_cast<int>(plan.play), static_cast<int>(row.play));
+        EXPECT_EQ(plan.frameSize, strip);
+        EXPECT_EQ(plan.file.size(), row.movie.size());
+        EXPECT_TRUE(plan.file == row.movie);
+        // Nor is the room of the rest kept while the movie plays.
+        EXPECT_LT(plan.file.capacity(), row.movie.size() + 4096);
+    }
 }
 
 // What Qt's GIF decoder makes of a file: its frame count, the canvas its first frame is decoded to

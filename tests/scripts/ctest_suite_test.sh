@@ -2,6 +2,9 @@
 # Runs the test command (scripts/ctest-suite.sh) on a generated project of two tests, "fine",
 # which passes, and "probe", which each case makes pass, fail, skip or disabled, and checks that
 # the run passes or fails as it must and names the skipped test with its reason.
+# Run as root, each case whose verdict differs without root runs again as uid 65534. That user
+# may not reach the checkout (a clone in root's home folder, mode 0700, is closed to it): it runs
+# a copy of the test command, with the files the command reads beside it, from the scratch folder.
 # Usage: ctest_suite_test.sh SUITE_SCRIPT
 set -uo pipefail
 suite=${1:?usage: $0 SUITE_SCRIPT}
@@ -9,6 +12,14 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/ctest-suite-check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 chmod 0755 "$scratch"
 mkdir "$scratch/src"
+# The copy for the other user: the script, the skip judge beside it and the README one folder up,
+# as in the checkout.
+user_suite=$scratch/checkout/scripts/$(basename "$suite")
+mkdir -p "$scratch/checkout/scripts"
+cp "$suite" "$(dirname "$suite")/ctest-skips.py" "$scratch/checkout/scripts/" &&
+  cp "$(dirname "$suite")/../README.md" "$scratch/checkout/" &&
+  chmod -R a+rX "$scratch/checkout" ||
+  { echo "cannot copy the test command and what it reads into $scratch/checkout"; exit 1; }
 cat >"$scratch/src/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(suite_check NONE)
@@ -25,6 +36,10 @@ CMAKE
 
 root=false
 [[ $(id -u) -eq 0 ]] && root=true
+if $root && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$user_suite"; then
+  echo "uid 65534 cannot reach $scratch (TMPDIR=${TMPDIR:-}): give the check a temporary folder it can enter"
+  exit 1
+fi
 listed="needs root to act as another user"
 # Each case: name | the probe's shell commands | disabled (0/1) | pass as root (0/1) | pass
 # without root (0/1) | a text the run's output must hold.
@@ -68,7 +83,7 @@ for c in "${cases[@]}"; do
     ((as_root == as_user)) && continue
     chown -R 65534:65534 "$scratch/build"
     check "$name (without root)" "$as_user" "$text" \
-      setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$scratch" "$suite" "$scratch/build"
+      setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$scratch" "$user_suite" "$scratch/build"
   else
     check "$name" "$as_user" "$text" "$suite" "$scratch/build"
   fi

@@ -331,7 +331,9 @@ TEST_F(ConfigEmulator, ARequestConfirmedDuringAPollThatFindsASmallerDiskIsNotSen
     ASSERT_TRUE(page->levelRadio(0)->isEnabled());
     page->levelRadio(0)->setChecked(true);
     ASSERT_EQ(page->plannedVolume().nMemberCount, 3);
-    ASSERT_GT(page->plannedVolume().nMemberSize[0], 5000u);
+    // A field of a packed record: copied out, as gtest takes its arguments by reference.
+    const uint32_t memberSize = page->plannedVolume().nMemberSize[0];
+    ASSERT_GT(memberSize, 5000u);
 
     ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // the monitor's poll
     boxes.answers = {QMessageBox::Yes};
@@ -358,7 +360,9 @@ TEST_F(ConfigEmulator, ARequestConfirmedDuringAPollThatFindsASmallerDiskIsNotSen
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     EXPECT_EQ(window.pendingConfig().state, 0);
-    for (const sim::Volume& v : emulator_->GetScenario().controllers[0].volumes)
+    // The copy outlives the loop (a range taken through a call on a temporary would not).
+    const sim::Scenario after = emulator_->GetScenario();
+    for (const sim::Volume& v : after.controllers[0].volumes)
         EXPECT_EQ(v.inUse, 0);
 }
 

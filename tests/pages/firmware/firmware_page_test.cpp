@@ -238,8 +238,10 @@ TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputs
     page.slotUpdateSelectedInfo(Key(1));
     EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 2: Firmware Information"));
     EXPECT_FALSE(InputsEnabled(page));
-    // The result arrives; while its box is open the update still counts as running.
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    // The result arrives; while its box is open the update still counts as running. The spy is
+    // filled on the worker's thread: it is read once the worker has ended.
+    ASSERT_TRUE(page.worker().wait(30000));
+    ASSERT_EQ(finished.count(), 1);
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs_.pending.size(), 1u);
     EXPECT_TRUE(g_VXRaidAPI.IsFirmwareUpdating());
@@ -585,7 +587,9 @@ TEST_F(FirmwarePageTest, OnlyTheBoardThePageShowsIsFlashedAcrossARescanThatMoves
     ASSERT_EQ(std::memcmp(page.properties().product, ModelBlock(1).properties.product, kFirmwareProductBytes), 0);
     emulator_->ModifyScenario([](sim::Scenario& s) { s.drives[1] = sim::HostDrive(); });
     ASSERT_EQ(sendtime::MonitorRescan(), 1);
-    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, 0x0B0B0B0Bu);
+    // A field of a packed record: copied out, as gtest takes its arguments by reference.
+    const uint32_t serial = ModelBlock(0).controllerInfo.serialNumber;
+    ASSERT_EQ(serial, 0x0B0B0B0Bu);
     QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
     dialogs_.boxes.clear();
     page.pathEdit()->setText(path);

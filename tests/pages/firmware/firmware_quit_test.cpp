@@ -176,7 +176,9 @@ protected:
         EXPECT_LT(GetFirmwareProgress(), 100);
         gate->Open();
 
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+        // The spy is filled on the worker's thread: it is read once the worker has ended.
+        ASSERT_TRUE(page->worker().wait(30000));
+        ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
         ProcessEvents();
         // The result is shown and logged either way.
