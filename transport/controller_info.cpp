@@ -127,13 +127,12 @@ void WipeRecord(KRC5X_CONTROLLER_INFO* record)
 
 }  // namespace
 
-bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
+namespace {
+
+// Reads the identity of the controller and the volume in slot `volume` through `handle` and hands
+// them to `check`.
+bool CheckVolumeThrough(int controller, const ControllerHandle& handle, uint8_t volume, const RecordCheck& check)
 {
-    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
-        return false;
-    ControllerHandle handle(controller);
-    if (!handle.Valid())
-        return false;
     uint8_t status[kStatusBlockBytes];
     uint8_t detail[kVolumeDetailBytes];
     if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
@@ -141,7 +140,6 @@ bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
     const uint32_t answerByte = g_transport.lastAnswerByte;
     if (!ReadVolumeDetail(handle.Get(), handle.Lba(), volume, g_transport.commandTag, detail))
         return false;
-    handle.Close();
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
     RecordIdentityFromStatus(controller, status, &record);
@@ -152,6 +150,37 @@ bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
     // The volume's password field.
     WipeRecord(&record);
     return holds;
+}
+
+}  // namespace
+
+bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
+{
+    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
+        return false;
+    ControllerHandle handle(controller);
+    if (!handle.Valid())
+        return false;
+    return CheckVolumeThrough(controller, handle, volume, check);
+}
+
+VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, const RecordCheck& check,
+                                               const VolumeSettings& settings)
+{
+    VolumeSettingsOutcome outcome;
+    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
+        return outcome;
+    ControllerHandle handle(controller);
+    if (!handle.Valid() || !CheckVolumeThrough(controller, handle, volume, check))
+        return outcome;
+    outcome.checked = true;
+    // Through the handle the check read: a drive number that moved on since cannot send them
+    // elsewhere.
+    if (settings.setStandby)
+        outcome.standbySent = SetStandbyTimerThrough(handle.Get(), handle.Lba(), volume, settings.standbyTimer);
+    if (settings.setPriority)
+        outcome.prioritySent = SetRebuildPriorityThrough(handle.Get(), handle.Lba(), volume, settings.rebuildPriority);
+    return outcome;
 }
 
 bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out, CONTROLLER_PROPERTIES* properties)
