@@ -2,6 +2,8 @@
 // RAID 5 over the three free disks of the second demo controller, the verdict and the new volume
 // on the page, then "DELETE ALL RAID"; and a request that cannot reach its controller.
 #include <QGroupBox>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -219,7 +221,7 @@ TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
 TEST_F(SendTimeCheck, ChangesElsewhereLeaveTheRequestGoingUnchangedToItsBoard)
 {
     for (const Request r : kRequests) {
-        for (const sendtime::WorldChange& change : sendtime::HarmlessChanges(1)) {
+        for (const sendtime::WorldChange& change : sendtime::HarmlessChanges(0, 1)) {
             SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
             bool refused = false;
             const std::vector<std::string> before = Send(r, change, &refused);
@@ -235,6 +237,51 @@ TEST_F(SendTimeCheck, ChangesElsewhereLeaveTheRequestGoingUnchangedToItsBoard)
                     << first[0];
             } else {
                 EXPECT_TRUE(first.empty());
+            }
+            CloseWindow();
+        }
+    }
+}
+
+// After a refusal the pages show what the controller holds, and the next request is judged
+// against it: a disk the request uses, swapped for a smaller one since the last cycle, shows at
+// once (the worker reads the board again into the model); another board behind the drive is in
+// the model after the next cycle (the worker has the monitor rescan), without an event announcing
+// it.
+TEST_F(SendTimeCheck, ARefusalIsFollowedByThePagesShowingTheControllersRecord)
+{
+    for (const Request r : kRequests) {
+        const std::vector<sendtime::WorldChange> changes = sendtime::RefusingChanges(0, 0);
+        for (size_t row : {size_t{1}, size_t{2}}) {  // the smaller disk; another board behind the drive
+            const sendtime::WorldChange& change = changes.at(row);
+            SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
+            bool refused = false;
+            (void)Send(r, change, &refused);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(refused);
+            const sim::Scenario world = emulator_->GetScenario();
+            ConfigurationAdvPage* adv = windowHolder->configurationAdvPage();
+            const bool basic = r == Request::BasicCreate || r == Request::BasicDeleteAll;
+            auto shown = [&]() { return basic ? page->shownBlock() : adv->shownBlock(0); };
+            if (row == 1) {
+                EXPECT_EQ(shown().controllerInfo.disks[0].capacity, 5000u);
+                EXPECT_EQ(std::string(shown().controllerInfo.disks[0].serial).rfind("SWAPPED0", 0), 0u)
+                    << shown().controllerInfo.disks[0].serial;
+            } else {
+                const uint32_t before = g_VXRaidAPI.controllerBlocks[0].controllerInfo.serialNumber;
+                ASSERT_TRUE(windowHolder->monitor().RunCycle());
+                QCoreApplication::processEvents();
+                // The board with the new serial number is a new board to the rescan: it comes
+                // after the ones seen before.
+                std::vector<uint32_t> listed;
+                for (int c = 0; c < g_VXRaidAPI.nControllerCount; ++c)
+                    listed.push_back(g_VXRaidAPI.controllerBlocks[c].controllerInfo.serialNumber);
+                EXPECT_EQ(std::count(listed.begin(), listed.end(), world.controllers[0].serial), 1);
+                EXPECT_EQ(std::count(listed.begin(), listed.end(), before), 0);
+                const CONTROLLER_BLOCK now = shown();
+                EXPECT_EQ(std::memcmp(&now.controllerInfo, &g_VXRaidAPI.controllerBlocks[0].controllerInfo,
+                                      sizeof(KRC5X_CONTROLLER_INFO)),
+                          0);
             }
             CloseWindow();
         }

@@ -8,11 +8,15 @@
 #include <QSpinBox>
 #include <QWriteLocker>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "RaidMiscSettingPage.h"
 #include "RequestBasis.h"
+#include "UpdateRaidMiscThread.h"
+#include "sim/sim_drive_provider.h"
 
 namespace {
 
@@ -340,6 +344,68 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
         }
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     }
+}
+
+// The drive backend around the emulator's that moves the drive numbers (the first drive goes
+// away) right after the next open, as a USB stick pulled while a worker holds its handle. The
+// handle stays with its disk, as the Linux backend's does; a drive opened again afterwards by
+// its number finds another one.
+class NumbersMoveAfterTheNextOpen final : public platform::DriveProvider {
+public:
+    NumbersMoveAfterTheNextOpen(std::shared_ptr<sim::Emulator> emulator)
+        : emulator_(std::move(emulator)), inner_(std::make_shared<sim::SimDriveProvider>(emulator_))
+    {
+    }
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::unique_ptr<platform::Drive> drive = inner_->Open(number, error);
+        if (drive && armed_.exchange(false)) {
+            std::string why;
+            moved_ = sim::ApplyChange(*emulator_, sendtime::EarlierDiskGone(), &why);
+        }
+        return drive;
+    }
+    void Arm() { armed_.store(true); }
+    [[nodiscard]] bool Moved() const { return moved_.load(); }
+
+private:
+    std::shared_ptr<sim::Emulator> emulator_;
+    std::shared_ptr<sim::SimDriveProvider> inner_;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> moved_{false};
+};
+
+// Both settings are sent through the handle their check read: the drive numbers moving once that
+// handle is open (the board's drive now has another number, its old number leads to the other
+// controller) leave the change going to the volume it was made for, and no other.
+TEST_F(RaidSettingsTest, TheSettingsGoThroughTheHandleTheirCheckRead)
+{
+    const sim::Scenario before = emulator_->GetScenario();
+    auto moving = std::make_shared<NumbersMoveAfterTheNextOpen>(emulator_);
+    platform::SetDriveProvider(moving);
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    const int minutes = page.standbySpinBox()->value() == 30 ? 40 : 30;
+    page.standbySpinBox()->setValue(minutes);
+    const int level = page.prioritySlider()->value() == 4 ? 2 : 4;
+    page.prioritySlider()->setValue(level);
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    page.applyButton()->click();
+    moving->Arm();
+    g_VXRaidAPI.SetDeviceBusy(false);
+    Finish(page);
+    EXPECT_TRUE(moving->Moved());
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text,
+              RaidMiscSettingPage::FinishText(UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit,
+                                              UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit));
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, level);
+    EXPECT_EQ(after.controllers[0].volumes[volume_].standbyTimer, RaidMiscSettingPage::StandbyUnits(minutes));
+    for (size_t v = 0; v < after.controllers[1].volumes.size(); ++v) {
+        EXPECT_EQ(after.controllers[1].volumes[v].rebuildPriority, before.controllers[1].volumes[v].rebuildPriority) << v;
+        EXPECT_EQ(after.controllers[1].volumes[v].standbyTimer, before.controllers[1].volumes[v].standbyTimer) << v;
+    }
+    sim::InstallEmulator(emulator_);
 }
 
 TEST_F(RaidSettingsTest, RefreshAndCancelPutTheControlsBack)
