@@ -187,29 +187,36 @@ bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out, CONTROLLER_P
 {
     if (out == nullptr || !IsControllerIndex(controller))
         return false;
-    KRC5X_CONTROLLER_INFO scratch;
-    std::memset(&scratch, 0, sizeof(scratch));
     ControllerHandle handle(controller);
     if (!handle.Valid())
         return false;
+    return ReadControllerInfoThrough(controller, handle.Get(), handle.Lba(), out, properties);
+}
+
+bool ReadControllerInfoThrough(int controller, platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* out,
+                               CONTROLLER_PROPERTIES* properties)
+{
+    if (out == nullptr || drive == nullptr || !IsControllerIndex(controller))
+        return false;
+    KRC5X_CONTROLLER_INFO scratch;
+    std::memset(&scratch, 0, sizeof(scratch));
     uint8_t table[kPortTableBytes];
     uint8_t status[kStatusBlockBytes];
     uint8_t volumes[kControllerVolumes][kVolumeDetailBytes];
     uint8_t details[kControllerPorts][kPortDetailBytes];
-    if (!ReadPortTable(handle.Get(), handle.Lba(), g_transport.commandTag, table))
+    if (!ReadPortTable(drive, lba, g_transport.commandTag, table))
         return false;
-    if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
+    if (!ReadControllerStatus(drive, lba, g_transport.commandTag, status))
         return false;
     const uint32_t answerByte = g_transport.lastAnswerByte;
     for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-        if (!ReadVolumeDetail(handle.Get(), handle.Lba(), v, g_transport.commandTag, volumes[v]))
+        if (!ReadVolumeDetail(drive, lba, v, g_transport.commandTag, volumes[v]))
             return false;
     }
     for (uint8_t p = 0; p < kControllerPorts; ++p) {
-        if (!ReadPortDetail(handle.Get(), handle.Lba(), p, g_transport.commandTag, details[p]))
+        if (!ReadPortDetail(drive, lba, p, g_transport.commandTag, details[p]))
             return false;
     }
-    handle.Close();
 
     for (int p = 0; p < kControllerPorts; ++p) {
         FillDiskFromPortTable(table + kPortTableEntryBytes * p, &scratch.disks[p]);

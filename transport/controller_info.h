@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/drive.h"
 #include "transport/krc5x_records.h"
 
 // Answer payload sizes of the reads.
@@ -27,6 +28,10 @@ inline constexpr uint32_t kStatusIdOffset = 494;
 // the same status block), on failure leaves both untouched.
 [[nodiscard]] bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out,
                                       CONTROLLER_PROPERTIES* properties = nullptr);
+// The same through a drive the caller holds open for controller `controller` (mailbox sector
+// `lba`), so that what is then written through it goes to the board this record was read from.
+[[nodiscard]] bool ReadControllerInfoThrough(int controller, platform::Drive* drive, uint32_t lba,
+                                             KRC5X_CONTROLLER_INFO* out, CONTROLLER_PROPERTIES* properties = nullptr);
 
 // What a request that writes to a controller is checked against once the controller's own
 // record has been read through the drive the request is written to, before anything is written:

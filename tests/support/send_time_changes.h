@@ -5,11 +5,14 @@
 // volume over its ports 0 and 1 and a free disk on port 2 (the demo world's second controller).
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "VXRaidAPI.h"
 #include "sim/scenario.h"
+#include "sim/sim_drive_provider.h"
 #include "sim/state_changes.h"
 
 namespace sendtime {
@@ -65,6 +68,17 @@ inline sim::Change PlainDiskFirst()
     };
 }
 
+// Every drive of controller `board` gone (the board unplugged): the boards after it move up.
+inline sim::Change BoardUnplugged(int board)
+{
+    return [board](sim::Scenario& s, std::string*) {
+        for (sim::HostDrive& drive : s.drives)
+            if (drive.kind != sim::HostDriveKind::Absent && drive.controller == board)
+                drive = sim::HostDrive();
+        return true;
+    };
+}
+
 // The disk on `port` of `target` replaced by one of the same model with another serial number,
 // of `capacityUnits` (0: the same size).
 inline sim::Change SwapDisk(int target, int port, uint32_t capacityUnits)
@@ -77,6 +91,35 @@ inline sim::Change SwapDisk(int target, int port, uint32_t capacityUnits)
         return sim::PullDisk(s, target, port, error) && sim::InsertDisk(s, target, port, &other, error);
     };
 }
+
+// The drive backend around the emulator's that moves the drive numbers (the first drive goes
+// away) right after the next open, as a USB stick pulled while a worker holds its handle. The
+// handle stays with its disk, as the Linux backend's does; a drive opened again afterwards by
+// its number finds another one.
+class NumbersMoveAfterTheNextOpen final : public platform::DriveProvider {
+public:
+    explicit NumbersMoveAfterTheNextOpen(std::shared_ptr<sim::Emulator> emulator)
+        : emulator_(std::move(emulator)), inner_(std::make_shared<sim::SimDriveProvider>(emulator_))
+    {
+    }
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::unique_ptr<platform::Drive> drive = inner_->Open(number, error);
+        if (drive && armed_.exchange(false)) {
+            std::string why;
+            moved_ = sim::ApplyChange(*emulator_, sendtime::EarlierDiskGone(), &why);
+        }
+        return drive;
+    }
+    void Arm() { armed_.store(true); }
+    [[nodiscard]] bool Moved() const { return moved_.load(); }
+
+private:
+    std::shared_ptr<sim::Emulator> emulator_;
+    std::shared_ptr<sim::SimDriveProvider> inner_;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> moved_{false};
+};
 
 // Changes to the board a request for `target` is made of: nothing may be sent after any of them.
 // `diskPort` is a disk the request uses; without one (< 0) the disk swaps are left out.

@@ -140,10 +140,15 @@ protected:
     // the world as the change left them; `refused` tells whether the page said nothing was sent.
     std::vector<std::string> Send(Request r, const sendtime::WorldChange& change, bool* refused)
     {
-        std::vector<std::string> afterChange;
         OpenWindow(Creates(r));
         if (HasFatalFailure())
-            return afterChange;
+            return {};
+        return SendOnOpenWindow(r, change, refused);
+    }
+    // The same on the window OpenWindow(Creates(r)) opened.
+    std::vector<std::string> SendOnOpenWindow(Request r, const sendtime::WorldChange& change, bool* refused)
+    {
+        std::vector<std::string> afterChange;
         boxes.boxes.clear();
         boxes.answers = {QMessageBox::Yes};
         boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
@@ -240,6 +245,40 @@ TEST_F(SendTimeCheck, ChangesElsewhereLeaveTheRequestGoingUnchangedToItsBoard)
             }
             CloseWindow();
         }
+    }
+}
+
+// The drive numbers move right after the worker opens the board's drive (the first drive goes
+// away): the record is checked and the list written through that one handle, so every request
+// goes unchanged to its board.
+TEST_F(SendTimeCheck, ARequestIsCheckedAndWrittenThroughOneHandle)
+{
+    for (const Request r : kRequests) {
+        SCOPED_TRACE(Name(r));
+        auto moving = std::make_shared<sendtime::NumbersMoveAfterTheNextOpen>(nullptr);
+        // Armed once the question is answered, before the worker opens anything.
+        const sendtime::WorldChange arm{"numbers move after the next open", [&moving](sim::Scenario&, std::string*) {
+                                            moving->Arm();
+                                            return true;
+                                        }};
+        bool refused = false;
+        OpenWindow(Creates(r));
+        ASSERT_FALSE(HasFatalFailure());
+        moving = std::make_shared<sendtime::NumbersMoveAfterTheNextOpen>(emulator_);
+        platform::SetDriveProvider(moving);
+        const std::vector<std::string> before = SendOnOpenWindow(r, arm, &refused);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(moving->Moved());
+        EXPECT_FALSE(refused);
+        const std::vector<std::string> after = VolumesOf(emulator_->GetScenario());
+        EXPECT_EQ(VolumesOn(after, 1), VolumesOn(before, 1));
+        const std::vector<std::string> first = VolumesOn(after, 0);
+        if (Creates(r)) {
+            EXPECT_EQ(first.size(), 1u);
+        } else {
+            EXPECT_TRUE(first.empty());
+        }
+        CloseWindow();
     }
 }
 

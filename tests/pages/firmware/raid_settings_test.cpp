@@ -346,42 +346,13 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
     }
 }
 
-// The drive backend around the emulator's that moves the drive numbers (the first drive goes
-// away) right after the next open, as a USB stick pulled while a worker holds its handle. The
-// handle stays with its disk, as the Linux backend's does; a drive opened again afterwards by
-// its number finds another one.
-class NumbersMoveAfterTheNextOpen final : public platform::DriveProvider {
-public:
-    NumbersMoveAfterTheNextOpen(std::shared_ptr<sim::Emulator> emulator)
-        : emulator_(std::move(emulator)), inner_(std::make_shared<sim::SimDriveProvider>(emulator_))
-    {
-    }
-    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
-    {
-        std::unique_ptr<platform::Drive> drive = inner_->Open(number, error);
-        if (drive && armed_.exchange(false)) {
-            std::string why;
-            moved_ = sim::ApplyChange(*emulator_, sendtime::EarlierDiskGone(), &why);
-        }
-        return drive;
-    }
-    void Arm() { armed_.store(true); }
-    [[nodiscard]] bool Moved() const { return moved_.load(); }
-
-private:
-    std::shared_ptr<sim::Emulator> emulator_;
-    std::shared_ptr<sim::SimDriveProvider> inner_;
-    std::atomic<bool> armed_{false};
-    std::atomic<bool> moved_{false};
-};
-
 // Both settings are sent through the handle their check read: the drive numbers moving once that
 // handle is open (the board's drive now has another number, its old number leads to the other
 // controller) leave the change going to the volume it was made for, and no other.
 TEST_F(RaidSettingsTest, TheSettingsGoThroughTheHandleTheirCheckRead)
 {
     const sim::Scenario before = emulator_->GetScenario();
-    auto moving = std::make_shared<NumbersMoveAfterTheNextOpen>(emulator_);
+    auto moving = std::make_shared<sendtime::NumbersMoveAfterTheNextOpen>(emulator_);
     platform::SetDriveProvider(moving);
     RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
     const int minutes = page.standbySpinBox()->value() == 30 ? 40 : 30;
@@ -406,6 +377,34 @@ TEST_F(RaidSettingsTest, TheSettingsGoThroughTheHandleTheirCheckRead)
         EXPECT_EQ(after.controllers[1].volumes[v].standbyTimer, before.controllers[1].volumes[v].standbyTimer) << v;
     }
     sim::InstallEmulator(emulator_);
+}
+
+// The change is made on the second controller; before it is sent the first is unplugged and the
+// monitor's rescan lists the second board first: the change follows its board there.
+TEST_F(RaidSettingsTest, AChangeFollowsItsBoardToTheIndexItHasAfterARescan)
+{
+    const unsigned char volume = FirstVolume(1);
+    ASSERT_LT(volume, kControllerVolumes);
+    const sim::Scenario before = emulator_->GetScenario();
+    const int priorityBefore = before.controllers[1].volumes[volume].rebuildPriority;
+    const int level = priorityBefore == 4 ? 2 : 4;
+    RaidMiscSettingPage page(&background_, 1, volume, nullptr);
+    page.prioritySlider()->setValue(level);
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    page.applyButton()->click();
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, before.controllers[1].serial);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    Finish(page);
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_EQ(after.controllers[1].volumes[volume].rebuildPriority, level);
+    for (size_t v = 0; v < after.controllers[0].volumes.size(); ++v)
+        EXPECT_EQ(after.controllers[0].volumes[v].rebuildPriority, before.controllers[0].volumes[v].rebuildPriority);
+    EXPECT_EQ(ModelVolume(0, volume).rebuildPriority, level) << "the model's record of the board takes the value";
 }
 
 TEST_F(RaidSettingsTest, RefreshAndCancelPutTheControlsBack)
