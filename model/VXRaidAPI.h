@@ -218,6 +218,10 @@ public:
     // Reads the controller's identity and the volume in slot `volume` from the controller itself
     // and hands them to `check` (the rest of the record zero); false when unread or refused.
     bool CheckVolumeRecord(int ctrl, uint8_t volume, const RecordCheck& check);
+    // The same check, then the settings through the very handle the check read (nothing is sent
+    // when it is not passed).
+    VolumeSettingsOutcome SetCheckedVolumeSettings(int ctrl, uint8_t volume, const RecordCheck& check,
+                                                   const VolumeSettings& settings);
     // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros.
     bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8]);
     bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level);

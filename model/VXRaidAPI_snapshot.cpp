@@ -244,6 +244,12 @@ bool CVXRaidAPI::CheckVolumeRecord(int ctrl, uint8_t volume, const RecordCheck& 
     return ::CheckVolumeRecord(ctrl, volume, check);
 }
 
+VolumeSettingsOutcome CVXRaidAPI::SetCheckedVolumeSettings(int ctrl, uint8_t volume, const RecordCheck& check,
+                                                          const VolumeSettings& settings)
+{
+    return ::SetCheckedVolumeSettings(ctrl, volume, check, settings);
+}
+
 bool CVXRaidAPI::WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8])
 {
     uint8_t block[72] = {};

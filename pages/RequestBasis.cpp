@@ -34,9 +34,9 @@ RequestBasis::Fingerprint RequestBasis::Firmware(const KRC5X_CONTROLLER_INFO& in
 {
     Fingerprint print;
     std::memset(static_cast<void*>(&print), 0, sizeof(print));
-    // The id is left out: every full scan hands it out anew, while the board stays the same.
+    // The board as it reports itself. Its id and the drive it is reached through are left out:
+    // a scan hands the id out anew, and the drive numbers move when other disks come and go.
     print.info.marker = info.marker;
-    std::memcpy(print.info.devicePath, info.devicePath, sizeof(info.devicePath));
     print.info.serialNumber = info.serialNumber;
     print.properties.mode = properties.mode;
     print.properties.chipVersion = properties.chipVersion;
@@ -48,16 +48,19 @@ RequestBasis::Fingerprint RequestBasis::Firmware(const KRC5X_CONTROLLER_INFO& in
 
 namespace {
 
-// What makes a volume the same volume for a change of its settings: the fields that change on
-// their own (state, rebuild, the settings themselves, the carried words that follow the state)
-// and its password are left out.
-RAID_PORT VolumeIdentity(const RAID_PORT& volume)
+// What makes a volume the same volume for a request that names it: its presence, name, tag,
+// level, size, members (their ports, extents) and, when `withPassword`, its password. What
+// changes on its own (state, rebuild, its settings, the carried words, the drive it is shown
+// through) is left out.
+RAID_PORT VolumeIdentity(const RAID_PORT& volume, bool withPassword)
 {
     RAID_PORT same = volume;
     same.volumeFlag0 = 0;
+    same.hostPort = 0;
     same.volumeWord2 = 0;
     same.state = 0;
-    std::memset(same.password, 0, sizeof(same.password));
+    if (!withPassword)
+        std::memset(same.password, 0, sizeof(same.password));
     same.volumeByte92 = 0;
     same.rebuildMember = 0;
     same.rebuiltAmount = 0;
@@ -70,6 +73,20 @@ RAID_PORT VolumeIdentity(const RAID_PORT& volume)
     return same;
 }
 
+// What makes a disk the same disk at its port for a request that names it: its presence,
+// identity, size and its membership of volumes. Its error bits, the host port it is shown at
+// and the carried words are left out.
+DISK_INFO DiskIdentity(const DISK_INFO& disk)
+{
+    DISK_INFO same = disk;
+    same.portFlag76 = 0;
+    same.hostPort = 0;
+    same.portWord78 = 0;
+    same.portByte74 = 0;
+    same.errorBits = 0;
+    return same;
+}
+
 }  // namespace
 
 KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) const
@@ -77,21 +94,13 @@ KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) con
     KRC5X_CONTROLLER_INFO named;
     std::memset(static_cast<void*>(&named), 0, sizeof(named));
     named.marker = info.marker;
-    std::memcpy(named.devicePath, info.devicePath, sizeof(info.devicePath));
     named.serialNumber = info.serialNumber;
     for (int p = 0; p < kControllerPorts; ++p)
         if ((m_namedDisks & (1u << p)) != 0)
-            named.disks[p] = info.disks[p];
-    for (int v = 0; v < kControllerVolumes; ++v) {
-        if ((m_namedVolumes & (1u << v)) == 0)
-            continue;
-        if (m_kind == Kind::VolumeSettings) {
-            named.volumes[v] = VolumeIdentity(info.volumes[v]);
-            continue;
-        }
-        named.volumes[v] = info.volumes[v];
-        named.volumes[v].rebuiltAmount = 0;
-    }
+            named.disks[p] = DiskIdentity(info.disks[p]);
+    for (int v = 0; v < kControllerVolumes; ++v)
+        if ((m_namedVolumes & (1u << v)) != 0)
+            named.volumes[v] = VolumeIdentity(info.volumes[v], m_kind != Kind::VolumeSettings);
     return named;
 }
 
@@ -103,10 +112,15 @@ bool RequestBasis::SameNamedParts(const KRC5X_CONTROLLER_INFO& info) const
     return same;
 }
 
-bool RequestBasis::SameBoard(const KRC5X_CONTROLLER_INFO& info) const
+bool RequestBasis::SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties) const
 {
     return info.marker == m_print.info.marker && info.serialNumber == m_print.info.serialNumber &&
-           std::memcmp(info.devicePath, m_print.info.devicePath, sizeof(info.devicePath)) == 0;
+           std::memcmp(properties.product, m_print.properties.product, sizeof(properties.product)) == 0;
+}
+
+bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const
+{
+    return SameBoard(record, properties);
 }
 
 RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
@@ -117,6 +131,7 @@ RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTR
     basis.m_namedDisks = namedDisks & ((1u << kControllerPorts) - 1);
     basis.m_namedVolumes = namedVolumes & ((1u << kControllerVolumes) - 1);
     basis.m_print.info = basis.Named(shown.controllerInfo);
+    std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
     basis.m_request = std::move(request);
     basis.m_rebuild = std::move(rebuild);
     return basis;
@@ -137,6 +152,7 @@ RequestBasis RequestBasis::OfVolumeSettings(unsigned char controller, const CONT
     if (volume < kControllerVolumes)
         basis.m_namedVolumes = 1u << volume;
     basis.m_print.info = basis.Named(shown.controllerInfo);
+    std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
     return basis;
 }
 
@@ -148,6 +164,8 @@ bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
         WipeBytes(&print, sizeof(print));
         return same;
     }
+    if (!SameBoard(now.controllerInfo, now.properties))
+        return false;
     if (m_kind == Kind::VolumeSettings) {
         if (m_namedVolumes == 0)
             return false;
@@ -185,42 +203,47 @@ RecordCheck RequestBasis::SendCheck() const
 
 bool RequestBasis::StillHolds(unsigned char selected) const
 {
-    if (selected != m_controller || m_controller >= kMaxControllers || !g_VXRaidAPI.IsControllerPresent())
-        return false;
-    auto now = std::make_unique<CONTROLLER_BLOCK>();
-    {
-        QReadLocker lock(&snapshotLock);
-        if (g_VXRaidAPI.nControllerCount <= static_cast<int>(m_controller))
-            return false;
-        *now = g_VXRaidAPI.controllerBlocks[m_controller];
-    }
-    const bool holds = HoldsFor(*now);
-    WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
-    return holds;
+    return selected == m_controller && HoldingPlace() >= 0;
 }
 
 int RequestBasis::HoldingPlace() const
 {
-    // A firmware update and a settings change go only to the place they were confirmed for.
-    if (m_kind != Kind::Configuration)
-        return StillHolds(m_controller) ? m_controller : -1;
-    if (m_controller >= kMaxControllers || !g_VXRaidAPI.IsControllerPresent())
+    // Only the snapshot, under its lock: whether a controller is present at all is the GUI
+    // thread's own state, and the snapshot's count says it for every thread.
+    if (m_controller >= kMaxControllers)
         return -1;
     auto now = std::make_unique<CONTROLLER_BLOCK>();
     int listed = -1;
+    int found = 0;
     {
         QReadLocker lock(&snapshotLock);
-        const int count = std::min(static_cast<int>(g_VXRaidAPI.nControllerCount), kMaxControllers);
-        for (int c = 0; c < count && listed < 0; ++c)
-            if (SameBoard(g_VXRaidAPI.controllerBlocks[c].controllerInfo))
+        const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+        for (int c = 0; c < count; ++c) {
+            const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[c];
+            if (!SameBoard(block.controllerInfo, block.properties))
+                continue;
+            if (found++ == 0)
                 listed = c;
-        if (listed >= 0)
+        }
+        if (found == 1)
             *now = g_VXRaidAPI.controllerBlocks[listed];
     }
-    // The board is listed once: found and changed means the request no longer holds.
-    const int place = listed >= 0 && HoldsFor(*now) ? listed : -1;
+    // The board is known by what it is, wherever it is listed now; listed twice, it is not known
+    // which of the two the user meant.
+    const int place = found == 1 && HoldsFor(*now) ? listed : -1;
     WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
     return place;
+}
+
+void RequestBasis::BringModelToBoard(int place, bool boardAnswered)
+{
+    // The worker holds the device-busy flag: it may read the board and store into the snapshot.
+    // A board that answered as itself is read again into its block, so that the page shows what
+    // the request was refused for and the next one is judged against it. Anything else (no
+    // answer, another board behind the drive) is the rescan's to sort out, with its events.
+    if (boardAnswered && place >= 0 && place < kMaxControllers && g_VXRaidAPI.RefreshController(place))
+        return;
+    (void)g_VXRaidAPI.SetForceRescan(1);
 }
 
 QString ControllersChangedText()

@@ -7,13 +7,16 @@
 // request is made of, and after Yes sends it only if that still holds for the controller the page
 // shows. Otherwise it sends nothing and tells the user so (ControllersChangedText).
 //
-// A configuration request is made of: the physical controller (its serial number and the drive
-// it is reached through; the id a scan hands out is not part of it), the disks and volumes the
-// question names, and the request itself as the user's choices make it of the controller's
-// record. After Yes the request is built again from the model's record with the same choices
-// and must come out the same, byte for byte; what the request is not made of (another volume's
-// settings or rebuild, another disk's error bits, a free disk it does not use, another
-// controller) may change meanwhile.
+// A request is made of the physical controller, known by what it is (its serial number and its
+// product as it reports them; neither the id a scan hands out nor the drive it is reached
+// through, which both move when other disks or boards come and go), found wherever the current
+// table lists it. A configuration request is made, besides, of the disks and volumes the question
+// names (their presence, identity, size, port, membership and password) and of the request itself
+// as the user's choices make it of the controller's record (for a create, the free room it
+// uses). After Yes the request is built again from the model's record with the same choices and
+// must come out the same, byte for byte; what the request is not made of (the state, rebuild and
+// settings of a volume, a disk's error bits, a free disk it does not use, another controller)
+// may change meanwhile.
 //
 // The question is not the last moment things may move: the worker that carries the request waits
 // for the device-busy flag, and the monitor holds that flag for a whole poll (after a disk or
@@ -53,8 +56,8 @@ public:
                                         std::vector<uint8_t> request, Builder rebuild, unsigned namedDisks,
                                         unsigned namedVolumes);
     // A firmware update: the board the page showed for `controller` (the identity of `shownInfo`:
-    // marker, serial number, drive) with the product, version and flash number of `shown`, both
-    // from the same copy of the page. The id a scan hands out is not part of it.
+    // marker, serial number) with the product, version and flash number of `shown`, both from the
+    // same copy of the page.
     static RequestBasis OfFirmware(unsigned char controller, const KRC5X_CONTROLLER_INFO& shownInfo,
                                    const CONTROLLER_PROPERTIES& shown);
     // A change of a volume's settings (stand-by timer, rebuild priority): the physical controller
@@ -70,9 +73,9 @@ public:
 
     [[nodiscard]] unsigned char controller() const { return m_controller; }
 
-    // Whether the request may still be sent: `selected` is still the basis's controller, a
-    // controller is present at that place and the model's snapshot (read under snapshotLock)
-    // still holds what the request is made of.
+    // Whether the request may still be sent: `selected` is still the basis's controller and the
+    // model's snapshot (read under snapshotLock) still lists its board once, holding what the
+    // request is made of (HoldingPlace).
     [[nodiscard]] bool StillHolds(unsigned char selected) const;
 
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
@@ -86,12 +89,22 @@ public:
     [[nodiscard]] RecordCheck SendCheck() const;
 
     // For the worker that holds the device-busy flag: the index in the model's snapshot (read
-    // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds. A
-    // configuration request goes to the board it was made for wherever that board is now listed
-    // (the same serial number and drive, and the request built again comes out the same); a
-    // firmware update and a settings change only to the index they were confirmed for, where
-    // that board must still be.
+    // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds.
+    // Every request goes to the board it was made for wherever that board is now listed (the same
+    // serial number and product, listed once), when what it is made of still holds there. Reads
+    // nothing but the snapshot, so any thread may call it.
     [[nodiscard]] int HoldingPlace() const;
+
+    // Whether a record read from a controller (with the properties of the same status block) is
+    // the board of the basis, whatever else changed on it.
+    [[nodiscard]] bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
+
+    // For a worker that holds the device-busy flag and whose send check refused the request at
+    // `place`: brings the model to what the controller holds, so that the page shows it at once
+    // and the next request is judged against it. `boardAnswered`: the record read there was the
+    // basis's board (IsItsBoard); it is read again into its block. Otherwise the monitor's next
+    // cycle rescans every board.
+    static void BringModelToBoard(int place, bool boardAnswered);
 
 private:
     enum class Kind { Configuration, Firmware, VolumeSettings };
@@ -103,13 +116,14 @@ private:
         CONTROLLER_PROPERTIES properties;
     };
     static Fingerprint Firmware(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties);
-    // The named disks and volumes of `info` (the rest zero; a volume's rebuilt amount left out,
-    // it moves on its own), with the controller's identity.
+    // What the request is made of in `info` (the rest zero): the identity of the named disks and
+    // volumes, with the controller's marker and serial number.
     KRC5X_CONTROLLER_INFO Named(const KRC5X_CONTROLLER_INFO& info) const;
     // Whether Named(info) is what the basis holds (the copy is wiped after the comparison).
     [[nodiscard]] bool SameNamedParts(const KRC5X_CONTROLLER_INFO& info) const;
-    // Whether `info` is the physical controller of the basis: its marker, drive and serial number.
-    [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info) const;
+    // Whether `info` with `properties` is the physical controller of the basis: its marker, serial
+    // number and product.
+    [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties) const;
 
     Kind m_kind;
     unsigned char m_controller;

@@ -75,7 +75,19 @@ struct DriveRuntime {
     PartitionKind laidOutPartition = PartitionKind::Blank;
     uint32_t laidOutFirstLba = 0;
     uint64_t laidOutSectors = 0;
+    // The disk this runtime belongs to (0: none). It goes with the disk when the host's drive
+    // numbers move, and an open handle follows it, as a handle of the host follows its disk.
+    uint64_t diskId = 0;
 };
+
+// What makes a host drive the same disk at another drive number.
+std::string HostDiskKey(const HostDrive& host)
+{
+    if (host.kind == HostDriveKind::Absent)
+        return std::string();
+    return std::to_string(static_cast<int>(host.kind)) + "|" + std::to_string(host.controller) + "|"
+        + std::to_string(host.index) + "|" + host.model + "|" + host.serial;
+}
 
 bool Consume(int& counter)
 {
@@ -130,6 +142,7 @@ struct Emulator::Impl {
     platform::DiskLockTable driveLocks;
     Scenario scenario;
     std::array<DriveRuntime, kHostDriveSlots> drives;
+    uint64_t nextDiskId = 1;
     std::vector<nlohmann::json> runtime;
     std::vector<uint8_t> answerCounters;
     HandlerTable handlers;
@@ -174,11 +187,58 @@ struct Emulator::Impl {
         }
     }
 
+    // The disks of the host that the new state shows at other drive numbers (the numbers moved
+    // because another disk came or went) take their sectors, channel and faults with them: the
+    // source drive number of each new one, -1 where the drive is new, absent or unmoved.
+    std::array<int, kHostDriveSlots> MoveDisks(const Scenario& next)
+    {
+        std::array<int, kHostDriveSlots> source;
+        source.fill(-1);
+        std::array<std::string, kHostDriveSlots> before;
+        std::array<std::string, kHostDriveSlots> after;
+        for (size_t d = 0; d < before.size(); ++d) {
+            before[d] = HostDiskKey(scenario.drives[d]);
+            after[d] = HostDiskKey(next.drives[d]);
+        }
+        std::array<bool, kHostDriveSlots> taken{};
+        bool moved = false;
+        for (size_t d = 0; d < after.size(); ++d) {
+            if (after[d].empty() || after[d] == before[d] || std::count(after.begin(), after.end(), after[d]) != 1)
+                continue;
+            // Only a disk that left its number can have come to this one.
+            int from = -1;
+            for (size_t e = 0; e < before.size(); ++e)
+                if (before[e] == after[d] && after[e] != before[e])
+                    from = from < 0 ? static_cast<int>(e) : -2;
+            if (from < 0 || taken[static_cast<size_t>(from)])
+                continue;
+            source[d] = from;
+            taken[static_cast<size_t>(from)] = true;
+            moved = true;
+        }
+        if (!moved)
+            return source;
+        std::array<DriveRuntime, kHostDriveSlots> old = std::move(drives);
+        for (size_t d = 0; d < drives.size(); ++d) {
+            if (source[d] >= 0)
+                drives[d] = std::move(old[static_cast<size_t>(source[d])]);
+            else if (taken[d])
+                drives[d] = DriveRuntime{};
+            else
+                drives[d] = std::move(old[d]);
+            if (source[d] >= 0 || taken[d])
+                drives[d].storeDirty = true;
+        }
+        return source;
+    }
+
     void Apply(Scenario next)
     {
+        const std::array<int, kHostDriveSlots> source = MoveDisks(next);
         // Faults named by the state take effect when they differ from the ones it named before.
         for (int d = 0; d < kHostDriveSlots; ++d) {
-            const auto& before = scenario.drives[static_cast<size_t>(d)].faults;
+            const int from = source[static_cast<size_t>(d)] >= 0 ? source[static_cast<size_t>(d)] : d;
+            const auto& before = scenario.drives[static_cast<size_t>(from)].faults;
             const auto& after = next.drives[static_cast<size_t>(d)].faults;
             if (after && (!before || *before != *after))
                 SetDriveFaults(d, *after);
@@ -202,6 +262,10 @@ struct Emulator::Impl {
                 && drive.laidOutController == host.controller && drive.laidOutIndex == host.index
                 && drive.laidOutPartition == host.partition.kind && drive.laidOutFirstLba == host.partition.firstLba
                 && drive.laidOutSectors == sectors;
+            if (host.kind == HostDriveKind::Absent)
+                drive.diskId = 0;
+            else if (drive.diskId == 0)
+                drive.diskId = nextDiskId++;
             if (same && !force)
                 continue;
             if (host.kind == HostDriveKind::Absent) {
@@ -619,6 +683,27 @@ bool Emulator::OpenDrive(int drive, platform::OpenError& error)
     }
     error = platform::OpenError::None;
     return true;
+}
+
+uint64_t Emulator::DiskAt(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return 0;
+    return impl_->drives[static_cast<size_t>(drive)].diskId;
+}
+
+int Emulator::DriveOfDisk(uint64_t disk, int hint) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (disk == 0)
+        return -1;
+    if (hint >= 0 && hint < kHostDriveSlots && impl_->drives[static_cast<size_t>(hint)].diskId == disk)
+        return hint;
+    for (int d = 0; d < kHostDriveSlots; ++d)
+        if (impl_->drives[static_cast<size_t>(d)].diskId == disk)
+            return d;
+    return -1;
 }
 
 int64_t Emulator::Read(int drive, int64_t offset, void* buffer, uint32_t length)

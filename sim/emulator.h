@@ -70,6 +70,12 @@ public:
 
     // ---- Host side (the simulated drive backend calls these) -----------------------------
     [[nodiscard]] bool OpenDrive(int drive, platform::OpenError& error);
+    // The disk at a drive number now (0: none). A disk keeps its id when the drive numbers move
+    // (the state shows it at another number); the backend's handles follow it by this id, as a
+    // handle of the host stays with the disk it opened.
+    [[nodiscard]] uint64_t DiskAt(int drive) const;
+    // The drive number the disk has now (`hint` first), -1 when it is gone.
+    [[nodiscard]] int DriveOfDisk(uint64_t disk, int hint) const;
     [[nodiscard]] int64_t Read(int drive, int64_t offset, void* buffer, uint32_t length);
     [[nodiscard]] int64_t Write(int drive, int64_t offset, const void* buffer, uint32_t length);
     [[nodiscard]] bool Identify(int drive, uint8_t data[512]);

@@ -8,31 +8,50 @@
 namespace sim {
 namespace {
 
+// A handle on the disk its drive number named when it was opened: like a handle of the host, it
+// stays with that disk when the numbers move on (another disk coming or going), and fails once
+// the disk is gone.
 class SimDrive final : public platform::Drive {
 public:
-    SimDrive(std::shared_ptr<Emulator> emulator, int number, std::shared_ptr<platform::DiskLockHold> lock,
-             const platform::DiskUse& use)
-        : emulator_(std::move(emulator)), number_(number), lock_(std::move(lock)), use_(use)
+    SimDrive(std::shared_ptr<Emulator> emulator, int number, uint64_t disk,
+             std::shared_ptr<platform::DiskLockHold> lock, const platform::DiskUse& use)
+        : emulator_(std::move(emulator)), number_(number), disk_(disk), lock_(std::move(lock)), use_(use)
     {
     }
     platform::DiskUse SystemUse() const override { return use_; }
     int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
     {
-        return emulator_->Read(number_, offset, buffer, length);
+        const int d = Current();
+        return d < 0 ? -1 : emulator_->Read(d, offset, buffer, length);
     }
     int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
     {
-        return emulator_->Write(number_, offset, buffer, length);
+        const int d = Current();
+        return d < 0 ? -1 : emulator_->Write(d, offset, buffer, length);
     }
-    bool AtaIdentify(uint8_t data[512]) override { return emulator_->Identify(number_, data); }
+    bool AtaIdentify(uint8_t data[512]) override
+    {
+        const int d = Current();
+        return d >= 0 && emulator_->Identify(d, data);
+    }
     bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
     {
-        return emulator_->Descriptor(number_, out);
+        const int d = Current();
+        return d >= 0 && emulator_->Descriptor(d, out);
     }
 
 private:
+    int Current()
+    {
+        const int d = emulator_->DriveOfDisk(disk_, number_);
+        if (d >= 0)
+            number_ = d;
+        return d;
+    }
+
     std::shared_ptr<Emulator> emulator_;
     int number_;
+    uint64_t disk_;
     std::shared_ptr<platform::DiskLockHold> lock_;  // the drive's lock, for as long as the handle lives
     platform::DiskUse use_;
 };
@@ -54,7 +73,8 @@ std::unique_ptr<platform::Drive> SimDriveProvider::Open(int number, platform::Op
         error = platform::OpenError::InUse;
         return nullptr;
     }
-    return std::make_unique<SimDrive>(emulator_, number, std::move(lock), emulator.SystemUse(number));
+    return std::make_unique<SimDrive>(emulator_, number, emulator.DiskAt(number), std::move(lock),
+                                      emulator.SystemUse(number));
 }
 
 void InstallEmulator(std::shared_ptr<Emulator> emulator)

@@ -127,13 +127,12 @@ void WipeRecord(KRC5X_CONTROLLER_INFO* record)
 
 }  // namespace
 
-bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
+namespace {
+
+// Reads the identity of the controller and the volume in slot `volume` through `handle` and hands
+// them to `check`.
+bool CheckVolumeThrough(int controller, const ControllerHandle& handle, uint8_t volume, const RecordCheck& check)
 {
-    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
-        return false;
-    ControllerHandle handle(controller);
-    if (!handle.Valid())
-        return false;
     uint8_t status[kStatusBlockBytes];
     uint8_t detail[kVolumeDetailBytes];
     if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
@@ -141,7 +140,6 @@ bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
     const uint32_t answerByte = g_transport.lastAnswerByte;
     if (!ReadVolumeDetail(handle.Get(), handle.Lba(), volume, g_transport.commandTag, detail))
         return false;
-    handle.Close();
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
     RecordIdentityFromStatus(controller, status, &record);
@@ -154,33 +152,71 @@ bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
     return holds;
 }
 
+}  // namespace
+
+bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
+{
+    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
+        return false;
+    ControllerHandle handle(controller);
+    if (!handle.Valid())
+        return false;
+    return CheckVolumeThrough(controller, handle, volume, check);
+}
+
+VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, const RecordCheck& check,
+                                               const VolumeSettings& settings)
+{
+    VolumeSettingsOutcome outcome;
+    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
+        return outcome;
+    ControllerHandle handle(controller);
+    if (!handle.Valid() || !CheckVolumeThrough(controller, handle, volume, check))
+        return outcome;
+    outcome.checked = true;
+    // Through the handle the check read: a drive number that moved on since cannot send them
+    // elsewhere.
+    if (settings.setStandby)
+        outcome.standbySent = SetStandbyTimerThrough(handle.Get(), handle.Lba(), volume, settings.standbyTimer);
+    if (settings.setPriority)
+        outcome.prioritySent = SetRebuildPriorityThrough(handle.Get(), handle.Lba(), volume, settings.rebuildPriority);
+    return outcome;
+}
+
 bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out, CONTROLLER_PROPERTIES* properties)
 {
     if (out == nullptr || !IsControllerIndex(controller))
         return false;
-    KRC5X_CONTROLLER_INFO scratch;
-    std::memset(&scratch, 0, sizeof(scratch));
     ControllerHandle handle(controller);
     if (!handle.Valid())
         return false;
+    return ReadControllerInfoThrough(controller, handle.Get(), handle.Lba(), out, properties);
+}
+
+bool ReadControllerInfoThrough(int controller, platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* out,
+                               CONTROLLER_PROPERTIES* properties)
+{
+    if (out == nullptr || drive == nullptr || !IsControllerIndex(controller))
+        return false;
+    KRC5X_CONTROLLER_INFO scratch;
+    std::memset(&scratch, 0, sizeof(scratch));
     uint8_t table[kPortTableBytes];
     uint8_t status[kStatusBlockBytes];
     uint8_t volumes[kControllerVolumes][kVolumeDetailBytes];
     uint8_t details[kControllerPorts][kPortDetailBytes];
-    if (!ReadPortTable(handle.Get(), handle.Lba(), g_transport.commandTag, table))
+    if (!ReadPortTable(drive, lba, g_transport.commandTag, table))
         return false;
-    if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
+    if (!ReadControllerStatus(drive, lba, g_transport.commandTag, status))
         return false;
     const uint32_t answerByte = g_transport.lastAnswerByte;
     for (uint8_t v = 0; v < kControllerVolumes; ++v) {
-        if (!ReadVolumeDetail(handle.Get(), handle.Lba(), v, g_transport.commandTag, volumes[v]))
+        if (!ReadVolumeDetail(drive, lba, v, g_transport.commandTag, volumes[v]))
             return false;
     }
     for (uint8_t p = 0; p < kControllerPorts; ++p) {
-        if (!ReadPortDetail(handle.Get(), handle.Lba(), p, g_transport.commandTag, details[p]))
+        if (!ReadPortDetail(drive, lba, p, g_transport.commandTag, details[p]))
             return false;
     }
-    handle.Close();
 
     for (int p = 0; p < kControllerPorts; ++p) {
         FillDiskFromPortTable(table + kPortTableEntryBytes * p, &scratch.disks[p]);

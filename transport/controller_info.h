@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/drive.h"
 #include "transport/krc5x_records.h"
 
 // Answer payload sizes of the reads.
@@ -27,6 +28,10 @@ inline constexpr uint32_t kStatusIdOffset = 494;
 // the same status block), on failure leaves both untouched.
 [[nodiscard]] bool ReadControllerInfo(int controller, KRC5X_CONTROLLER_INFO* out,
                                       CONTROLLER_PROPERTIES* properties = nullptr);
+// The same through a drive the caller holds open for controller `controller` (mailbox sector
+// `lba`), so that what is then written through it goes to the board this record was read from.
+[[nodiscard]] bool ReadControllerInfoThrough(int controller, platform::Drive* drive, uint32_t lba,
+                                             KRC5X_CONTROLLER_INFO* out, CONTROLLER_PROPERTIES* properties = nullptr);
 
 // What a request that writes to a controller is checked against once the controller's own
 // record has been read through the drive the request is written to, before anything is written:
@@ -43,6 +48,21 @@ void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockB
 // detail, the rest of the record zero) and hands them to `check`. False when the controller cannot
 // be read or the check refuses.
 [[nodiscard]] bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check);
+// A volume's stand-by timer and rebuild priority, each sent only when its flag is set.
+struct VolumeSettings {
+    bool setStandby = false;
+    uint16_t standbyTimer = 0;
+    bool setPriority = false;
+    uint8_t rebuildPriority = 0;
+};
+struct VolumeSettingsOutcome {
+    bool checked = false;  // the record was read and passed the check; false: nothing was sent
+    bool standbySent = false;
+    bool prioritySent = false;
+};
+// CheckVolumeRecord, then the settings through the same open handle, only when the check passed.
+[[nodiscard]] VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, const RecordCheck& check,
+                                                             const VolumeSettings& settings);
 // One disk port (0 to 4): the fields that come from the port table and the port detail.
 [[nodiscard]] bool ReadPortInfo(int controller, uint8_t port, DISK_INFO* out);
 // One volume slot (0 to 4), every field.

@@ -166,21 +166,23 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
     if (protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
         return kFirmwareBadHeader;
 
+    // With a check, a board that cannot be reached cannot be confirmed either: nothing is written,
+    // which is told as such rather than as a flash gone wrong.
     ops::ControllerAccess access;
     switch (ops::OpenController(controller, access)) {
     case ops::AccessResult::Opened:
         break;
     case ops::AccessResult::NoMailbox:
-        return kFirmwareNoAnswer;
+        return check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
     case ops::AccessResult::NoController:
     case ops::AccessResult::DoesNotOpen:
-        return kFirmwareNoDrive;
+        return check ? kFirmwareNotConfirmed : kFirmwareNoDrive;
     }
 
     alignas(4) uint8_t status[500] = {};
     if (!ReadStatusWithRecovery(controller, access, status)) {
         ops::CloseController(access);
-        return kFirmwareNoAnswer;
+        return check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
     }
     if (check) {
         KRC5X_CONTROLLER_INFO record;

@@ -22,7 +22,8 @@ inline constexpr int kFirmwareProgramFailed = 12;   // a page program failed or 
 inline constexpr int kFirmwareChipType = 13;        // RAID chip type differs
 inline constexpr int kFirmwareVerifyFailed = 14;    // the content read back differs from the image
 inline constexpr int kFirmwareStatusFailed = 16;    // a status read failed while waiting for the flash
-inline constexpr int kFirmwareNotConfirmed = 17;    // the board's own record failed the caller's check
+inline constexpr int kFirmwareNotConfirmed = 17;    // the board's own record failed the caller's check, or
+                                                    // with a check the board was not reached: nothing sent
 
 // Image fields the update reads or writes.
 inline constexpr int kFirmwareSignatureOffset = 92;
@@ -46,7 +47,8 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 // serial number at image offset 248 once the checks have passed. Returns a result code above.
 // An image shorter than kFirmwareMinImageBytes (or none) returns 1 before any device access.
 // With a `check`, the identity and properties of the status block read through the drive the
-// image is written to must pass it before anything is written (else kFirmwareNotConfirmed).
+// image is written to must pass it before anything is written (else kFirmwareNotConfirmed, also
+// when the drive does not open or does not answer as a controller: nothing was written).
 [[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
                                  const RecordCheck& check = {});
 

@@ -71,6 +71,16 @@ bool ReadControllerProperties(int controller, CONTROLLER_PROPERTIES* out)
 
 namespace {
 
+bool SendSettingThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint8_t sub, const uint8_t* field,
+                        uint32_t offset, uint32_t size)
+{
+    uint8_t block[80] = {};
+    block[0] = volume;
+    block[1] = sub;
+    std::memcpy(block + offset, field, size);
+    return SendRaidSetting(drive, lba, g_transport.commandTag, block);
+}
+
 bool SendSetting(int controller, uint8_t volume, uint8_t sub, const uint8_t* field, uint32_t offset, uint32_t size)
 {
     if (!IsControllerIndex(controller))
@@ -78,14 +88,28 @@ bool SendSetting(int controller, uint8_t volume, uint8_t sub, const uint8_t* fie
     ControllerHandle handle(controller);
     if (!handle.Valid())
         return false;
-    uint8_t block[80] = {};
-    block[0] = volume;
-    block[1] = sub;
-    std::memcpy(block + offset, field, size);
-    return SendRaidSetting(handle.Get(), handle.Lba(), g_transport.commandTag, block);
+    return SendSettingThrough(handle.Get(), handle.Lba(), volume, sub, field, offset, size);
 }
 
 }  // namespace
+
+bool SetRebuildPriorityThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint8_t level)
+{
+    if (drive == nullptr)
+        return false;
+    uint8_t word[2];
+    protocol::StoreLe16(word, RebuildPriorityWord(level));
+    return SendSettingThrough(drive, lba, volume, kSettingRebuildPriority, word, 76, 2);
+}
+
+bool SetStandbyTimerThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint16_t value)
+{
+    if (drive == nullptr)
+        return false;
+    uint8_t word[2];
+    protocol::StoreLe16(word, value);
+    return SendSettingThrough(drive, lba, volume, kSettingStandbyTimer, word, 78, 2);
+}
 
 bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/drive.h"
 #include "transport/krc5x_records.h"
 
 // Setting block sub-codes.
@@ -22,6 +23,10 @@ void PropertiesFromStatus(const uint8_t status[500], uint32_t lastAnswerByte, CO
 [[nodiscard]] bool ReadControllerProperties(int controller, CONTROLLER_PROPERTIES* out);
 [[nodiscard]] bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level);
 [[nodiscard]] bool SetStandbyTimer(int controller, uint8_t volume, uint16_t value);
+// The same two settings through a drive the caller holds open (with its mailbox sector `lba`), so
+// that they reach the controller whose record was read through that very handle.
+[[nodiscard]] bool SetRebuildPriorityThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint8_t level);
+[[nodiscard]] bool SetStandbyTimerThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint16_t value);
 [[nodiscard]] bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8]);
 // The first field is source bytes 8 to 47, the second source bytes 48 to 71.
 [[nodiscard]] bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source);

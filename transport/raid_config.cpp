@@ -195,7 +195,9 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
     }
     KRC5X_CONTROLLER_INFO r = {};
     CONTROLLER_PROPERTIES properties{};
-    const bool haveRecord = ReadControllerInfo(controller, &r, &properties);
+    // Read through the handle the list is then written to: the record checked is the board's
+    // that receives the list.
+    const bool haveRecord = ReadControllerInfoThrough(controller, access.handle, access.lba, &r, &properties);
     g_transport.mailboxOffset = MailboxByteOffset(access.lba);
     // The record just read is what the list is built on: a request made of another state is not
     // written.

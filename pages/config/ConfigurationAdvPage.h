@@ -54,6 +54,8 @@ public:
     [[nodiscard]] QCheckBox* deleteCheckBox(int slot) const;
     [[nodiscard]] QCheckBox* diskCheckBox(int port) const;
     [[nodiscard]] DiskChart* diskChart(int id) const;
+    // The page's copy of a controller.
+    [[nodiscard]] const CONTROLLER_BLOCK& shownBlock(unsigned char controller) const { return block(controller); }
     [[nodiscard]] QTableWidget* table() const { return raidTable; }
     [[nodiscard]] QSlider* slider() const { return sizeSlider; }
     [[nodiscard]] SizeSpinBox* spinBox() const { return sizeSpinBox; }

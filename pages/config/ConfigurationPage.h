@@ -66,6 +66,8 @@ public:
     [[nodiscard]] QLineEdit* passwordLineEdit() const { return passwordEdit; }
     [[nodiscard]] DiskChart* diskChart(int index) const;
     [[nodiscard]] const RAID_VOLUME& plannedVolume() const { return newVolume; }
+    // The page's copy of the controller it shows.
+    [[nodiscard]] const CONTROLLER_BLOCK& shownBlock() const { return block(); }
     [[nodiscard]] ConfigureRaidThread& worker() { return configureThread; }
 
 signals:

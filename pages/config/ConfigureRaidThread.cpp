@@ -94,8 +94,11 @@ void ConfigureRaidThread::run()
             // list is built, must still hold what the request is made of. Only then does the
             // configuration count as running.
             const RecordCheck holds = m_basis->SendCheck();
-            const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
-                                                                  const CONTROLLER_PROPERTIES& properties) {
+            const RequestBasis& basis = *m_basis;
+            bool boardAnswered = false;
+            const RecordCheck check = [&holds, &basis, &boardAnswered, &startConfiguring](
+                                          const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+                boardAnswered = basis.IsItsBoard(record, properties);
                 if (!holds(record, properties))
                     return false;
                 startConfiguring();
@@ -103,6 +106,10 @@ void ConfigureRaidThread::run()
             };
             sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check,
                                      &refused);
+            // The controller itself refused what the model still showed: the model takes what the
+            // controller holds before the page shows it again.
+            if (refused)
+                RequestBasis::BringModelToBoard(nController, boardAnswered);
         } else {
             startConfiguring();
             sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);

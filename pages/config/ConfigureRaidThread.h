@@ -15,7 +15,8 @@
 // poll. So it checks the model's state, finds the index its board has there, and has the send
 // check the controller's own record (read through the drive the list is written to) as well.
 // When either no longer holds, nothing is sent, the configuring flag is not left set, and
-// RequestRefused is emitted in place of the finish signal.
+// RequestRefused is emitted in place of the finish signal; a refusal by the controller's own
+// record first brings the model to that record (RequestBasis::BringModelToBoard).
 #pragma once
 
 #include <QThread>

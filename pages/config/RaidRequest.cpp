@@ -325,17 +325,9 @@ RequestBasis BasisOfRequest(unsigned char controller, const CONTROLLER_BLOCK& sh
             const uint8_t port = record.nMemberPort[j];
             if (port >= kControllerPorts)
                 continue;
+            // A create's disks with their membership: the free room it takes is theirs, whatever
+            // the volumes already on them do meanwhile.
             disks |= 1u << port;
-            if (!IsCreateType(choices.type))
-                continue;
-            // The volumes whose extents share a member disk.
-            uint8_t usage = 0;
-            uint8_t on[2] = {0xFF, 0xFF};
-            (void)CVXRaidAPI::GetPortUsage(&info, port, &usage, static_cast<uint32_t*>(nullptr),
-                                           static_cast<uint32_t*>(nullptr), on, nullptr);
-            for (uint8_t v : on)
-                if (v < kControllerVolumes)
-                    volumes |= 1u << v;
         }
     }
     if (choices.type == CONFIGURE_BASIC_DELETE_ALL) {

@@ -84,15 +84,29 @@ int FirmwareThread::FlashFile()
     // the image goes only to the board it was confirmed for.
     if (isInterruptionRequested() || platform::NewFlashesRefused())
         result = kFirmwareRunStopped;
-    else if (m_basis && m_basis->HoldingPlace() != m_controller)
-        result = kFirmwareControllersChanged;
     else if (m_basis) {
-        // The last poll may be seconds old: the board itself, as it answers through the drive the
-        // image is written to, must still be the one the update was confirmed for.
-        result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get(),
-                                    m_basis->SendCheck());
-        if (result == kFirmwareNotConfirmed)
+        // The image follows its board to the place it has now, and goes nowhere when the board
+        // is no longer the one the update was confirmed for.
+        const int place = m_basis->HoldingPlace();
+        if (place < 0) {
             result = kFirmwareControllersChanged;
+        } else {
+            // The last poll may be seconds old: the board itself, as it answers through the drive
+            // the image is written to, must still be the one the update was confirmed for.
+            const RecordCheck holds = m_basis->SendCheck();
+            const RequestBasis& basis = *m_basis;
+            bool boardAnswered = false;
+            const RecordCheck check = [&holds, &basis, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
+                                                                      const CONTROLLER_PROPERTIES& properties) {
+                boardAnswered = basis.IsItsBoard(record, properties);
+                return holds(record, properties);
+            };
+            result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
+            if (result == kFirmwareNotConfirmed) {
+                RequestBasis::BringModelToBoard(place, boardAnswered);
+                result = kFirmwareControllersChanged;
+            }
+        }
     } else
         result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
     api.SetDeviceBusy(false);

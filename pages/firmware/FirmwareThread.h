@@ -1,6 +1,6 @@
 // The two threads of a firmware update. FirmwareThread reads the image file whole, takes the
-// model's device-busy flag, checks that the board at its index is still the one the update was
-// confirmed for and has the model flash the image; FirmwareUpdateProgressThread
+// model's device-busy flag, finds the board the update was confirmed for (wherever the model
+// lists it now) and has the model flash the image there; FirmwareUpdateProgressThread
 // follows the flashing progress meanwhile. Neither touches a widget: both report through their
 // signals only. Both stop cooperatively (requestInterruption, then wait); every wait of theirs
 // goes through the platform clock in short slices, so a stop takes effect within one slice.
@@ -20,9 +20,9 @@ inline constexpr int kFirmwareFileNotOpened = -3;
 inline constexpr int kFirmwareFileNotRead = -4;
 // Stopped before the flash began (the page went away, or the program is ending).
 inline constexpr int kFirmwareRunStopped = -5;
-// Not flashed: once the worker held the device, the board at its index (in the model's state, or
-// as it answered itself through its drive) was no longer the one the update was confirmed for
-// (another board, or its firmware texts changed).
+// Not flashed: once the worker held the device, the board the update was confirmed for was not
+// listed in the model's state, or did not answer as itself through its drive (another board, no
+// answer, a drive that does not open, or its firmware texts changed). Nothing was written.
 inline constexpr int kFirmwareControllersChanged = -6;
 
 class FirmwareThread : public QThread {
@@ -38,7 +38,7 @@ public:
     // that are flashed. An empty product leaves the check out.
     void setCheckedImage(qint64 size, const QByteArray& product);
     // The controller the update was confirmed for: the run flashes only when, once it holds the
-    // device, the board at the index is still that controller with the firmware texts shown
+    // device, that board is listed (at any index) and answers with the firmware texts shown
     // (else kFirmwareControllersChanged). Cleared by setParameters.
     void setBasis(const RequestBasis& basis);
 

@@ -2,6 +2,8 @@
 
 #include <QWriteLocker>
 
+#include "transport/controller_info.h"
+
 #include "VXRaidAPI.h"
 #include "platform/clock.h"
 
@@ -39,26 +41,60 @@ void UpdateRaidMiscThread::run()
         }
         platform::SleepMs(kBusyStepMs);
     }
-    // A poll or a rescan that held the device meanwhile may have put another board or another
-    // volume at the place the page showed.
-    // The last poll may be seconds old: the board and the volume, as the controller itself reports
-    // them, must still be those as well.
-    if (m_basis && (m_basis->HoldingPlace() != m_controller ||
-                    !api.CheckVolumeRecord(m_controller, m_volume, m_basis->SendCheck()))) {
-        api.SetDeviceBusy(false);
-        emit RequestRefused();
-        return;
+    // A poll or a rescan that held the device meanwhile may have moved the board to another place
+    // or put another board or another volume at the place the page showed: the change follows its
+    // board, and goes nowhere when the board or the volume is no longer the one it was made for.
+    int place = m_controller;
+    if (m_basis) {
+        place = m_basis->HoldingPlace();
+        if (place < 0) {
+            api.SetDeviceBusy(false);
+            emit RequestRefused();
+            return;
+        }
     }
     unsigned char result = 0;
-    if ((m_flags & kStandbyBit) != 0 && api.SetStandbyTimer(m_controller, m_volume, m_standby)) {
-        result |= kStandbyBit;
-        QWriteLocker lock(&snapshotLock);
-        api.controllerBlocks[m_controller].controllerInfo.volumes[m_volume].standbyTimer = m_standby;
+    VolumeSettings settings;
+    settings.setStandby = (m_flags & kStandbyBit) != 0;
+    settings.standbyTimer = m_standby;
+    settings.setPriority = (m_flags & kPriorityBit) != 0;
+    settings.rebuildPriority = m_level;
+    if (m_basis) {
+        // The last poll may be seconds old: the board and the volume, as the controller itself
+        // reports them, must still be those as well, and the settings go through the very handle
+        // that read them.
+        const RecordCheck holds = m_basis->SendCheck();
+        const RequestBasis& basis = *m_basis;
+        bool boardAnswered = false;
+        const RecordCheck check = [&holds, &basis, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
+                                                                  const CONTROLLER_PROPERTIES& properties) {
+            boardAnswered = basis.IsItsBoard(record, properties);
+            return holds(record, properties);
+        };
+        const VolumeSettingsOutcome outcome = api.SetCheckedVolumeSettings(place, m_volume, check, settings);
+        if (!outcome.checked) {
+            RequestBasis::BringModelToBoard(place, boardAnswered);
+            api.SetDeviceBusy(false);
+            emit RequestRefused();
+            return;
+        }
+        if (outcome.standbySent)
+            result |= kStandbyBit;
+        if (outcome.prioritySent)
+            result |= kPriorityBit;
+    } else {
+        if (settings.setStandby && api.SetStandbyTimer(place, m_volume, m_standby))
+            result |= kStandbyBit;
+        if (settings.setPriority && api.SetRebuildPriority(place, m_volume, m_level))
+            result |= kPriorityBit;
     }
-    if ((m_flags & kPriorityBit) != 0 && api.SetRebuildPriority(m_controller, m_volume, m_level)) {
-        result |= kPriorityBit;
+    {
         QWriteLocker lock(&snapshotLock);
-        api.controllerBlocks[m_controller].controllerInfo.volumes[m_volume].rebuildPriority = m_level;
+        RAID_PORT& stored = api.controllerBlocks[place].controllerInfo.volumes[m_volume];
+        if ((result & kStandbyBit) != 0)
+            stored.standbyTimer = m_standby;
+        if ((result & kPriorityBit) != 0)
+            stored.rebuildPriority = m_level;
     }
     api.SetDeviceBusy(false);
     emit UpdateFinish(m_flags, result);

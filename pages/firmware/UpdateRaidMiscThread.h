@@ -3,10 +3,12 @@
 // the model's snapshot (under snapshotLock) and reports which of the two were accepted.
 //
 // The page hands over with the change what it was made for (setBasis): the controller and the
-// volume in the slot as the page showed them. Once the worker holds the device it checks that the
-// board at the index and the volume in the slot are still those, in the model's state and as the
-// controller itself reports them (one read of its status and of the volume's slot); otherwise
-// nothing is sent and RequestRefused is emitted in place of UpdateFinish.
+// volume in the slot as the page showed them. Once the worker holds the device it finds that
+// board in the model's state (wherever it is listed now) and checks that the volume in the slot is
+// still that volume there and as the controller itself reports it (one read of its status and of
+// the volume's slot); the settings then go through the very handle that read them. Otherwise
+// nothing is sent, the model is brought to the controller's record (RequestBasis::
+// BringModelToBoard) and RequestRefused is emitted in place of UpdateFinish.
 #pragma once
 
 #include <QThread>

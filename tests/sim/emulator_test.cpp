@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/clock.h"
@@ -436,3 +437,70 @@ TEST_F(EmulatorTest, RequestsWithAWrongFixedByteAreRefusedAndLogged)
         EXPECT_NE(lines[0].find(where), std::string::npos) << lines[0];
     }
 }
+
+namespace {
+
+// A handle stays with the disk it opened, as a handle of the host does: when the drive numbers
+// move (an earlier disk goes or comes), it still reaches its controller through the channel it
+// knocked open, a new open of its old number finds the disk there now, and once its disk is gone
+// it fails.
+TEST_F(EmulatorTest, AHandleStaysWithItsDiskWhenTheDriveNumbersMove)
+{
+    auto serialThrough = [](platform::Drive* drive, int64_t offset, uint32_t* serial) {
+        uint8_t status[500];
+        if (!ReadControllerStatus(drive, static_cast<uint32_t>(offset / 512), g_transport.commandTag, status))
+            return false;
+        *serial = protocol::LoadLe32(status + 160);
+        return true;
+    };
+    const struct {
+        const char* name;
+        std::function<void(sim::Scenario&)> move;
+        int newNumber;  // where the first controller's volume is then
+    } moves[] = {
+        {"the first drive gone",
+         [](sim::Scenario& s) {
+             for (size_t d = 0; d + 1 < s.drives.size(); ++d)
+                 s.drives[d] = s.drives[d + 1];
+             s.drives.back() = sim::HostDrive();
+         },
+         0},
+        {"a plain disk plugged in first",
+         [](sim::Scenario& s) {
+             for (size_t d = s.drives.size() - 1; d > 0; --d)
+                 s.drives[d] = s.drives[d - 1];
+             s.drives[0] = sim::HostDrive();
+             s.drives[0].kind = sim::HostDriveKind::PlainDisk;
+             s.drives[0].sectors = 2097152;
+             s.drives[0].model = "USB Stick";
+             s.drives[0].serial = "USB0000001";
+         },
+         2},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        SetUp();
+        int64_t offset = 0;
+        DriveHandle held = Knock(1, offset);
+        uint32_t serial = 0;
+        ASSERT_TRUE(serialThrough(held.get(), offset, &serial));
+        ASSERT_EQ(serial, 0x00C0FFEEu);
+        emulator_->ModifyScenario(m.move);
+        ASSERT_EQ(emulator_->GetScenario().drives[static_cast<size_t>(m.newNumber)].controller, 0);
+        serial = 0;
+        EXPECT_TRUE(serialThrough(held.get(), offset, &serial));
+        EXPECT_EQ(serial, 0x00C0FFEEu) << "the handle reaches the board it was opened on";
+        EXPECT_EQ(emulator_->DriveOfDisk(emulator_->DiskAt(m.newNumber), 1), m.newNumber);
+        // Opened again by its old number: the disk there now.
+        const sim::HostDrive there = emulator_->GetScenario().drives[1];
+        EXPECT_NE(there.controller, 0);
+        // The disk gone: the handle fails.
+        emulator_->ModifyScenario([&](sim::Scenario& s) { s.drives[static_cast<size_t>(m.newNumber)] = sim::HostDrive(); });
+        uint8_t sector[512];
+        EXPECT_LT(held->ReadAt(0, sector, sizeof(sector)), 0);
+        held.reset();
+        TearDown();
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <functional>
 #include <vector>
 
 #include "tests/support/firmware_image.h"
@@ -181,6 +182,47 @@ TEST_F(Firmware, ControllerAccessFailures)
     emulator_->SetFaults(kVolume, faults);
     EXPECT_EQ(Update(image), kFirmwareNoDrive);
     EXPECT_EQ(emulator_->LowSectorWrites(kVolume), 0u);
+}
+
+// With a check, a board that cannot be reached is not confirmed: nothing is written, and the
+// result says so (kFirmwareNotConfirmed), never that a flash went wrong. Without one the
+// results stay as they were.
+TEST_F(Firmware, ABoardThatCannotBeReachedIsNotConfirmed)
+{
+    const RecordCheck passes = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        int unchecked;
+    } cases[] = {
+        {"no mailbox sector recorded", [] { g_transport.mailboxTable.entries[0].mailboxLba = 0; }, kFirmwareNoAnswer},
+        {"no answer through the drive",
+         [this] {
+             sim::DriveFaults faults;
+             faults.noAnswer = true;
+             emulator_->SetFaults(kVolume, faults);
+         },
+         kFirmwareNoAnswer},
+        {"the drive does not open",
+         [this] {
+             sim::DriveFaults faults;
+             faults.doesNotOpen = true;
+             emulator_->SetFaults(kVolume, faults);
+         },
+         kFirmwareNoDrive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool checked : {false, true}) {
+            std::vector<uint8_t> image = Image(1000);
+            c.make();
+            const int result = checked ? UpdateFirmware(0, 1, 1000, image.data(), passes) : Update(image);
+            EXPECT_EQ(result, checked ? kFirmwareNotConfirmed : c.unchecked);
+            g_transport.mailboxTable.entries[0].mailboxLba = kMailbox;
+            emulator_->SetFaults(kVolume, sim::DriveFaults{});
+        }
+    }
+    EXPECT_EQ(sim::FlashEraseLog(emulator_->GetScenario().controllers[0]).size(), 0u);
 }
 
 TEST_F(Firmware, LostChannelIsKnockedOpen)

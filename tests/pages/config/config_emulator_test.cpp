@@ -2,6 +2,8 @@
 // RAID 5 over the three free disks of the second demo controller, the verdict and the new volume
 // on the page, then "DELETE ALL RAID"; and a request that cannot reach its controller.
 #include <QGroupBox>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -138,10 +140,15 @@ protected:
     // the world as the change left them; `refused` tells whether the page said nothing was sent.
     std::vector<std::string> Send(Request r, const sendtime::WorldChange& change, bool* refused)
     {
-        std::vector<std::string> afterChange;
         OpenWindow(Creates(r));
         if (HasFatalFailure())
-            return afterChange;
+            return {};
+        return SendOnOpenWindow(r, change, refused);
+    }
+    // The same on the window OpenWindow(Creates(r)) opened.
+    std::vector<std::string> SendOnOpenWindow(Request r, const sendtime::WorldChange& change, bool* refused)
+    {
+        std::vector<std::string> afterChange;
         boxes.boxes.clear();
         boxes.answers = {QMessageBox::Yes};
         boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
@@ -219,7 +226,7 @@ TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
 TEST_F(SendTimeCheck, ChangesElsewhereLeaveTheRequestGoingUnchangedToItsBoard)
 {
     for (const Request r : kRequests) {
-        for (const sendtime::WorldChange& change : sendtime::HarmlessChanges(1)) {
+        for (const sendtime::WorldChange& change : sendtime::HarmlessChanges(0, 1)) {
             SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
             bool refused = false;
             const std::vector<std::string> before = Send(r, change, &refused);
@@ -235,6 +242,85 @@ TEST_F(SendTimeCheck, ChangesElsewhereLeaveTheRequestGoingUnchangedToItsBoard)
                     << first[0];
             } else {
                 EXPECT_TRUE(first.empty());
+            }
+            CloseWindow();
+        }
+    }
+}
+
+// The drive numbers move right after the worker opens the board's drive (the first drive goes
+// away): the record is checked and the list written through that one handle, so every request
+// goes unchanged to its board.
+TEST_F(SendTimeCheck, ARequestIsCheckedAndWrittenThroughOneHandle)
+{
+    for (const Request r : kRequests) {
+        SCOPED_TRACE(Name(r));
+        auto moving = std::make_shared<sendtime::NumbersMoveAfterTheNextOpen>(nullptr);
+        // Armed once the question is answered, before the worker opens anything.
+        const sendtime::WorldChange arm{"numbers move after the next open", [&moving](sim::Scenario&, std::string*) {
+                                            moving->Arm();
+                                            return true;
+                                        }};
+        bool refused = false;
+        OpenWindow(Creates(r));
+        ASSERT_FALSE(HasFatalFailure());
+        moving = std::make_shared<sendtime::NumbersMoveAfterTheNextOpen>(emulator_);
+        platform::SetDriveProvider(moving);
+        const std::vector<std::string> before = SendOnOpenWindow(r, arm, &refused);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(moving->Moved());
+        EXPECT_FALSE(refused);
+        const std::vector<std::string> after = VolumesOf(emulator_->GetScenario());
+        EXPECT_EQ(VolumesOn(after, 1), VolumesOn(before, 1));
+        const std::vector<std::string> first = VolumesOn(after, 0);
+        if (Creates(r)) {
+            EXPECT_EQ(first.size(), 1u);
+        } else {
+            EXPECT_TRUE(first.empty());
+        }
+        CloseWindow();
+    }
+}
+
+// After a refusal the pages show what the controller holds, and the next request is judged
+// against it: a disk the request uses, swapped for a smaller one since the last cycle, shows at
+// once (the worker reads the board again into the model); another board behind the drive is in
+// the model after the next cycle (the worker has the monitor rescan), without an event announcing
+// it.
+TEST_F(SendTimeCheck, ARefusalIsFollowedByThePagesShowingTheControllersRecord)
+{
+    for (const Request r : kRequests) {
+        const std::vector<sendtime::WorldChange> changes = sendtime::RefusingChanges(0, 0);
+        for (size_t row : {size_t{1}, size_t{2}}) {  // the smaller disk; another board behind the drive
+            const sendtime::WorldChange& change = changes.at(row);
+            SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
+            bool refused = false;
+            (void)Send(r, change, &refused);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(refused);
+            const sim::Scenario world = emulator_->GetScenario();
+            ConfigurationAdvPage* adv = windowHolder->configurationAdvPage();
+            const bool basic = r == Request::BasicCreate || r == Request::BasicDeleteAll;
+            auto shown = [&]() { return basic ? page->shownBlock() : adv->shownBlock(0); };
+            if (row == 1) {
+                EXPECT_EQ(shown().controllerInfo.disks[0].capacity, 5000u);
+                EXPECT_EQ(std::string(shown().controllerInfo.disks[0].serial).rfind("SWAPPED0", 0), 0u)
+                    << shown().controllerInfo.disks[0].serial;
+            } else {
+                const uint32_t before = g_VXRaidAPI.controllerBlocks[0].controllerInfo.serialNumber;
+                ASSERT_TRUE(windowHolder->monitor().RunCycle());
+                QCoreApplication::processEvents();
+                // The board with the new serial number is a new board to the rescan: it comes
+                // after the ones seen before.
+                std::vector<uint32_t> listed;
+                for (int c = 0; c < g_VXRaidAPI.nControllerCount; ++c)
+                    listed.push_back(g_VXRaidAPI.controllerBlocks[c].controllerInfo.serialNumber);
+                EXPECT_EQ(std::count(listed.begin(), listed.end(), world.controllers[0].serial), 1);
+                EXPECT_EQ(std::count(listed.begin(), listed.end(), before), 0);
+                const CONTROLLER_BLOCK now = shown();
+                EXPECT_EQ(std::memcmp(&now.controllerInfo, &g_VXRaidAPI.controllerBlocks[0].controllerInfo,
+                                      sizeof(KRC5X_CONTROLLER_INFO)),
+                          0);
             }
             CloseWindow();
         }

@@ -394,21 +394,24 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
              AddDisk(second, 2, 20000, "Inserted disk");
          },
          {true, true, true, true}},
-        {"error bits of a disk in another volume",
+        {"error bits of a disk in another volume (one DELETE ALL RAID deletes)",
          [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { otherDisk(c).errorBits = 0x21; },
-         {true, false, true, true}},
-        {"another volume's rebuild priority and stand-by timer",
+         {true, true, true, true}},
+        {"another volume's rebuild priority and stand-by timer (one DELETE ALL RAID deletes)",
          [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) {
              c.volumes[1].rebuildPriority = 5;
              c.volumes[1].standbyTimer = 30;
          },
-         {true, false, true, true}},
-        {"another volume's rebuild finishing",
+         {true, true, true, true}},
+        {"another volume's rebuild finishing (one DELETE ALL RAID deletes)",
          [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) {
              c.volumes[1].state = kVolumeNormal;
              c.volumes[1].rebuildMember = kNoRebuildMember;
              c.volumes[1].rebuiltAmount = 0;
          },
+         {true, true, true, true}},
+        {"the password of another volume (one DELETE ALL RAID deletes)",
+         [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { c.volumes[1].password[0] ^= 0x11; },
          {true, false, true, true}},
         {"a free disk pulled that the request does not use (the basic create does)",
          [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { std::memset(&c.disks[4], 0, sizeof(DISK_INFO)); },
@@ -418,13 +421,16 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
          {true, true, true, true}},
         {"error bits of a disk the request is made of",
          [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { requestDisk(c).errorBits = 0x21; },
+         {true, true, true, true}},
+        {"a disk the request is made of swapped for one with another serial number",
+         [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { requestDisk(c).serial[0] ^= 0x01; },
          {false, false, false, false}},
         {"the capacity of a disk the request is made of",
          [&](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { requestDisk(c).capacity -= 1000; },
          {false, false, false, false}},
         {"the controller reached through another drive",
          [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { c.devicePath[sizeof("\\\\.\\PhysicalDrive") - 1] = '3'; },
-         {false, false, false, false}},
+         {true, true, true, true}},
         {"another controller with another serial number at its place",
          [](KRC5X_CONTROLLER_INFO& c, KRC5X_CONTROLLER_INFO&) { c.serialNumber = 0x3333; },
          {false, false, false, false}},

@@ -570,6 +570,35 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
     }
 }
 
+// The update is confirmed for the second controller; before it is sent the first is unplugged
+// and the monitor's rescan lists the second board first: the image follows its board there.
+TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
+{
+    StartEmulator();
+    const QString path = WriteFile(QStringLiteral("second.bin"), ImageFor(1, 300));
+    const uint32_t serial = emulator_->GetScenario().controllers[1].serial;
+    FirmwarePage page(&background_, 1, nullptr);
+    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+    dialogs_.boxes.clear();
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    page.pathEdit()->setText(path);
+    page.updateButton()->click();
+    ASSERT_EQ(updates.count(), 1);
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, serial);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+    page.poller().wait();
+    page.worker().wait();
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_GT(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
+    EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+}
+
 // Two boards of one model and firmware, the page on the first. Its drive goes and a rescan lists
 // the second board in its place; Update is pressed before the page has taken that state (the
 // monitor's report still queued): the update was made for the board the page shows, so nothing is

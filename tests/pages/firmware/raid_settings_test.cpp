@@ -8,11 +8,15 @@
 #include <QSpinBox>
 #include <QWriteLocker>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "RaidMiscSettingPage.h"
 #include "RequestBasis.h"
+#include "UpdateRaidMiscThread.h"
+#include "sim/sim_drive_provider.h"
 
 namespace {
 
@@ -340,6 +344,67 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
         }
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     }
+}
+
+// Both settings are sent through the handle their check read: the drive numbers moving once that
+// handle is open (the board's drive now has another number, its old number leads to the other
+// controller) leave the change going to the volume it was made for, and no other.
+TEST_F(RaidSettingsTest, TheSettingsGoThroughTheHandleTheirCheckRead)
+{
+    const sim::Scenario before = emulator_->GetScenario();
+    auto moving = std::make_shared<sendtime::NumbersMoveAfterTheNextOpen>(emulator_);
+    platform::SetDriveProvider(moving);
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    const int minutes = page.standbySpinBox()->value() == 30 ? 40 : 30;
+    page.standbySpinBox()->setValue(minutes);
+    const int level = page.prioritySlider()->value() == 4 ? 2 : 4;
+    page.prioritySlider()->setValue(level);
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    page.applyButton()->click();
+    moving->Arm();
+    g_VXRaidAPI.SetDeviceBusy(false);
+    Finish(page);
+    EXPECT_TRUE(moving->Moved());
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text,
+              RaidMiscSettingPage::FinishText(UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit,
+                                              UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit));
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, level);
+    EXPECT_EQ(after.controllers[0].volumes[volume_].standbyTimer, RaidMiscSettingPage::StandbyUnits(minutes));
+    for (size_t v = 0; v < after.controllers[1].volumes.size(); ++v) {
+        EXPECT_EQ(after.controllers[1].volumes[v].rebuildPriority, before.controllers[1].volumes[v].rebuildPriority) << v;
+        EXPECT_EQ(after.controllers[1].volumes[v].standbyTimer, before.controllers[1].volumes[v].standbyTimer) << v;
+    }
+    sim::InstallEmulator(emulator_);
+}
+
+// The change is made on the second controller; before it is sent the first is unplugged and the
+// monitor's rescan lists the second board first: the change follows its board there.
+TEST_F(RaidSettingsTest, AChangeFollowsItsBoardToTheIndexItHasAfterARescan)
+{
+    const unsigned char volume = FirstVolume(1);
+    ASSERT_LT(volume, kControllerVolumes);
+    const sim::Scenario before = emulator_->GetScenario();
+    const int priorityBefore = before.controllers[1].volumes[volume].rebuildPriority;
+    const int level = priorityBefore == 4 ? 2 : 4;
+    RaidMiscSettingPage page(&background_, 1, volume, nullptr);
+    page.prioritySlider()->setValue(level);
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    page.applyButton()->click();
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, before.controllers[1].serial);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    Finish(page);
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_EQ(after.controllers[1].volumes[volume].rebuildPriority, level);
+    for (size_t v = 0; v < after.controllers[0].volumes.size(); ++v)
+        EXPECT_EQ(after.controllers[0].volumes[v].rebuildPriority, before.controllers[0].volumes[v].rebuildPriority);
+    EXPECT_EQ(ModelVolume(0, volume).rebuildPriority, level) << "the model's record of the board takes the value";
 }
 
 TEST_F(RaidSettingsTest, RefreshAndCancelPutTheControlsBack)
