@@ -61,6 +61,8 @@ struct CutOff {
     std::set<int> refuseWrites;           // drives whose writes the system refuses
     // Runs after every write that went through (drive, byte offset, data).
     std::function<void(int drive, int64_t offset, const uint8_t* data)> afterWrite;
+    // Runs after every removal of a journal file that went through.
+    std::function<void(const std::string& name)> afterRemove;
     bool Step()
     {
         ++steps;
@@ -194,6 +196,8 @@ public:
         if (!cut_->Step())
             return false;
         visible_.erase(name);
+        if (cut_->afterRemove)
+            cut_->afterRemove(name);
         return true;
     }
     bool SyncFolder() override
