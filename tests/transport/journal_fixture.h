@@ -23,16 +23,17 @@
 
 namespace journaltest {
 
-// The drives' volatile write caches: a sector written since its drive's last flush may be lost
-// at a power cut, which then finds on the medium what the sector held before.
+// The drives' volatile write caches: the last write to a sector since its drive's last flush
+// is lost at a power cut (the earlier ones reached the medium), which then finds on the medium
+// what the sector held before that write.
 class WriteCaches {
 public:
     explicit WriteCaches(std::shared_ptr<sim::Emulator> emulator) : emulator_(std::move(emulator)) {}
-    // Before a write: keeps what the medium holds until the next flush.
+    // Before a write: keeps what the medium holds until the next flush or write.
     void Writing(int drive, int64_t offset, uint32_t length)
     {
         for (int64_t lba = offset / 512; lba * 512 < offset + length; ++lba)
-            unflushed_.emplace(std::make_pair(drive, lba), emulator_->PeekSector(drive, static_cast<uint64_t>(lba)));
+            unflushed_[std::make_pair(drive, lba)] = emulator_->PeekSector(drive, static_cast<uint64_t>(lba));
     }
     void Flushed(int drive)
     {
