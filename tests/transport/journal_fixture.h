@@ -211,9 +211,11 @@ public:
     std::string Where() const override { return "/journal"; }
 
     // What a new process finds after the crash: only what was synced, or everything written.
-    [[nodiscard]] std::shared_ptr<CrashJournalFiles> AfterCrash(bool onlySynced) const
+    // `cut` is the new process's own.
+    [[nodiscard]] std::shared_ptr<CrashJournalFiles> AfterCrash(bool onlySynced,
+                                                                std::shared_ptr<CutOff> cut = std::make_shared<CutOff>()) const
     {
-        auto next = std::make_shared<CrashJournalFiles>();
+        auto next = std::make_shared<CrashJournalFiles>(std::move(cut));
         for (const auto& entry : onlySynced ? durable_ : visible_) {
             auto inode = std::make_shared<Inode>();
             inode->data = onlySynced ? entry.second->durable : entry.second->data;

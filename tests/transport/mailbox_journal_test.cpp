@@ -445,27 +445,45 @@ TEST_F(MailboxJournal, DamagedRecordIsNamedAndNeverWrittenFrom)
 // A process killed right after it wrote a kept sector back, before or after it dropped the
 // record, with the power cut at once: the drive's volatile cache loses what was not flushed.
 // The flush comes between the write-back and the drop, so the next process leaves every sector
-// as it was and the journal empty.
+// as it was and the journal empty. The write-back is the end of the scan's own exchange, or the
+// next start's replay of a scan cut short before.
 TEST_F(MailboxJournal, KillAroundTheDropWithAPowerCutLosesNothing)
 {
     struct KillCase {
         const char* name;
+        bool replay;      // the write-back of a record a scan cut short left
         bool afterDrop;
         bool onlySynced;  // the crash keeps only synced journal files and names, or every write
     };
     const KillCase cases[] = {
-        {"before the drop, synced files survive", false, true},
-        {"before the drop, every write survives", false, false},
-        {"after the drop, synced files survive", true, true},
-        {"after the drop, every write survives", true, false},
+        {"before the drop, synced files survive", false, false, true},
+        {"before the drop, every write survives", false, false, false},
+        {"after the drop, synced files survive", false, true, true},
+        {"after the drop, every write survives", false, true, false},
+        {"the next start's write-back, before the drop", true, false, false},
+        {"the next start's write-back, after the drop", true, true, false},
     };
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
-        const int64_t offset = int64_t{emulator->MailboxLba(0)} * 512;
-        const std::array<uint8_t, 512> own = emulator->PeekSector(0, static_cast<uint64_t>(offset / 512));
-        const Sectors before = LowSectors(*emulator);
         auto cut = std::make_shared<CutOff>();
+        std::shared_ptr<sim::Emulator> emulator;
+        std::shared_ptr<CrashJournalFiles> files;
+        Sectors before;
+        if (c.replay) {
+            const CutShort first = DieAfterFirstWriteToDrive0();
+            emulator = first.emulator;
+            before = first.before;
+            files = first.left->AfterCrash(true, cut);
+            (void)WatchedProcess(emulator, files);
+            platform::SetDriveProvider(
+                std::make_shared<CutOffDrives>(std::make_shared<sim::SimDriveProvider>(emulator), cut));
+        } else {
+            emulator = std::make_shared<sim::Emulator>(EveryLayout());
+            before = LowSectors(*emulator);
+            files = DyingProcess(emulator, cut);
+        }
+        const int64_t offset = int64_t{emulator->MailboxLba(0)} * 512;
+        const std::array<uint8_t, 512> own = before[static_cast<size_t>(offset / 512)];
         cut->caches = std::make_shared<journaltest::WriteCaches>(emulator);
         bool wroteBack = false;
         bool dropped = false;
@@ -487,7 +505,6 @@ TEST_F(MailboxJournal, KillAroundTheDropWithAPowerCutLosesNothing)
             if (c.afterDrop)
                 raw->limit = raw->steps;
         };
-        auto files = DyingProcess(emulator, cut);
         (void)EnumerateControllers(nullptr);
         ASSERT_TRUE(wroteBack);
         ASSERT_TRUE(cut->Dead());
