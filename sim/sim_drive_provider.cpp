@@ -39,6 +39,7 @@ public:
         const int d = Current();
         return d >= 0 && emulator_->Descriptor(d, out);
     }
+    bool Flush() override { return emulator_->Flush(number_); }
 
 private:
     int Current()

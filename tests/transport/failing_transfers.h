@@ -46,6 +46,9 @@ private:
         {
             return inner_->QueryStorageDescriptor(out);
         }
+        bool Flush() override { return inner_->Flush(); }
+        bool WriteRefused() const override { return inner_->WriteRefused(); }
+        platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
 
     private:
         std::unique_ptr<platform::Drive> inner_;
