@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -162,6 +164,8 @@ public:
         if (thread_.joinable())
             thread_.join();
         ::close(listen_);
+        if (released >= 0)
+            ::close(released);
     }
     std::string Address() const { return "unix:path=" + socket_; }
     void Join()
@@ -173,6 +177,8 @@ public:
     int calls = 0;
     int interactive = -1;
     std::string path, interface, member, signature, destination;
+    std::string inhibit[4];  // what, who, why, mode
+    int released = -1;       // the reading end of the inhibitor handed out; EOF once it is released
 
 private:
     static int Filter(sd_bus_message* message, void* self, sd_bus_error*)
@@ -189,10 +195,26 @@ private:
         member = sd_bus_message_get_member(message) ? sd_bus_message_get_member(message) : "";
         destination = sd_bus_message_get_destination(message) ? sd_bus_message_get_destination(message) : "";
         signature = sd_bus_message_get_signature(message, 1) ? sd_bus_message_get_signature(message, 1) : "";
+        done_ = true;
+        if (member == "Inhibit") {
+            const char* fields[4] = {};
+            if (sd_bus_message_read(message, "ssss", &fields[0], &fields[1], &fields[2], &fields[3]) >= 0)
+                for (int i = 0; i < 4; ++i)
+                    inhibit[i] = fields[i];
+            if (!errorName_.empty())
+                return sd_bus_reply_method_errorf(message, errorName_.c_str(), "%s", errorMessage_.c_str());
+            // As logind does: the caller holds the writing end, and its closing is the release.
+            int pipe[2] = {-1, -1};
+            if (::pipe2(pipe, O_CLOEXEC) != 0)
+                return -errno;
+            released = pipe[0];
+            const int replied = sd_bus_reply_method_return(message, "h", pipe[1]);
+            ::close(pipe[1]);
+            return replied;
+        }
         int flag = -1;
         if (sd_bus_message_read(message, "b", &flag) >= 0)
             interactive = flag;
-        done_ = true;
         if (errorName_.empty())
             return sd_bus_reply_method_return(message, nullptr);
         return sd_bus_reply_method_errorf(message, errorName_.c_str(), "%s", errorMessage_.c_str());
@@ -230,6 +252,59 @@ private:
     bool done_ = false;
     std::thread thread_;
 };
+
+// Whether the inhibitor's other end has been closed by every holder (the caller released it).
+bool InhibitorReleased(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1)
+        return false;
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 0;
+}
+
+// The flash's inhibitor: a block inhibitor of shutdown and sleep, held for as long as the lock
+// lives; a refusal or an unreachable bus is a reason, never a lock.
+TEST(SystemInhibitor, LogindInhibitorHoldsTheDescriptorUntilTheLockGoes)
+{
+    TempFolder folder;
+    {
+        FakeLogind logind(folder.path(), "", "");
+        platform::LogindInhibitor inhibitor({logind.Address(), true, 5000});
+        std::string reason;
+        std::unique_ptr<platform::InhibitorLock> lock =
+            inhibitor.Take("shutdown:sleep", "Quillon", "writing controller firmware", reason);
+        logind.Join();
+        ASSERT_TRUE(lock) << reason;
+        EXPECT_EQ(logind.destination, "org.freedesktop.login1");
+        EXPECT_EQ(logind.path, "/org/freedesktop/login1");
+        EXPECT_EQ(logind.interface, "org.freedesktop.login1.Manager");
+        EXPECT_EQ(logind.member, "Inhibit");
+        EXPECT_EQ(logind.signature, "ssss");
+        EXPECT_EQ(logind.inhibit[0], "shutdown:sleep");
+        EXPECT_EQ(logind.inhibit[1], "Quillon");
+        EXPECT_EQ(logind.inhibit[2], "writing controller firmware");
+        EXPECT_EQ(logind.inhibit[3], "block");
+        ASSERT_GE(logind.released, 0);
+        // The bus connection is gone; only the lock keeps the inhibitor.
+        EXPECT_FALSE(InhibitorReleased(logind.released));
+        lock.reset();
+        EXPECT_TRUE(InhibitorReleased(logind.released));
+    }
+    {
+        TempFolder other;
+        FakeLogind logind(other.path(), "org.freedesktop.DBus.Error.AccessDenied", "not allowed");
+        platform::LogindInhibitor inhibitor({logind.Address(), true, 5000});
+        std::string reason;
+        EXPECT_FALSE(inhibitor.Take("shutdown:sleep", "Quillon", "writing controller firmware", reason));
+        logind.Join();
+        EXPECT_EQ(reason, "logind refused the inhibitor: org.freedesktop.DBus.Error.AccessDenied: not allowed");
+    }
+    platform::LogindInhibitor nowhere({"unix:path=" + folder.path() + "/nobody.sock", true, 5000});
+    std::string reason;
+    EXPECT_FALSE(nowhere.Take("shutdown:sleep", "Quillon", "writing controller firmware", reason));
+    EXPECT_EQ(reason.rfind("the system D-Bus is unreachable: ", 0), 0u) << reason;
+}
 
 TEST(SystemReboot, LogindRebootAsksForANonInteractiveReboot)
 {
