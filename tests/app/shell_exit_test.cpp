@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -201,7 +202,21 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     }
     QProcess manager;
     manager.setProcessEnvironment(env);
+    // As from a shell: SIGPIPE as the system sets it, whatever this test program ignores. With
+    // stderrGone, standard error is a pipe of the test's own, whose reading end it closes.
+    int errPipe[2] = {-1, -1};
+    if (c.stderrGone) {
+        ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    }
+    const int errWriter = errPipe[1];
+    manager.setChildProcessModifier([errWriter] {
+        ::signal(SIGPIPE, SIG_DFL);
+        if (errWriter >= 0)
+            ::dup2(errWriter, STDERR_FILENO);
+    });
     manager.start(QStringLiteral(QUILLON_START_PROBE), rig.FlashArguments());
+    if (errWriter >= 0)
+        ::close(errWriter);
     ASSERT_TRUE(manager.waitForStarted(30000));
     QByteArray out;
     QByteArray err;
@@ -210,8 +225,9 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     if (flashing) {
         rig.ExpectMarkerNames(manager.processId());
         if (c.stderrGone) {
-            err = manager.readAllStandardError();
-            manager.closeReadChannel(QProcess::StandardError);
+            // The reader goes: from now on every write there fails.
+            ::close(errPipe[0]);
+            errPipe[0] = -1;
         }
         const auto pid = static_cast<pid_t>(manager.processId());
         switch (c.ending) {
@@ -232,6 +248,8 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
             break;
         }
     }
+    if (errPipe[0] >= 0)
+        ::close(errPipe[0]);
     if (!probe::EndsWithin(manager, 60000)) {
         ADD_FAILURE() << "the program did not end within 60 s";
         return;
