@@ -6,7 +6,7 @@
 // record of the flash is complete, the result is on standard error (where it can still be written:
 // a standard error whose reader has gone ends nothing) and in the event log, and neither the
 // flashing marker nor "manager.pid" stays behind. A flash cut short by SIGKILL is told at the next
-// start.
+// start. A stand-in logind sees the flash's inhibitor from the first erase on.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -32,6 +32,7 @@
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
+#include "tests/support/fake_logind.h"
 #include "tests/support/firmware_image.h"
 #include "transport/firmware.h"
 
@@ -200,6 +201,11 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.Display());
     }
+    // A stand-in logind that the flash's inhibitor goes to.
+    QTemporaryDir bus;
+    ASSERT_TRUE(bus.isValid());
+    testsupport::FakeLogind logind(bus.path().toStdString(), "", "");
+    env.insert(QStringLiteral("QUILLON_PROBE_LOGIND"), QString::fromStdString(logind.Address()));
     QProcess manager;
     manager.setProcessEnvironment(env);
     // As from a shell: SIGPIPE as the system sets it, whatever this test program ignores. With
@@ -224,6 +230,14 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
     if (flashing) {
         rig.ExpectMarkerNames(manager.processId());
+        // Shutdown and sleep are held off from the first erase on.
+        logind.Join();
+        EXPECT_EQ(logind.member, "Inhibit");
+        EXPECT_EQ(logind.inhibit[0], "shutdown:sleep");
+        EXPECT_EQ(logind.inhibit[2], "writing controller firmware");
+        EXPECT_EQ(logind.inhibit[3], "block");
+        EXPECT_GE(logind.released, 0);
+        EXPECT_FALSE(testsupport::InhibitorReleased(logind.released));
         if (c.stderrGone) {
             // The reader goes: from now on every write there fails.
             ::close(errPipe[0]);
@@ -275,6 +289,7 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     EXPECT_TRUE(logged[0].contains(result)) << logged[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(rig.Marker()) || QFileInfo(rig.Marker()).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(rig.PidFile()));
+    EXPECT_TRUE(logind.released >= 0 && testsupport::InhibitorReleased(logind.released));
 
     // Both banks were erased, the second one seconds after the end was asked for (a flash cut
     // short has erased one at most).
