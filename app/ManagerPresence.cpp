@@ -161,6 +161,18 @@ QString ManagerPresence::DeferredTerminationText()
               "Interrupting it could leave a controller that does not start.");
 }
 
+QString ManagerPresence::CutShortFlashText(const platform::FlashTarget& target)
+{
+    return tr("The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended "
+              "before the update had finished.")
+               .arg(QString::number(target.serial), QString::fromStdString(target.model),
+                    QString::fromStdString(target.drivePath)) +
+           QLatin1Char('\n') + QCoreApplication::translate("FirmwarePage", "Please update the firmware again!") +
+           QLatin1Char('\n') +
+           QCoreApplication::translate("FirmwarePage",
+                                       "Please don't restart the system unless you update the firmware successfully!");
+}
+
 void ManagerPresence::GuardApplicationQuit()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -229,14 +241,21 @@ void ManagerPresence::Request(bool termination)
     m_terminating = m_terminating || termination;
     // Whatever happens now, no new flash starts.
     platform::RefuseNewFlashes(true);
-    if (!told && Held() && m_notice)
+    if (!told && FlashHeld() && m_notice)
         m_notice();
     RetryPendingQuit();
 }
 
-bool ManagerPresence::Held() const
+bool ManagerPresence::FlashHeld() const
 {
     return m_terminating ? m_flashUnfinished() : m_flashing();
+}
+
+bool ManagerPresence::Held() const
+{
+    // A configuration request being sent is finished and its result logged first, whatever ends
+    // the program.
+    return FlashHeld() || platform::RequestResultUnlogged();
 }
 
 void ManagerPresence::RetryPendingQuit()

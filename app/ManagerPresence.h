@@ -56,6 +56,9 @@ public:
     void SetDeferredQuitNotice(std::function<void()> notice) { m_notice = std::move(notice); }
     [[nodiscard]] static QString DeferredQuitText();
     [[nodiscard]] static QString DeferredTerminationText();
+    // What the next start tells of a flash that was cut short: the controller it wrote and what to
+    // do (update it again; no restart before that has succeeded).
+    [[nodiscard]] static QString CutShortFlashText(const platform::FlashTarget& target);
 
     // The user's quit: now, or once the running flash has ended and its result was confirmed.
     void RequestQuit();
@@ -75,8 +78,10 @@ protected:
 private:
     void OnSignalByte();
     void Request(bool termination);
-    // Whether the pending quit must still wait for the flash.
+    // Whether the pending quit must still wait: for the flash, or for a configuration request that
+    // is being sent.
     [[nodiscard]] bool Held() const;
+    [[nodiscard]] bool FlashHeld() const;
 
     std::function<void()> m_quit;
     std::function<bool()> m_flashing;

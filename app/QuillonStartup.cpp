@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ChosenFile.h"
 #include "ManagerPresence.h"
@@ -16,6 +17,7 @@
 #include "SkinnedWindow.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
+#include "platform/clock.h"
 #include "platform/drive.h"
 #include "platform/manager_presence.h"
 #include "platform/qt/ToolkitTranslation.h"
@@ -23,6 +25,11 @@
 #include "transport/system_utils.h"
 
 namespace startup {
+
+namespace {
+// How long an end through exit() waits for a worker to give the device back: 30 s in 10 ms steps.
+constexpr int kExitDeviceWaitSteps = 3000;
+}  // namespace
 
 QString TranslationLanguage(const QString& localeName)
 {
@@ -97,8 +104,30 @@ bool PlatformChosen(int argc, char** argv)
     return false;
 }
 
+namespace {
+
+// What an end through exit() stops before the process goes: the monitor, and whatever holds the
+// device (a worker's exchange is finished first; bounded, the process ends all the same).
+void StopForExit(VXRaidMgrDlg& window)
+{
+    window.monitor().StopAndWait();
+    CVXRaidAPI& api = g_VXRaidAPI;
+    for (int step = 0; step < kExitDeviceWaitSteps && !api.TrySetDeviceBusy(); ++step)
+        platform::SleepMs(10);
+}
+
+void LogResult(bool flash, const QString& line, bool failed)
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    api.WriteEventLog(api.MessageEntry(flash ? kFirmwareUpdateModule : kRaidConfigurationModule, line,
+                                       failed ? 2 : 0));
+}
+
+}  // namespace
+
 int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName, const QString& appDir)
 {
+    platform::IgnoreBrokenPipes();
     CVXRaidAPI& api = g_VXRaidAPI;
     api.SetAppDir(appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir);
 
@@ -117,8 +146,10 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
 
     // A flashing marker left by a manager that is gone holds no flash: the installer would be
     // kept away by it for good.
+    // One that names controllers is a flash that was cut short: told once the window is there.
     std::string staleMarker;
-    (void)platform::ClearStaleFlashingMarker(singleInstance, staleMarker);
+    std::vector<platform::FlashTarget> cutShort;
+    (void)platform::ClearStaleFlashingMarker(singleInstance, staleMarker, &cutShort);
     if (!staleMarker.empty())
         std::fprintf(stderr, "Quillon: %s\n", staleMarker.c_str());
 
@@ -134,9 +165,17 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         std::fprintf(stderr, "Quillon: the process id file is not available: %s\n", presenceError.c_str());
     // The toolkit ends the program through exit() when the display is lost: that end too waits
     // for a running flash and logs its result. The orderly end below needs no such wait.
+    // Its results go to the event log as well.
+    platform::SetExitResultLogger([](bool flash, const std::string& line, bool failed) {
+        LogResult(flash, QString::fromStdString(line), failed);
+    });
     platform::ArmExitWait();
     struct ExitWaitDisarm {
-        ~ExitWaitDisarm() { platform::DisarmExitWait(); }
+        ~ExitWaitDisarm()
+        {
+            platform::DisarmExitWait();
+            platform::SetExitResultLogger({});
+        }
     } exitWaitDisarm;
     // The tray's Quit, the close button and the end of the session wait for a flash the same way.
     presence.GuardApplicationQuit();
@@ -177,7 +216,20 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     int result = 0;
     {
         VXRaidMgrDlg window(nullptr);
+        // An end through exit() stops the monitor and waits for the device to be free before the
+        // process goes, so no exchange is cut off midway and nothing runs on into freed objects.
+        platform::SetExitStopper([&window] { StopForExit(window); });
+        struct ExitStopperReset {
+            ~ExitStopperReset() { platform::SetExitStopper({}); }
+        } exitStopperReset;
         window.setVisible(api.IsStartVisible());
+        for (const platform::FlashTarget& target : cutShort) {
+            const QString text = ManagerPresence::CutShortFlashText(target);
+            std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            api.WriteEventLog(api.MessageEntry(kFirmwareUpdateModule, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), 2,
+                                               target.serial));
+            window.ShowNotice(text, 2);
+        }
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(), 1);
         if (logNotKept)

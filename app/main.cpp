@@ -8,12 +8,15 @@
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
 #include "platform/linux_drive.h"
+#include "platform/manager_presence.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
 #include "sim/sim_drive_provider.h"
 
 int main(int argc, char** argv)
 {
+    // A standard error whose reader has gone must not end the program, least of all mid-flash.
+    platform::IgnoreBrokenPipes();
     InitQuillonResources();
     // A skinned window places and moves itself, which only X11 lets a program do.
     if (!startup::PlatformChosen(argc, argv))

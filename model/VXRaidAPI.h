@@ -31,6 +31,11 @@ extern QReadWriteLock snapshotLock;
 
 // The module of the event log entries that the mailbox journal writes.
 inline constexpr const char* kMailboxJournalModule = "Mailbox journal";
+// The modules of the entries that tell a firmware update's result (or a flash cut short) and the
+// result of a configuration request that the program's end met. Like the journal's, these read
+// as their own message (arg1).
+inline constexpr const char* kFirmwareUpdateModule = "Firmware update";
+inline constexpr const char* kRaidConfigurationModule = "RAID configuration";
 
 class CVXRaidAPI {
 public:
@@ -108,6 +113,10 @@ public:
     // "Mailbox journal", the whole message as arg1, the disk as arg2; a warning, or an error when
     // something could not be mended.
     [[nodiscard]] EVENT_LOG_ENTRY MailboxJournalEntry(const MailboxJournalNote& note) const;
+    // An entry that reads as `text`: module one of the message modules above, type 0 information,
+    // 1 warning, 2 error, the controller's serial number as arg3 when known (non-zero).
+    [[nodiscard]] EVENT_LOG_ENTRY MessageEntry(const char* module, const QString& text, uint8_t type,
+                                               uint32_t serial = 0, uint8_t controllerIndex = 0) const;
     // Writes every message of the mailbox journal, and each disk left alone because the running
     // system holds it (transport/disk_use.h), to the event log from now on, on the thread of the
     // application object (a message of another thread is queued there).

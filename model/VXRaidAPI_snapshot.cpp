@@ -329,7 +329,17 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
     const platform::FlashScope flashing;
     if (!flashing.Entered())
         return kFirmwareNoAnswer;
-    return ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);
+    // From the first erase on, the marker names the controller and shutdown and sleep wait.
+    SetFirmwareEraseHook([](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+        platform::FlashTarget target;
+        target.serial = record.serialNumber;
+        target.model.assign(properties.product, ::strnlen(properties.product, sizeof(properties.product)));
+        target.drivePath.assign(record.devicePath, ::strnlen(record.devicePath, sizeof(record.devicePath)));
+        platform::FlashWritingBegins(target);
+    });
+    const int result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);
+    SetFirmwareEraseHook({});
+    return result;
 }
 
 int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,

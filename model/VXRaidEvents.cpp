@@ -201,7 +201,9 @@ void CVXRaidAPI::FormatEventText(const EVENT_LOG_ENTRY& entry, QString& text, QS
     const uint32_t code = static_cast<uint32_t>(entry.code);
     // What the mailbox journal mended or left alone is told in its own words, which name the disk
     // and the sector.
-    if (code == 0 && entry.module == QLatin1String(kMailboxJournalModule)) {
+    if (code == 0 && (entry.module == QLatin1String(kMailboxJournalModule) ||
+                      entry.module == QLatin1String(kFirmwareUpdateModule) ||
+                      entry.module == QLatin1String(kRaidConfigurationModule))) {
         if (entry.arg1 != QLatin1String("NULL"))
             text = englishText = entry.arg1;
         return;
@@ -310,6 +312,21 @@ EVENT_LOG_ENTRY CVXRaidAPI::MailboxJournalEntry(const MailboxJournalNote& note) 
     e.arg1 = QString::fromStdString(note.text);
     if (!note.disk.empty())
         e.arg2 = QString::fromStdString(note.disk);
+    return e;
+}
+
+EVENT_LOG_ENTRY CVXRaidAPI::MessageEntry(const char* module, const QString& text, uint8_t type, uint32_t serial,
+                                         uint8_t controllerIndex) const
+{
+    EVENT_LOG_ENTRY e;
+    e.dateTime = Now();
+    e.type = type;
+    e.code = 0;
+    e.module = QLatin1String(module);
+    e.arg1 = text.isEmpty() ? QStringLiteral("NULL") : text;
+    if (serial != 0)
+        e.arg3 = QString::number(serial);
+    e.controllerIndex = controllerIndex;
     return e;
 }
 

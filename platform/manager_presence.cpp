@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -31,6 +32,17 @@ bool g_resultFailed = false;     // guarded by g_presenceLock
 std::string g_resultLine;        // guarded by g_presenceLock
 bool g_exitWaitArmed = false;    // guarded by g_presenceLock
 bool g_exitWaitRegistered = false; // guarded by g_presenceLock
+std::vector<FlashTarget> g_flashTargets; // the controllers the running flash writes; guarded by g_presenceLock
+int g_unloggedRequests = 0;        // guarded by g_presenceLock
+bool g_requestHandedOver = false;  // guarded by g_presenceLock
+bool g_requestFailed = false;      // guarded by g_presenceLock
+std::string g_requestLine;         // guarded by g_presenceLock
+ExitResultLogger g_exitLogger;     // guarded by g_presenceLock
+std::function<void()> g_exitStopper; // guarded by g_presenceLock
+// The inhibitor of the running flash, taken at its first erase.
+std::mutex g_inhibitLock;
+std::unique_ptr<InhibitorLock> g_inhibitor; // guarded by g_inhibitLock
+bool g_inhibitTried = false;                // guarded by g_inhibitLock
 // How often the exit wait looks again whether the flash has ended.
 constexpr uint32_t kExitWaitStepMs = 50;
 
@@ -91,6 +103,88 @@ bool WritePidLine(const std::string& path, std::string& error)
     return true;
 }
 
+// The process's own executable as the marker names it.
+std::string OwnExecutable()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The marker of this process with the given controllers, through a temporary file renamed into
+// place. Caller holds g_presenceLock.
+bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
+{
+    FlashingMarkerContent content;
+    content.pid = static_cast<long>(::getpid());
+    content.hasStart = ProcessStartTicks(content.pid, content.start);
+    content.exe = OwnExecutable();
+    content.controllers = targets;
+    const std::string text = FormatFlashingMarker(content);
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = ErrnoText("cannot create", temporary, errno);
+        return false;
+    }
+    const bool written = WriteFully(fd, text.data(), text.size());
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        error = ErrnoText("cannot write", temporary, written ? errno : writeError);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = ErrnoText("cannot rename into place", path, errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A text made fit for one tab-separated field of a marker line.
+std::string MarkerField(const std::string& text, size_t most)
+{
+    std::string out;
+    for (const char c : text) {
+        if (out.size() == most)
+            break;
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 0x20 || u == 0x7f ? ' ' : c);
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// Reads at most kFlashingMarkerMaxBytes of a regular file, without following a link.
+bool ReadMarkerText(const std::string& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    text.assign(kFlashingMarkerMaxBytes, '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, &text[done], text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    return true;
+}
+
 // Removes the file when it still names this process (a later manager may have put its own there).
 void RemoveOwnPidLine(const std::string& path)
 {
@@ -98,9 +192,46 @@ void RemoveOwnPidLine(const std::string& path)
         ::unlink(path.c_str());
 }
 
-void ExitWaitHandler()
+void ExitWaitHandler(int status, void*)
 {
-    WaitForFlashAtExit();
+    if (!WaitForFlashAtExit())
+        return;
+    std::function<void()> stopper;
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        stopper = g_exitStopper;
+    }
+    if (stopper)
+        stopper();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The static objects stay: a thread that is not ours (the toolkit's) may still use them.
+    ::_exit(status);
+}
+
+// Writes a result line on standard error (quietly nothing when it is closed) and to the logger.
+void LogResultAtExit(bool flash, const std::string& line, bool failed)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    ExitResultLogger logger;
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        logger = g_exitLogger;
+    }
+    if (logger)
+        logger(flash, line, failed);
+}
+
+// Releases the inhibitor of the flash that has ended.
+void ReleaseInhibitor()
+{
+    std::unique_ptr<InhibitorLock> released;
+    {
+        std::lock_guard<std::mutex> guard(g_inhibitLock);
+        released = std::move(g_inhibitor);
+        g_inhibitTried = false;
+    }
 }
 
 }  // namespace
@@ -186,7 +317,8 @@ FlashScope::FlashScope()
         return;
     }
     const std::string path = folder + "/" + kFlashingMarkerName;
-    if (!WritePidLine(path, error)) {
+    g_flashTargets.clear();
+    if (!WriteMarker(path, g_flashTargets, error)) {
         std::fprintf(stderr, "Quillon: the flashing marker cannot be made: %s\n", error.c_str());
         return;
     }
@@ -197,11 +329,168 @@ FlashScope::~FlashScope()
 {
     if (!entered_)
         return;
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    if (--g_activeFlashes > 0 || g_markerPath.empty())
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (--g_activeFlashes > 0)
+            return;
+        g_flashTargets.clear();
+        if (!g_markerPath.empty()) {
+            RemoveOwnPidLine(g_markerPath);
+            g_markerPath.clear();
+        }
+    }
+    ReleaseInhibitor();
+}
+
+void FlashWritingBegins(const FlashTarget& target)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (g_activeFlashes == 0)
+            return;
+        FlashTarget named{target.serial, MarkerField(target.model, 64), MarkerField(target.drivePath, 256)};
+        bool known = false;
+        for (const FlashTarget& t : g_flashTargets)
+            known = known || t == named;
+        if (!known && g_flashTargets.size() < 16)
+            g_flashTargets.push_back(std::move(named));
+        std::string error;
+        if (!g_markerPath.empty() && !WriteMarker(g_markerPath, g_flashTargets, error))
+            std::fprintf(stderr, "Quillon: the flashing marker cannot name the controller: %s\n", error.c_str());
+    }
+    std::lock_guard<std::mutex> guard(g_inhibitLock);
+    if (g_inhibitTried)
         return;
-    RemoveOwnPidLine(g_markerPath);
-    g_markerPath.clear();
+    g_inhibitTried = true;
+    std::string reason;
+    g_inhibitor = CurrentInhibitor()->Take(kFlashInhibitWhat, kFlashInhibitWho, kFlashInhibitWhy, reason);
+    if (!g_inhibitor) {
+        std::fprintf(stderr, "Quillon: shutdown and sleep are not held off during the firmware update: %s\n",
+                     reason.c_str());
+        std::fflush(stderr);
+    }
+}
+
+std::vector<FlashTarget> FlashTargets()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    return g_flashTargets;
+}
+
+std::string FormatFlashingMarker(const FlashingMarkerContent& content)
+{
+    std::string text = std::to_string(content.pid) + "\n";
+    if (content.hasStart)
+        text += "start=" + std::to_string(content.start) + "\n";
+    if (!content.exe.empty())
+        text += "exe=" + MarkerField(content.exe, 2048) + "\n";
+    for (const FlashTarget& t : content.controllers) {
+        const std::string line = "controller=" + std::to_string(t.serial) + "\t" + MarkerField(t.model, 64) + "\t" +
+                                 MarkerField(t.drivePath, 256) + "\n";
+        if (text.size() + line.size() > kFlashingMarkerMaxBytes)
+            break;
+        text += line;
+    }
+    return text;
+}
+
+bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content)
+{
+    content = FlashingMarkerContent{};
+    const auto number = [](const std::string& digits, unsigned long long most, unsigned long long& out) {
+        if (digits.empty() || digits.size() > 20)
+            return false;
+        unsigned long long value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            const auto digit = static_cast<unsigned long long>(c - '0');
+            if (value > (most - digit) / 10)
+                return false;
+            value = value * 10 + digit;
+        }
+        out = value;
+        return true;
+    };
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (first) {
+            first = false;
+            // An older manager may have left blanks around the id.
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+                line.pop_back();
+            unsigned long long pid = 0;
+            if (!number(line, 0x7fffffffULL, pid) || pid == 0)
+                return false;
+            content.pid = static_cast<long>(pid);
+            continue;
+        }
+        if (line.rfind("start=", 0) == 0) {
+            content.hasStart = number(line.substr(6), ~0ULL, content.start);
+        } else if (line.rfind("exe=", 0) == 0) {
+            content.exe = line.substr(4);
+        } else if (line.rfind("controller=", 0) == 0 && content.controllers.size() < 16) {
+            const std::string fields = line.substr(11);
+            const size_t tab1 = fields.find('\t');
+            const size_t tab2 = tab1 == std::string::npos ? std::string::npos : fields.find('\t', tab1 + 1);
+            unsigned long long serial = 0;
+            if (tab2 == std::string::npos || !number(fields.substr(0, tab1), 0xffffffffULL, serial))
+                continue;
+            content.controllers.push_back({static_cast<uint32_t>(serial), fields.substr(tab1 + 1, tab2 - tab1 - 1),
+                                           fields.substr(tab2 + 1)});
+        }
+    }
+    return !first;
+}
+
+bool ProcessStartTicks(long pid, unsigned long long& ticks)
+{
+    std::string stat;
+    {
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char buffer[1024];
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        ::close(fd);
+        if (n <= 0)
+            return false;
+        stat.assign(buffer, static_cast<size_t>(n));
+    }
+    // The command name (field 2) is in parentheses and may hold blanks and parentheses itself.
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos)
+        return false;
+    ++at;
+    // Field 3 follows; field 22 is 19 fields further on.
+    for (int field = 3; field < 22; ++field) {
+        at = stat.find(' ', at + 1);
+        if (at == std::string::npos)
+            return false;
+    }
+    char* end = nullptr;
+    const char* begin = stat.c_str() + at + 1;
+    ticks = std::strtoull(begin, &end, 10);
+    return end != begin;
+}
+
+bool RunsThisExecutable(long pid)
+{
+    if (pid <= 0 || pid > 0x7fffffffL)
+        return false;
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat theirs {};
+    struct stat ours {};
+    if (::stat(exe.c_str(), &theirs) == 0 && ::stat("/proc/self/exe", &ours) == 0)
+        return theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
+    return false;
 }
 
 bool FlashInProgress()
@@ -226,6 +515,64 @@ bool FlashResultUnlogged()
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
     return g_unloggedFlashes > 0;
+}
+
+UnloggedRequest::UnloggedRequest()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    ++g_unloggedRequests;
+}
+
+UnloggedRequest::~UnloggedRequest()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    --g_unloggedRequests;
+}
+
+bool RequestResultUnlogged()
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    return g_unloggedRequests > 0;
+}
+
+void HandOverRequestResult(std::string line, bool failed)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_requestLine = std::move(line);
+    g_requestFailed = failed;
+    g_requestHandedOver = true;
+}
+
+bool TakeRequestResult(std::string& line, bool& failed)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    if (!g_requestHandedOver)
+        return false;
+    line = std::move(g_requestLine);
+    failed = g_requestFailed;
+    g_requestLine.clear();
+    g_requestHandedOver = false;
+    return true;
+}
+
+void SetExitResultLogger(ExitResultLogger logger)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_exitLogger = std::move(logger);
+}
+
+void SetExitStopper(std::function<void()> stopper)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    g_exitStopper = std::move(stopper);
+}
+
+void IgnoreBrokenPipes()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    (void)::sigaction(SIGPIPE, &action, nullptr);
 }
 
 void HandOverFlashResult(std::string line, bool failed)
@@ -253,7 +600,7 @@ void ArmExitWait()
     std::lock_guard<std::mutex> guard(g_presenceLock);
     g_exitWaitArmed = true;
     if (!g_exitWaitRegistered)
-        g_exitWaitRegistered = std::atexit(ExitWaitHandler) == 0;
+        g_exitWaitRegistered = ::on_exit(ExitWaitHandler, nullptr) == 0;
 }
 
 void DisarmExitWait()
@@ -262,36 +609,45 @@ void DisarmExitWait()
     g_exitWaitArmed = false;
 }
 
-void WaitForFlashAtExit()
+bool WaitForFlashAtExit()
 {
     {
         std::lock_guard<std::mutex> guard(g_presenceLock);
         if (!g_exitWaitArmed)
-            return;
+            return false;
         // Once: a second exit() from another thread finds nothing more to do.
         g_exitWaitArmed = false;
         g_refuseFlashes = true;
     }
     bool told = false;
     bool logged = false;
+    bool requestLogged = false;
     for (;;) {
         std::string line;
         bool failed = false;
         if (TakeFlashResult(line, failed)) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-            std::fflush(stderr);
+            LogResultAtExit(true, line, failed);
             logged = true;
         }
+        if (TakeRequestResult(line, failed)) {
+            LogResultAtExit(false, line, failed);
+            requestLogged = true;
+        }
         bool held = false;
+        bool flashHeld = false;
         {
             std::lock_guard<std::mutex> guard(g_presenceLock);
-            // A flash still writing, or one whose worker has not handed its result over yet.
-            held = g_activeFlashes > 0 || (g_unloggedFlashes > 0 && !logged);
+            flashHeld = g_activeFlashes > 0 || g_unloggedFlashes > 0;
+            // A flash still writing, one whose worker has not handed its result over yet, or a
+            // configuration request still being sent.
+            held = g_activeFlashes > 0 || (g_unloggedFlashes > 0 && !logged) ||
+                   (g_unloggedRequests > 0 && !requestLogged);
         }
         if (!held)
             break;
         if (!told) {
-            std::fprintf(stderr, "Quillon: the program is ending: it waits for the firmware update to finish\n");
+            std::fprintf(stderr, "Quillon: the program is ending: it waits for the %s to finish\n",
+                         flashHeld ? "firmware update" : "configuration request");
             std::fflush(stderr);
             told = true;
         }
@@ -304,22 +660,37 @@ void WaitForFlashAtExit()
         g_pidFilePath.clear();
     }
     RemoveOwnPidLine(pidFile);
+    return true;
 }
 
-FlashingMarker ReadFlashingMarker(const std::string& path, long& pid)
+FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMarkerContent* content)
 {
     pid = 0;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return FlashingMarker::None;
-    const long named = S_ISREG(st.st_mode) ? ReadPid(path) : -1;
-    if (named <= 0)
+    std::string text;
+    FlashingMarkerContent read;
+    if (!S_ISREG(st.st_mode) || !ReadMarkerText(path, text) || !ParseFlashingMarker(text, read))
         return FlashingMarker::NamesNobody;
-    pid = named;
-    return ProcessExists(named) ? FlashingMarker::Live : FlashingMarker::Stale;
+    pid = read.pid;
+    if (content != nullptr)
+        *content = read;
+    if (!ProcessExists(read.pid))
+        return FlashingMarker::Stale;
+    // A live process counts only when it is this manager: the same executable and, where the
+    // marker says when its writer started, the same start (else the id was handed on).
+    if (!RunsThisExecutable(read.pid))
+        return FlashingMarker::Stale;
+    if (read.hasStart) {
+        unsigned long long start = 0;
+        if (!ProcessStartTicks(read.pid, start) || start != read.start)
+            return FlashingMarker::Stale;
+    }
+    return FlashingMarker::Live;
 }
 
-bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note)
+bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort)
 {
     const std::string path = ManagerRuntimeFolder() + "/" + kFlashingMarkerName;
     {
@@ -328,11 +699,12 @@ bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note)
             return false;
     }
     long pid = 0;
-    const FlashingMarker marker = ReadFlashingMarker(path, pid);
+    FlashingMarkerContent content;
+    const FlashingMarker marker = ReadFlashingMarker(path, pid, &content);
     // With no FlashScope entered, a marker naming this process is a leftover of an earlier one
     // that had the same id.
-    const bool stale = marker == FlashingMarker::Stale ||
-                       (marker == FlashingMarker::Live && pid == static_cast<long>(::getpid())) ||
+    const bool own = marker == FlashingMarker::Live && pid == static_cast<long>(::getpid());
+    const bool stale = marker == FlashingMarker::Stale || own ||
                        (marker == FlashingMarker::NamesNobody && noOtherManager);
     if (!stale)
         return false;
@@ -340,9 +712,14 @@ bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note)
         note = ErrnoText("a stale flashing marker cannot be removed:", path, errno);
         return false;
     }
-    note = marker == FlashingMarker::NamesNobody
-               ? "a flashing marker of no running manager was removed: " + path
-               : "a flashing marker of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
+    if (marker == FlashingMarker::NamesNobody)
+        note = "a flashing marker of no running manager was removed: " + path;
+    else if (!own && ProcessExists(pid))
+        note = "a flashing marker of process " + std::to_string(pid) + ", which is no running manager, was removed: " + path;
+    else
+        note = "a flashing marker of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
+    if (cutShort != nullptr)
+        *cutShort = content.controllers;
     return true;
 }
 

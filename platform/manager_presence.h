@@ -1,11 +1,15 @@
 // What the manager shows of itself to the installer: a runtime folder with "manager.pid" (the
 // running manager's process id in decimal, one line) and "flashing" (present while controller
-// firmware is being written; it holds the writing process's id the same way). The installer ends
-// a running manager through that pid, and never while a live process's "flashing" is there.
-// Plain C++, no Qt.
+// firmware is being written: the writing process's id on its first line, then its start time, its
+// executable and, once the first erase is near, one line per controller being written). The
+// installer ends a running manager through that pid, and never while a live manager's "flashing"
+// is there. Plain C++, no Qt.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +59,49 @@ private:
 // True while any FlashScope is entered.
 [[nodiscard]] bool FlashInProgress();
 
+// A controller that a flash writes, as the marker names it.
+struct FlashTarget {
+    uint32_t serial = 0;
+    std::string model;      // the controller's product text
+    std::string drivePath;  // the drive the image is written through
+    bool operator==(const FlashTarget& o) const
+    {
+        return serial == o.serial && model == o.model && drivePath == o.drivePath;
+    }
+};
+
+// What the system is told while firmware is written: shutdown and sleep wait for the flash.
+inline constexpr const char* kFlashInhibitWhat = "shutdown:sleep";
+inline constexpr const char* kFlashInhibitWho = "Quillon";
+inline constexpr const char* kFlashInhibitWhy = "writing controller firmware";
+
+// Called by a flash just before its first erase, with the controller it writes: the marker names
+// it from now on, and a block inhibitor of shutdown and sleep (platform::CurrentInhibitor) is held
+// until the last FlashScope ends. Where the system grants none the flash goes on (said once on
+// standard error). Nothing happens outside a FlashScope.
+void FlashWritingBegins(const FlashTarget& target);
+// The controllers the running flash has begun to write (empty before the first erase).
+[[nodiscard]] std::vector<FlashTarget> FlashTargets();
+
+// What a "flashing" marker holds. Lines: the pid; "start=<ticks>" (field 22 of /proc/<pid>/stat);
+// "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written. At
+// most kFlashingMarkerMaxBytes in all.
+inline constexpr size_t kFlashingMarkerMaxBytes = 4096;
+struct FlashingMarkerContent {
+    long pid = 0;
+    bool hasStart = false;
+    unsigned long long start = 0;
+    std::string exe;
+    std::vector<FlashTarget> controllers;
+};
+[[nodiscard]] std::string FormatFlashingMarker(const FlashingMarkerContent& content);
+// False when the text has no process id on its first line; unknown lines are skipped.
+[[nodiscard]] bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content);
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
+[[nodiscard]] bool ProcessStartTicks(long pid, unsigned long long& ticks);
+// Whether process `pid` runs this program's executable (/proc/<pid>/exe is /proc/self/exe).
+[[nodiscard]] bool RunsThisExecutable(long pid);
+
 // A flash whose result has not been logged yet: held by whoever starts a flash from the moment it
 // is started until its result has been logged, so it spans the FlashScope of the flash itself and
 // the hand-over of the result to the thread that logs it. A termination of the program waits for
@@ -70,6 +117,20 @@ public:
 // True while any UnloggedFlash exists.
 [[nodiscard]] bool FlashResultUnlogged();
 
+// The same for a configuration request sent to a controller: held by its worker from just before
+// it is sent until its result is logged or seen by the page, so that an ending waits for it.
+class UnloggedRequest {
+public:
+    UnloggedRequest();
+    ~UnloggedRequest();
+    UnloggedRequest(const UnloggedRequest&) = delete;
+    UnloggedRequest& operator=(const UnloggedRequest&) = delete;
+};
+[[nodiscard]] bool RequestResultUnlogged();
+// The result line of a sent request, handed over by its worker before it reports it; taken once.
+void HandOverRequestResult(std::string line, bool failed);
+[[nodiscard]] bool TakeRequestResult(std::string& line, bool& failed);
+
 // The result line of a flash that has ended, as its worker hands it over before it reports it to
 // the thread that logs it; failed: a failure (logged as a warning). Whoever logs it takes it, once:
 // the GUI thread as usual, or the program's end through exit() when the GUI thread never got to it.
@@ -77,28 +138,42 @@ void HandOverFlashResult(std::string line, bool failed);
 [[nodiscard]] bool TakeFlashResult(std::string& line, bool& failed);
 
 // From now on a program that ends through exit() (as the display's toolkit does when it loses the
-// display) first waits for a running flash to end, logs its result on standard error and removes
-// "manager.pid": it refuses new flashes, waits while a FlashScope is entered or a flash's result
-// is neither logged nor handed over, and writes a handed-over result. DisarmExitWait (the manager's
-// orderly end) makes that end a plain one again. Registered with atexit once per process.
+// display) first waits for a running flash or a sent request to end, logs its result on standard
+// error and through the exit logger (the event log) and removes "manager.pid": it refuses new
+// flashes, waits while a FlashScope is entered or a result is neither logged nor handed over, and
+// writes a handed-over result. Then the exit stopper stops the program's threads, and the process
+// ends with exit()'s status without running the static destructors, which other threads might
+// still be using. DisarmExitWait (the manager's orderly end) makes that end a plain one again.
+// Registered with on_exit once per process.
 void ArmExitWait();
 void DisarmExitWait();
-// What the armed exit does; called by the atexit handler (tests call it directly).
-void WaitForFlashAtExit();
+// What the armed exit does before the process ends; false (and nothing done) unless armed.
+bool WaitForFlashAtExit();
+// Where the armed exit logs a result besides standard error (the event log), and what stops the
+// program's threads before the process ends; both run on the thread that called exit().
+// flash: a flash's result, else a configuration request's.
+using ExitResultLogger = std::function<void(bool flash, const std::string& line, bool failed)>;
+void SetExitResultLogger(ExitResultLogger logger);
+void SetExitStopper(std::function<void()> stopper);
+// A write to a pipe whose reader has gone (standard error of `prog 2>&1 | tee`, a dropped ssh)
+// fails with EPIPE instead of ending the process.
+void IgnoreBrokenPipes();
 
 // What a "flashing" marker in the runtime folder says.
 enum class FlashingMarker {
     None,        // no marker
-    Live,        // it names a live process
-    Stale,       // it names a process that is gone: no flash
-    NamesNobody, // no process id in it (as an older manager wrote it)
+    Live,        // it names a live process that is this manager (same start time, same executable)
+    Stale,       // it names a process that is gone, or a live one that is not this manager: no flash
+    NamesNobody, // no process id in it
 };
-// The marker at `path` and the process it names (0 when none).
-[[nodiscard]] FlashingMarker ReadFlashingMarker(const std::string& path, long& pid);
-// What the manager does at its start: a marker of a process that is gone, or (with
-// `noOtherManager`, the single instance being held) one that names nobody, is removed. True and
-// `note` (what is said about it) when one was removed.
-bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note);
+// The marker at `path` and the process it names (0 when none); `content` gets what it holds.
+[[nodiscard]] FlashingMarker ReadFlashingMarker(const std::string& path, long& pid,
+                                                FlashingMarkerContent* content = nullptr);
+// What the manager does at its start: a stale marker, or (with `noOtherManager`, the single
+// instance being held) one that names nobody, is removed. True and `note` (what is said about it)
+// when one was removed; `cutShort` then gets the controllers it names: a flash of them was cut
+// short.
+bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort = nullptr);
 // From now on FlashScope refuses (false again: tests, or a program that goes on after all).
 void RefuseNewFlashes(bool refuse);
 // Whether the program is ending (RefuseNewFlashes(true) was called): a page starts no flash then.

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ std::mutex g_lock;
 std::shared_ptr<DeviceRescanner> g_rescanner;
 std::shared_ptr<Rebooter> g_rebooter;
 std::shared_ptr<TrayProbe> g_trayProbe;
+std::shared_ptr<Inhibitor> g_inhibitor;
 std::string g_runtimeFolder;
 
 template <typename Base, typename Simulated>
@@ -161,6 +163,59 @@ RebootResult RequestReboot()
     return CurrentRebooter()->Reboot();
 }
 
+// --- inhibitor ----------------------------------------------------------------------------------
+
+class RecordingInhibitor::Lock final : public InhibitorLock {
+public:
+    explicit Lock(std::shared_ptr<std::atomic<int>> held) : held_(std::move(held)) { ++*held_; }
+    ~Lock() override { --*held_; }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<int>> held_;
+};
+
+std::unique_ptr<InhibitorLock> RecordingInhibitor::Take(const std::string& what, const std::string& who,
+                                                        const std::string& why, std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    requests_.push_back({what, who, why});
+    if (!refusal_.empty()) {
+        reason = refusal_;
+        return nullptr;
+    }
+    return std::make_unique<Lock>(held_);
+}
+
+void RecordingInhibitor::SetRefusal(std::string reason)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    refusal_ = std::move(reason);
+}
+
+std::vector<RecordingInhibitor::Request> RecordingInhibitor::Requests() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+int RecordingInhibitor::HeldCount() const
+{
+    return held_->load();
+}
+
+void SetInhibitor(std::shared_ptr<Inhibitor> inhibitor)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_inhibitor = std::move(inhibitor);
+}
+
+std::shared_ptr<Inhibitor> CurrentInhibitor()
+{
+    return CurrentOrSimulated<Inhibitor, RecordingInhibitor>(g_inhibitor);
+}
+
 // --- tray ---------------------------------------------------------------------------------------
 
 bool SimulatedTrayProbe::IsTrayHostPresent()
@@ -202,6 +257,8 @@ void UseLinuxSystemServices()
 {
     SetDeviceRescanner(std::make_shared<LinuxDeviceRescanner>());
     SetRebooter(std::make_shared<LogindRebooter>());
+    // The flash waits for this answer before its first erase: a bus that hangs holds it briefly only.
+    SetInhibitor(std::make_shared<LogindInhibitor>(LogindTarget{{}, false, 5000}));
     SetTrayProbe(std::make_shared<LinuxTrayProbe>());
 }
 

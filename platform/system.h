@@ -13,6 +13,7 @@
 // the folder they live in can be moved with SetRuntimeFolder (tests use a temporary folder).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,6 +136,61 @@ void SetRebooter(std::shared_ptr<Rebooter> rebooter);  // nullptr: recording aga
 RebootResult RequestReboot();
 
 // ---------------------------------------------------------------------------------------------
+// Shutdown and sleep held off: a block inhibitor that the system honours until it is released.
+
+// A held inhibitor; destroying it releases it.
+class InhibitorLock {
+public:
+    virtual ~InhibitorLock() = default;
+};
+
+class Inhibitor {
+public:
+    virtual ~Inhibitor() = default;
+    // Takes a block inhibitor for `what` ("shutdown:sleep"), in the name of `who`, because of
+    // `why`. nullptr and a reason when the system refuses or cannot be reached.
+    [[nodiscard]] virtual std::unique_ptr<InhibitorLock> Take(const std::string& what, const std::string& who,
+                                                              const std::string& why, std::string& reason) = 0;
+};
+
+// Linux: org.freedesktop.login1.Manager.Inhibit(what, who, why, "block"); the lock is the file
+// descriptor logind hands back, released when it is closed.
+class LogindInhibitor final : public Inhibitor {
+public:
+    explicit LogindInhibitor(LogindTarget target = {});
+    [[nodiscard]] std::unique_ptr<InhibitorLock> Take(const std::string& what, const std::string& who,
+                                                      const std::string& why, std::string& reason) override;
+
+private:
+    LogindTarget target_;
+};
+
+// Records the requests; grants them unless told to refuse.
+class RecordingInhibitor final : public Inhibitor {
+public:
+    struct Request {
+        std::string what, who, why;
+    };
+    [[nodiscard]] std::unique_ptr<InhibitorLock> Take(const std::string& what, const std::string& who,
+                                                      const std::string& why, std::string& reason) override;
+    // An empty reason grants; any other refuses with it.
+    void SetRefusal(std::string reason);
+    [[nodiscard]] std::vector<Request> Requests() const;
+    // Locks granted and not yet released.
+    [[nodiscard]] int HeldCount() const;
+
+private:
+    class Lock;
+    mutable std::mutex lock_;
+    std::string refusal_;
+    std::vector<Request> requests_;
+    std::shared_ptr<std::atomic<int>> held_ = std::make_shared<std::atomic<int>>(0);
+};
+
+void SetInhibitor(std::shared_ptr<Inhibitor> inhibitor);  // nullptr: recording again
+[[nodiscard]] std::shared_ptr<Inhibitor> CurrentInhibitor();
+
+// ---------------------------------------------------------------------------------------------
 // System tray host: whether a tray exists that can take the program's icon. Callable from any
 // thread.
 
@@ -170,7 +226,8 @@ void SetTrayProbe(std::shared_ptr<TrayProbe> probe);  // nullptr: simulated agai
 [[nodiscard]] std::shared_ptr<TrayProbe> CurrentTrayProbe();
 [[nodiscard]] bool IsTrayHostPresent();
 
-// Installs the Linux rescan, logind reboot and Linux tray test. Only the manager's main() does.
+// Installs the Linux rescan, logind reboot and inhibitor and Linux tray test. Only the manager's
+// main() does.
 void UseLinuxSystemServices();
 
 // ---------------------------------------------------------------------------------------------

@@ -205,6 +205,66 @@ RebootResult LogindRebooter::Reboot()
     return {true, {}};
 }
 
+// --- inhibitor ----------------------------------------------------------------------------------
+
+namespace {
+
+// The descriptor logind handed back: closing it releases the inhibitor.
+class DescriptorLock final : public InhibitorLock {
+public:
+    explicit DescriptorLock(int fd) : fd_(fd) {}
+    ~DescriptorLock() override { ::close(fd_); }
+    DescriptorLock(const DescriptorLock&) = delete;
+    DescriptorLock& operator=(const DescriptorLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+LogindInhibitor::LogindInhibitor(LogindTarget target) : target_(std::move(target)) {}
+
+std::unique_ptr<InhibitorLock> LogindInhibitor::Take(const std::string& what, const std::string& who,
+                                                     const std::string& why, std::string& reason)
+{
+    Bus bus;
+    const int opened = OpenTarget(target_, &bus.bus);
+    if (opened < 0) {
+        reason = std::string("the system D-Bus is unreachable: ") + std::strerror(-opened);
+        return nullptr;
+    }
+    (void)sd_bus_set_method_call_timeout(bus.bus, target_.timeoutMs * 1000);
+    BusError error;
+    Message reply;
+    const int result = sd_bus_call_method(bus.bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                          "org.freedesktop.login1.Manager", "Inhibit", &error.error, &reply.message,
+                                          "ssss", what.c_str(), who.c_str(), why.c_str(), "block");
+    if (result < 0) {
+        reason = "logind refused the inhibitor: ";
+        if (sd_bus_error_is_set(&error.error)) {
+            reason += error.error.name;
+            if (error.error.message != nullptr && error.error.message[0] != '\0')
+                reason += std::string(": ") + error.error.message;
+        } else {
+            reason += std::strerror(-result);
+        }
+        return nullptr;
+    }
+    int fd = -1;
+    if (sd_bus_message_read(reply.message, "h", &fd) < 0 || fd < 0) {
+        reason = "logind's answer holds no inhibitor";
+        return nullptr;
+    }
+    // The message owns its descriptor: the lock keeps a copy of its own.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (own < 0) {
+        reason = std::string("cannot keep the inhibitor: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<DescriptorLock>(own);
+}
+
 // --- tray ---------------------------------------------------------------------------------------
 
 bool LinuxTrayProbe::IsTrayHostPresent()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "platform/clock.h"
 #include "transport/codec.h"
@@ -17,6 +18,27 @@ namespace {
 
 // Written by the flashing thread only, read by the progress poller.
 std::atomic<int> g_firmwareProgress{0};
+
+std::mutex g_eraseHookLock;
+FirmwareEraseHook g_eraseHook;  // guarded by g_eraseHookLock
+
+// Tells the erase hook which controller is about to be written.
+void BeforeFirstErase(int controller, const uint8_t status[500])
+{
+    FirmwareEraseHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_eraseHookLock);
+        hook = g_eraseHook;
+    }
+    if (!hook)
+        return;
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    RecordIdentityFromStatus(controller, status, &record);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
+    hook(record, properties);
+}
 
 struct FlashJob {
     platform::Drive* handle = nullptr;
@@ -146,6 +168,12 @@ int CheckImageAgainstStatus(const uint8_t* image, const uint8_t status[500])
 
 }  // namespace
 
+void SetFirmwareEraseHook(FirmwareEraseHook hook)
+{
+    std::lock_guard<std::mutex> guard(g_eraseHookLock);
+    g_eraseHook = std::move(hook);
+}
+
 int GetFirmwareProgress() { return g_firmwareProgress.load(); }
 
 void ResetFirmwareProgress() { g_firmwareProgress.store(0); }
@@ -211,6 +239,8 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
     job.total = static_cast<uint64_t>(job.size) * static_cast<uint64_t>(banks) * 2;
 
     int error = kFirmwareOk;
+    if (banks == 1 || chip <= 1)
+        BeforeFirstErase(controller, status);
     if (banks == 1) {
         error = FlashBank(job, 0);
     } else if (chip > 1) {

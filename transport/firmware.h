@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
@@ -51,6 +52,12 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 // when the drive does not open or does not answer as a controller: nothing was written).
 [[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
                                  const RecordCheck& check = {});
+
+// Called by every update once its checks have passed, just before its first erase, with the
+// identity and properties of the controller as its status block read through the drive gave
+// them (what the program holds while firmware is written: the flashing marker, the inhibitor).
+using FirmwareEraseHook = std::function<void(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties)>;
+void SetFirmwareEraseHook(FirmwareEraseHook hook);
 
 // The progress of the running (or last) update in percent, 0 to 100; 0 before the first update
 // and at the start of every update. Safe to call from any thread while an update runs.

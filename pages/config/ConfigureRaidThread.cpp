@@ -1,6 +1,7 @@
 #include "ConfigureRaidThread.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "RaidRequest.h"
@@ -18,11 +19,16 @@ int ClampCount(int count)
 
 }  // namespace
 
-ConfigureRaidThread::ConfigureRaidThread(QObject* parent) : QThread(parent) {}
+ConfigureRaidThread::ConfigureRaidThread(QObject* parent) : QThread(parent)
+{
+    connect(this, &QThread::finished, this, &ConfigureRaidThread::SettleResult);
+}
 
 ConfigureRaidThread::~ConfigureRaidThread()
 {
     stopAndWait();
+    // The program's end may destroy the page before the finish reached the GUI thread.
+    SettleResult();
     WipeBytes(raidVolumes, sizeof(raidVolumes));
     WipeBytes(extraVolumes, sizeof(extraVolumes));
 }
@@ -59,15 +65,41 @@ void ConfigureRaidThread::setBasis(const RequestBasis& basis)
     m_basis = basis;
 }
 
+std::string ConfigureRaidThread::ResultLine(int controller, int type, bool sent)
+{
+    const char* what = type == CONFIGURE_BASIC_DELETE_ALL ? "delete all volumes"
+                       : type == CONFIGURE_ADV_DELETE     ? "delete volumes"
+                                                          : "create a volume";
+    return "Configuration request of controller " + std::to_string(controller + 1) + " (" + what + "): " +
+           (sent ? "sent to the controller" : "failed, it did not reach the controller");
+}
+
+void ConfigureRaidThread::SettleResult()
+{
+    // Called as the run ends: this returns at once, and what the run left is then ours to read.
+    wait();
+    std::string line;
+    bool failed = false;
+    if (platform::TakeRequestResult(line, failed) && platform::NewFlashesRefused()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        CVXRaidAPI& api = g_VXRaidAPI;
+        api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, QString::fromStdString(line), failed ? 2 : 0));
+    }
+    m_unlogged.reset();
+}
+
 void ConfigureRaidThread::run()
 {
     CVXRaidAPI& api = g_VXRaidAPI;
     while (!api.TakeDeviceBusy()) {
-        if (m_stop.load())
+        if (m_stop.load() || platform::NewFlashesRefused())
             return;
         platform::SleepMs(kDeviceWaitMs);
     }
-    if (m_stop.load()) {
+    // Held before the last look at the ending: an ending that comes later waits for this request.
+    auto unlogged = std::make_unique<platform::UnloggedRequest>();
+    if (m_stop.load() || platform::NewFlashesRefused()) {
         api.SetDeviceBusy(false);
         return;
     }
@@ -125,6 +157,9 @@ void ConfigureRaidThread::run()
         emit RequestRefused(nConfigureType);
         return;
     }
+    // Handed over before it is reported, for whoever logs it (SettleResult, or the end through exit()).
+    platform::HandOverRequestResult(ResultLine(nController, nConfigureType, sent), !sent);
+    m_unlogged = std::move(unlogged);
     if (nConfigureType <= CONFIGURE_BASIC_DELETE_ALL)
         emit UpdateFinishForBasicConfigure(sent, nConfigureType);
     else

@@ -17,15 +17,22 @@
 // When either no longer holds, nothing is sent, the configuring flag is not left set, and
 // RequestRefused is emitted in place of the finish signal; a refusal by the controller's own
 // record first brings the model to that record (RequestBasis::BringModelToBoard).
+//
+// Once the program is ending (platform::NewFlashesRefused) a run that has not sent its request
+// sends nothing. One that has is carried out, and the ending waits for it: its result is logged on
+// standard error and in the event log, from the GUI thread, or from the end through exit().
 #pragma once
 
 #include <QThread>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "RequestBasis.h"
+#include "platform/manager_presence.h"
 #include "transport/krc5x_records.h"
 
 // The request type handed to the worker (also the second argument of the finish signals).
@@ -62,6 +69,9 @@ public:
 
     // The mode given to the configure call for a request type: 1 for types 1 and 3, else 2.
     static int ModeForType(int nConfigureType) { return nConfigureType == 1 || nConfigureType == 3 ? 1 : 2; }
+    // The line that tells a sent request's result (standard error and the event log, when the
+    // program's end met the request).
+    [[nodiscard]] static std::string ResultLine(int nController, int nConfigureType, bool sent);
 
 signals:
     void UpdateFinishForBasicConfigure(bool bSuccess, int nConfigureType);
@@ -74,6 +84,11 @@ protected:
     void run() override;
 
 private:
+    // On the GUI thread once a run has ended: a result that the program's end met is logged on
+    // standard error and in the event log (else the page tells it as usual), and the ending no
+    // longer waits for it.
+    void SettleResult();
+
     unsigned char nController = 0;
     RAID_VOLUME raidVolumes[kRequestVolumes] = {};
     RAID_VOLUME extraVolumes[kRequestVolumes] = {};
@@ -83,4 +98,6 @@ private:
     std::atomic<bool> m_stop{false};
     ConfigureFunction m_configure;
     std::optional<RequestBasis> m_basis;
+    // From just before a request is sent until its result has been settled: an ending waits.
+    std::unique_ptr<platform::UnloggedRequest> m_unlogged;
 };

@@ -421,6 +421,8 @@ void FirmwarePage::slotUpdateFinish(int bResult)
         qWarning("%s", line.constData());
     else
         qInfo("%s", line.constData());
+    g_VXRaidAPI.WriteEventLog(g_VXRaidAPI.MessageEntry(kFirmwareUpdateModule, QString::fromUtf8(line),
+                                                       failed ? 2 : 0, 0, m_worker.controllerIndex()));
     m_unlogged.reset();
     // Window-modal and not blocking: the finish runs once the box is closed.
     // A flash refused because the controllers changed leaves the page showing them as they are now.

@@ -1170,6 +1170,10 @@ Interrupting it could leave a controller that does not start.</source>
 Interrupting it could leave a controller that does not start.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

@@ -1186,6 +1186,10 @@ Interrupting it could leave a controller that does not start.</source>
         <translation>ファームウェアの更新中にプログラムの終了が要求されました。更新が完了するとすぐに終了し、その結果はログに記録されます。
 中断すると、コントローラが起動しなくなるおそれがあります。</translation>
     </message>
+    <message>
+        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
+        <translation>コントローラ %1（%2、%3 経由）のファームウェアの更新は中断されました。書き込んでいたプログラムが、更新の完了前に終了しました。</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

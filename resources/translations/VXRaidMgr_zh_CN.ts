@@ -1186,6 +1186,10 @@ Interrupting it could leave a controller that does not start.</source>
         <translation>固件更新期间程序被要求结束。更新完成后程序将立即结束，其结果会记录到日志中。
 中断更新可能导致控制器无法启动。</translation>
     </message>
+    <message>
+        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
+        <translation>控制器 %1（%2，经由 %3）的固件更新被中断：写入固件的程序在更新完成之前就结束了。</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

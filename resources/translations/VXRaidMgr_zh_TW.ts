@@ -1186,6 +1186,10 @@ Interrupting it could leave a controller that does not start.</source>
         <translation>韌體更新期間程式被要求結束。更新完成後程式將立即結束，其結果會記錄到日誌中。
 中斷更新可能導致控制器無法啟動。</translation>
     </message>
+    <message>
+        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
+        <translation>控制器 %1（%2，經由 %3）的韌體更新被中斷：寫入韌體的程式在更新完成之前就結束了。</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

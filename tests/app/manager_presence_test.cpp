@@ -17,11 +17,13 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/firmware_image.h"
 #include "ManagerPresence.h"
 #include "platform/manager_presence.h"
+#include "platform/system.h"
 #include "shell_fixture.h"
 #include "sim/operations.h"
 #include "transport/codec.h"
@@ -272,29 +274,75 @@ TEST_F(ManagerPresenceTest, QuitEndsTheLoopWhileAHideOnCloseWindowIsShown)
 
 namespace {
 
-// A flashing marker found at the manager's start: one whose process has ended is no flash and is
-// removed (and said so); one of a live process stays. One that names nobody (an older manager's)
-// is removed only when no other manager can run beside this one.
+// A process of this program's own executable that waits until it is killed (a forked copy of the
+// test: the same executable, a start time of its own).
+class ManagerCopy {
+public:
+    ManagerCopy()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (;;)
+                ::pause();
+        }
+    }
+    ~ManagerCopy()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    ManagerCopy(const ManagerCopy&) = delete;
+    ManagerCopy& operator=(const ManagerCopy&) = delete;
+    [[nodiscard]] pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A flashing marker found at the manager's start: one whose process has ended, or whose process
+// is alive but is not a manager (another program, or another start of the same id), is no flash
+// and is removed (and said so); one of a live manager stays. One that names nobody is removed
+// only when no other manager can run beside this one. A stale one that names a controller is a
+// flash that was cut short.
 TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
 {
-    // Above any pid_max: no process has it.
-    const QByteArray gone = "2147483000\n";
-    const QByteArray live = QByteArray::number(static_cast<qlonglong>(::getppid())) + '\n';
-    const QByteArray own = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+    ManagerCopy copy;
+    ASSERT_GT(copy.Pid(), 0);
+    unsigned long long copyStart = 0;
+    ASSERT_TRUE(platform::ProcessStartTicks(copy.Pid(), copyStart));
+    const auto marker = [](long pid, const char* start, unsigned long long ticks, bool controller) {
+        QByteArray text = QByteArray::number(static_cast<qlonglong>(pid)) + '\n';
+        if (start != nullptr)
+            text += QByteArray(start) + QByteArray::number(ticks) + '\n';
+        text += "exe=/wherever\n";
+        if (controller)
+            text += "controller=123456\tKRC5X-4\t/dev/sdb\n";
+        return text;
+    };
+    const long gone = 2147483000L;  // above any pid_max: no process has it
+    const auto parent = static_cast<long>(::getppid());  // alive, and no manager
     const struct {
         const char* what;
-        const char* content;  // nullptr: no marker
-        QByteArray pid;
+        QByteArray content;  // empty: no marker
         bool noOtherManager;
         bool removed;
+        bool cutShort;
     } cases[] = {
-        {"no marker", nullptr, {}, true, false},
-        {"process gone", "", gone, false, true},
-        {"live process", "", live, true, false},
-        {"this process (an earlier one of the same id)", "", own, false, true},
-        {"names nobody, single instance held", "", {}, true, true},
-        {"names nobody, other managers possible", "", {}, false, false},
-        {"junk", "abc\n", {}, false, false},
+        {"no marker", {}, true, false, false},
+        {"process gone", marker(gone, "start=", 1, false), false, true, false},
+        {"process gone mid-write", marker(gone, "start=", 1, true), false, true, true},
+        {"live process that is no manager", marker(parent, nullptr, 0, true), true, true, true},
+        {"live process that is no manager, its start told", marker(parent, "start=", 0, false), true, true, false},
+        {"live manager", marker(copy.Pid(), "start=", copyStart, true), true, false, false},
+        {"live manager of an older kind (no start)", marker(copy.Pid(), nullptr, 0, false), true, false, false},
+        {"the id handed on to a later manager", marker(copy.Pid(), "start=", copyStart + 1, true), true, true, true},
+        {"this process (an earlier one of the same id)", marker(::getpid(), nullptr, 0, false), false, true, false},
+        {"names nobody, single instance held", "\n", true, true, false},
+        {"names nobody, other managers possible", "\n", false, false, false},
+        {"junk", "abc\n", false, false, false},
     };
     std::string made;
     std::string error;
@@ -302,15 +350,133 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(MarkerPath());
-        if (c.content != nullptr) {
-            QFile marker(MarkerPath());
-            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-            marker.write(c.pid.isEmpty() ? QByteArray(c.content) : c.pid);
+        if (!c.content.isEmpty()) {
+            QFile file(MarkerPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
         }
         std::string note;
-        EXPECT_EQ(platform::ClearStaleFlashingMarker(c.noOtherManager, note), c.removed);
-        EXPECT_EQ(QFileInfo::exists(MarkerPath()), c.content != nullptr && !c.removed);
+        std::vector<platform::FlashTarget> cutShort;
+        EXPECT_EQ(platform::ClearStaleFlashingMarker(c.noOtherManager, note, &cutShort), c.removed);
+        EXPECT_EQ(QFileInfo::exists(MarkerPath()), !c.content.isEmpty() && !c.removed);
         EXPECT_EQ(!note.empty(), c.removed) << note;
+        ASSERT_EQ(cutShort.size(), c.cutShort ? 1u : 0u);
+        if (c.cutShort) {
+            EXPECT_EQ(cutShort[0].serial, 123456u);
+            EXPECT_EQ(cutShort[0].model, "KRC5X-4");
+            EXPECT_EQ(cutShort[0].drivePath, "/dev/sdb");
+        }
+    }
+}
+
+// What a marker holds is outside input: a line that does not parse is skipped, a number that does
+// not fit is no number, and the writer keeps every field on its own line.
+TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        bool parsed;
+        long pid;
+        size_t controllers;
+    } cases[] = {
+        {"pid only", "42\n", true, 42, 0},
+        {"no line end", "42", true, 42, 0},
+        {"pid too large", "99999999999\n", false, 0, 0},
+        {"pid zero", "0\n", false, 0, 0},
+        {"signed pid", "-42\n", false, 0, 0},
+        {"serial too large", "42\ncontroller=4294967296\tm\t/dev/sda\n", true, 42, 0},
+        {"controller without its fields", "42\ncontroller=17\n", true, 42, 0},
+        {"two controllers", "42\ncontroller=1\ta\t/dev/sda\ncontroller=2\tb\t/dev/sdb\n", true, 42, 2},
+        {"unknown lines", "42\nsomething=else\nstart=x\n", true, 42, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FlashingMarkerContent content;
+        EXPECT_EQ(platform::ParseFlashingMarker(c.text, content), c.parsed);
+        if (!c.parsed)
+            continue;
+        EXPECT_EQ(content.pid, c.pid);
+        EXPECT_EQ(content.controllers.size(), c.controllers);
+    }
+    // Many controllers: at most the marker's size is written, and it reads back.
+    platform::FlashingMarkerContent many;
+    many.pid = 7;
+    many.hasStart = true;
+    many.start = 99;
+    many.exe = "/opt/quillon/Quillon";
+    for (uint32_t i = 0; i < 200; ++i)
+        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p')});
+    const std::string text = platform::FormatFlashingMarker(many);
+    EXPECT_LE(text.size(), platform::kFlashingMarkerMaxBytes);
+    platform::FlashingMarkerContent back;
+    ASSERT_TRUE(platform::ParseFlashingMarker(text, back));
+    EXPECT_EQ(back.pid, 7);
+    EXPECT_TRUE(back.hasStart);
+    EXPECT_EQ(back.start, 99u);
+    EXPECT_EQ(back.exe, many.exe);
+    ASSERT_FALSE(back.controllers.empty());
+    EXPECT_EQ(back.controllers[0].model, "model with a tab and a line");
+}
+
+// From the first erase to the flash's end the marker names the controller and shutdown and sleep
+// are held off; a flash that writes nothing takes no inhibitor, and one the system refuses goes on.
+TEST_F(ManagerPresenceTest, TheFirstEraseNamesTheControllerAndHoldsOffShutdownUntilTheEnd)
+{
+    StartEmulator();
+    const sim::Controller controller = emulator_->GetScenario().controllers[0];
+    struct Case {
+        const char* what;
+        std::string refusal;  // empty: the inhibitor is granted
+        bool shortImage;      // refused before anything is written
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"granted", "", false, kFirmwareOk},
+        {"no logind", "the system D-Bus is unreachable", false, kFirmwareOk},
+        {"nothing written", "", true, kFirmwareBadHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto inhibitor = std::make_shared<platform::RecordingInhibitor>();
+        inhibitor->SetRefusal(c.refusal);
+        platform::SetInhibitor(inhibitor);
+        int sleeps = 0;
+        int heldWhileWriting = 0;
+        int namedWhileWriting = 0;
+        auto probe = std::make_shared<SleepProbe>([&] {
+            ++sleeps;
+            heldWhileWriting += inhibitor->HeldCount();
+            QFile file(MarkerPath());
+            platform::FlashingMarkerContent content;
+            if (file.open(QIODevice::ReadOnly) &&
+                platform::ParseFlashingMarker(file.readAll().toStdString(), content) &&
+                content.pid == static_cast<long>(::getpid()) && content.controllers.size() == 1 &&
+                content.controllers[0].serial == controller.serial && content.controllers[0].model == controller.product)
+                ++namedWhileWriting;
+        });
+        const auto previous = platform::CurrentTimeSource();
+        platform::SetTimeSource(probe);
+        std::vector<uint8_t> image = c.shortImage ? std::vector<uint8_t>(10) : Image(1000);
+        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        platform::SetTimeSource(previous);
+        platform::SetInhibitor(nullptr);
+        EXPECT_EQ(result, c.code);
+        EXPECT_EQ(inhibitor->HeldCount(), 0) << "released at the end";
+        EXPECT_TRUE(platform::FlashTargets().empty());
+        if (c.shortImage) {
+            EXPECT_TRUE(inhibitor->Requests().empty());
+            continue;
+        }
+        const auto requests = inhibitor->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].what, "shutdown:sleep");
+        EXPECT_EQ(requests[0].who, "Quillon");
+        EXPECT_EQ(requests[0].why, "writing controller firmware");
+        ASSERT_GT(sleeps, 0);
+        // Every sleep of the flash is after its first erase.
+        EXPECT_EQ(namedWhileWriting, sleeps);
+        EXPECT_EQ(heldWhileWriting, c.refusal.empty() ? sleeps : 0);
     }
 }
 

@@ -3,8 +3,10 @@
 // toolkit ends the program through exit(). The manager runs as a process of its own against an
 // emulator on a state folder whose flash is slowed so that a flash takes seconds; the end is asked
 // for as soon as the flash has begun. The process lives until the flash has ended: the emulator's
-// record of the flash is complete, the result is on standard error, and neither the flashing
-// marker nor "manager.pid" stays behind.
+// record of the flash is complete, the result is on standard error (where it can still be written:
+// a standard error whose reader has gone ends nothing) and in the event log, and neither the
+// flashing marker nor "manager.pid" stays behind. A flash cut short by SIGKILL is told at the next
+// start. A stand-in logind sees the flash's inhibitor from the first erase on.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
+#include "tests/support/fake_logind.h"
 #include "tests/support/firmware_image.h"
 #include "transport/firmware.h"
 
@@ -81,36 +85,38 @@ private:
     QString display_;
 };
 
-enum class Ending { Hangup, Interrupt, Quit, DisplayLost };
+enum class Ending { Terminate, Hangup, Interrupt, Quit, DisplayLost };
 
 struct EndingCase {
     const char* what;
     Ending ending;
+    // Standard error is a pipe whose reader goes away once the flash has begun.
+    bool stderrGone = false;
 };
 
 // Named in test lists by its ending alone, the same on every run.
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.what; }
 
-class ShellExitProcess : public ::testing::TestWithParam<EndingCase> {};
-
-TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
-{
-    const EndingCase c = GetParam();
+// The program folder, runtime folder and emulator state of a manager that flashes: the demo's
+// controllers with a slow two-bank flash of the first one, and an image it takes.
+struct FlashRig {
     QTemporaryDir folder;
     QTemporaryDir runtime;
     QTemporaryDir state;
-    ASSERT_TRUE(folder.isValid() && runtime.isValid() && state.isValid());
-    const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
-    for (const QString& name : branding.entryList({"*.png", "*.bmp", "*.gif"}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(branding.filePath(name), folder.filePath(name)));
-
-    // The demo's controllers with a slow flash, and an image the first of them takes.
     int banks = 0;
+    uint32_t serial = 0;
+    std::string product;
+
+    void Prepare()
     {
+        ASSERT_TRUE(folder.isValid() && runtime.isValid() && state.isValid());
+        const QDir branding(QStringLiteral(QUILLON_BRANDING_DIR));
+        for (const QString& name : branding.entryList({"*.png", "*.bmp", "*.gif"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(branding.filePath(name), folder.filePath(name)));
         std::string error;
         std::shared_ptr<sim::Emulator> emulator = sim::EmulatorFromStateFolder(state.path().toStdString(), &error);
         ASSERT_TRUE(emulator) << error;
-        emulator->ModifyScenario([&banks](sim::Scenario& s) {
+        emulator->ModifyScenario([this](sim::Scenario& s) {
             sim::FlashSettings settings = sim::GetFlashSettings(s.controllers[0]);
             settings.eraseBusyMs = kEraseBusyMs;
             settings.banks = 2;
@@ -120,6 +126,8 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
             s.controllers[0].modeBits = static_cast<uint8_t>((s.controllers[0].modeBits & ~0x03) | 0x02);
         });
         const sim::Scenario s = emulator->GetScenario();
+        serial = s.controllers[0].serial;
+        product = s.controllers[0].product;
         std::vector<uint8_t> image =
             testsupport::FirmwareImage(4000, s.controllers[0].chipVersion, s.controllers[0].featureWord);
         std::memset(image.data() + kFirmwareProductOffset, 0, kFirmwareProductBytes);
@@ -129,8 +137,61 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())),
                   static_cast<qint64>(image.size()));
+        ASSERT_GT(banks, 0);
     }
-    ASSERT_GT(banks, 0);
+    [[nodiscard]] QString Marker() const { return runtime.filePath(QStringLiteral("quillon/flashing")); }
+    [[nodiscard]] QString PidFile() const { return runtime.filePath(QStringLiteral("quillon/manager.pid")); }
+    [[nodiscard]] QStringList FlashArguments() const
+    {
+        return {folder.path(), runtime.path(), state.path(), folder.filePath(QStringLiteral("fw.bin"))};
+    }
+    // The event log's lines of one module.
+    [[nodiscard]] QStringList LogLines(const QString& module) const
+    {
+        QFile log(folder.filePath(QStringLiteral("VXRaidEvent.log")));
+        QStringList lines;
+        if (!log.open(QIODevice::ReadOnly))
+            return lines;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (line.startsWith(module.toUtf8() + ';'))
+                lines << QString::fromUtf8(line);
+        return lines;
+    }
+    // The emulator's record: how many banks were erased.
+    [[nodiscard]] size_t BanksErased() const
+    {
+        std::string error;
+        std::shared_ptr<sim::Emulator> after = sim::EmulatorFromStateFolder(state.path().toStdString(), &error);
+        return after ? sim::FlashEraseLog(after->GetScenario().controllers[0]).size() : 0;
+    }
+    // The marker names this process as the manager that writes, and the controller it writes.
+    void ExpectMarkerNames(qint64 pid) const
+    {
+        QFile markerFile(Marker());
+        ASSERT_TRUE(markerFile.open(QIODevice::ReadOnly));
+        platform::FlashingMarkerContent content;
+        ASSERT_TRUE(platform::ParseFlashingMarker(markerFile.readAll().toStdString(), content));
+        EXPECT_EQ(content.pid, static_cast<long>(pid));
+        unsigned long long start = 0;
+        ASSERT_TRUE(platform::ProcessStartTicks(static_cast<long>(pid), start));
+        EXPECT_TRUE(content.hasStart);
+        EXPECT_EQ(content.start, start);
+        EXPECT_EQ(content.exe, QFileInfo(QStringLiteral(QUILLON_START_PROBE)).canonicalFilePath().toStdString());
+        ASSERT_EQ(content.controllers.size(), 1u);
+        EXPECT_EQ(content.controllers[0].serial, serial);
+        EXPECT_EQ(content.controllers[0].model, product);
+        EXPECT_FALSE(content.controllers[0].drivePath.empty());
+    }
+};
+
+class ShellExitProcess : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
+{
+    const EndingCase c = GetParam();
+    FlashRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    QTemporaryDir& runtime = rig.runtime;
 
     VirtualDisplay display;
     QProcessEnvironment env = probe::Environment(runtime);
@@ -140,60 +201,147 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.Display());
     }
-    const QString markers = runtime.filePath(QStringLiteral("quillon"));
-    const QString marker = markers + QStringLiteral("/flashing");
-    const QString pidFile = markers + QStringLiteral("/manager.pid");
-
+    // A stand-in logind that the flash's inhibitor goes to.
+    QTemporaryDir bus;
+    ASSERT_TRUE(bus.isValid());
+    testsupport::FakeLogind logind(bus.path().toStdString(), "", "");
+    env.insert(QStringLiteral("QUILLON_PROBE_LOGIND"), QString::fromStdString(logind.Address()));
     QProcess manager;
     manager.setProcessEnvironment(env);
-    manager.start(QStringLiteral(QUILLON_START_PROBE),
-                  {folder.path(), runtime.path(), state.path(), folder.filePath(QStringLiteral("fw.bin"))});
+    // As from a shell: SIGPIPE as the system sets it, whatever this test program ignores. With
+    // stderrGone, standard error is a pipe of the test's own, whose reading end it closes.
+    int errPipe[2] = {-1, -1};
+    if (c.stderrGone) {
+        ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    }
+    const int errWriter = errPipe[1];
+    manager.setChildProcessModifier([errWriter] {
+        ::signal(SIGPIPE, SIG_DFL);
+        if (errWriter >= 0)
+            ::dup2(errWriter, STDERR_FILENO);
+    });
+    manager.start(QStringLiteral(QUILLON_START_PROBE), rig.FlashArguments());
+    if (errWriter >= 0)
+        ::close(errWriter);
     ASSERT_TRUE(manager.waitForStarted(30000));
     QByteArray out;
+    QByteArray err;
     const bool flashing = probe::WaitForLine(manager, out, "FLASHING\n", 60000);
     EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
     if (flashing) {
-        // The marker names the process that writes.
-        QFile markerFile(marker);
-        ASSERT_TRUE(markerFile.open(QIODevice::ReadOnly));
-        EXPECT_EQ(markerFile.readAll(), QByteArray::number(manager.processId()) + '\n');
+        rig.ExpectMarkerNames(manager.processId());
+        // Shutdown and sleep are held off from the first erase on.
+        logind.Join();
+        EXPECT_EQ(logind.member, "Inhibit");
+        EXPECT_EQ(logind.inhibit[0], "shutdown:sleep");
+        EXPECT_EQ(logind.inhibit[2], "writing controller firmware");
+        EXPECT_EQ(logind.inhibit[3], "block");
+        EXPECT_GE(logind.released, 0);
+        EXPECT_FALSE(testsupport::InhibitorReleased(logind.released));
+        if (c.stderrGone) {
+            // The reader goes: from now on every write there fails.
+            ::close(errPipe[0]);
+            errPipe[0] = -1;
+        }
+        const auto pid = static_cast<pid_t>(manager.processId());
         switch (c.ending) {
+        case Ending::Terminate:
+            ::kill(pid, SIGTERM);
+            break;
         case Ending::Hangup:
-            ::kill(static_cast<pid_t>(manager.processId()), SIGHUP);
+            ::kill(pid, SIGHUP);
             break;
         case Ending::Interrupt:
-            ::kill(static_cast<pid_t>(manager.processId()), SIGINT);
+            ::kill(pid, SIGINT);
             break;
         case Ending::Quit:
-            ::kill(static_cast<pid_t>(manager.processId()), SIGQUIT);
+            ::kill(pid, SIGQUIT);
             break;
         case Ending::DisplayLost:
             display.Stop();
             break;
         }
     }
+    if (errPipe[0] >= 0)
+        ::close(errPipe[0]);
     if (!probe::EndsWithin(manager, 60000)) {
         ADD_FAILURE() << "the program did not end within 60 s";
         return;
     }
     out += manager.readAllStandardOutput();
-    const QByteArray err = manager.readAllStandardError();
-    // Ended by the program itself, not by the signal.
+    if (!c.stderrGone)
+        err += manager.readAllStandardError();
+    // Ended by the program itself, not by the signal (nor by SIGPIPE).
     EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit) << err.toStdString();
     if (c.ending != Ending::DisplayLost) {
         EXPECT_EQ(manager.exitCode(), 0);
         EXPECT_TRUE(out.endsWith("ENDED 0\n")) << out.toStdString();
+    } else {
+        // The toolkit's own status for a lost display.
+        EXPECT_EQ(manager.exitCode(), 1);
     }
-    EXPECT_TRUE(err.contains("Firmware update of controller 1: Update the firmware successfully!")) << err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(marker) || QFileInfo(marker).isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(pidFile));
+    const QString result = QStringLiteral("Firmware update of controller 1: Update the firmware successfully!");
+    if (!c.stderrGone) {
+        EXPECT_TRUE(err.contains(result.toUtf8())) << err.toStdString();
+    }
+    const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
+    ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged[0].contains(result)) << logged[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rig.Marker()) || QFileInfo(rig.Marker()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(rig.PidFile()));
+    EXPECT_TRUE(logind.released >= 0 && testsupport::InhibitorReleased(logind.released));
 
-    // The emulator's record: both banks were erased, the second one seconds after the end was
-    // asked for (a flash cut short has erased one at most).
-    std::string error;
-    std::shared_ptr<sim::Emulator> after = sim::EmulatorFromStateFolder(state.path().toStdString(), &error);
-    ASSERT_TRUE(after) << error;
-    EXPECT_EQ(sim::FlashEraseLog(after->GetScenario().controllers[0]).size(), static_cast<size_t>(banks));
+    // Both banks were erased, the second one seconds after the end was asked for (a flash cut
+    // short has erased one at most).
+    EXPECT_EQ(rig.BanksErased(), static_cast<size_t>(rig.banks));
+}
+
+// SIGKILL in the middle of a flash leaves the marker naming the controller; the next start tells
+// the flash that was cut short once, in a message window and in the event log, and removes the
+// marker.
+TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
+{
+    FlashRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    {
+        QProcess manager;
+        manager.setProcessEnvironment(probe::Environment(rig.runtime));
+        manager.start(QStringLiteral(QUILLON_START_PROBE), rig.FlashArguments());
+        ASSERT_TRUE(manager.waitForStarted(30000));
+        QByteArray out;
+        ASSERT_TRUE(probe::WaitForLine(manager, out, "FLASHING\n", 60000)) << out.toStdString();
+        manager.kill();
+        ASSERT_TRUE(manager.waitForFinished(30000));
+    }
+    ASSERT_TRUE(QFileInfo::exists(rig.Marker()));
+    EXPECT_LT(rig.BanksErased(), static_cast<size_t>(rig.banks));
+
+    QProcess manager;
+    manager.setProcessEnvironment(probe::Environment(rig.runtime));
+    manager.start(QStringLiteral(QUILLON_START_PROBE), {rig.folder.path(), rig.runtime.path()});
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    QByteArray out;
+    const bool shown = probe::WaitForLine(manager, out, "SHOWN\n", 60000);
+    ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
+    ASSERT_TRUE(probe::EndsWithin(manager, 60000));
+    ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
+    const QString serial = QStringLiteral("controller %1 (%2, through ")
+                               .arg(rig.serial)
+                               .arg(QString::fromStdString(rig.product));
+    const QString advice =
+        QStringLiteral("Please don't restart the system unless you update the firmware successfully!");
+    QStringList notices;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("NOTICE "))
+            notices << QString::fromUtf8(line);
+    ASSERT_EQ(notices.size(), 1) << out.toStdString();
+    EXPECT_TRUE(notices[0].contains(serial)) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(advice)) << notices[0].toStdString();
+    const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
+    ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged[0].contains(serial)) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral(";2;0;"))) << "logged as an error: " << logged[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rig.Marker()));
 }
 
 // The signal comes as soon as "manager.pid" is there, during the first scan of the controllers
@@ -230,7 +378,10 @@ TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
 INSTANTIATE_TEST_SUITE_P(Endings, ShellExitProcess,
                          ::testing::Values(EndingCase{"SIGHUP", Ending::Hangup}, EndingCase{"SIGINT", Ending::Interrupt},
                                            EndingCase{"SIGQUIT", Ending::Quit},
-                                           EndingCase{"DisplayLost", Ending::DisplayLost}),
+                                           EndingCase{"DisplayLost", Ending::DisplayLost},
+                                           EndingCase{"SIGTERM_StderrGone", Ending::Terminate, true},
+                                           EndingCase{"SIGHUP_StderrGone", Ending::Hangup, true},
+                                           EndingCase{"DisplayLost_StderrGone", Ending::DisplayLost, true}),
                          [](const ::testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.what); });
 
 }  // namespace

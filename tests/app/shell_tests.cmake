@@ -17,7 +17,7 @@ target_compile_definitions(shell_tests PRIVATE
   QUILLON_BRANDING_DIR="${QUILLON_BRANDING_DIR}"
   QUILLON_START_PROBE="$<TARGET_FILE:shell_start_probe>")
 target_link_libraries(shell_tests PRIVATE krc_app krc_sim krc_imagegen_lib krc_test_support krc_test_smtp_server qt_gtest_main_widgets
-  Qt6::Test Qt6::Network)
+  Qt6::Test Qt6::Network PkgConfig::QUILLON_SDBUS)
 add_dependencies(shell_tests krc_pictures shell_start_probe)
 quillon_target_defaults(shell_tests)
 gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

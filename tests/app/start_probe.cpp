@@ -8,7 +8,10 @@
 // (the other pictures of the program folder) have been opened too, and "ENDED <result>" with the
 // event loop's result at the end. With a state folder and an image the controllers are the
 // emulator's on that folder, and once shown the firmware page flashes the image into the first
-// controller: "FLASHING" is printed once the flash has begun.
+// controller: "FLASHING" is printed once the flash is about to erase (the marker names the
+// controller). Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
+// With QUILLON_PROBE_LOGIND naming a D-Bus address, the flash holds its inhibitor there (a
+// direct connection to a stand-in logind).
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "FirmwarePage.h"
+#include "MessageWindow.h"
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
 #include "VXRaidMgrDlg.h"
@@ -35,6 +39,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: shell_start_probe <program folder> <runtime folder> [<state folder> <firmware image>]\n");
         return 2;
     }
+    // As the manager's main() does.
+    platform::IgnoreBrokenPipes();
     InitQuillonResources();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -63,6 +69,9 @@ int main(int argc, char** argv)
     } else {
         sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
     }
+    if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_LOGIND"))
+        platform::SetInhibitor(std::make_shared<platform::LogindInhibitor>(
+            platform::LogindTarget{qEnvironmentVariable("QUILLON_PROBE_LOGIND").toStdString(), true, 5000}));
     const QString image = flash ? QString::fromLocal8Bit(argv[4]) : QString();
     QTimer::singleShot(0, [image] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -71,6 +80,12 @@ int main(int argc, char** argv)
                 continue;
             window->slotShowAboutDlg();
             window->SetStatusAnimation(false, true);
+            // The message windows the start showed, each on one line.
+            for (QWidget* other : QApplication::topLevelWidgets()) {
+                auto* message = qobject_cast<MessageWindow*>(other);
+                if (message != nullptr && message->isVisible())
+                    std::printf("NOTICE %s\n", qUtf8Printable(message->text().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            }
             std::printf("SHOWN\n");
             std::fflush(stdout);
             if (image.isEmpty())
@@ -79,7 +94,8 @@ int main(int argc, char** argv)
             window->firmwarePage()->slotUpdate();
             auto* began = new QTimer(window);
             QObject::connect(began, &QTimer::timeout, began, [began] {
-                if (!platform::FlashInProgress())
+                // The first erase is near: the marker names the controller.
+                if (platform::FlashTargets().empty())
                     return;
                 std::printf("FLASHING\n");
                 std::fflush(stdout);

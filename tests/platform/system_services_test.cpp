@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +25,8 @@
 
 #include <systemd/sd-bus.h>
 #include <systemd/sd-id128.h>
+
+#include "tests/support/fake_logind.h"
 
 namespace {
 
@@ -142,99 +146,53 @@ TEST(SystemReboot, RebootIsOnlyRecordedByDefault)
     recorder->SetResult({true, {}});
 }
 
-// One logind on the other end of a direct D-Bus connection: answers a single Reboot call,
-// with success or with the given error, and records what it was asked.
-class FakeLogind {
-public:
-    FakeLogind(const std::string& folder, std::string errorName, std::string errorMessage)
-        : socket_(folder + "/logind.sock"), errorName_(std::move(errorName)), errorMessage_(std::move(errorMessage))
+// The flash's inhibitor: a block inhibitor of shutdown and sleep, held for as long as the lock
+// lives; a refusal or an unreachable bus is a reason, never a lock.
+TEST(SystemInhibitor, LogindInhibitorHoldsTheDescriptorUntilTheLockGoes)
+{
+    TempFolder folder;
     {
-        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socket_.c_str());
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(listen_, 1) == 0)
-            thread_ = std::thread([this] { Serve(); });
+        testsupport::FakeLogind logind(folder.path(), "", "");
+        platform::LogindInhibitor inhibitor({logind.Address(), true, 5000});
+        std::string reason;
+        std::unique_ptr<platform::InhibitorLock> lock =
+            inhibitor.Take("shutdown:sleep", "Quillon", "writing controller firmware", reason);
+        logind.Join();
+        ASSERT_TRUE(lock) << reason;
+        EXPECT_EQ(logind.destination, "org.freedesktop.login1");
+        EXPECT_EQ(logind.path, "/org/freedesktop/login1");
+        EXPECT_EQ(logind.interface, "org.freedesktop.login1.Manager");
+        EXPECT_EQ(logind.member, "Inhibit");
+        EXPECT_EQ(logind.signature, "ssss");
+        EXPECT_EQ(logind.inhibit[0], "shutdown:sleep");
+        EXPECT_EQ(logind.inhibit[1], "Quillon");
+        EXPECT_EQ(logind.inhibit[2], "writing controller firmware");
+        EXPECT_EQ(logind.inhibit[3], "block");
+        ASSERT_GE(logind.released, 0);
+        // The bus connection is gone; only the lock keeps the inhibitor.
+        EXPECT_FALSE(testsupport::InhibitorReleased(logind.released));
+        lock.reset();
+        EXPECT_TRUE(testsupport::InhibitorReleased(logind.released));
     }
-    ~FakeLogind()
     {
-        ::shutdown(listen_, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
-        ::close(listen_);
+        TempFolder other;
+        testsupport::FakeLogind logind(other.path(), "org.freedesktop.DBus.Error.AccessDenied", "not allowed");
+        platform::LogindInhibitor inhibitor({logind.Address(), true, 5000});
+        std::string reason;
+        EXPECT_FALSE(inhibitor.Take("shutdown:sleep", "Quillon", "writing controller firmware", reason));
+        logind.Join();
+        EXPECT_EQ(reason, "logind refused the inhibitor: org.freedesktop.DBus.Error.AccessDenied: not allowed");
     }
-    std::string Address() const { return "unix:path=" + socket_; }
-    void Join()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    int calls = 0;
-    int interactive = -1;
-    std::string path, interface, member, signature, destination;
-
-private:
-    static int Filter(sd_bus_message* message, void* self, sd_bus_error*)
-    {
-        return static_cast<FakeLogind*>(self)->Handle(message);
-    }
-    int Handle(sd_bus_message* message)
-    {
-        if (sd_bus_message_is_method_call(message, nullptr, nullptr) <= 0)
-            return 0;
-        ++calls;
-        path = sd_bus_message_get_path(message) ? sd_bus_message_get_path(message) : "";
-        interface = sd_bus_message_get_interface(message) ? sd_bus_message_get_interface(message) : "";
-        member = sd_bus_message_get_member(message) ? sd_bus_message_get_member(message) : "";
-        destination = sd_bus_message_get_destination(message) ? sd_bus_message_get_destination(message) : "";
-        signature = sd_bus_message_get_signature(message, 1) ? sd_bus_message_get_signature(message, 1) : "";
-        int flag = -1;
-        if (sd_bus_message_read(message, "b", &flag) >= 0)
-            interactive = flag;
-        done_ = true;
-        if (errorName_.empty())
-            return sd_bus_reply_method_return(message, nullptr);
-        return sd_bus_reply_method_errorf(message, errorName_.c_str(), "%s", errorMessage_.c_str());
-    }
-    void Serve()
-    {
-        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        sd_bus* bus = nullptr;
-        sd_id128_t id;
-        if (sd_bus_new(&bus) < 0 || sd_id128_randomize(&id) < 0 || sd_bus_set_fd(bus, fd, fd) < 0 ||
-            sd_bus_set_server(bus, 1, id) < 0 || sd_bus_add_filter(bus, nullptr, &FakeLogind::Filter, this) < 0 ||
-            sd_bus_start(bus) < 0) {
-            sd_bus_unref(bus);
-            return;
-        }
-        // Serve until the one call is answered or the client goes away (at most a few seconds
-        // of waiting for input, never a fixed sleep).
-        for (int rounds = 0; !done_ && rounds < 50; ++rounds) {
-            const int processed = sd_bus_process(bus, nullptr);
-            if (processed < 0)
-                break;
-            if (processed == 0 && sd_bus_wait(bus, 100000) < 0)
-                break;
-        }
-        sd_bus_flush(bus);
-        sd_bus_flush_close_unref(bus);
-    }
-
-    std::string socket_;
-    std::string errorName_;
-    std::string errorMessage_;
-    int listen_ = -1;
-    bool done_ = false;
-    std::thread thread_;
-};
+    platform::LogindInhibitor nowhere({"unix:path=" + folder.path() + "/nobody.sock", true, 5000});
+    std::string reason;
+    EXPECT_FALSE(nowhere.Take("shutdown:sleep", "Quillon", "writing controller firmware", reason));
+    EXPECT_EQ(reason.rfind("the system D-Bus is unreachable: ", 0), 0u) << reason;
+}
 
 TEST(SystemReboot, LogindRebootAsksForANonInteractiveReboot)
 {
     TempFolder folder;
-    FakeLogind logind(folder.path(), "", "");
+    testsupport::FakeLogind logind(folder.path(), "", "");
     platform::LogindRebooter rebooter({logind.Address(), true, 5000});
     const platform::RebootResult result = rebooter.Reboot();
     logind.Join();
@@ -252,7 +210,7 @@ TEST(SystemReboot, LogindRefusalAndUnreachableBusGiveAReason)
 {
     TempFolder folder;
     {
-        FakeLogind logind(folder.path(), "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
+        testsupport::FakeLogind logind(folder.path(), "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
                           "Interactive authentication required.");
         platform::LogindRebooter rebooter({logind.Address(), true, 5000});
         const platform::RebootResult result = rebooter.Reboot();

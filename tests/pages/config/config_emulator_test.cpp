@@ -10,10 +10,15 @@
 #include <QTableWidget>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QWriteLocker>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
+#include "ManagerPresence.h"
 #include "RequestBasis.h"
 #include "ProgressMessage.h"
 #include "page_dialogs_recorder.h"
@@ -600,6 +605,63 @@ TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
         ShellTest::TearDown();
         ShellTest::SetUp();
     }
+}
+
+// SIGTERM after Yes on DELETE ALL RAID, while the request is being sent: the program waits for
+// it, the volumes go as asked, and the result is logged on standard error and in the event log
+// before the program ends.
+TEST_F(ConfigEmulator, ATerminationAfterYesOnDeleteAllWaitsForTheRequestAndLogsItsResult)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(false));
+    ASSERT_FALSE(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).empty());
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool sending = false;
+    bool release = false;
+    page->worker().setConfigureFunction([&](int c, int n1, const RAID_VOLUME* l1, int n2, const RAID_VOLUME* l2,
+                                            int mode) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            sending = true;
+            wake.notify_all();
+            wake.wait(lock, [&] { return release; });
+        }
+        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode);
+    });
+    int quits = 0;
+    ManagerPresence presence([&quits] { ++quits; });
+    ASSERT_TRUE(page->levelRadio(ConfigurationPage::kDeleteAll)->isEnabled());
+    page->levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
+    boxes.answers = {QMessageBox::Yes};
+    testing::internal::CaptureStderr();
+    page->slotConfigureRaid();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(30), [&] { return sending; }));
+    }
+    presence.RequestTermination();
+    EXPECT_EQ(quits, 0) << "the program ended while the request was being sent";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    ASSERT_TRUE(page->worker().wait(30000));
+    for (int i = 0; i < 20 && quits == 0; ++i) {
+        QCoreApplication::processEvents();
+        presence.RetryPendingQuit();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).empty());
+    const std::string line = "Configuration request of controller 1 (delete all volumes): sent to the controller";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    QFile log(g_VXRaidAPI.EventLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_EQ(logged.count(QByteArray("RAID configuration;")), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QByteArray::fromStdString(line))) << logged.toStdString();
+    platform::RefuseNewFlashes(false);
 }
 
 }  // namespace

@@ -4,15 +4,22 @@
 // success and failure alike, and ends without sending when stopped while it waits.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "ConfigureRaidThread.h"
 #include "VXRaidAPI.h"
 #include "platform/clock.h"
+#include "platform/manager_presence.h"
 
 namespace {
 
@@ -175,6 +182,96 @@ TEST_F(Worker, AStopWhileWaitingForTheDeviceSendsNothing)
     EXPECT_EQ(basic.count(), 0);
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     EXPECT_TRUE(g_VXRaidAPI.IsDeviceBusy());  // still the other holder's
+}
+
+// The program's end meets a request: before the worker holds the device nothing is sent; once it
+// is being sent it is carried out, the ending waits for it (RequestResultUnlogged), and its result
+// is logged once on standard error and in the event log, whether the finish still reaches the GUI
+// thread or the page goes away first. A result that no ending met is the page's to tell.
+TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
+{
+    enum class When { BeforeTheDevice, WhileSending, NoEnding };
+    const struct {
+        const char* what;
+        When when;
+        bool finishReachesTheGuiThread;
+        bool sent;
+        bool logged;
+    } cases[] = {
+        {"ending while it waits for the device", When::BeforeTheDevice, true, false, false},
+        {"ending while it is sent, page destroyed at once", When::WhileSending, false, true, true},
+        {"ending while it is sent, finish delivered", When::WhileSending, true, true, true},
+        {"no ending", When::NoEnding, true, true, false},
+    };
+    platform::ScopedVirtualTime time;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previousDir = g_VXRaidAPI.GetAppDir();
+    g_VXRaidAPI.SetAppDir(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(g_VXRaidAPI.EventLogPath());
+        platform::RefuseNewFlashes(false);
+        g_VXRaidAPI.SetDeviceBusy(false);
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool inCall = false;
+        bool release = false;
+        int calls = 0;
+        testing::internal::CaptureStderr();
+        {
+            auto worker = std::make_unique<ConfigureRaidThread>();
+            worker->setConfigureFunction([&](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++calls;
+                inCall = true;
+                wake.notify_all();
+                wake.wait(lock, [&] { return release; });
+                return true;
+            });
+            RAID_VOLUME none[1] = {};
+            worker->setParameters(0, none, 0, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
+            if (c.when == When::BeforeTheDevice) {
+                ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
+                worker->start();
+                platform::RefuseNewFlashes(true);
+                ASSERT_TRUE(worker->wait(10000));
+                g_VXRaidAPI.SetDeviceBusy(false);
+            } else {
+                worker->start();
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(10), [&] { return inCall; }));
+                }
+                EXPECT_TRUE(platform::RequestResultUnlogged()) << "an ending waits for the request";
+                if (c.when == When::WhileSending)
+                    platform::RefuseNewFlashes(true);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    release = true;
+                }
+                wake.notify_all();
+                ASSERT_TRUE(worker->wait(10000));
+            }
+            if (c.finishReachesTheGuiThread)
+                for (int i = 0; i < 20; ++i)
+                    QCoreApplication::processEvents();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(platform::RequestResultUnlogged());
+        EXPECT_EQ(calls, c.sent ? 1 : 0);
+        const std::string line = "Configuration request of controller 1 (delete all volumes): sent to the controller";
+        size_t onStderr = 0;
+        for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
+            ++onStderr;
+        EXPECT_EQ(onStderr, c.logged ? 1u : 0u) << err;
+        QFile log(g_VXRaidAPI.EventLogPath());
+        const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        EXPECT_EQ(logged.count(QByteArray("RAID configuration;")), c.logged ? 1 : 0) << logged.toStdString();
+        EXPECT_EQ(logged.count(QByteArray::fromStdString(line)), c.logged ? 1 : 0) << logged.toStdString();
+    }
+    platform::RefuseNewFlashes(false);
+    g_VXRaidAPI.SetAppDir(previousDir);
 }
 
 }  // namespace
