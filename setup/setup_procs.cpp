@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -342,6 +344,53 @@ void RefreshCaches()
         RunProgram(gtk, {QStringLiteral("-q"), QStringLiteral("-t"), l.iconThemeDir});
 }
 
+// Removes the file `path` when it is there; what cannot be removed is added to `left` with the
+// reason.
+void RemoveFileNoting(const QString& path, QStringList* left)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::unlink(p.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return;
+    *left << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Removes the folder `path` when it is there and empty; a folder that holds what is not Setup's
+// stays without a word, one that cannot be removed for another reason is added to `left`.
+void RemoveFolderNoting(const QString& path, QStringList* left)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::rmdir(p.constData()) == 0 || errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR)
+        return;
+    *left << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+QString DesktopLauncherPath(const QString& linkName)
+{
+    return setupsys::CurrentLayout().desktopDir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
+}
+
+QString MenuEntryPath(const QString& folderName, const QString& linkName)
+{
+    return setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName + QLatin1Char('/') + linkName +
+           QStringLiteral(".desktop");
+}
+
+// The launcher and the menu entries of `config`, with the menu folder when it is left empty.
+void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QStringList* left)
+{
+    RemoveFileNoting(DesktopLauncherPath(config.appName), left);
+    RemoveFileNoting(MenuEntryPath(config.appName, config.appName), left);
+    if (!keepUninstallEntry)
+        RemoveFileNoting(MenuEntryPath(config.appName, S(kUninstallDir)), left);
+    RemoveFolderNoting(setupsys::CurrentLayout().menuDir + QLatin1Char('/') + config.appName, left);
+}
+
+QString LeftBehindText(const SetupConfig& config, const QStringList& left)
+{
+    return QStringLiteral("The removal of %1 is incomplete. These could not be removed and stay:\n%2")
+        .arg(config.appName, left.join(QLatin1Char('\n')));
+}
+
 }  // namespace
 
 QString RegistryBase()
@@ -562,7 +611,7 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     return true;
 }
 
-bool UninstallPackage(const SetupConfig& config)
+bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind)
 {
     if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
         ReportConfigError(config);
@@ -583,12 +632,17 @@ bool UninstallPackage(const SetupConfig& config)
     }
     if (!CloseManager(config))
         return false;
-    const bool ok = RemoveFilesAndRegistry(config);
-    DeleteDesktopShortcut(config.appName);
-    DeleteStartMenuShortcut(config.appName, config.appName, false);
-    DeleteStartMenuShortcut(config.appName, S(kUninstallDir), true);
+    // Every step is tried; what could not be removed is named, and the removal is then no success.
+    QStringList left;
+    (void)RemoveFilesAndRegistry(config, &left);
+    RemoveShortcuts(config, Store().keyExists(UninstallKey(config)), &left);
     RefreshCaches();
-    return ok;
+    if (leftBehind)
+        *leftBehind = left;
+    if (left.isEmpty())
+        return true;
+    Fail(LeftBehindText(config, left));
+    return false;
 }
 
 bool CheckRemovalRights(const SetupConfig& config, QString* why)
@@ -622,33 +676,43 @@ bool CheckRemovalRights(const SetupConfig& config, QString* why)
     return true;
 }
 
-bool RemoveFilesAndRegistry(const SetupConfig& config)
+bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
 {
+    QStringList dummy;
+    if (!left)
+        left = &dummy;
     const QString dest = config.installFolder + QLatin1Char('/');
-    QFile::remove(ManagerPath(config));
-    QFile::remove(dest + S(kHeartbeatFile));
+    RemoveFileNoting(ManagerPath(config), left);
+    RemoveFileNoting(dest + S(kHeartbeatFile), left);
     // Where the program folder was not writable to the manager, it kept the heartbeat in the
-    // user's data folder.
+    // user's data folder; the folder goes only when nothing else of the manager's is in it.
     for (const QString& dir : setupsys::CurrentLayout().managerDataDirs) {
-        QFile::remove(dir + QLatin1Char('/') + S(kHeartbeatFile));
-        QDir().rmdir(dir);
+        RemoveFileNoting(dir + QLatin1Char('/') + S(kHeartbeatFile), left);
+        RemoveFolderNoting(dir, left);
     }
     for (const int size : kIconSizes)
-        QFile::remove(IconFile(size));
+        RemoveFileNoting(IconFile(size), left);
     for (const char* picture : kBrandingPictures)
-        QFile::remove(dest + S(picture));
+        RemoveFileNoting(dest + S(picture), left);
     if (g_isNT6)
-        QFile::remove(HarnockPath(config));
+        RemoveFileNoting(HarnockPath(config), left);
     setupsys::RegistryStore store = Store();
-    (void)store.deleteKey(UninstallKey(config));
+    const QString key = UninstallKey(config);
+    // While a file of the program stays, so does its uninstall entry: the removal can be run again
+    // rather than leave a program that nothing lists.
+    if (!left->isEmpty() && store.keyExists(key))
+        *left << QStringLiteral("the registry key %1 (kept so that the removal can be run again)").arg(key);
+    else if (store.keyExists(key) && !store.deleteKey(key))
+        *left << QStringLiteral("the registry key %1").arg(key);
     if (!g_isNT6) {
-        (void)store.deleteValue(RunKey(), config.appName);
+        if (store.value(RunKey(), config.appName) && !store.deleteValue(RunKey(), config.appName))
+            *left << QStringLiteral("the registry value %1 of %2").arg(config.appName, RunKey());
         // The Run key was made by Setup when it had to be: it does not stay behind empty.
-        if (store.keyExists(RunKey()) && store.valueNames(RunKey()).isEmpty())
-            (void)store.deleteKey(RunKey());
-        QFile::remove(AutostartEntry(config));
+        if (store.keyExists(RunKey()) && store.valueNames(RunKey()).isEmpty() && !store.deleteKey(RunKey()))
+            *left << QStringLiteral("the registry key %1").arg(RunKey());
+        RemoveFileNoting(AutostartEntry(config), left);
     }
-    return true;
+    return left->isEmpty();
 }
 
 bool CreateDesktopShortcut(const QString& target, const QString& linkName)

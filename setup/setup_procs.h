@@ -67,7 +67,9 @@ struct InstallNotes {
 // `notes` (optional) gets what the installation left out and the user should hear of.
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,
                                   InstallNotes* notes = nullptr);
-[[nodiscard]] bool UninstallPackage(const SetupConfig& config);
+// False, reported, when anything it set out to remove stays; `leftBehind` (optional) then names
+// each (a file with the reason, a registry key or value).
+[[nodiscard]] bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind = nullptr);
 // The medium's files as CheckMedium found them, each held open: the installation copies from
 // these, so what is installed is what was checked, whatever happens to the medium meanwhile.
 struct CheckedMedium {
@@ -88,7 +90,9 @@ struct CheckedMedium {
 // are written beside their places first and take them only once every essential one is written:
 // a copy that fails leaves no part of the program or of its Uninstall folder behind.
 [[nodiscard]] bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool* complete = nullptr);
-[[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config);
+// Removes the program's files, icons, autostart entry and registry values; every one is tried.
+// False when any stays; `left` (optional) gets each that stays.
+[[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left = nullptr);
 // True when this Setup may remove the installation of `config`; else `why` says what is missing
 // and how to run the removal.
 [[nodiscard]] bool CheckRemovalRights(const SetupConfig& config, QString* why);

@@ -3,15 +3,65 @@
 // not end in time is killed and the test fails, so a Setup that hangs never holds the suite.
 #include "setup_fixture.h"
 
+#include "../support/full_disk.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
 #include <string>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Makes `path` unchangeable for one test: immutable as root (whom no mode stops), else a mode
+// without write rights (a file's own mode does not keep its folder from removing it: folders
+// only). Put back when it ends.
+class Unchangeable {
+public:
+    explicit Unchangeable(QString path) : path_(std::move(path))
+    {
+        if (::geteuid() == 0) {
+            immutable_ = SetFlag(true);
+        } else {
+            ok_ = QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        }
+        ok_ = ok_ || immutable_;
+    }
+    ~Unchangeable()
+    {
+        if (immutable_)
+            (void)SetFlag(false);
+        else if (ok_)
+            (void)QFile::setPermissions(path_, QFile::Permissions(0x7755));
+    }
+    Unchangeable(const Unchangeable&) = delete;
+    Unchangeable& operator=(const Unchangeable&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    bool SetFlag(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QString path_;
+    bool immutable_ = false;
+    bool ok_ = false;
+};
 
 class SetupProgram : public SetupMachine {
 protected:
@@ -111,6 +161,73 @@ TEST_F(SetupProgram, TheInstalledUninstallerRemovesThroughALinkedFolder)
     EXPECT_EQ(removal.err.find("belongs to the installation"), std::string::npos) << removal.err;
     EXPECT_FALSE(QFileInfo::exists(manager));
     EXPECT_FALSE(Store().keyExists(kUninstall));
+}
+
+// A removal step that fails in turn: the removal goes on with the others, ends with exit 1 and
+// names what stays; while a program file stays its uninstall entry stays too, so the removal can
+// be run again, and it then finishes the work.
+TEST_F(SetupProgram, ARemovalThatLeavesSomethingNamesItAndFails)
+{
+    const QString manager = installDir() + QStringLiteral("/Quillon");
+    const QString autostart = uid == 0 ? root + QStringLiteral("/etc/xdg/autostart")
+                                       : home + QStringLiteral("/.config/autostart");
+    const QString registryDir = QFileInfo(RegistryFile()).absolutePath();
+    const struct {
+        const char* what;
+        QString unchangeable;  // made unchangeable before the removal
+        QString stays;         // what the removal must name
+        bool keepsUninstallEntry;
+    } cases[] = {
+        {"manager", manager, manager, true},
+        // Found before anything is removed: named, and nothing goes.
+        {"program folder", installDir(), installDir(), true},
+        {"registry folder", registryDir, registryDir, true},
+        {"autostart folder", autostart, autostart + QStringLiteral("/Vexmoor Stavenor.desktop"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unchangeable == manager && uid != 0)
+            continue;  // without root a file's own mode does not keep it: its folder's case covers it
+        const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        ASSERT_EQ(install.exitCode, 0) << install.err;
+        const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
+        {
+            Unchangeable lock(c.unchangeable);
+            ASSERT_TRUE(lock.ok());
+            const Run removal = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+            EXPECT_EQ(removal.exitCode, 1) << removal.err;
+            EXPECT_NE(removal.err.find(c.stays.toStdString()), std::string::npos) << removal.err;
+            EXPECT_EQ(Store().keyExists(kUninstall), c.keepsUninstallEntry);
+        }
+        // Nothing in the way: the next removal removes the rest.
+        const Run again = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_FALSE(QFileInfo::exists(manager));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        EXPECT_TRUE(Store().valueNames(kRun).isEmpty());
+        QDir(installDir()).removeRecursively();
+    }
+}
+
+// A registry store on a full file system: the uninstall entry and the Run value cannot go, and
+// the removal says so instead of reporting success.
+TEST_F(SetupProgram, ARemovalOnAFullRegistryFolderFails)
+{
+    testsupport::FullDisk disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no full file system for this test: " << disk.Why();
+    const QString registryDir = QFileInfo(RegistryFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registryDir).absolutePath()));
+    ASSERT_TRUE(QFile::link(disk.Path(), registryDir));
+    const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    ASSERT_TRUE(disk.Fill());
+    const Run removal =
+        RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_EQ(removal.exitCode, 1) << removal.err;
+    EXPECT_NE(removal.err.find("registry"), std::string::npos) << removal.err;
+    EXPECT_TRUE(Store().keyExists(kUninstall));
+    disk.Free();
 }
 
 }  // namespace
