@@ -233,9 +233,17 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
 {
     checked->files.clear();
     const bool trustedOnly = TrustedSourcesOnly();
+    const long invoker = setupsys::CurrentLayout().invokingUid;
     if (trustedOnly) {
         for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
             const QFileInfo info(dir);
+            const uint owner = info.ownerId();
+            if (info.exists() && owner != 0 && (invoker < 0 || owner != static_cast<uint>(invoker))) {
+                Fail(QStringLiteral("The install medium folder %1 belongs to %2; Setup installs as root only from "
+                                    "folders of root or of the user who started it. Setup has changed nothing.")
+                         .arg(QDir::cleanPath(dir), setupsys::OwnerText(owner)));
+                return false;
+            }
             if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
                 Fail(QStringLiteral("The install medium folder %1 is writable by other users; Setup does not "
                                     "install from it as root. Copy the medium to a folder only you can write.")
@@ -249,7 +257,9 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
             continue;
         CheckedMedium::File open{file.target, file.executable, file.essential, {}};
         QString why;
-        if (!open.source.open(file.source, trustedOnly, &why)) {
+        // A program (the manager, the uninstaller, the service installer) runs as root: only
+        // root's is taken. The invoking user's texts and pictures give them nothing.
+        if (!open.source.open(file.source, trustedOnly, &why, file.executable ? -1 : invoker)) {
             checked->files.clear();
             Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
             return false;

@@ -11,10 +11,20 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace setupsys {
+
+// "user NAME (uid N)", or "uid N" for a uid without a name.
+QString OwnerText(uid_t uid)
+{
+    const struct passwd* pw = ::getpwuid(uid);
+    if (pw && pw->pw_name)
+        return QStringLiteral("user %1 (uid %2)").arg(QString::fromLocal8Bit(pw->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
 
 namespace {
 
@@ -54,7 +64,7 @@ QByteArray StageWith(const QString& dst, bool executable, Fill fill)
 
 // Opens `src` as a copy source (see CheckedSource::open): the open descriptor, or -1 with `why`;
 // `checked` gets what the check saw.
-int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why, struct stat* checked)
+int OpenCopySource(const QString& src, bool trustedSourceOnly, long alsoOwner, QString* why, struct stat* checked)
 {
     // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
     // a link could publish a file its owner never meant to give away.
@@ -68,6 +78,14 @@ int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why, str
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         *why = src + QStringLiteral(" is not a regular file");
+        ::close(in);
+        return -1;
+    }
+    // What another user owns, that user may rewrite at any time: only root's files (and, where
+    // that gives them nothing, those of the user who started the installation) are taken.
+    if (trustedSourceOnly && st.st_uid != 0 && (alsoOwner < 0 || st.st_uid != static_cast<uid_t>(alsoOwner))) {
+        *why = QStringLiteral("%1 belongs to %2, not to root; a system installation takes only root's files")
+                   .arg(src, OwnerText(st.st_uid));
         ::close(in);
         return -1;
     }
@@ -170,13 +188,13 @@ void CheckedSource::close()
     fd_ = -1;
 }
 
-bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* why)
+bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* why, long alsoOwner)
 {
     QString dummy;
     close();
     path_ = src;
     struct stat st {};
-    fd_ = OpenCopySource(src, trustedSourceOnly, why ? why : &dummy, &st);
+    fd_ = OpenCopySource(src, trustedSourceOnly, alsoOwner, why ? why : &dummy, &st);
     if (fd_ < 0)
         return false;
     mode_ = st.st_mode;

@@ -26,7 +26,8 @@ enum class DataFileRead {
 
 // A copy source opened once and checked on the open file: what is copied from it is what was
 // checked, whatever is done to its name meanwhile. Not followed through a link, never blocking
-// in the open, a regular file only and, with `trustedSourceOnly`, not writable by group or others.
+// in the open, a regular file only and, with `trustedSourceOnly`, owned by root (or a uid the caller
+// allows) and not writable by group or others.
 class CheckedSource {
 public:
     CheckedSource() = default;
@@ -36,8 +37,9 @@ public:
     CheckedSource(const CheckedSource&) = delete;
     CheckedSource& operator=(const CheckedSource&) = delete;
 
-    // Opens and checks `src`; false, with `why` (optional), when it is refused.
-    [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr);
+    // Opens and checks `src`; false, with `why` (optional), when it is refused. With
+    // `trustedSourceOnly` the file must belong to root or to the uid `alsoOwner` (-1: none).
+    [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr, long alsoOwner = -1);
     void close();
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     [[nodiscard]] const QString& path() const { return path_; }
@@ -95,6 +97,8 @@ private:
 // True when `path` is a folder (not a link) owned by root or `uid` and writable by neither group
 // nor others; `why` gets the reason of a refusal.
 [[nodiscard]] bool IsTrustedFolder(const QString& path, unsigned uid, QString* why);
+// "user NAME (uid N)" for messages that name an owner.
+[[nodiscard]] QString OwnerText(uid_t uid);
 
 // `path` with every symbolic link resolved, as the system reports the path of a running program:
 // the file's canonical path, or for a file that is gone that of its folder with its name, or

@@ -145,6 +145,7 @@ SystemLayout CurrentLayout()
     l.toolDir = root + QStringLiteral("/usr/bin");
     l.managerDataDirs << dataHome + QStringLiteral("/Quillon");
     const long invoker = l.systemInstall ? InvokingUid() : -1;
+    l.invokingUid = invoker;
     const QString invokerHome = invoker > 0 ? Hooks().userHome(static_cast<uid_t>(invoker)) : QString();
     if (QDir::isAbsolutePath(invokerHome)) {
         // sudo keeps root's own XDG variables or none: the invoking user's own files tell.

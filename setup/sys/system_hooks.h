@@ -67,6 +67,9 @@ struct SystemLayout {
     QString registryFile;
     QString desktopDir;
     long desktopOwner = -1;  // the uid that gets the desktop launcher, -1: whoever writes it
+    // A system install's invoking user (SUDO_UID, PKEXEC_UID), -1 for none: what they own on the
+    // medium is taken only where it gives them no rights (no program).
+    long invokingUid = -1;
     QString lockDir;
     QString iconThemeDir;  // <root>/usr/local/share/icons/hicolor or $XDG_DATA_HOME/icons/hicolor
     QString toolDir;       // <root>/usr/bin: the menu and icon cache tools, used when present

@@ -415,6 +415,49 @@ TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
     EXPECT_TRUE(Tree(installDir()).empty());
 }
 
+// A system installation takes what root owns; of the user who ran sudo only what gives them no
+// rights (a text or a picture, never a program that runs as root); of anyone else nothing. A
+// refusal names the file and its owner and changes nothing.
+TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the owners of medium files were not checked";
+    const QString app = medium + QStringLiteral("Application/");
+    const struct {
+        const char* what;
+        QString path;
+        uid_t owner;
+        bool installs;
+    } cases[] = {
+        {"the manager of another user", app + QStringLiteral("Quillon"), 4243, false},
+        {"the manager of the invoking user", app + QStringLiteral("Quillon"), 4242, false},
+        {"the uninstaller of the invoking user", medium + QStringLiteral("Setup"), 4242, false},
+        {"a picture of another user", app + QStringLiteral("center.gif"), 4243, false},
+        {"setup.ini of another user", medium + QStringLiteral("setup.ini"), 4243, false},
+        {"the Application folder of another user", medium + QStringLiteral("Application"), 4243, false},
+        {"a picture of the invoking user", app + QStringLiteral("center.gif"), 4242, true},
+        {"a text of the invoking user", medium + QStringLiteral("SetupENU.json"), 4242, true},
+        {"the Application folder of the invoking user", medium + QStringLiteral("Application"), 4242, true},
+    };
+    qputenv("SUDO_UID", "4242");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const QByteArray path = QFile::encodeName(c.path);
+        ASSERT_EQ(::lchown(path.constData(), c.owner, c.owner), 0);
+        EXPECT_EQ(Install(), c.installs) << AllBoxes();
+        if (!c.installs) {
+            EXPECT_TRUE(BoxSays(qPrintable(c.path))) << AllBoxes();
+            EXPECT_TRUE(BoxSays(qPrintable(QStringLiteral("uid %1").arg(c.owner)))) << AllBoxes();
+            EXPECT_FALSE(QFileInfo::exists(installDir())) << AllBoxes();
+            EXPECT_FALSE(Store().keyExists(kUninstall));
+        }
+        ASSERT_EQ(::lchown(path.constData(), 0, 0), 0);
+        QDir(installDir()).removeRecursively();
+        QFile::remove(RegistryFile());
+    }
+}
+
 QStringList RealRuntimeDirs(pid_t pid)
 {
     const setupsys::ProcessTable saved = setupsys::Processes();
