@@ -93,7 +93,7 @@ int RunSilentInstall(const QString& sourceFolder, const CSetupApp::Options& opti
 {
     InstallNotes notes;
     const bool ok = SilentInstall(sourceFolder, &notes);
-    if (!notes.missingDesktopFolder.isEmpty()) {
+    if (!notes.missingDesktopFolder.isEmpty() || !notes.leftOut.isEmpty()) {
         const std::unique_ptr<setupsys::LanguageTable> table = LoadLanguageDll(options.modulePath, options.locales);
         setupsys::Hooks().printLine(QStringLiteral("Setup: ") + InstallNotesText(notes, table.get()));
     }

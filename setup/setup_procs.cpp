@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace setupnames {
@@ -38,6 +40,9 @@ using namespace setupnames;
 namespace {
 
 const QString kFail = QStringLiteral("Fail");
+
+// What the running installation left as it found because it is not Setup's, one sentence each.
+QStringList g_leftAlone;
 
 void Fail(const QString& text)
 {
@@ -374,25 +379,42 @@ void RemoveFolderNoting(const QString& path, QStringList* left)
     *left << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-QString DesktopLauncherPath(const QString& linkName)
+// Tells the user `line` beside the run's result (standard output).
+void Tell(const QString& line)
 {
-    return setupsys::CurrentLayout().desktopDir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
+    setupsys::Hooks().printLine(QStringLiteral("Setup: ") + line);
 }
 
-QString MenuEntryPath(const QString& folderName, const QString& linkName)
+// Removes the desktop entry `path` when Setup wrote it for `program`; one of the same name that
+// is not Setup's is named and left. False, with `why`, when Setup's own could not be removed.
+bool RemoveEntryIfOurs(const QString& path, const QString& program, QString* why)
 {
-    return setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName + QLatin1Char('/') + linkName +
-           QStringLiteral(".desktop");
+    if (!Present(path))
+        return true;
+    if (!setupsys::IsEntryFileFor(path, program)) {
+        Tell(QStringLiteral("%1 is not Setup's and is left as it is.").arg(path));
+        return true;
+    }
+    QStringList left;
+    RemoveFileNoting(path, &left);
+    if (left.isEmpty())
+        return true;
+    *why = left.join(QLatin1Char('\n'));
+    return false;
 }
 
 // The launcher and the menu entries of `config`, with the menu folder when it is left empty.
 void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QStringList* left)
 {
-    RemoveFileNoting(DesktopLauncherPath(config.appName), left);
-    RemoveFileNoting(MenuEntryPath(config.appName, config.appName), left);
-    if (!keepUninstallEntry)
-        RemoveFileNoting(MenuEntryPath(config.appName, S(kUninstallDir)), left);
-    RemoveFolderNoting(setupsys::CurrentLayout().menuDir + QLatin1Char('/') + config.appName, left);
+    QString why;
+    const QString manager = ManagerPath(config);
+    if (!DeleteDesktopShortcut(manager, config.appName, &why))
+        *left << why;
+    if (!DeleteStartMenuShortcut(config.appName, manager, config.appName, false, &why))
+        *left << why;
+    if (!keepUninstallEntry &&
+        !DeleteStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), true, &why))
+        *left << why;
 }
 
 QString LeftBehindText(const SetupConfig& config, const QStringList& left)
@@ -468,16 +490,20 @@ bool RunProgram(const QString& program, const QStringList& args)
 
 QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table)
 {
-    if (notes.missingDesktopFolder.isEmpty())
-        return QString();
-    QString text = table ? table->text(kNoDesktopLauncherText) : QString();
-    if (!text.contains(QLatin1String("%1")))
-        text = QStringLiteral("No desktop launcher was made: there is no desktop folder %1.");
-    return text.arg(notes.missingDesktopFolder);
+    QStringList lines;
+    if (!notes.missingDesktopFolder.isEmpty()) {
+        QString text = table ? table->text(kNoDesktopLauncherText) : QString();
+        if (!text.contains(QLatin1String("%1")))
+            text = QStringLiteral("No desktop launcher was made: there is no desktop folder %1.");
+        lines << text.arg(notes.missingDesktopFolder);
+    }
+    lines += notes.leftOut;
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, InstallNotes* notes)
 {
+    g_leftAlone.clear();
     if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
         ReportConfigError(config);
         return false;
@@ -512,17 +538,21 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     const QString manager = ManagerPath(config);
     // Without a desktop folder there is no desktop to put the launcher on: said, not made up.
     const QString desktop = setupsys::CurrentLayout().desktopDir;
+    InstallNotes dummyNotes;
+    if (!notes)
+        notes = &dummyNotes;
     if (!QFileInfo(desktop).isDir()) {
-        if (notes)
-            notes->missingDesktopFolder = desktop;
-    } else {
-        CreateDesktopShortcut(manager, config.appName);
+        notes->missingDesktopFolder = desktop;
+    } else if (!CreateDesktopShortcut(manager, config.appName, &why)) {
+        notes->leftOut << QStringLiteral("No desktop launcher was made: %1.").arg(why);
     }
-    if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}) ||
-        !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")})) {
-        Fail(QStringLiteral("Fail to create the menu entries in %1!").arg(setupsys::CurrentLayout().menuDir));
+    if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}, &why) ||
+        !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")},
+                                 &why)) {
+        Fail(QStringLiteral("Fail to create the menu entries in %1! (%2)").arg(setupsys::CurrentLayout().menuDir, why));
         complete = false;
     }
+    notes->leftOut += g_leftAlone;
     RefreshCaches();
     if (g_isNT6)
         PersistCompatFlag(manager);
@@ -589,10 +619,16 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
         // The autostart value, and what it means here: an XDG autostart entry with "min".
         const QString data = Quoted(ManagerPath(config)) + QStringLiteral(" min");
         setupsys::DesktopEntry entry{config.appName, ManagerPath(config), {QStringLiteral("min")}, false, S(kIconName)};
-        const bool written = store.createKey(RunKey()) && store.setString(RunKey(), config.appName, data) &&
-                             setupsys::MakeFolders(setupsys::CurrentLayout().autostartDir) &&
-                             setupsys::WriteDesktopEntry(AutostartEntry(config), entry, false);
-        if (!written) {
+        const QString autostart = AutostartEntry(config);
+        if (Present(autostart) && !setupsys::IsEntryFileFor(autostart, ManagerPath(config))) {
+            // Another program's entry of that name: left as it is, and the manager does not start
+            // at login.
+            g_leftAlone << QStringLiteral("No autostart entry was made: %1 is there and is not Setup's; it is left "
+                                          "as it is.")
+                               .arg(autostart);
+        } else if (!(store.createKey(RunKey()) && store.setString(RunKey(), config.appName, data) &&
+                     setupsys::MakeFolders(setupsys::CurrentLayout().autostartDir) &&
+                     setupsys::WriteDesktopEntry(autostart, entry, false))) {
             Fail(QStringLiteral("Fail to write the Run registry key!"));
             *complete = false;
         }
@@ -715,63 +751,116 @@ bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
     else if (store.keyExists(key) && !store.deleteKey(key))
         *left << QStringLiteral("the registry key %1").arg(key);
     if (!g_isNT6) {
-        if (store.value(RunKey(), config.appName) && !store.deleteValue(RunKey(), config.appName))
+        const auto run = store.value(RunKey(), config.appName);
+        if (run && run->text.startsWith(Quoted(ManagerPath(config))) && !store.deleteValue(RunKey(), config.appName))
             *left << QStringLiteral("the registry value %1 of %2").arg(config.appName, RunKey());
         // The Run key was made by Setup when it had to be: it does not stay behind empty.
         if (store.keyExists(RunKey()) && store.valueNames(RunKey()).isEmpty() && !store.deleteKey(RunKey()))
             *left << QStringLiteral("the registry key %1").arg(RunKey());
-        RemoveFileNoting(AutostartEntry(config), left);
+        QString why;
+        if (!RemoveEntryIfOurs(AutostartEntry(config), ManagerPath(config), &why))
+            *left << why;
     }
     return left->isEmpty();
 }
 
-bool CreateDesktopShortcut(const QString& target, const QString& linkName)
+bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why)
 {
-    const QString dir = setupsys::CurrentLayout().desktopDir;
-    if (!QFileInfo(dir).isDir())
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    const QString dir = l.desktopDir;
+    if (!QFileInfo(dir).isDir()) {
+        *why = QStringLiteral("there is no desktop folder %1").arg(dir);
         return false;
-    const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
-    QFile::remove(link);
-    if (!setupsys::WriteDesktopEntry(link, {linkName, target, {}, false, S(kIconName)}, true))
+    }
+    const QString name = linkName + QStringLiteral(".desktop");
+    const QByteArray text = setupsys::DesktopEntryText({linkName, target, {}, false, S(kIconName)}).toUtf8();
+    // Written by root for the user who ran sudo: into a folder of theirs reached through no link,
+    // and the launcher is theirs (their group too) to keep or delete.
+    if (l.desktopOwner > 0 && geteuid() == 0) {
+        const uid_t owner = static_cast<uid_t>(l.desktopOwner);
+        const struct passwd* pw = ::getpwuid(owner);
+        struct stat st {};
+        const gid_t group = pw ? pw->pw_gid
+                               : (::lstat(QFile::encodeName(dir).constData(), &st) == 0 ? st.st_gid : gid_t(owner));
+        return setupsys::WriteFileForUser(
+            dir, name, text, 0755, owner, group, [&target](const QByteArray& old) { return setupsys::IsEntryFor(old, target); },
+            why);
+    }
+    const QString link = dir + QLatin1Char('/') + name;
+    if (Present(link) && !setupsys::IsEntryFileFor(link, target)) {
+        *why = QStringLiteral("%1 is there and is not Setup's; it is left as it is").arg(link);
         return false;
-    // Written by root for the user who ran sudo: the launcher is theirs to keep or delete.
-    const long owner = setupsys::CurrentLayout().desktopOwner;
-    if (owner > 0 && geteuid() == 0 &&
-        ::lchown(QFile::encodeName(link).constData(), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) != 0) {
-        QFile::remove(link);
+    }
+    if (!setupsys::WriteFileReplacing(link, text, true)) {
+        *why = QStringLiteral("%1 cannot be written").arg(link);
         return false;
     }
     return true;
 }
 
-bool DeleteDesktopShortcut(const QString& linkName)
+bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why)
 {
-    return QFile::remove(setupsys::CurrentLayout().desktopDir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"));
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    const QString name = linkName + QStringLiteral(".desktop");
+    const auto ours = [&target](const QByteArray& bytes) { return setupsys::IsEntryFor(bytes, target); };
+    if (l.desktopOwner > 0 && geteuid() == 0) {
+        switch (setupsys::RemoveFileForUser(l.desktopDir, name, static_cast<uid_t>(l.desktopOwner), ours, why)) {
+        case setupsys::RemoveResult::Missing:
+        case setupsys::RemoveResult::Removed:
+            return true;
+        case setupsys::RemoveResult::NotOurs:
+            Tell(QStringLiteral("%1/%2 is not Setup's and is left as it is.").arg(l.desktopDir, name));
+            return true;
+        case setupsys::RemoveResult::Failed:
+            return false;
+        }
+    }
+    return RemoveEntryIfOurs(l.desktopDir + QLatin1Char('/') + name, target, why);
 }
 
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
-                             const QStringList& args)
+                             const QStringList& args, QString* why)
 {
+    QString dummy;
+    if (!why)
+        why = &dummy;
     const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
     const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
     if (!QFileInfo(dir).isDir()) {
-        if (!setupsys::MakeFolders(dir))
+        if (!setupsys::MakeFolders(dir, why))
             return false;
-    } else {
-        QFile::remove(link);
+    } else if (Present(link) && !setupsys::IsEntryFileFor(link, target)) {
+        *why = QStringLiteral("%1 is there and is not Setup's; it is left as it is").arg(link);
+        return false;
     }
     // A menu shows no folders of its own, so the uninstall entry carries the program's name.
     const QString name = linkName == S(kUninstallDir) ? QStringLiteral("Uninstall ") + folderName : linkName;
-    return setupsys::WriteDesktopEntry(link, {name, target, args, true, S(kIconName)}, false);
+    if (setupsys::WriteDesktopEntry(link, {name, target, args, true, S(kIconName)}, false))
+        return true;
+    *why = QStringLiteral("%1 cannot be written").arg(link);
+    return false;
 }
 
-bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder)
+bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
+                             bool removeFolder, QString* why)
 {
+    QString dummy;
+    if (!why)
+        why = &dummy;
     const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
-    const bool ok = QFile::remove(dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"));
+    const bool ok = RemoveEntryIfOurs(dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"), target, why);
+    QStringList left;
     if (removeFolder)
-        QDir().rmdir(dir);
-    return ok;
+        RemoveFolderNoting(dir, &left);
+    if (!left.isEmpty() && ok)
+        *why = left.join(QLatin1Char('\n'));
+    return ok && left.isEmpty();
 }
 
 void LaunchManager(const QString& sourceFolder, const SetupConfig* config)

@@ -59,6 +59,7 @@ void ReportConfigError(const SetupConfig& config);
 // What an installation did not make that the user would look for: told beside its result.
 struct InstallNotes {
     QString missingDesktopFolder;  // no desktop launcher was made: this desktop folder does not exist
+    QStringList leftOut;           // what else was left out, each with its reason (a sentence)
 };
 // The words for `notes` from `table` (English without a table or its text); empty when there is
 // nothing to tell.
@@ -101,11 +102,17 @@ struct CheckedMedium {
 // owned by root or the installing user, or is writable by others.
 bool RunProgram(const QString& program, const QStringList& args = {});
 
-bool CreateDesktopShortcut(const QString& target, const QString& linkName);
-bool DeleteDesktopShortcut(const QString& linkName);
+// The shortcuts. Each replaces or removes only an entry Setup wrote for `target` (its Exec line
+// starts `target`); another of the same name is left as it is (named in `why`, or told on
+// removal). A system installation started through sudo writes and removes the launcher in the
+// invoking user's desktop folder only when that is a folder of theirs reached through no link.
+// `why` (optional) gets the reason of a false result.
+bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
+bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
-                             const QStringList& args);
-bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder);
+                             const QStringList& args, QString* why = nullptr);
+bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
+                             bool removeFolder, QString* why = nullptr);
 
 // Starts the installed manager; reads the configuration from `sourceFolder` when none is given.
 void LaunchManager(const QString& sourceFolder, const SetupConfig* config);

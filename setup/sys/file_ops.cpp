@@ -308,6 +308,135 @@ bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, 
     return false;
 }
 
+namespace {
+
+// Opens the folder `clean` (absolute, cleaned) of the user `uid`: every component below the one
+// before, never through a link, and the folder itself must belong to `uid` and be writable by
+// nobody else. The descriptor, or -1 with `why`.
+int OpenUserFolder(const QString& clean, uid_t uid, QString* why)
+{
+    // Each component is opened below the one before, never through a link, so what is checked
+    // at the end is the folder the file goes into.
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString at;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        const int next = fd < 0 ? -1
+                                : ::openat(fd, QFile::encodeName(part).constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        fd = next;
+        if (fd < 0) {
+            *why = at + (err == ELOOP || err == ENOTDIR ? QStringLiteral(" is a symbolic link or no folder")
+                                                         : QStringLiteral(" cannot be opened"));
+            return -1;
+        }
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != uid || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        *why = QStringLiteral("%1 is not a folder of %2 that only they can write").arg(clean, OwnerText(uid));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The bytes of the regular file `name` in the open folder `dirFd` when it belongs to `uid` and
+// holds at most 64 KiB; false otherwise.
+bool ReadOwnedFileAt(int dirFd, const QByteArray& name, uid_t uid, QByteArray* bytes)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != uid || st.st_size > 65536)
+        return false;
+    const int in = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    char buf[4096];
+    ssize_t n = 0;
+    while (bytes->size() <= 65536 && (n = ::read(in, buf, sizeof buf)) > 0)
+        bytes->append(buf, static_cast<int>(n));
+    ::close(in);
+    return n == 0;
+}
+
+}  // namespace
+
+bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray& data, mode_t mode, uid_t uid,
+                      gid_t gid, const std::function<bool(const QByteArray&)>& mayReplace, QString* why)
+{
+    const QString clean = QDir::cleanPath(dir);
+    if (!QDir::isAbsolutePath(clean) || !IsSingleNameComponent(name, 255 - 8)) {
+        *why = QStringLiteral("%1 is no folder for %2").arg(dir, name);
+        return false;
+    }
+    const int fd = OpenUserFolder(clean, uid, why);
+    if (fd < 0)
+        return false;
+    const QByteArray target = QFile::encodeName(name);
+    struct stat old {};
+    if (::fstatat(fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        QByteArray bytes;
+        if (!ReadOwnedFileAt(fd, target, uid, &bytes) || !mayReplace(bytes)) {
+            *why = QStringLiteral("%1/%2 is there and is not Setup's; it is left as it is").arg(clean, name);
+            ::close(fd);
+            return false;
+        }
+    }
+    QByteArray temp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        temp = QByteArray(".") + target + "." + QByteArray::number(static_cast<qint64>(::getpid())) + "-" +
+               QByteArray::number(attempt);
+        out = ::openat(fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    bool ok = out >= 0 && WriteAll(out, data.constData(), static_cast<size_t>(data.size())) &&
+              ::fchown(out, uid, gid) == 0 && ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    ok = ok && ::renameat(fd, temp.constData(), fd, target.constData()) == 0;
+    if (!ok) {
+        *why = QStringLiteral("%1/%2 cannot be written (%3)").arg(clean, name, QString::fromLocal8Bit(std::strerror(errno)));
+        if (out >= 0)
+            ::unlinkat(fd, temp.constData(), 0);
+    }
+    ::close(fd);
+    return ok;
+}
+
+RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
+                               const std::function<bool(const QByteArray&)>& isOurs, QString* why)
+{
+    const QString clean = QDir::cleanPath(dir);
+    if (!QDir::isAbsolutePath(clean) || !IsSingleNameComponent(name))
+        return RemoveResult::Missing;
+    QString dummy;
+    const int fd = OpenUserFolder(clean, uid, &dummy);
+    if (fd < 0)
+        return RemoveResult::Missing;
+    const QByteArray target = QFile::encodeName(name);
+    struct stat st {};
+    RemoveResult result = RemoveResult::Missing;
+    if (::fstatat(fd, target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        QByteArray bytes;
+        if (!ReadOwnedFileAt(fd, target, uid, &bytes) || !isOurs(bytes)) {
+            result = RemoveResult::NotOurs;
+        } else if (::unlinkat(fd, target.constData(), 0) == 0) {
+            result = RemoveResult::Removed;
+        } else {
+            *why = QStringLiteral("%1/%2 (%3)").arg(clean, name, QString::fromLocal8Bit(std::strerror(errno)));
+            result = RemoveResult::Failed;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 bool MakeFolders(const QString& path, QString* why)
 {
     QString dummy;

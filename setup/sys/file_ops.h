@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 namespace setupsys {
@@ -88,6 +90,23 @@ private:
                                      bool trustedSourceOnly = false, QString* why = nullptr);
 // Writes `data` over `path` the same way (a StagedFile committed at once).
 [[nodiscard]] bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
+
+// Writes `data` as the file `name` in the folder `dir` of the user `uid`, for a process that runs
+// as root: every component of `dir` is opened without following a link, the folder itself must
+// belong to `uid` and be writable by nobody else, and the file is written under a temporary name
+// in that open folder, given to `uid` and group `gid` with `mode`, then renamed into place. A file
+// of that name already there is replaced only when `mayReplace` accepts its bytes (a regular file
+// that `uid` owns); else it is left as it is. False, with `why`, when nothing was written.
+[[nodiscard]] bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray& data, mode_t mode,
+                                    uid_t uid, gid_t gid, const std::function<bool(const QByteArray&)>& mayReplace,
+                                    QString* why);
+
+enum class RemoveResult { Missing, Removed, NotOurs, Failed };
+// Removes the file `name` of the user folder `dir` as WriteFileForUser reaches it, when `isOurs`
+// accepts its bytes. Missing also when the folder cannot be reached that way (nothing of Setup's
+// can be there then); Failed with `why`.
+[[nodiscard]] RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
+                                             const std::function<bool(const QByteArray&)>& isOurs, QString* why);
 
 // Creates `path` and every missing folder above it with mode 0755 whatever the umask; folders
 // that exist are left as they are. False, with `why`, when a component cannot be made or is no

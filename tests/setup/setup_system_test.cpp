@@ -685,6 +685,10 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
         Write(dirs, original);
     }
     qputenv("SUDO_UID", "1000");
+    // The launcher goes only into a folder of that user's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(invoker + QStringLiteral("/Schreibtisch")).constData(), 1000, 1000), 0);
+    }
     ASSERT_TRUE(Install()) << AllBoxes();
     const QString link = invoker + QStringLiteral("/Schreibtisch/Vexmoor Stavenor.desktop");
     EXPECT_TRUE(QFileInfo::exists(link));
@@ -701,6 +705,128 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
     qunsetenv("SUDO_UID");
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user: the launcher's owner was not checked";
+}
+
+// Through sudo the launcher goes only into a real folder of the invoking user, reached through no
+// link, and becomes theirs with their group; anywhere else (a link to a system folder, a folder
+// of root's or of another user, a link above it) it is left out and named, and nothing is
+// written there. A launcher of that name that is not Setup's is left as it is.
+TEST_F(SystemInstall, SudoWritesTheLauncherOnlyIntoTheInvokersOwnFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the launcher's folder and owner were not checked";
+    const QString invoker = tmp.path() + QStringLiteral("/invoker");
+    const QString desktop = invoker + QStringLiteral("/Desktop");
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart");
+    const QString registryDir = root + QStringLiteral("/var/lib/quillon-setup");
+    const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
+    const QString name = QStringLiteral("/Vexmoor Stavenor.desktop");
+    const auto own = [](const QString& path, uid_t owner) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner, owner), 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString desktopSetting;  // XDG_DESKTOP_DIR of the user's user-dirs.dirs; empty: ~/Desktop
+        QString watched;         // a folder where nothing may appear
+        bool made;
+    } cases[] = {
+        {"a real folder of theirs", [&] { QDir().mkpath(desktop); own(desktop, 4242); }, {}, {}, true},
+        {"a link to the system autostart folder",
+         [&] { QDir().mkpath(autostart); QFile::link(autostart, desktop); }, {}, {}, false},
+        {"their setting naming Setup's registry folder", [&] { QDir().mkpath(registryDir); }, registryDir,
+         registryDir, false},
+        {"a folder of another user", [&] { QDir().mkpath(desktop); own(desktop, 4243); }, {}, desktop, false},
+        {"a folder of theirs below a link",
+         [&] { QDir().mkpath(elsewhere + QStringLiteral("/Desktop")); own(elsewhere + QStringLiteral("/Desktop"), 4242);
+               QFile::link(elsewhere, invoker + QStringLiteral("/linked")); },
+         invoker + QStringLiteral("/linked/Desktop"), elsewhere + QStringLiteral("/Desktop"), false},
+    };
+    qputenv("SUDO_UID", "4242");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(invoker).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(invoker);
+        if (!c.desktopSetting.isEmpty())
+            Write(invoker + QStringLiteral("/.config/user-dirs.dirs"),
+                  "XDG_DESKTOP_DIR=\"" + c.desktopSetting.toUtf8() + "\"\n");
+        c.make();
+        const std::set<std::string> before = c.watched.isEmpty() ? std::set<std::string>() : Entries(c.watched);
+        InstallNotes notes;
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(medium, &config));
+        boxes.clear();
+        EXPECT_TRUE(InstallPackage(medium, config, &notes)) << AllBoxes();
+        const QString where = c.desktopSetting.isEmpty() ? desktop : c.desktopSetting;
+        if (c.made) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(where + name).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 4242u);
+            EXPECT_EQ(st.st_gid, 4242u);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_TRUE(notes.leftOut.isEmpty()) << notes.leftOut.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(Entries(c.watched), before);
+            // The system autostart entry is root's own, with "min", not the launcher.
+            EXPECT_EQ(QFileInfo(autostart + name).ownerId(), 0u);
+            EXPECT_TRUE(Read(autostart + name).contains("\" \"min\"")) << Read(autostart + name).toStdString();
+            ASSERT_EQ(notes.leftOut.size(), 1);
+            EXPECT_TRUE(notes.leftOut[0].contains(QLatin1String("No desktop launcher was made"))) << notes.leftOut[0].toStdString();
+        }
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        if (!c.watched.isEmpty()) {
+            EXPECT_EQ(Entries(c.watched), before);
+        }
+        QFile::remove(invoker + QStringLiteral("/.config/user-dirs.dirs"));
+    }
+    // Their own launcher of the same name stays as it is, through the installation and the removal.
+    QDir(invoker).removeRecursively();
+    QDir().mkpath(desktop);
+    own(desktop, 4242);
+    Write(desktop + name, "[Desktop Entry]\nExec=/home/them/.local/share/KRC7X/Quillon\n");
+    own(desktop + name, 4242);
+    InstallNotes notes;
+    SetupConfig config;
+    ASSERT_TRUE(ReadSetupConfig(medium, &config));
+    EXPECT_TRUE(InstallPackage(medium, config, &notes)) << AllBoxes();
+    EXPECT_EQ(Read(desktop + name), QByteArray("[Desktop Entry]\nExec=/home/them/.local/share/KRC7X/Quillon\n"));
+    ASSERT_EQ(notes.leftOut.size(), 1);
+    EXPECT_TRUE(notes.leftOut[0].contains(desktop + name)) << notes.leftOut[0].toStdString();
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_TRUE(QFileInfo::exists(desktop + name));
+    qunsetenv("SUDO_UID");
+}
+
+// Entries of the same names that are not Setup's (another program's autostart entry, a menu
+// entry of the user's own) are neither replaced nor removed, and the installation names them.
+TEST_F(SystemInstall, EntriesOfOthersWithTheSameNameAreLeftAlone)
+{
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart/Vexmoor Stavenor.desktop");
+    const QString menuEntry = Menu() + QStringLiteral("/Vexmoor Stavenor.desktop");
+    const QString launcher = home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop");
+    const QByteArray foreign = "[Desktop Entry]\nType=Application\nExec=/usr/bin/foreign-agent\n";
+    for (const QString& path : {autostart, menuEntry, launcher}) {
+        SCOPED_TRACE(path.toStdString());
+        Write(path, foreign);
+        InstallNotes notes;
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(medium, &config));
+        boxes.clear();
+        printed.clear();
+        (void)InstallPackage(medium, config, &notes);
+        EXPECT_EQ(Read(path), foreign);
+        EXPECT_TRUE(AllBoxes().find(path.toStdString()) != std::string::npos ||
+                    notes.leftOut.join(' ').contains(path))
+            << AllBoxes() << notes.leftOut.join(' ').toStdString();
+        (void)Uninstall();
+        EXPECT_EQ(Read(path), foreign);
+        EXPECT_TRUE(printed.join(' ').contains(path)) << printed.join(' ').toStdString();
+        QFile::remove(path);
+        ASSERT_TRUE(Install()) << AllBoxes();
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
 }
 
 TEST_F(SystemInstall, RemovalLeavesNoEmptyKeyAndNoHeartbeat)

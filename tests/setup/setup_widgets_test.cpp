@@ -482,7 +482,7 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
         for (int mode : {CSetupDlg::kInstall, CSetupDlg::kUninstall}) {
             // The note of a finished installation, with a desktop folder of a common length.
             const QString note = mode == CSetupDlg::kInstall
-                                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop")}, &table)
+                                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop"), {}}, &table)
                                      : QString();
             for (int run : {0, 1, 2}) {
                 const bool ok = run != 1;
