@@ -582,12 +582,14 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     std::vector<std::pair<const CheckedMedium::File*, setupsys::StagedFile>> staged;
     for (CheckedMedium::File& file : medium.files) {
         setupsys::StagedFile copy;
-        if (setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why)) {
+        bool changed = false;
+        if (setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why, &changed)) {
             staged.emplace_back(&file, std::move(copy));
             continue;
         }
         Fail(QStringLiteral("Fail to copy %1 to %2! (%3)").arg(file.source.path(), file.target, why));
-        if (file.essential) {
+        // A medium file changed since the check stops it all: nothing of such a medium is installed.
+        if (file.essential || changed) {
             staged.clear();
             if (uninstallDirMade)
                 QDir().rmdir(uninstallDir);

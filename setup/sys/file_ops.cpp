@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -165,7 +166,8 @@ CheckedSource::~CheckedSource()
 
 CheckedSource::CheckedSource(CheckedSource&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), mode_(other.mode_),
-      owner_(other.owner_)
+      owner_(other.owner_), size_(other.size_), changed_(other.changed_), modified_(other.modified_),
+      links_(other.links_)
 {
 }
 
@@ -177,6 +179,10 @@ CheckedSource& CheckedSource::operator=(CheckedSource&& other) noexcept
         path_ = std::move(other.path_);
         mode_ = other.mode_;
         owner_ = other.owner_;
+        size_ = other.size_;
+        changed_ = other.changed_;
+        modified_ = other.modified_;
+        links_ = other.links_;
     }
     return *this;
 }
@@ -199,7 +205,23 @@ bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* wh
         return false;
     mode_ = st.st_mode;
     owner_ = st.st_uid;
+    size_ = st.st_size;
+    changed_ = st.st_ctim;
+    modified_ = st.st_mtim;
+    links_ = st.st_nlink;
     return true;
+}
+
+bool CheckedSource::unchanged() const
+{
+    struct stat st {};
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    // A name of the file removed or replaced (the link count drops) moves its change time but
+    // not its content; then its size and modification time tell.
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_mode == mode_ && st.st_uid == owner_ && st.st_size == size_ &&
+           (same(st.st_ctim, changed_) || st.st_nlink < links_) && same(st.st_mtim, modified_);
 }
 
 StagedFile::~StagedFile()
@@ -240,44 +262,66 @@ void StagedFile::discard()
     temp_.clear();
 }
 
-bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged, QString* why)
+bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged, QString* why,
+               bool* changed)
 {
     QString dummy;
+    bool dummyChanged = false;
     if (!why)
         why = &dummy;
+    if (!changed)
+        changed = &dummyChanged;
+    *changed = false;
     staged->discard();
     if (!source.isOpen()) {
         *why = source.path() + QStringLiteral(" was not checked");
         return false;
     }
-    // The open file is the one that was checked; what its owner changed about it since is seen
-    // here, and a file that is no longer what the check let through is not copied.
-    struct stat st {};
-    if (::fstat(source.fd_, &st) != 0 || st.st_mode != source.mode_ || st.st_uid != source.owner_) {
+    const auto refuseChanged = [&] {
+        *changed = true;
         *why = source.path() + QStringLiteral(" was changed after Setup checked it");
         return false;
-    }
+    };
+    // The open file is the one that was checked; what its owner changed about it since is seen
+    // here, and a file that is no longer what the check let through is not copied.
+    if (!source.unchanged())
+        return refuseChanged();
     if (::lseek(source.fd_, 0, SEEK_SET) != 0) {
         *why = source.path() + QStringLiteral(" cannot be read");
         return false;
     }
     const int in = source.fd_;
-    const QByteArray temp = StageWith(dst, executable, [in](int fd) {
+    const off_t size = source.size_;
+    bool shorter = false;
+    int writeError = 0;
+    const QByteArray temp = StageWith(dst, executable, [in, size, &shorter, &writeError](int fd) {
         char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(in, buf, sizeof buf);
+        off_t left = size;
+        while (left > 0) {
+            const ssize_t n = ::read(in, buf, static_cast<size_t>(std::min<off_t>(left, sizeof buf)));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0)
+            if (n <= 0) {
+                shorter = n == 0;
                 return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(fd, buf, static_cast<size_t>(n)))
+            }
+            if (!WriteAll(fd, buf, static_cast<size_t>(n))) {
+                writeError = errno;
                 return false;
+            }
+            left -= n;
         }
+        return true;
     });
+    // Changed while it was copied: what was copied is not what was checked.
+    if (shorter || !source.unchanged()) {
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+        return refuseChanged();
+    }
     if (temp.isEmpty()) {
-        *why = QStringLiteral("%1 cannot be written").arg(dst);
+        *why = writeError == ENOSPC ? QStringLiteral("%1 cannot be written: the file system is full").arg(dst)
+                                    : QStringLiteral("%1 cannot be written").arg(dst);
         return false;
     }
     staged->temp_ = temp;

@@ -48,11 +48,17 @@ public:
 
 private:
     friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, class StagedFile* staged,
-                          QString* why);
+                          QString* why, bool* changed);
+    // True when the open file is still as the check saw it.
+    [[nodiscard]] bool unchanged() const;
     int fd_ = -1;
     QString path_;
     mode_t mode_ = 0;  // as the check saw them
     uid_t owner_ = 0;
+    off_t size_ = 0;
+    struct timespec changed_ {};
+    struct timespec modified_ {};
+    nlink_t links_ = 0;
 };
 
 // A file written in full under a temporary name beside its target, flushed and with its mode
@@ -72,17 +78,19 @@ public:
 
 private:
     friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
-                          QString* why);
+                          QString* why, bool* changed);
     friend bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
     QByteArray temp_;  // empty: nothing staged
     QString target_;
 };
 
-// Copies the whole of `source` beside `dst` into `staged`, with mode 0755 (`executable`) or 0644
-// whatever the umask. Refused when the open file's mode or owner changed since its check. `why`
+// Copies `source` beside `dst` into `staged`, with mode 0755 (`executable`) or 0644 whatever the
+// umask: exactly the size the check saw. Refused ("was changed after Setup checked it"), with
+// `*changed` set, when the open file's mode, owner, size, change or modification time is not what
+// the check saw, before or after the copy (a file truncated or rewritten in place). `why`
 // (optional) gets the reason of a failure.
 [[nodiscard]] bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
-                             QString* why = nullptr);
+                             QString* why = nullptr, bool* changed = nullptr);
 
 // Opens, checks and copies `src` over `dst` in one go (CheckedSource, StageCopy, commit): dst is
 // replaced as a whole or not at all.

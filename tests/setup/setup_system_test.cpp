@@ -270,6 +270,20 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
          }, true},
         {"picture made a link", [&] { QFile::remove(app + QStringLiteral("center.gif")); QFile::link(secret, app + QStringLiteral("center.gif")); }, true},
         {"checked text made writable by others", [&] { QFile::setPermissions(jpn, QFile::Permissions(0x6666)); }, false},
+        // Changed in place, through the very file that was checked: the installation stops whole.
+        {"manager truncated to a larger size", [&] {
+             ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("Quillon")).constData(), 1000000), 0);
+         }, false},
+        {"manager rewritten in place", [&] {
+             QFile f(app + QStringLiteral("Quillon"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray same = f.readAll();
+             ASSERT_TRUE(f.seek(0));
+             f.write(QByteArray(same.size(), '#'));
+         }, false},
+        {"picture cut short", [&] {
+             ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), 2), 0);
+         }, false},
     };
     const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
     static QString exe;
