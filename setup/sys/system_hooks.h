@@ -53,7 +53,8 @@ void ResetHooks();
 //     lock <root>/run/quillon-setup (a folder of its own: any user may write to /run/lock);
 //   per-user install: $XDG_DATA_HOME/<folder>, menu $XDG_DATA_HOME/applications, autostart
 //     $XDG_CONFIG_HOME/autostart, registry stand-in $XDG_DATA_HOME/quillon-setup, lock
-//     $XDG_RUNTIME_DIR (else /tmp/quillon-setup-<uid>).
+//     $XDG_RUNTIME_DIR (else $XDG_DATA_HOME/quillon-setup, never a name in /tmp that another
+//     user could take first).
 // The desktop folder is the user's ($XDG_DESKTOP_DIR, else the one of user-dirs.dirs, else
 // ~/Desktop). A system install started through sudo or pkexec (SUDO_UID, PKEXEC_UID) puts the
 // launcher on the desktop of the user who started it: the one of that user's user-dirs.dirs, else

@@ -122,6 +122,9 @@ protected:
         setupsys::Processes().sendTerminate = [](pid_t) { return false; };
         setupsys::Processes().allProcesses = [] { return std::vector<pid_t>(); };
         setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList(); };
+        // Every process is the test's own user's, and started at no known time.
+        setupsys::Processes().ownerUid = [](pid_t) { return static_cast<long>(::geteuid()); };
+        setupsys::Processes().startTime = [](pid_t) { return -1LL; };
         g_isNT6 = 0;
         g_isWow64 = 0;
         g_launchManager = 0;
