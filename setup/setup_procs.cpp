@@ -417,6 +417,38 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
         *left << why;
 }
 
+// The names of the installation already in the install folder of `config`, from the setup.ini
+// its Uninstall folder holds; true when they differ from those of `config`.
+bool PreviousNames(const SetupConfig& config, SetupConfig* previous)
+{
+    const QString folder = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
+    const QFileInfo ini(folder + S(kIniFile));
+    if (!ini.isFile() || ini.isSymLink() || !ReadSetupConfig(folder, previous))
+        return false;
+    previous->installFolder = config.installFolder;
+    return previous->appName != config.appName || previous->managerFileName != config.managerFileName;
+}
+
+// Removes the entries the earlier names of the installation made (shortcuts, the autostart entry
+// and the Run value), those that are Setup's only; what cannot go is told.
+void RemovePreviousEntries(const SetupConfig& previous, const SetupConfig& config)
+{
+    QStringList left;
+    RemoveShortcuts(previous, false, &left);
+    if (!g_isNT6) {
+        QString why;
+        if (!RemoveEntryIfOurs(AutostartEntry(previous), ManagerPath(previous), &why))
+            left << why;
+        setupsys::RegistryStore store = Store();
+        const auto run = store.value(RunKey(), previous.appName);
+        if (previous.appName.compare(config.appName, Qt::CaseInsensitive) != 0 && run &&
+            run->text.startsWith(Quoted(ManagerPath(previous))) && !store.deleteValue(RunKey(), previous.appName))
+            left << QStringLiteral("the registry value %1 of %2").arg(previous.appName, RunKey());
+    }
+    for (const QString& item : left)
+        Tell(QStringLiteral("An entry of the earlier installation stays: %1").arg(item));
+}
+
 QString LeftBehindText(const SetupConfig& config, const QStringList& left)
 {
     return QStringLiteral("The removal of %1 is incomplete. These could not be removed and stay:\n%2")
@@ -527,9 +559,24 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     }
     if (!CloseManager(config))
         return false;
+    // An installation made under other names (its setup.ini in the Uninstall folder names them):
+    // a manager running under the old name is closed too, and what those names made goes, so
+    // that no removal is left unable to find it.
+    SetupConfig previous;
+    const bool renamed = PreviousNames(config, &previous);
+    if (renamed && !CloseManager(previous))
+        return false;
+    if (renamed)
+        RemovePreviousEntries(previous, config);
     bool complete = true;
     if (!CopyFilesAndRegister(checked, config, &complete))
         return false;
+    if (renamed && previous.managerFileName != config.managerFileName) {
+        QStringList left;
+        RemoveFileNoting(ManagerPath(previous), &left);
+        for (const QString& item : left)
+            Tell(QStringLiteral("The manager of the earlier installation stays: %1").arg(item));
+    }
     if (g_isNT6 && !RunProgram(harnock, {QStringLiteral("-i")})) {
         Fail(QStringLiteral("Fail to install the service!"));
         return false;

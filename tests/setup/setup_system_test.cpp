@@ -843,6 +843,59 @@ TEST_F(SystemInstall, EntriesOfOthersWithTheSameNameAreLeftAlone)
     }
 }
 
+// A reinstallation under other names (AppName, APPFileName) closes a manager that runs under the
+// old name and removes what the old names made: after the removal nothing of either is left.
+TEST_F(SystemInstall, AReinstallUnderOtherNamesLeavesNothingAfterRemoval)
+{
+    const struct {
+        const char* what;
+        const char* appName;
+        const char* fileName;
+    } cases[] = {
+        {"AppName", "Other Name", "Quillon"},
+        {"APPFileName", "Vexmoor Stavenor", "Manager2"},
+        {"both", "Other Name", "Manager2"},
+    };
+    static QString oldManager;
+    static bool alive;
+    static int signalled;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        QDir(home + QStringLiteral("/Desktop")).removeRecursively();
+        QDir().mkpath(home + QStringLiteral("/Desktop"));
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+        MakeMedium();
+        ASSERT_TRUE(Install()) << AllBoxes();
+        // The old manager runs while the new names are installed.
+        oldManager = installDir() + QStringLiteral("/Quillon");
+        alive = true;
+        signalled = 0;
+        setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{4242}; };
+        setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? oldManager : QString(); };
+        setupsys::Processes().sendTerminate = [](pid_t) { ++signalled; alive = false; return true; };
+        Write(medium + QStringLiteral("setup.ini"),
+              QByteArray("[Customized_Setting]\nAPPFolderName=KRC7X\nAPPFileName=") + c.fileName +
+                  "\n[Startup]\nAppName=" + c.appName + "\n");
+        if (QLatin1String(c.fileName) != QLatin1String("Quillon")) {
+            ASSERT_TRUE(QFile::rename(medium + QStringLiteral("Application/Quillon"),
+                                      medium + QStringLiteral("Application/") + QLatin1String(c.fileName)));
+        }
+        boxes.clear();
+        ASSERT_TRUE(Install()) << AllBoxes();
+        EXPECT_EQ(signalled, 1);
+        EXPECT_EQ(Store().valueNames(kRun), QStringList{QLatin1String(c.appName)});
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        EXPECT_TRUE(Entries(root + QStringLiteral("/etc/xdg/autostart")).empty());
+        EXPECT_TRUE(Entries(root + QStringLiteral("/usr/local/share/applications")).empty());
+        EXPECT_TRUE(Entries(home + QStringLiteral("/Desktop")).empty());
+        EXPECT_TRUE(Store().keys().isEmpty()) << Store().keys().join(QLatin1Char(' ')).toStdString();
+        for (const char* name : {"Quillon", "Manager2"})
+            EXPECT_FALSE(QFileInfo::exists(installDir() + QLatin1Char('/') + QLatin1String(name))) << name;
+    }
+}
+
 TEST_F(SystemInstall, RemovalLeavesNoEmptyKeyAndNoHeartbeat)
 {
     ASSERT_TRUE(Install());
