@@ -364,6 +364,7 @@ void RefreshCaches()
 void RemoveFileNoting(const QString& path, QStringList* left)
 {
     const QByteArray p = QFile::encodeName(path);
+    setupsys::KillPoint();
     if (::unlink(p.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
         return;
     *left << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -447,6 +448,102 @@ void RemovePreviousEntries(const SetupConfig& previous, const SetupConfig& confi
     }
     for (const QString& item : left)
         Tell(QStringLiteral("An entry of the earlier installation stays: %1").arg(item));
+}
+
+// The journal of the run on the installation of `c` (in its Uninstall folder): which run it is
+// and the steps it has done. It is there only while a run works, so one found at the start tells
+// of a run that was cut short.
+QString JournalPath(const SetupConfig& c)
+{
+    return c.installFolder + QLatin1Char('/') + S(kUninstallDir) + QStringLiteral("/Setup.run");
+}
+
+// A run's journal: begun with what the run is once its folder is there, extended by each step
+// done, removed at the end of the run however it ends (only a killed run leaves it).
+class RunJournal {
+public:
+    RunJournal(const SetupConfig& c, const QString& run) : path_(JournalPath(c)), lines_{run}
+    {
+        folderReady();
+        g_journal = this;
+    }
+    ~RunJournal()
+    {
+        g_journal = nullptr;
+        if (written_)
+            QFile::remove(path_);
+    }
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+    // Writes the journal when its folder is there (a first installation makes it on the way).
+    void folderReady()
+    {
+        if (!written_ && QFileInfo(QFileInfo(path_).absolutePath()).isDir())
+            written_ = setupsys::WriteFileReplacing(path_, lines_.join(QLatin1Char('\n')).toUtf8(), false);
+    }
+    // Removes the journal now (a run that ends by taking its folder away).
+    void discard()
+    {
+        if (written_)
+            QFile::remove(path_);
+        written_ = false;
+    }
+    void done(const QString& step)
+    {
+        lines_ << step;
+        if (written_)
+            (void)setupsys::WriteFileReplacing(path_, lines_.join(QLatin1Char('\n')).toUtf8(), false);
+    }
+    static RunJournal* g_journal;
+
+private:
+    QString path_;
+    QStringList lines_;
+    bool written_ = false;
+};
+RunJournal* RunJournal::g_journal = nullptr;
+
+// What the start of a run of the installation of `c` finds of a run that was cut short: its
+// temporaries go, and its journal is told. The sentences to tell the user.
+QStringList RepairCutShortRun(const SetupConfig& c)
+{
+    QStringList told;
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    QStringList program = {c.managerFileName, S(kServiceInstaller)};
+    for (const char* picture : kBrandingPictures)
+        program << S(picture);
+    QStringList uninstall = {S(kSetupFile), S(kIniFile), QFileInfo(JournalPath(c)).fileName()};
+    for (const char* lang : kLanguages)
+        uninstall << S(kSetupFile) + S(lang) + S(kLanguageSuffix);
+    const QString entry = c.appName + QStringLiteral(".desktop");
+    QStringList removed;
+    removed += setupsys::RemoveStaleTemporaries(c.installFolder, program);
+    removed += setupsys::RemoveStaleTemporaries(c.installFolder + QLatin1Char('/') + S(kUninstallDir), uninstall);
+    const QString registryDir = QFileInfo(l.registryFile).absolutePath();
+    removed += setupsys::RemoveStaleTemporaries(registryDir, {}, {QFileInfo(l.registryFile).fileName()});
+    removed += setupsys::RemoveStaleTemporaries(l.menuDir + QLatin1Char('/') + c.appName,
+                                                {entry, S(kUninstallDir) + QStringLiteral(".desktop")});
+    removed += setupsys::RemoveStaleTemporaries(l.autostartDir, {entry});
+    // Under sudo the desktop folder is another user's: nothing is removed there as root.
+    if (l.desktopOwner <= 0)
+        removed += setupsys::RemoveStaleTemporaries(l.desktopDir, {entry});
+    for (const int size : kIconSizes)
+        removed += setupsys::RemoveStaleTemporaries(QFileInfo(IconFile(size)).absolutePath(),
+                                                    {QFileInfo(IconFile(size)).fileName()});
+    QByteArray bytes;
+    QString why;
+    if (setupsys::ReadDataFile(JournalPath(c), 4096, &bytes, &why) == setupsys::DataFileRead::Read) {
+        QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString run = lines.isEmpty() ? QStringLiteral("run") : lines.takeFirst();
+        told << QStringLiteral("The last %1 of %2 was cut short; it had %3. This run completes the installation "
+                               "or its removal.")
+                    .arg(run, c.appName,
+                         lines.isEmpty() ? QStringLiteral("changed nothing yet or only begun")
+                                         : QStringLiteral("completed: ") + lines.join(QStringLiteral("; ")));
+    }
+    if (!removed.isEmpty())
+        told << QStringLiteral("Removed %1 temporary file(s) of that run.").arg(removed.size());
+    return told;
 }
 
 QString LeftBehindText(const SetupConfig& config, const QStringList& left)
@@ -557,6 +654,14 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
         RunProgram(harnock, {QStringLiteral("-u")});
         setupsys::Hooks().sleep(1000);
     }
+    InstallNotes dummyNotes;
+    if (!notes)
+        notes = &dummyNotes;
+    const QStringList cutShort = RepairCutShortRun(config);
+    for (const QString& line : cutShort)
+        Tell(line);
+    notes->leftOut += cutShort;
+    RunJournal journal(config, QStringLiteral("installation"));
     if (!CloseManager(config))
         return false;
     // An installation made under other names (its setup.ini in the Uninstall folder names them):
@@ -571,6 +676,7 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     bool complete = true;
     if (!CopyFilesAndRegister(checked, config, &complete))
         return false;
+    journal.done(QStringLiteral("the program files copied and the registry values written"));
     if (renamed && previous.managerFileName != config.managerFileName) {
         QStringList left;
         RemoveFileNoting(ManagerPath(previous), &left);
@@ -585,9 +691,6 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     const QString manager = ManagerPath(config);
     // Without a desktop folder there is no desktop to put the launcher on: said, not made up.
     const QString desktop = setupsys::CurrentLayout().desktopDir;
-    InstallNotes dummyNotes;
-    if (!notes)
-        notes = &dummyNotes;
     if (!QFileInfo(desktop).isDir()) {
         notes->missingDesktopFolder = desktop;
     } else if (!CreateDesktopShortcut(manager, config.appName, &why)) {
@@ -623,6 +726,8 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     const bool uninstallDirMade = !Present(uninstallDir);
     if (!PrepareInstallFolder(dest) || !PrepareInstallFolder(uninstallDir))
         return false;
+    if (RunJournal::g_journal)
+        RunJournal::g_journal->folderReady();
 
     // Every file is written in full beside its place first; they take their places only once
     // every essential one is written, so a copy that fails changes no file.
@@ -638,6 +743,8 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
         // A medium file changed since the check stops it all: nothing of such a medium is installed.
         if (file.essential || changed) {
             staged.clear();
+            if (RunJournal::g_journal)
+                RunJournal::g_journal->discard();
             if (uninstallDirMade)
                 QDir().rmdir(uninstallDir);
             if (destMade)
@@ -725,11 +832,15 @@ bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind)
         RunProgram(HarnockPath(config), {QStringLiteral("-u")});
         setupsys::Hooks().sleep(1000);
     }
+    for (const QString& line : RepairCutShortRun(config))
+        Tell(line);
+    RunJournal journal(config, QStringLiteral("removal"));
     if (!CloseManager(config))
         return false;
     // Every step is tried; what could not be removed is named, and the removal is then no success.
     QStringList left;
     (void)RemoveFilesAndRegistry(config, &left);
+    journal.done(QStringLiteral("the program files and the registry values removed"));
     RemoveShortcuts(config, Store().keyExists(UninstallKey(config)), &left);
     RefreshCaches();
     if (leftBehind)

@@ -3,11 +3,13 @@
 #include "platform/qt/RegularFile.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -54,7 +56,9 @@ QByteArray StageWith(const QString& dst, bool executable, Fill fill)
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return QByteArray();
+    KillPoint();
     bool ok = fill(fd) && ::fchmod(fd, executable ? 0755 : 0644) == 0 && ::fsync(fd) == 0;
+    KillPoint();
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(tmpl.constData());
@@ -248,6 +252,7 @@ bool StagedFile::commit()
 {
     if (temp_.isEmpty())
         return false;
+    KillPoint();
     const bool ok = ::rename(temp_.constData(), QFile::encodeName(target_).constData()) == 0;
     if (!ok)
         ::unlink(temp_.constData());
@@ -433,8 +438,11 @@ bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray&
     QByteArray temp;
     int out = -1;
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        temp = QByteArray(".") + target + "." + QByteArray::number(static_cast<qint64>(::getpid())) + "-" +
-               QByteArray::number(attempt);
+        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QByteArray suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += kChars[QRandomGenerator::system()->bounded(62)];
+        temp = QByteArray(".") + target + "." + suffix;
         out = ::openat(fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0 && errno != EEXIST)
             break;
@@ -479,6 +487,46 @@ RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t ui
     }
     ::close(fd);
     return result;
+}
+
+void KillPoint()
+{
+    static const long killAt = qEnvironmentVariable("QUILLON_SETUP_KILL_AT").toLong();
+    static long step = 0;
+    if (killAt > 0 && ++step == killAt)
+        ::raise(SIGKILL);
+}
+
+QStringList RemoveStaleTemporaries(const QString& dir, const QStringList& names, const QStringList& plainNames)
+{
+    QStringList removed;
+    const QStringList entries =
+        QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto isSuffix = [](const QString& s) {
+        if (s.size() != 6)
+            return false;
+        for (const QChar c : s) {
+            if (!(c.isLetterOrNumber() && c.unicode() < 128))
+                return false;
+        }
+        return true;
+    };
+    for (const QString& entry : entries) {
+        bool stale = false;
+        for (const QString& name : names)
+            stale = stale || (entry.startsWith(QLatin1Char('.') + name + QLatin1Char('.')) &&
+                              isSuffix(entry.mid(name.size() + 2)));
+        for (const QString& name : plainNames)
+            stale = stale || (entry.startsWith(name + QLatin1Char('.')) && isSuffix(entry.mid(name.size() + 1)));
+        if (!stale)
+            continue;
+        const QString path = dir + QLatin1Char('/') + entry;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(QFile::encodeName(path).constData()) == 0)
+            removed << path;
+    }
+    return removed;
 }
 
 bool MakeFolders(const QString& path, QString* why)

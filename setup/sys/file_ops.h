@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -115,6 +116,15 @@ enum class RemoveResult { Missing, Removed, NotOurs, Failed };
 // can be there then); Failed with `why`.
 [[nodiscard]] RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
                                              const std::function<bool(const QByteArray&)>& isOurs, QString* why);
+
+// A step of Setup's work at which a run may be cut short: the test of a killed run names the
+// step to die at in QUILLON_SETUP_KILL_AT (counted from 1 over the run); otherwise nothing.
+void KillPoint();
+
+// Removes the temporaries a run that was cut short left in `dir`: regular files of ours named
+// ".<name>.XXXXXX" for each of `names` (the files Setup writes there), and "<plain>.XXXXXX" for
+// each of `plainNames` (the registry store's). Returns the paths removed.
+QStringList RemoveStaleTemporaries(const QString& dir, const QStringList& names, const QStringList& plainNames = {});
 
 // Creates `path` and every missing folder above it with mode 0755 whatever the umask; folders
 // that exist are left as they are. False, with `why`, when a component cannot be made or is no
