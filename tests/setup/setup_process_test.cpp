@@ -5,8 +5,10 @@
 
 #include "../support/full_disk.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <functional>
 #include <string>
@@ -29,8 +31,10 @@ protected:
     }
 
     struct Run {
-        int exitCode = -1;  // -1: it did not end in time and was killed
+        int exitCode = -1;  // -1: it did not end in time and was killed, or was killed
         std::string err;
+        std::string out;
+        bool killed = false;  // ended by a signal
     };
     // Runs `program` with `args` and waits up to 30 s for it to end.
     static Run RunSetup(const QString& program, const QStringList& args)
@@ -49,7 +53,9 @@ protected:
             return run;
         }
         run.err = QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+        run.out = QString::fromLocal8Bit(p.readAllStandardOutput()).toStdString();
         run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.killed = p.exitStatus() == QProcess::CrashExit;
         return run;
     }
 };
@@ -181,6 +187,84 @@ TEST_F(SetupProgram, ARemovalOnAFullRegistryFolderFails)
     EXPECT_NE(removal.err.find("registry"), std::string::npos) << removal.err;
     EXPECT_TRUE(Store().keyExists(kUninstall));
     disk.Free();
+}
+
+// Every file of ours below `dir` that a cut-short write leaves: ".NAME.XXXXXX" and the registry
+// store's "registry.json.XXXXXX".
+std::set<std::string> Temporaries(const QString& dir)
+{
+    std::set<std::string> out;
+    const QRegularExpression temp(QStringLiteral("^(\\..+|registry\\.json)\\.[A-Za-z0-9]{6}$"));
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (temp.match(QFileInfo(path).fileName()).hasMatch())
+            out.insert(path.toStdString());
+    }
+    return out;
+}
+
+// Setup killed at counted steps of an installation (first or over an older one) and of a removal:
+// the next run leaves no temporary, makes the installation whole (or removes it whole) and says
+// that the last run was cut short when that run had begun its work.
+TEST_F(SetupProgram, AKilledRunIsRepairedAndToldByTheNext)
+{
+    const QString setup = medium + QStringLiteral("Setup");
+    const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
+    const QString journal = installDir() + QStringLiteral("/Uninstall/Setup.run");
+    const auto runKilledAt = [&](const QString& program, const QStringList& args, int step) {
+        qputenv("QUILLON_SETUP_KILL_AT", QByteArray::number(step));
+        const Run run = RunSetup(program, args);
+        qunsetenv("QUILLON_SETUP_KILL_AT");
+        return run;
+    };
+    const auto whole = [&] {
+        return QFileInfo::exists(installDir() + QStringLiteral("/Quillon")) && Store().keyExists(kUninstall) &&
+               QFileInfo::exists(uninstaller) && Temporaries(tmp.path()).empty();
+    };
+    int kills = 0;
+    for (const bool over : {false, true}) {
+        for (int step = 1; step <= 60; step += 7) {
+            SCOPED_TRACE((over ? "install over another, step " : "first install, step ") + std::to_string(step));
+            QDir(root).removeRecursively();
+            QDir(home + QStringLiteral("/.local")).removeRecursively();
+            QDir(home + QStringLiteral("/.config")).removeRecursively();
+            QDir().mkpath(root);
+            if (over) {
+                ASSERT_EQ(RunSetup(setup, {QStringLiteral("s")}).exitCode, 0);
+            }
+            const Run cut = runKilledAt(setup, {QStringLiteral("s")}, step);
+            if (!cut.killed)
+                break;  // the run has fewer steps
+            ++kills;
+            const bool begun = QFileInfo::exists(journal);
+            const Run next = RunSetup(setup, {QStringLiteral("s")});
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            EXPECT_EQ(next.out.find("cut short") != std::string::npos, begun) << next.out;
+            EXPECT_TRUE(whole());
+            EXPECT_TRUE(Temporaries(tmp.path()).empty());
+            EXPECT_FALSE(QFileInfo::exists(journal));
+        }
+    }
+    for (int step = 2; step <= 40; step += 5) {
+        SCOPED_TRACE("removal, step " + std::to_string(step));
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        ASSERT_EQ(RunSetup(setup, {QStringLiteral("s")}).exitCode, 0);
+        const Run cut = runKilledAt(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")}, step);
+        if (!cut.killed)
+            break;
+        ++kills;
+        const bool begun = QFileInfo::exists(journal);
+        const Run next = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(next.out.find("cut short") != std::string::npos, begun) << next.out;
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        EXPECT_TRUE(Temporaries(tmp.path()).empty());
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+    EXPECT_GT(kills, 20);
 }
 
 }  // namespace
