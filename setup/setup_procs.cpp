@@ -93,13 +93,17 @@ QString Quoted(const QString& path)
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
+// What the temporary name of a file adds to its name: "." before it and ".XXXXXX" after it.
+constexpr int kTemporaryRoom = 8;
+
 bool CheckName(const QString& value, const char* key, int reserveBytes, QString* error)
 {
     if (setupsys::IsSingleNameComponent(value, 255 - reserveBytes))
         return true;
-    *error = QStringLiteral("The value of %1 in setup.ini must be one file name, without '/', '\\', "
-                            "'..' or control characters. Setup has changed nothing.")
-                 .arg(S(key));
+    *error = QStringLiteral("The value of %1 in setup.ini must be one file name of at most %2 bytes, without "
+                            "'/', '\\', '..' or control characters. Setup has changed nothing.")
+                 .arg(S(key))
+                 .arg(255 - reserveBytes);
     return false;
 }
 
@@ -269,6 +273,15 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
             Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
             return false;
         }
+        // A text table the installed wizard would refuse is refused now, not after the installation.
+        if (file.source.endsWith(S(kLanguageSuffix))) {
+            setupsys::LanguageTable table;
+            if (!table.load(file.source) && !table.error().isEmpty()) {
+                checked->files.clear();
+                Fail(table.error());
+                return false;
+            }
+        }
         checked->files.push_back(std::move(open));
     }
     return true;
@@ -302,8 +315,9 @@ bool PrepareInstallFolder(const QString& dir)
     if (info.exists() || info.isSymLink()) {
         if (!InstallFolderUsable(dir))
             return false;
-        if (!QFile::setPermissions(dir, QFile::Permissions(0x7755))) {
-            Fail(QStringLiteral("Fail to create the folder %1!").arg(dir));
+        if (::chmod(QFile::encodeName(dir).constData(), 0755) != 0) {
+            Fail(QStringLiteral("The folder %1 exists, but its mode cannot be set (%2).")
+                     .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
         return true;
@@ -591,8 +605,10 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
     // These three become file and folder names: one plain component each, or nothing happens.
     // AppName also names "<AppName>.desktop".
     if (!CheckName(config->folderName, "APPFolderName", 0, &config->error) ||
-        !CheckName(config->managerFileName, "APPFileName", 0, &config->error) ||
-        !CheckName(config->appName, "AppName", 8, &config->error))
+        // Room is left for what Setup adds: ".desktop" and the temporary name ".NAME.XXXXXX"
+        // a file is written under before it takes its place.
+        !CheckName(config->managerFileName, "APPFileName", kTemporaryRoom, &config->error) ||
+        !CheckName(config->appName, "AppName", 8 + kTemporaryRoom, &config->error))
         return false;
     config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
     return true;

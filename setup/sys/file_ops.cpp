@@ -550,7 +550,8 @@ bool MakeFolders(const QString& path, QString* why)
         }
         // The mode is set after mkdir because mkdir's own mode passes through the umask.
         if ((::mkdir(p.constData(), 0755) != 0 && errno != EEXIST) || ::chmod(p.constData(), 0755) != 0) {
-            *why = QStringLiteral("Fail to create the folder %1!").arg(at);
+            // Why it failed: a read-only or full file system, no right to write the folder above.
+            *why = QStringLiteral("Fail to create the folder %1! (%2)").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }

@@ -896,6 +896,72 @@ TEST_F(SystemInstall, AReinstallUnderOtherNamesLeavesNothingAfterRemoval)
     }
 }
 
+// What the installation would fail on half-way is refused before anything changes: a name with
+// no room left for ".desktop" and the temporary name, a text table the installed wizard would
+// refuse (larger than its bound). The longest names that fit install and go.
+TEST_F(SystemInstall, NamesWithoutRoomAndOversizedTextsAreRefusedFirst)
+{
+    const QByteArray ini = medium.toUtf8() + "setup.ini";
+    const struct {
+        const char* what;
+        QByteArray setupIni;
+        qint64 textSize;  // the size of SetupCHS.json, 0: as it is
+        bool installs;
+        const char* says;
+    } cases[] = {
+        {"AppName of 239 bytes", "[Startup]\nAppName=" + QByteArray(239, 'a') + "\n", 0, true, nullptr},
+        {"AppName of 240 bytes", "[Startup]\nAppName=" + QByteArray(240, 'a') + "\n", 0, false, "at most 239 bytes"},
+        {"APPFileName of 248 bytes", "[Customized_Setting]\nAPPFileName=" + QByteArray(248, 'q') + "\n", 0, false,
+         "at most 247 bytes"},
+        {"a text table over its bound", "[Startup]\nAppName=Vexmoor Stavenor\n", 256 * 1024 + 1, false,
+         "SetupCHS.json"},
+    };
+    const QByteArray text = Read(medium + QStringLiteral("SetupCHS.json"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(medium + QStringLiteral("setup.ini"), c.setupIni);
+        QByteArray table = text;
+        if (c.textSize > 0)
+            table += QByteArray(c.textSize - table.size(), ' ');
+        Write(medium + QStringLiteral("SetupCHS.json"), table);
+        boxes.clear();
+        EXPECT_EQ(InstallReporting(), c.installs) << AllBoxes();
+        if (c.installs) {
+            EXPECT_TRUE(Uninstall()) << AllBoxes();
+        } else {
+            EXPECT_TRUE(BoxSays(c.says)) << AllBoxes();
+            EXPECT_TRUE(Entries(root).empty() || Entries(root) == std::set<std::string>{}) << AllBoxes();
+            EXPECT_TRUE(Store().keys().isEmpty());
+        }
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    }
+}
+
+// A setup.ini saved as UTF-16 with its byte order mark (either order) is read as such.
+TEST_F(SystemInstall, AUtf16SetupIniIsRead)
+{
+    const QString text = QStringLiteral("[Startup]\r\nAppName=Stavenor \u00e9\u4e2d\r\n[Customized_Setting]\r\nAPPFileName=Mgr\r\n");
+    for (const bool little : {true, false}) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar ch : text) {
+            const char lo = static_cast<char>(ch.unicode() & 0xff);
+            const char hi = static_cast<char>(ch.unicode() >> 8);
+            bytes.append(little ? lo : hi);
+            bytes.append(little ? hi : lo);
+        }
+        Write(medium + QStringLiteral("setup.ini"), bytes);
+        SetupConfig c;
+        ASSERT_TRUE(ReadSetupConfig(medium, &c)) << c.error.toStdString();
+        EXPECT_EQ(c.appName, QStringLiteral("Stavenor \u00e9\u4e2d")) << little;
+        EXPECT_EQ(c.managerFileName, QStringLiteral("Mgr")) << little;
+        // Cut by a byte: refused with a message rather than read as something else.
+        Write(medium + QStringLiteral("setup.ini"), bytes.left(bytes.size() - 1));
+        EXPECT_FALSE(ReadSetupConfig(medium, &c));
+        EXPECT_TRUE(c.error.contains(QLatin1String("UTF-16"))) << c.error.toStdString();
+    }
+}
+
 TEST_F(SystemInstall, RemovalLeavesNoEmptyKeyAndNoHeartbeat)
 {
     ASSERT_TRUE(Install());
