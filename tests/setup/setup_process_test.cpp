@@ -267,4 +267,38 @@ TEST_F(SetupProgram, AKilledRunIsRepairedAndToldByTheNext)
     EXPECT_GT(kills, 20);
 }
 
+// A display that is named but answers nobody ends the wizard with the documented exit code 2 and
+// a sentence, as a missing one does, rather than with the toolkit's abort.
+TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
+{
+    const struct {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+    } cases[] = {
+        {"xcb", ":97", nullptr},
+        {"", "unix:97.0", nullptr},
+        {"wayland", nullptr, "nobody-here-97"},
+    };
+    const QByteArray before[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X97")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " " + (c.display ? c.display : "") + (c.wayland ? c.wayland : ""));
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        c.display ? qputenv("DISPLAY", c.display) : qunsetenv("DISPLAY");
+        c.wayland ? qputenv("WAYLAND_DISPLAY", c.wayland) : qunsetenv("WAYLAND_DISPLAY");
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot be reached"), std::string::npos) << run.err;
+    }
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    for (int i = 0; i < 3; ++i) {
+        if (before[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], before[i]);
+    }
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
 }  // namespace
