@@ -908,7 +908,18 @@ bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
     RemoveFileNoting(dest + S(kHeartbeatFile), left);
     // Where the program folder was not writable to the manager, it kept the heartbeat in the
     // user's data folder; the folder goes only when nothing else of the manager's is in it.
-    for (const QString& dir : setupsys::CurrentLayout().managerDataDirs) {
+    const setupsys::SystemLayout layout = setupsys::CurrentLayout();
+    for (const QString& dir : layout.managerDataDirs) {
+        // The invoking user's folder is reached as theirs (no link followed) and kept: root
+        // removes nothing where that user's paths point.
+        if (layout.invokingUid > 0 && dir != layout.managerDataDirs.value(0)) {
+            QString why;
+            if (setupsys::RemoveFileForUser(dir, S(kHeartbeatFile), static_cast<uid_t>(layout.invokingUid),
+                                            [](const QByteArray&) { return true; }, &why) ==
+                setupsys::RemoveResult::Failed)
+                *left << why;
+            continue;
+        }
         RemoveFileNoting(dir + QLatin1Char('/') + S(kHeartbeatFile), left);
         RemoveFolderNoting(dir, left);
     }

@@ -713,6 +713,10 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
     // Removal takes it off that desktop again, with the heartbeat the manager kept in that
     // user's data folder.
     Write(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx"), "beat");
+    if (::geteuid() == 0) {
+        for (const char* mine : {"/.local/share/Quillon", "/.local/share/Quillon/Cfg.vx"})
+            ASSERT_EQ(::chown(QFile::encodeName(invoker + QLatin1String(mine)).constData(), 1000, 1000), 0);
+    }
     ASSERT_TRUE(Uninstall()) << AllBoxes();
     EXPECT_FALSE(QFileInfo::exists(link));
     EXPECT_FALSE(QFileInfo::exists(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx")));
@@ -809,6 +813,14 @@ TEST_F(SystemInstall, SudoWritesTheLauncherOnlyIntoTheInvokersOwnFolder)
     EXPECT_TRUE(notes.leftOut[0].contains(desktop + name)) << notes.leftOut[0].toStdString();
     ASSERT_TRUE(Uninstall()) << AllBoxes();
     EXPECT_TRUE(QFileInfo::exists(desktop + name));
+    // Their data folder made a link to a folder of root's: root removes no heartbeat there.
+    const QString rootsOwn = tmp.path() + QStringLiteral("/roots-own");
+    Write(rootsOwn + QStringLiteral("/Cfg.vx"), "root's");
+    QDir().mkpath(invoker + QStringLiteral("/.local/share"));
+    ASSERT_TRUE(QFile::link(rootsOwn, invoker + QStringLiteral("/.local/share/Quillon")));
+    ASSERT_TRUE(Install()) << AllBoxes();
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_TRUE(QFileInfo::exists(rootsOwn + QStringLiteral("/Cfg.vx")));
     qunsetenv("SUDO_UID");
 }
 
