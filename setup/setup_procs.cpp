@@ -247,7 +247,7 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
         for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
             const QFileInfo info(dir);
             const uint owner = info.ownerId();
-            if (info.exists() && owner != 0 && (invoker < 0 || owner != static_cast<uint>(invoker))) {
+            if (info.exists() && owner != 0 && owner != ::geteuid() && (invoker < 0 || owner != static_cast<uint>(invoker))) {
                 Fail(QStringLiteral("The install medium folder %1 belongs to %2; Setup installs as root only from "
                                     "folders of root or of the user who started it. Setup has changed nothing.")
                          .arg(QDir::cleanPath(dir), setupsys::OwnerText(owner)));

@@ -88,7 +88,9 @@ int OpenCopySource(const QString& src, bool trustedSourceOnly, long alsoOwner, Q
     }
     // What another user owns, that user may rewrite at any time: only root's files (and, where
     // that gives them nothing, those of the user who started the installation) are taken.
-    if (trustedSourceOnly && st.st_uid != 0 && (alsoOwner < 0 || st.st_uid != static_cast<uid_t>(alsoOwner))) {
+    // (Root is who runs a system installation: its own files are root's.)
+    if (trustedSourceOnly && st.st_uid != 0 && st.st_uid != ::geteuid() &&
+        (alsoOwner < 0 || st.st_uid != static_cast<uid_t>(alsoOwner))) {
         *why = QStringLiteral("%1 belongs to %2, not to root; a system installation takes only root's files")
                    .arg(src, OwnerText(st.st_uid));
         ::close(in);
