@@ -24,6 +24,13 @@ int main(int argc, char** argv)
                              "\"Setup delpkg s\").\n");
         return 2;
     }
+    // The toolkit ends the process when it cannot connect: said here, with the same exit code.
+    if (gui && !DisplayReachable()) {
+        std::fprintf(stderr, "Setup: the graphical display (DISPLAY or WAYLAND_DISPLAY) cannot be reached. Run Setup "
+                             "in a desktop session, or install without a window with \"Setup s\" (remove with "
+                             "\"Setup delpkg s\").\n");
+        return 2;
+    }
     if (gui) {
         app = std::make_unique<QApplication>(argc, argv);
         QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));

@@ -7,10 +7,19 @@
 #include "setup/sys/system_hooks.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QThread>
+
+#include <cstddef>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 void CSetupCmdLineInfo::ParseParam(const QString& param, bool, bool)
 {
@@ -93,7 +102,7 @@ int RunSilentInstall(const QString& sourceFolder, const CSetupApp::Options& opti
 {
     InstallNotes notes;
     const bool ok = SilentInstall(sourceFolder, &notes);
-    if (!notes.missingDesktopFolder.isEmpty()) {
+    if (!notes.missingDesktopFolder.isEmpty() || !notes.leftOut.isEmpty()) {
         const std::unique_ptr<setupsys::LanguageTable> table = LoadLanguageDll(options.modulePath, options.locales);
         setupsys::Hooks().printLine(QStringLiteral("Setup: ") + InstallNotesText(notes, table.get()));
     }
@@ -197,6 +206,61 @@ bool DisplayAvailable()
 {
     return DisplayAvailable(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
                             qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+namespace {
+
+// True when a stream socket at `path` (a leading '@' for the abstract name space) takes a
+// connection.
+bool SocketAnswers(const QByteArray& path, bool abstract)
+{
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() + 2 > static_cast<qsizetype>(sizeof addr.sun_path))
+        return false;
+    const int offset = abstract ? 1 : 0;
+    std::memcpy(addr.sun_path + offset, path.constData(), static_cast<size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool DisplayReachable()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM")
+                                 .section(QLatin1Char(';'), 0, 0)
+                                 .section(QLatin1Char(':'), 0, 0)
+                                 .trimmed();
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (platform.startsWith(QLatin1String("wayland")) || (platform.isEmpty() && !wayland.isEmpty())) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString socket = QDir::isAbsolutePath(wayland) ? wayland : runtime + QLatin1Char('/') + wayland;
+        if (!wayland.isEmpty() && QDir::isAbsolutePath(socket))
+            return SocketAnswers(QFile::encodeName(socket), false);
+        return true;
+    }
+    if (!platform.isEmpty() && platform != QLatin1String("xcb"))
+        return true;
+    // "[host]:N[.S]": only a local display is probed.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const int colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true;
+    const QString host = display.left(colon);
+    if (!host.isEmpty() && host != QLatin1String("unix"))
+        return true;
+    bool ok = false;
+    const int number = display.mid(colon + 1).section(QLatin1Char('.'), 0, 0).toInt(&ok);
+    if (!ok || number < 0)
+        return true;
+    const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+    return SocketAnswers(path, false) || SocketAnswers(path, true);
 }
 
 bool RunSetupWizard(const QString& sourceFolder, int mode)

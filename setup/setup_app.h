@@ -72,6 +72,10 @@ private:
 bool DisplayAvailable(const QString& platform, const QString& display, const QString& waylandDisplay);
 // The same for this process's environment.
 bool DisplayAvailable();
+// False when the display the toolkit would use is named but cannot be reached: a local X display
+// ("[unix]:N[.S]") whose socket takes no connection, or a Wayland socket that takes none. A remote
+// X display is taken as reachable (it is not probed).
+bool DisplayReachable();
 
 // Runs the real wizard (a CSetupDlg) modally.
 bool RunSetupWizard(const QString& sourceFolder, int mode);

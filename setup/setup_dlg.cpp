@@ -27,8 +27,14 @@ CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode)
         ReportConfigError(config);
         return false;
     }
-    if (mode != CSetupDlg::kInstall)
-        return UninstallPackage(config);
+    if (mode != CSetupDlg::kInstall) {
+        // A removal that leaves anything names it on the finished page too.
+        QStringList left;
+        CSetupDlg::Outcome outcome(UninstallPackage(config, &left));
+        if (!left.isEmpty())
+            outcome.note = QStringLiteral("These stay:\n") + left.join(QLatin1Char('\n'));
+        return outcome;
+    }
     InstallNotes notes;
     CSetupDlg::Outcome outcome(InstallPackage(sourceFolder, config, &notes));
     // The table is only read, and stays loaded while the wizard runs.

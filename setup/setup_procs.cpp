@@ -14,8 +14,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace setupnames {
@@ -36,6 +40,9 @@ using namespace setupnames;
 namespace {
 
 const QString kFail = QStringLiteral("Fail");
+
+// What the running installation left as it found because it is not Setup's, one sentence each.
+QStringList g_leftAlone;
 
 void Fail(const QString& text)
 {
@@ -86,13 +93,17 @@ QString Quoted(const QString& path)
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
+// What the temporary name of a file adds to its name: "." before it and ".XXXXXX" after it.
+constexpr int kTemporaryRoom = 8;
+
 bool CheckName(const QString& value, const char* key, int reserveBytes, QString* error)
 {
     if (setupsys::IsSingleNameComponent(value, 255 - reserveBytes))
         return true;
-    *error = QStringLiteral("The value of %1 in setup.ini must be one file name, without '/', '\\', "
-                            "'..' or control characters. Setup has changed nothing.")
-                 .arg(S(key));
+    *error = QStringLiteral("The value of %1 in setup.ini must be one file name of at most %2 bytes, without "
+                            "'/', '\\', '..' or control characters. Setup has changed nothing.")
+                 .arg(S(key))
+                 .arg(255 - reserveBytes);
     return false;
 }
 
@@ -231,9 +242,17 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
 {
     checked->files.clear();
     const bool trustedOnly = TrustedSourcesOnly();
+    const long invoker = setupsys::CurrentLayout().invokingUid;
     if (trustedOnly) {
         for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
             const QFileInfo info(dir);
+            const uint owner = info.ownerId();
+            if (info.exists() && owner != 0 && owner != ::geteuid() && (invoker < 0 || owner != static_cast<uint>(invoker))) {
+                Fail(QStringLiteral("The install medium folder %1 belongs to %2; Setup installs as root only from "
+                                    "folders of root or of the user who started it. Setup has changed nothing.")
+                         .arg(QDir::cleanPath(dir), setupsys::OwnerText(owner)));
+                return false;
+            }
             if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
                 Fail(QStringLiteral("The install medium folder %1 is writable by other users; Setup does not "
                                     "install from it as root. Copy the medium to a folder only you can write.")
@@ -247,10 +266,21 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
             continue;
         CheckedMedium::File open{file.target, file.executable, file.essential, {}};
         QString why;
-        if (!open.source.open(file.source, trustedOnly, &why)) {
+        // A program (the manager, the uninstaller, the service installer) runs as root: only
+        // root's is taken. The invoking user's texts and pictures give them nothing.
+        if (!open.source.open(file.source, trustedOnly, &why, file.executable ? -1 : invoker)) {
             checked->files.clear();
             Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
             return false;
+        }
+        // A text table the installed wizard would refuse is refused now, not after the installation.
+        if (file.source.endsWith(S(kLanguageSuffix))) {
+            setupsys::LanguageTable table;
+            if (!table.load(file.source) && !table.error().isEmpty()) {
+                checked->files.clear();
+                Fail(table.error());
+                return false;
+            }
         }
         checked->files.push_back(std::move(open));
     }
@@ -285,8 +315,9 @@ bool PrepareInstallFolder(const QString& dir)
     if (info.exists() || info.isSymLink()) {
         if (!InstallFolderUsable(dir))
             return false;
-        if (!QFile::setPermissions(dir, QFile::Permissions(0x7755))) {
-            Fail(QStringLiteral("Fail to create the folder %1!").arg(dir));
+        if (::chmod(QFile::encodeName(dir).constData(), 0755) != 0) {
+            Fail(QStringLiteral("The folder %1 exists, but its mode cannot be set (%2).")
+                     .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
         return true;
@@ -342,6 +373,199 @@ void RefreshCaches()
         RunProgram(gtk, {QStringLiteral("-q"), QStringLiteral("-t"), l.iconThemeDir});
 }
 
+// Removes the file `path` when it is there; what cannot be removed is added to `left` with the
+// reason.
+void RemoveFileNoting(const QString& path, QStringList* left)
+{
+    const QByteArray p = QFile::encodeName(path);
+    setupsys::KillPoint();
+    if (::unlink(p.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return;
+    *left << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Removes the folder `path` when it is there and empty; a folder that holds what is not Setup's
+// stays without a word, one that cannot be removed for another reason is added to `left`.
+void RemoveFolderNoting(const QString& path, QStringList* left)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::rmdir(p.constData()) == 0 || errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR)
+        return;
+    *left << QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Tells the user `line` beside the run's result (standard output).
+void Tell(const QString& line)
+{
+    setupsys::Hooks().printLine(QStringLiteral("Setup: ") + line);
+}
+
+// Removes the desktop entry `path` when Setup wrote it for `program`; one of the same name that
+// is not Setup's is named and left. False, with `why`, when Setup's own could not be removed.
+bool RemoveEntryIfOurs(const QString& path, const QString& program, QString* why)
+{
+    if (!Present(path))
+        return true;
+    if (!setupsys::IsEntryFileFor(path, program)) {
+        Tell(QStringLiteral("%1 is not Setup's and is left as it is.").arg(path));
+        return true;
+    }
+    QStringList left;
+    RemoveFileNoting(path, &left);
+    if (left.isEmpty())
+        return true;
+    *why = left.join(QLatin1Char('\n'));
+    return false;
+}
+
+// The launcher and the menu entries of `config`, with the menu folder when it is left empty.
+void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QStringList* left)
+{
+    QString why;
+    const QString manager = ManagerPath(config);
+    if (!DeleteDesktopShortcut(manager, config.appName, &why))
+        *left << why;
+    if (!DeleteStartMenuShortcut(config.appName, manager, config.appName, false, &why))
+        *left << why;
+    if (!keepUninstallEntry &&
+        !DeleteStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), true, &why))
+        *left << why;
+}
+
+// The names of the installation already in the install folder of `config`, from the setup.ini
+// its Uninstall folder holds; true when they differ from those of `config`.
+bool PreviousNames(const SetupConfig& config, SetupConfig* previous)
+{
+    const QString folder = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
+    const QFileInfo ini(folder + S(kIniFile));
+    if (!ini.isFile() || ini.isSymLink() || !ReadSetupConfig(folder, previous))
+        return false;
+    previous->installFolder = config.installFolder;
+    return previous->appName != config.appName || previous->managerFileName != config.managerFileName;
+}
+
+// Removes the entries the earlier names of the installation made (shortcuts, the autostart entry
+// and the Run value), those that are Setup's only; what cannot go is told.
+void RemovePreviousEntries(const SetupConfig& previous, const SetupConfig& config)
+{
+    QStringList left;
+    RemoveShortcuts(previous, false, &left);
+    if (!g_isNT6) {
+        QString why;
+        if (!RemoveEntryIfOurs(AutostartEntry(previous), ManagerPath(previous), &why))
+            left << why;
+        setupsys::RegistryStore store = Store();
+        const auto run = store.value(RunKey(), previous.appName);
+        if (previous.appName.compare(config.appName, Qt::CaseInsensitive) != 0 && run &&
+            run->text.startsWith(Quoted(ManagerPath(previous))) && !store.deleteValue(RunKey(), previous.appName))
+            left << QStringLiteral("the registry value %1 of %2").arg(previous.appName, RunKey());
+    }
+    for (const QString& item : left)
+        Tell(QStringLiteral("An entry of the earlier installation stays: %1").arg(item));
+}
+
+// The journal of the run on the installation of `c` (in its Uninstall folder): which run it is
+// and the steps it has done. It is there only while a run works, so one found at the start tells
+// of a run that was cut short.
+QString JournalPath(const SetupConfig& c)
+{
+    return c.installFolder + QLatin1Char('/') + S(kUninstallDir) + QStringLiteral("/Setup.run");
+}
+
+// A run's journal: begun with what the run is once its folder is there, extended by each step
+// done, removed at the end of the run however it ends (only a killed run leaves it).
+class RunJournal {
+public:
+    RunJournal(const SetupConfig& c, const QString& run) : path_(JournalPath(c)), lines_{run}
+    {
+        folderReady();
+        g_journal = this;
+    }
+    ~RunJournal()
+    {
+        g_journal = nullptr;
+        if (written_)
+            QFile::remove(path_);
+    }
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+    // Writes the journal when its folder is there (a first installation makes it on the way).
+    void folderReady()
+    {
+        if (!written_ && QFileInfo(QFileInfo(path_).absolutePath()).isDir())
+            written_ = setupsys::WriteFileReplacing(path_, lines_.join(QLatin1Char('\n')).toUtf8(), false);
+    }
+    // Removes the journal now (a run that ends by taking its folder away).
+    void discard()
+    {
+        if (written_)
+            QFile::remove(path_);
+        written_ = false;
+    }
+    void done(const QString& step)
+    {
+        lines_ << step;
+        if (written_)
+            (void)setupsys::WriteFileReplacing(path_, lines_.join(QLatin1Char('\n')).toUtf8(), false);
+    }
+    static RunJournal* g_journal;
+
+private:
+    QString path_;
+    QStringList lines_;
+    bool written_ = false;
+};
+RunJournal* RunJournal::g_journal = nullptr;
+
+// What the start of a run of the installation of `c` finds of a run that was cut short: its
+// temporaries go, and its journal is told. The sentences to tell the user.
+QStringList RepairCutShortRun(const SetupConfig& c)
+{
+    QStringList told;
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    QStringList program = {c.managerFileName, S(kServiceInstaller)};
+    for (const char* picture : kBrandingPictures)
+        program << S(picture);
+    QStringList uninstall = {S(kSetupFile), S(kIniFile), QFileInfo(JournalPath(c)).fileName()};
+    for (const char* lang : kLanguages)
+        uninstall << S(kSetupFile) + S(lang) + S(kLanguageSuffix);
+    const QString entry = c.appName + QStringLiteral(".desktop");
+    QStringList removed;
+    removed += setupsys::RemoveStaleTemporaries(c.installFolder, program);
+    removed += setupsys::RemoveStaleTemporaries(c.installFolder + QLatin1Char('/') + S(kUninstallDir), uninstall);
+    const QString registryDir = QFileInfo(l.registryFile).absolutePath();
+    removed += setupsys::RemoveStaleTemporaries(registryDir, {}, {QFileInfo(l.registryFile).fileName()});
+    removed += setupsys::RemoveStaleTemporaries(l.menuDir + QLatin1Char('/') + c.appName,
+                                                {entry, S(kUninstallDir) + QStringLiteral(".desktop")});
+    removed += setupsys::RemoveStaleTemporaries(l.autostartDir, {entry});
+    // Under sudo the desktop folder is another user's: nothing is removed there as root.
+    if (l.desktopOwner <= 0)
+        removed += setupsys::RemoveStaleTemporaries(l.desktopDir, {entry});
+    for (const int size : kIconSizes)
+        removed += setupsys::RemoveStaleTemporaries(QFileInfo(IconFile(size)).absolutePath(),
+                                                    {QFileInfo(IconFile(size)).fileName()});
+    QByteArray bytes;
+    QString why;
+    if (setupsys::ReadDataFile(JournalPath(c), 4096, &bytes, &why) == setupsys::DataFileRead::Read) {
+        QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString run = lines.isEmpty() ? QStringLiteral("run") : lines.takeFirst();
+        told << QStringLiteral("The last %1 of %2 was cut short; it had %3. This run completes the installation "
+                               "or its removal.")
+                    .arg(run, c.appName,
+                         lines.isEmpty() ? QStringLiteral("changed nothing yet or only begun")
+                                         : QStringLiteral("completed: ") + lines.join(QStringLiteral("; ")));
+    }
+    if (!removed.isEmpty())
+        told << QStringLiteral("Removed %1 temporary file(s) of that run.").arg(removed.size());
+    return told;
+}
+
+QString LeftBehindText(const SetupConfig& config, const QStringList& left)
+{
+    return QStringLiteral("The removal of %1 is incomplete. These could not be removed and stay:\n%2")
+        .arg(config.appName, left.join(QLatin1Char('\n')));
+}
+
 }  // namespace
 
 QString RegistryBase()
@@ -381,8 +605,10 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
     // These three become file and folder names: one plain component each, or nothing happens.
     // AppName also names "<AppName>.desktop".
     if (!CheckName(config->folderName, "APPFolderName", 0, &config->error) ||
-        !CheckName(config->managerFileName, "APPFileName", 0, &config->error) ||
-        !CheckName(config->appName, "AppName", 8, &config->error))
+        // Room is left for what Setup adds: ".desktop" and the temporary name ".NAME.XXXXXX"
+        // a file is written under before it takes its place.
+        !CheckName(config->managerFileName, "APPFileName", kTemporaryRoom, &config->error) ||
+        !CheckName(config->appName, "AppName", 8 + kTemporaryRoom, &config->error))
         return false;
     config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
     return true;
@@ -409,16 +635,20 @@ bool RunProgram(const QString& program, const QStringList& args)
 
 QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table)
 {
-    if (notes.missingDesktopFolder.isEmpty())
-        return QString();
-    QString text = table ? table->text(kNoDesktopLauncherText) : QString();
-    if (!text.contains(QLatin1String("%1")))
-        text = QStringLiteral("No desktop launcher was made: there is no desktop folder %1.");
-    return text.arg(notes.missingDesktopFolder);
+    QStringList lines;
+    if (!notes.missingDesktopFolder.isEmpty()) {
+        QString text = table ? table->text(kNoDesktopLauncherText) : QString();
+        if (!text.contains(QLatin1String("%1")))
+            text = QStringLiteral("No desktop launcher was made: there is no desktop folder %1.");
+        lines << text.arg(notes.missingDesktopFolder);
+    }
+    lines += notes.leftOut;
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, InstallNotes* notes)
 {
+    g_leftAlone.clear();
     if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
         ReportConfigError(config);
         return false;
@@ -440,11 +670,35 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
         RunProgram(harnock, {QStringLiteral("-u")});
         setupsys::Hooks().sleep(1000);
     }
+    InstallNotes dummyNotes;
+    if (!notes)
+        notes = &dummyNotes;
+    const QStringList cutShort = RepairCutShortRun(config);
+    for (const QString& line : cutShort)
+        Tell(line);
+    notes->leftOut += cutShort;
+    RunJournal journal(config, QStringLiteral("installation"));
     if (!CloseManager(config))
         return false;
+    // An installation made under other names (its setup.ini in the Uninstall folder names them):
+    // a manager running under the old name is closed too, and what those names made goes, so
+    // that no removal is left unable to find it.
+    SetupConfig previous;
+    const bool renamed = PreviousNames(config, &previous);
+    if (renamed && !CloseManager(previous))
+        return false;
+    if (renamed)
+        RemovePreviousEntries(previous, config);
     bool complete = true;
     if (!CopyFilesAndRegister(checked, config, &complete))
         return false;
+    journal.done(QStringLiteral("the program files copied and the registry values written"));
+    if (renamed && previous.managerFileName != config.managerFileName) {
+        QStringList left;
+        RemoveFileNoting(ManagerPath(previous), &left);
+        for (const QString& item : left)
+            Tell(QStringLiteral("The manager of the earlier installation stays: %1").arg(item));
+    }
     if (g_isNT6 && !RunProgram(harnock, {QStringLiteral("-i")})) {
         Fail(QStringLiteral("Fail to install the service!"));
         return false;
@@ -454,16 +708,17 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     // Without a desktop folder there is no desktop to put the launcher on: said, not made up.
     const QString desktop = setupsys::CurrentLayout().desktopDir;
     if (!QFileInfo(desktop).isDir()) {
-        if (notes)
-            notes->missingDesktopFolder = desktop;
-    } else {
-        CreateDesktopShortcut(manager, config.appName);
+        notes->missingDesktopFolder = desktop;
+    } else if (!CreateDesktopShortcut(manager, config.appName, &why)) {
+        notes->leftOut << QStringLiteral("No desktop launcher was made: %1.").arg(why);
     }
-    if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}) ||
-        !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")})) {
-        Fail(QStringLiteral("Fail to create the menu entries in %1!").arg(setupsys::CurrentLayout().menuDir));
+    if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}, &why) ||
+        !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")},
+                                 &why)) {
+        Fail(QStringLiteral("Fail to create the menu entries in %1! (%2)").arg(setupsys::CurrentLayout().menuDir, why));
         complete = false;
     }
+    notes->leftOut += g_leftAlone;
     RefreshCaches();
     if (g_isNT6)
         PersistCompatFlag(manager);
@@ -487,19 +742,25 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     const bool uninstallDirMade = !Present(uninstallDir);
     if (!PrepareInstallFolder(dest) || !PrepareInstallFolder(uninstallDir))
         return false;
+    if (RunJournal::g_journal)
+        RunJournal::g_journal->folderReady();
 
     // Every file is written in full beside its place first; they take their places only once
     // every essential one is written, so a copy that fails changes no file.
     std::vector<std::pair<const CheckedMedium::File*, setupsys::StagedFile>> staged;
     for (CheckedMedium::File& file : medium.files) {
         setupsys::StagedFile copy;
-        if (setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why)) {
+        bool changed = false;
+        if (setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why, &changed)) {
             staged.emplace_back(&file, std::move(copy));
             continue;
         }
         Fail(QStringLiteral("Fail to copy %1 to %2! (%3)").arg(file.source.path(), file.target, why));
-        if (file.essential) {
+        // A medium file changed since the check stops it all: nothing of such a medium is installed.
+        if (file.essential || changed) {
             staged.clear();
+            if (RunJournal::g_journal)
+                RunJournal::g_journal->discard();
             if (uninstallDirMade)
                 QDir().rmdir(uninstallDir);
             if (destMade)
@@ -530,10 +791,16 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
         // The autostart value, and what it means here: an XDG autostart entry with "min".
         const QString data = Quoted(ManagerPath(config)) + QStringLiteral(" min");
         setupsys::DesktopEntry entry{config.appName, ManagerPath(config), {QStringLiteral("min")}, false, S(kIconName)};
-        const bool written = store.createKey(RunKey()) && store.setString(RunKey(), config.appName, data) &&
-                             setupsys::MakeFolders(setupsys::CurrentLayout().autostartDir) &&
-                             setupsys::WriteDesktopEntry(AutostartEntry(config), entry, false);
-        if (!written) {
+        const QString autostart = AutostartEntry(config);
+        if (Present(autostart) && !setupsys::IsEntryFileFor(autostart, ManagerPath(config))) {
+            // Another program's entry of that name: left as it is, and the manager does not start
+            // at login.
+            g_leftAlone << QStringLiteral("No autostart entry was made: %1 is there and is not Setup's; it is left "
+                                          "as it is.")
+                               .arg(autostart);
+        } else if (!(store.createKey(RunKey()) && store.setString(RunKey(), config.appName, data) &&
+                     setupsys::MakeFolders(setupsys::CurrentLayout().autostartDir) &&
+                     setupsys::WriteDesktopEntry(autostart, entry, false))) {
             Fail(QStringLiteral("Fail to write the Run registry key!"));
             *complete = false;
         }
@@ -562,7 +829,7 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     return true;
 }
 
-bool UninstallPackage(const SetupConfig& config)
+bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind)
 {
     if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
         ReportConfigError(config);
@@ -581,14 +848,23 @@ bool UninstallPackage(const SetupConfig& config)
         RunProgram(HarnockPath(config), {QStringLiteral("-u")});
         setupsys::Hooks().sleep(1000);
     }
+    for (const QString& line : RepairCutShortRun(config))
+        Tell(line);
+    RunJournal journal(config, QStringLiteral("removal"));
     if (!CloseManager(config))
         return false;
-    const bool ok = RemoveFilesAndRegistry(config);
-    DeleteDesktopShortcut(config.appName);
-    DeleteStartMenuShortcut(config.appName, config.appName, false);
-    DeleteStartMenuShortcut(config.appName, S(kUninstallDir), true);
+    // Every step is tried; what could not be removed is named, and the removal is then no success.
+    QStringList left;
+    (void)RemoveFilesAndRegistry(config, &left);
+    journal.done(QStringLiteral("the program files and the registry values removed"));
+    RemoveShortcuts(config, Store().keyExists(UninstallKey(config)), &left);
     RefreshCaches();
-    return ok;
+    if (leftBehind)
+        *leftBehind = left;
+    if (left.isEmpty())
+        return true;
+    Fail(LeftBehindText(config, left));
+    return false;
 }
 
 bool CheckRemovalRights(const SetupConfig& config, QString* why)
@@ -622,82 +898,156 @@ bool CheckRemovalRights(const SetupConfig& config, QString* why)
     return true;
 }
 
-bool RemoveFilesAndRegistry(const SetupConfig& config)
+bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
 {
+    QStringList dummy;
+    if (!left)
+        left = &dummy;
     const QString dest = config.installFolder + QLatin1Char('/');
-    QFile::remove(ManagerPath(config));
-    QFile::remove(dest + S(kHeartbeatFile));
+    RemoveFileNoting(ManagerPath(config), left);
+    RemoveFileNoting(dest + S(kHeartbeatFile), left);
     // Where the program folder was not writable to the manager, it kept the heartbeat in the
-    // user's data folder.
-    for (const QString& dir : setupsys::CurrentLayout().managerDataDirs) {
-        QFile::remove(dir + QLatin1Char('/') + S(kHeartbeatFile));
-        QDir().rmdir(dir);
+    // user's data folder; the folder goes only when nothing else of the manager's is in it.
+    const setupsys::SystemLayout layout = setupsys::CurrentLayout();
+    for (const QString& dir : layout.managerDataDirs) {
+        // The invoking user's folder is reached as theirs (no link followed) and kept: root
+        // removes nothing where that user's paths point.
+        if (layout.invokingUid > 0 && dir != layout.managerDataDirs.value(0)) {
+            QString why;
+            if (setupsys::RemoveFileForUser(dir, S(kHeartbeatFile), static_cast<uid_t>(layout.invokingUid),
+                                            [](const QByteArray&) { return true; }, &why) ==
+                setupsys::RemoveResult::Failed)
+                *left << why;
+            continue;
+        }
+        RemoveFileNoting(dir + QLatin1Char('/') + S(kHeartbeatFile), left);
+        RemoveFolderNoting(dir, left);
     }
     for (const int size : kIconSizes)
-        QFile::remove(IconFile(size));
+        RemoveFileNoting(IconFile(size), left);
     for (const char* picture : kBrandingPictures)
-        QFile::remove(dest + S(picture));
+        RemoveFileNoting(dest + S(picture), left);
     if (g_isNT6)
-        QFile::remove(HarnockPath(config));
+        RemoveFileNoting(HarnockPath(config), left);
     setupsys::RegistryStore store = Store();
-    (void)store.deleteKey(UninstallKey(config));
+    const QString key = UninstallKey(config);
+    // While a file of the program stays, so does its uninstall entry: the removal can be run again
+    // rather than leave a program that nothing lists.
+    if (!left->isEmpty() && store.keyExists(key))
+        *left << QStringLiteral("the registry key %1 (kept so that the removal can be run again)").arg(key);
+    else if (store.keyExists(key) && !store.deleteKey(key))
+        *left << QStringLiteral("the registry key %1").arg(key);
     if (!g_isNT6) {
-        (void)store.deleteValue(RunKey(), config.appName);
+        const auto run = store.value(RunKey(), config.appName);
+        if (run && run->text.startsWith(Quoted(ManagerPath(config))) && !store.deleteValue(RunKey(), config.appName))
+            *left << QStringLiteral("the registry value %1 of %2").arg(config.appName, RunKey());
         // The Run key was made by Setup when it had to be: it does not stay behind empty.
-        if (store.keyExists(RunKey()) && store.valueNames(RunKey()).isEmpty())
-            (void)store.deleteKey(RunKey());
-        QFile::remove(AutostartEntry(config));
+        if (store.keyExists(RunKey()) && store.valueNames(RunKey()).isEmpty() && !store.deleteKey(RunKey()))
+            *left << QStringLiteral("the registry key %1").arg(RunKey());
+        QString why;
+        if (!RemoveEntryIfOurs(AutostartEntry(config), ManagerPath(config), &why))
+            *left << why;
+    }
+    return left->isEmpty();
+}
+
+bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why)
+{
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    const QString dir = l.desktopDir;
+    if (!QFileInfo(dir).isDir()) {
+        *why = QStringLiteral("there is no desktop folder %1").arg(dir);
+        return false;
+    }
+    const QString name = linkName + QStringLiteral(".desktop");
+    const QByteArray text = setupsys::DesktopEntryText({linkName, target, {}, false, S(kIconName)}).toUtf8();
+    // Written by root for the user who ran sudo: into a folder of theirs reached through no link,
+    // and the launcher is theirs (their group too) to keep or delete.
+    if (l.desktopOwner > 0 && geteuid() == 0) {
+        const uid_t owner = static_cast<uid_t>(l.desktopOwner);
+        const struct passwd* pw = ::getpwuid(owner);
+        struct stat st {};
+        const gid_t group = pw ? pw->pw_gid
+                               : (::lstat(QFile::encodeName(dir).constData(), &st) == 0 ? st.st_gid : gid_t(owner));
+        return setupsys::WriteFileForUser(
+            dir, name, text, 0755, owner, group, [&target](const QByteArray& old) { return setupsys::IsEntryFor(old, target); },
+            why);
+    }
+    const QString link = dir + QLatin1Char('/') + name;
+    if (Present(link) && !setupsys::IsEntryFileFor(link, target)) {
+        *why = QStringLiteral("%1 is there and is not Setup's; it is left as it is").arg(link);
+        return false;
+    }
+    if (!setupsys::WriteFileReplacing(link, text, true)) {
+        *why = QStringLiteral("%1 cannot be written").arg(link);
+        return false;
     }
     return true;
 }
 
-bool CreateDesktopShortcut(const QString& target, const QString& linkName)
+bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why)
 {
-    const QString dir = setupsys::CurrentLayout().desktopDir;
-    if (!QFileInfo(dir).isDir())
-        return false;
-    const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
-    QFile::remove(link);
-    if (!setupsys::WriteDesktopEntry(link, {linkName, target, {}, false, S(kIconName)}, true))
-        return false;
-    // Written by root for the user who ran sudo: the launcher is theirs to keep or delete.
-    const long owner = setupsys::CurrentLayout().desktopOwner;
-    if (owner > 0 && geteuid() == 0 &&
-        ::lchown(QFile::encodeName(link).constData(), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) != 0) {
-        QFile::remove(link);
-        return false;
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    const QString name = linkName + QStringLiteral(".desktop");
+    const auto ours = [&target](const QByteArray& bytes) { return setupsys::IsEntryFor(bytes, target); };
+    if (l.desktopOwner > 0 && geteuid() == 0) {
+        switch (setupsys::RemoveFileForUser(l.desktopDir, name, static_cast<uid_t>(l.desktopOwner), ours, why)) {
+        case setupsys::RemoveResult::Missing:
+        case setupsys::RemoveResult::Removed:
+            return true;
+        case setupsys::RemoveResult::NotOurs:
+            Tell(QStringLiteral("%1/%2 is not Setup's and is left as it is.").arg(l.desktopDir, name));
+            return true;
+        case setupsys::RemoveResult::Failed:
+            return false;
+        }
     }
-    return true;
-}
-
-bool DeleteDesktopShortcut(const QString& linkName)
-{
-    return QFile::remove(setupsys::CurrentLayout().desktopDir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"));
+    return RemoveEntryIfOurs(l.desktopDir + QLatin1Char('/') + name, target, why);
 }
 
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
-                             const QStringList& args)
+                             const QStringList& args, QString* why)
 {
+    QString dummy;
+    if (!why)
+        why = &dummy;
     const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
     const QString link = dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop");
     if (!QFileInfo(dir).isDir()) {
-        if (!setupsys::MakeFolders(dir))
+        if (!setupsys::MakeFolders(dir, why))
             return false;
-    } else {
-        QFile::remove(link);
+    } else if (Present(link) && !setupsys::IsEntryFileFor(link, target)) {
+        *why = QStringLiteral("%1 is there and is not Setup's; it is left as it is").arg(link);
+        return false;
     }
     // A menu shows no folders of its own, so the uninstall entry carries the program's name.
     const QString name = linkName == S(kUninstallDir) ? QStringLiteral("Uninstall ") + folderName : linkName;
-    return setupsys::WriteDesktopEntry(link, {name, target, args, true, S(kIconName)}, false);
+    if (setupsys::WriteDesktopEntry(link, {name, target, args, true, S(kIconName)}, false))
+        return true;
+    *why = QStringLiteral("%1 cannot be written").arg(link);
+    return false;
 }
 
-bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder)
+bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
+                             bool removeFolder, QString* why)
 {
+    QString dummy;
+    if (!why)
+        why = &dummy;
     const QString dir = setupsys::CurrentLayout().menuDir + QLatin1Char('/') + folderName;
-    const bool ok = QFile::remove(dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"));
+    const bool ok = RemoveEntryIfOurs(dir + QLatin1Char('/') + linkName + QStringLiteral(".desktop"), target, why);
+    QStringList left;
     if (removeFolder)
-        QDir().rmdir(dir);
-    return ok;
+        RemoveFolderNoting(dir, &left);
+    if (!left.isEmpty() && ok)
+        *why = left.join(QLatin1Char('\n'));
+    return ok && left.isEmpty();
 }
 
 void LaunchManager(const QString& sourceFolder, const SetupConfig* config)

@@ -59,6 +59,7 @@ void ReportConfigError(const SetupConfig& config);
 // What an installation did not make that the user would look for: told beside its result.
 struct InstallNotes {
     QString missingDesktopFolder;  // no desktop launcher was made: this desktop folder does not exist
+    QStringList leftOut;           // what else was left out, each with its reason (a sentence)
 };
 // The words for `notes` from `table` (English without a table or its text); empty when there is
 // nothing to tell.
@@ -67,7 +68,9 @@ struct InstallNotes {
 // `notes` (optional) gets what the installation left out and the user should hear of.
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,
                                   InstallNotes* notes = nullptr);
-[[nodiscard]] bool UninstallPackage(const SetupConfig& config);
+// False, reported, when anything it set out to remove stays; `leftBehind` (optional) then names
+// each (a file with the reason, a registry key or value).
+[[nodiscard]] bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind = nullptr);
 // The medium's files as CheckMedium found them, each held open: the installation copies from
 // these, so what is installed is what was checked, whatever happens to the medium meanwhile.
 struct CheckedMedium {
@@ -88,7 +91,9 @@ struct CheckedMedium {
 // are written beside their places first and take them only once every essential one is written:
 // a copy that fails leaves no part of the program or of its Uninstall folder behind.
 [[nodiscard]] bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool* complete = nullptr);
-[[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config);
+// Removes the program's files, icons, autostart entry and registry values; every one is tried.
+// False when any stays; `left` (optional) gets each that stays.
+[[nodiscard]] bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left = nullptr);
 // True when this Setup may remove the installation of `config`; else `why` says what is missing
 // and how to run the removal.
 [[nodiscard]] bool CheckRemovalRights(const SetupConfig& config, QString* why);
@@ -97,11 +102,17 @@ struct CheckedMedium {
 // owned by root or the installing user, or is writable by others.
 bool RunProgram(const QString& program, const QStringList& args = {});
 
-bool CreateDesktopShortcut(const QString& target, const QString& linkName);
-bool DeleteDesktopShortcut(const QString& linkName);
+// The shortcuts. Each replaces or removes only an entry Setup wrote for `target` (its Exec line
+// starts `target`); another of the same name is left as it is (named in `why`, or told on
+// removal). A system installation started through sudo writes and removes the launcher in the
+// invoking user's desktop folder only when that is a folder of theirs reached through no link.
+// `why` (optional) gets the reason of a false result.
+bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
+bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
-                             const QStringList& args);
-bool DeleteStartMenuShortcut(const QString& folderName, const QString& linkName, bool removeFolder);
+                             const QStringList& args, QString* why = nullptr);
+bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
+                             bool removeFolder, QString* why = nullptr);
 
 // Starts the installed manager; reads the configuration from `sourceFolder` when none is given.
 void LaunchManager(const QString& sourceFolder, const SetupConfig* config);

@@ -2,6 +2,8 @@
 
 #include "setup/sys/file_ops.h"
 
+#include <QFileInfo>
+
 namespace setupsys {
 
 QString QuoteExecArgument(const QString& arg)
@@ -55,6 +57,24 @@ QString DesktopEntryText(const DesktopEntry& entry)
     if (entry.menuEntry)
         text += QStringLiteral("Categories=System;Monitor;\n");
     return text;
+}
+
+bool IsEntryFor(const QByteArray& bytes, const QString& program)
+{
+    const QString exec = QStringLiteral("Exec=") + EscapeDesktopString(QuoteExecArgument(program));
+    for (const QString& line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        if (line == exec || line.startsWith(exec + QLatin1Char(' ')))
+            return true;
+    }
+    return false;
+}
+
+bool IsEntryFileFor(const QString& path, const QString& program)
+{
+    QByteArray bytes;
+    QString why;
+    return ReadDataFile(path, 65536, &bytes, &why) == DataFileRead::Read && !QFileInfo(path).isSymLink() &&
+           IsEntryFor(bytes, program);
 }
 
 bool WriteDesktopEntry(const QString& path, const DesktopEntry& entry, bool executable)

@@ -22,6 +22,12 @@ struct DesktopEntry {
     QString icon;            // an icon theme name; no Icon key when empty
 };
 
+// True when `bytes` are a desktop entry that Setup wrote for `program`: its Exec line starts
+// that program (with whatever arguments). Setup replaces and removes no other entry of the name.
+[[nodiscard]] bool IsEntryFor(const QByteArray& bytes, const QString& program);
+// The same for the file `path`; false when it is missing, is no regular file or cannot be read.
+[[nodiscard]] bool IsEntryFileFor(const QString& path, const QString& program);
+
 // The whole file, ready to write.
 QString DesktopEntryText(const DesktopEntry& entry);
 // Writes the file atomically (temporary file renamed into place) with mode 0644, or 0755 when

@@ -3,18 +3,31 @@
 #include "platform/qt/RegularFile.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace setupsys {
+
+// "user NAME (uid N)", or "uid N" for a uid without a name.
+QString OwnerText(uid_t uid)
+{
+    const struct passwd* pw = ::getpwuid(uid);
+    if (pw && pw->pw_name)
+        return QStringLiteral("user %1 (uid %2)").arg(QString::fromLocal8Bit(pw->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
 
 namespace {
 
@@ -43,7 +56,9 @@ QByteArray StageWith(const QString& dst, bool executable, Fill fill)
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return QByteArray();
+    KillPoint();
     bool ok = fill(fd) && ::fchmod(fd, executable ? 0755 : 0644) == 0 && ::fsync(fd) == 0;
+    KillPoint();
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(tmpl.constData());
@@ -54,7 +69,7 @@ QByteArray StageWith(const QString& dst, bool executable, Fill fill)
 
 // Opens `src` as a copy source (see CheckedSource::open): the open descriptor, or -1 with `why`;
 // `checked` gets what the check saw.
-int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why, struct stat* checked)
+int OpenCopySource(const QString& src, bool trustedSourceOnly, long alsoOwner, QString* why, struct stat* checked)
 {
     // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
     // a link could publish a file its owner never meant to give away.
@@ -68,6 +83,16 @@ int OpenCopySource(const QString& src, bool trustedSourceOnly, QString* why, str
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         *why = src + QStringLiteral(" is not a regular file");
+        ::close(in);
+        return -1;
+    }
+    // What another user owns, that user may rewrite at any time: only root's files (and, where
+    // that gives them nothing, those of the user who started the installation) are taken.
+    // (Root is who runs a system installation: its own files are root's.)
+    if (trustedSourceOnly && st.st_uid != 0 && st.st_uid != ::geteuid() &&
+        (alsoOwner < 0 || st.st_uid != static_cast<uid_t>(alsoOwner))) {
+        *why = QStringLiteral("%1 belongs to %2, not to root; a system installation takes only root's files")
+                   .arg(src, OwnerText(st.st_uid));
         ::close(in);
         return -1;
     }
@@ -147,7 +172,8 @@ CheckedSource::~CheckedSource()
 
 CheckedSource::CheckedSource(CheckedSource&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), mode_(other.mode_),
-      owner_(other.owner_)
+      owner_(other.owner_), size_(other.size_), changed_(other.changed_), modified_(other.modified_),
+      links_(other.links_)
 {
 }
 
@@ -159,6 +185,10 @@ CheckedSource& CheckedSource::operator=(CheckedSource&& other) noexcept
         path_ = std::move(other.path_);
         mode_ = other.mode_;
         owner_ = other.owner_;
+        size_ = other.size_;
+        changed_ = other.changed_;
+        modified_ = other.modified_;
+        links_ = other.links_;
     }
     return *this;
 }
@@ -170,18 +200,34 @@ void CheckedSource::close()
     fd_ = -1;
 }
 
-bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* why)
+bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* why, long alsoOwner)
 {
     QString dummy;
     close();
     path_ = src;
     struct stat st {};
-    fd_ = OpenCopySource(src, trustedSourceOnly, why ? why : &dummy, &st);
+    fd_ = OpenCopySource(src, trustedSourceOnly, alsoOwner, why ? why : &dummy, &st);
     if (fd_ < 0)
         return false;
     mode_ = st.st_mode;
     owner_ = st.st_uid;
+    size_ = st.st_size;
+    changed_ = st.st_ctim;
+    modified_ = st.st_mtim;
+    links_ = st.st_nlink;
     return true;
+}
+
+bool CheckedSource::unchanged() const
+{
+    struct stat st {};
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    // A name of the file removed or replaced (the link count drops) moves its change time but
+    // not its content; then its size and modification time tell.
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_mode == mode_ && st.st_uid == owner_ && st.st_size == size_ &&
+           (same(st.st_ctim, changed_) || st.st_nlink < links_) && same(st.st_mtim, modified_);
 }
 
 StagedFile::~StagedFile()
@@ -208,6 +254,7 @@ bool StagedFile::commit()
 {
     if (temp_.isEmpty())
         return false;
+    KillPoint();
     const bool ok = ::rename(temp_.constData(), QFile::encodeName(target_).constData()) == 0;
     if (!ok)
         ::unlink(temp_.constData());
@@ -222,44 +269,66 @@ void StagedFile::discard()
     temp_.clear();
 }
 
-bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged, QString* why)
+bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged, QString* why,
+               bool* changed)
 {
     QString dummy;
+    bool dummyChanged = false;
     if (!why)
         why = &dummy;
+    if (!changed)
+        changed = &dummyChanged;
+    *changed = false;
     staged->discard();
     if (!source.isOpen()) {
         *why = source.path() + QStringLiteral(" was not checked");
         return false;
     }
-    // The open file is the one that was checked; what its owner changed about it since is seen
-    // here, and a file that is no longer what the check let through is not copied.
-    struct stat st {};
-    if (::fstat(source.fd_, &st) != 0 || st.st_mode != source.mode_ || st.st_uid != source.owner_) {
+    const auto refuseChanged = [&] {
+        *changed = true;
         *why = source.path() + QStringLiteral(" was changed after Setup checked it");
         return false;
-    }
+    };
+    // The open file is the one that was checked; what its owner changed about it since is seen
+    // here, and a file that is no longer what the check let through is not copied.
+    if (!source.unchanged())
+        return refuseChanged();
     if (::lseek(source.fd_, 0, SEEK_SET) != 0) {
         *why = source.path() + QStringLiteral(" cannot be read");
         return false;
     }
     const int in = source.fd_;
-    const QByteArray temp = StageWith(dst, executable, [in](int fd) {
+    const off_t size = source.size_;
+    bool shorter = false;
+    int writeError = 0;
+    const QByteArray temp = StageWith(dst, executable, [in, size, &shorter, &writeError](int fd) {
         char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(in, buf, sizeof buf);
+        off_t left = size;
+        while (left > 0) {
+            const ssize_t n = ::read(in, buf, static_cast<size_t>(std::min<off_t>(left, sizeof buf)));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0)
+            if (n <= 0) {
+                shorter = n == 0;
                 return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(fd, buf, static_cast<size_t>(n)))
+            }
+            if (!WriteAll(fd, buf, static_cast<size_t>(n))) {
+                writeError = errno;
                 return false;
+            }
+            left -= n;
         }
+        return true;
     });
+    // Changed while it was copied: what was copied is not what was checked.
+    if (shorter || !source.unchanged()) {
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+        return refuseChanged();
+    }
     if (temp.isEmpty()) {
-        *why = QStringLiteral("%1 cannot be written").arg(dst);
+        *why = writeError == ENOSPC ? QStringLiteral("%1 cannot be written: the file system is full").arg(dst)
+                                    : QStringLiteral("%1 cannot be written").arg(dst);
         return false;
     }
     staged->temp_ = temp;
@@ -290,6 +359,178 @@ bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, 
     return false;
 }
 
+namespace {
+
+// Opens the folder `clean` (absolute, cleaned) of the user `uid`: every component below the one
+// before, never through a link, and the folder itself must belong to `uid` and be writable by
+// nobody else. The descriptor, or -1 with `why`.
+int OpenUserFolder(const QString& clean, uid_t uid, QString* why)
+{
+    // Each component is opened below the one before, never through a link, so what is checked
+    // at the end is the folder the file goes into.
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString at;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        const int next = fd < 0 ? -1
+                                : ::openat(fd, QFile::encodeName(part).constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        fd = next;
+        if (fd < 0) {
+            *why = at + (err == ELOOP || err == ENOTDIR ? QStringLiteral(" is a symbolic link or no folder")
+                                                         : QStringLiteral(" cannot be opened"));
+            return -1;
+        }
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != uid || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        *why = QStringLiteral("%1 is not a folder of %2 that only they can write").arg(clean, OwnerText(uid));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The bytes of the regular file `name` in the open folder `dirFd` when it belongs to `uid` and
+// holds at most 64 KiB; false otherwise.
+bool ReadOwnedFileAt(int dirFd, const QByteArray& name, uid_t uid, QByteArray* bytes)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != uid || st.st_size > 65536)
+        return false;
+    const int in = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    char buf[4096];
+    ssize_t n = 0;
+    while (bytes->size() <= 65536 && (n = ::read(in, buf, sizeof buf)) > 0)
+        bytes->append(buf, static_cast<int>(n));
+    ::close(in);
+    return n == 0;
+}
+
+}  // namespace
+
+bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray& data, mode_t mode, uid_t uid,
+                      gid_t gid, const std::function<bool(const QByteArray&)>& mayReplace, QString* why)
+{
+    const QString clean = QDir::cleanPath(dir);
+    if (!QDir::isAbsolutePath(clean) || !IsSingleNameComponent(name, 255 - 8)) {
+        *why = QStringLiteral("%1 is no folder for %2").arg(dir, name);
+        return false;
+    }
+    const int fd = OpenUserFolder(clean, uid, why);
+    if (fd < 0)
+        return false;
+    const QByteArray target = QFile::encodeName(name);
+    struct stat old {};
+    if (::fstatat(fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        QByteArray bytes;
+        if (!ReadOwnedFileAt(fd, target, uid, &bytes) || !mayReplace(bytes)) {
+            *why = QStringLiteral("%1/%2 is there and is not Setup's; it is left as it is").arg(clean, name);
+            ::close(fd);
+            return false;
+        }
+    }
+    QByteArray temp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QByteArray suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += kChars[QRandomGenerator::system()->bounded(62)];
+        temp = QByteArray(".") + target + "." + suffix;
+        out = ::openat(fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    bool ok = out >= 0 && WriteAll(out, data.constData(), static_cast<size_t>(data.size())) &&
+              ::fchown(out, uid, gid) == 0 && ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    ok = ok && ::renameat(fd, temp.constData(), fd, target.constData()) == 0;
+    if (!ok) {
+        *why = QStringLiteral("%1/%2 cannot be written (%3)").arg(clean, name, QString::fromLocal8Bit(std::strerror(errno)));
+        if (out >= 0)
+            ::unlinkat(fd, temp.constData(), 0);
+    }
+    ::close(fd);
+    return ok;
+}
+
+RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
+                               const std::function<bool(const QByteArray&)>& isOurs, QString* why)
+{
+    const QString clean = QDir::cleanPath(dir);
+    if (!QDir::isAbsolutePath(clean) || !IsSingleNameComponent(name))
+        return RemoveResult::Missing;
+    QString dummy;
+    const int fd = OpenUserFolder(clean, uid, &dummy);
+    if (fd < 0)
+        return RemoveResult::Missing;
+    const QByteArray target = QFile::encodeName(name);
+    struct stat st {};
+    RemoveResult result = RemoveResult::Missing;
+    if (::fstatat(fd, target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        QByteArray bytes;
+        if (!ReadOwnedFileAt(fd, target, uid, &bytes) || !isOurs(bytes)) {
+            result = RemoveResult::NotOurs;
+        } else if (::unlinkat(fd, target.constData(), 0) == 0) {
+            result = RemoveResult::Removed;
+        } else {
+            *why = QStringLiteral("%1/%2 (%3)").arg(clean, name, QString::fromLocal8Bit(std::strerror(errno)));
+            result = RemoveResult::Failed;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+void KillPoint()
+{
+    static const long killAt = qEnvironmentVariable("QUILLON_SETUP_KILL_AT").toLong();
+    static long step = 0;
+    if (killAt > 0 && ++step == killAt)
+        ::raise(SIGKILL);
+}
+
+QStringList RemoveStaleTemporaries(const QString& dir, const QStringList& names, const QStringList& plainNames)
+{
+    QStringList removed;
+    const QStringList entries =
+        QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto isSuffix = [](const QString& s) {
+        if (s.size() != 6)
+            return false;
+        for (const QChar c : s) {
+            if (!(c.isLetterOrNumber() && c.unicode() < 128))
+                return false;
+        }
+        return true;
+    };
+    for (const QString& entry : entries) {
+        bool stale = false;
+        for (const QString& name : names)
+            stale = stale || (entry.startsWith(QLatin1Char('.') + name + QLatin1Char('.')) &&
+                              isSuffix(entry.mid(name.size() + 2)));
+        for (const QString& name : plainNames)
+            stale = stale || (entry.startsWith(name + QLatin1Char('.')) && isSuffix(entry.mid(name.size() + 1)));
+        if (!stale)
+            continue;
+        const QString path = dir + QLatin1Char('/') + entry;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(QFile::encodeName(path).constData()) == 0)
+            removed << path;
+    }
+    return removed;
+}
+
 bool MakeFolders(const QString& path, QString* why)
 {
     QString dummy;
@@ -311,7 +552,8 @@ bool MakeFolders(const QString& path, QString* why)
         }
         // The mode is set after mkdir because mkdir's own mode passes through the umask.
         if ((::mkdir(p.constData(), 0755) != 0 && errno != EEXIST) || ::chmod(p.constData(), 0755) != 0) {
-            *why = QStringLiteral("Fail to create the folder %1!").arg(at);
+            // Why it failed: a read-only or full file system, no right to write the folder above.
+            *why = QStringLiteral("Fail to create the folder %1! (%2)").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }

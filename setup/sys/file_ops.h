@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <sys/types.h>
 
@@ -26,7 +29,8 @@ enum class DataFileRead {
 
 // A copy source opened once and checked on the open file: what is copied from it is what was
 // checked, whatever is done to its name meanwhile. Not followed through a link, never blocking
-// in the open, a regular file only and, with `trustedSourceOnly`, not writable by group or others.
+// in the open, a regular file only and, with `trustedSourceOnly`, owned by root (or a uid the caller
+// allows) and not writable by group or others.
 class CheckedSource {
 public:
     CheckedSource() = default;
@@ -36,19 +40,26 @@ public:
     CheckedSource(const CheckedSource&) = delete;
     CheckedSource& operator=(const CheckedSource&) = delete;
 
-    // Opens and checks `src`; false, with `why` (optional), when it is refused.
-    [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr);
+    // Opens and checks `src`; false, with `why` (optional), when it is refused. With
+    // `trustedSourceOnly` the file must belong to root or to the uid `alsoOwner` (-1: none).
+    [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr, long alsoOwner = -1);
     void close();
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     [[nodiscard]] const QString& path() const { return path_; }
 
 private:
     friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, class StagedFile* staged,
-                          QString* why);
+                          QString* why, bool* changed);
+    // True when the open file is still as the check saw it.
+    [[nodiscard]] bool unchanged() const;
     int fd_ = -1;
     QString path_;
     mode_t mode_ = 0;  // as the check saw them
     uid_t owner_ = 0;
+    off_t size_ = 0;
+    struct timespec changed_ {};
+    struct timespec modified_ {};
+    nlink_t links_ = 0;
 };
 
 // A file written in full under a temporary name beside its target, flushed and with its mode
@@ -68,17 +79,19 @@ public:
 
 private:
     friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
-                          QString* why);
+                          QString* why, bool* changed);
     friend bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
     QByteArray temp_;  // empty: nothing staged
     QString target_;
 };
 
-// Copies the whole of `source` beside `dst` into `staged`, with mode 0755 (`executable`) or 0644
-// whatever the umask. Refused when the open file's mode or owner changed since its check. `why`
+// Copies `source` beside `dst` into `staged`, with mode 0755 (`executable`) or 0644 whatever the
+// umask: exactly the size the check saw. Refused ("was changed after Setup checked it"), with
+// `*changed` set, when the open file's mode, owner, size, change or modification time is not what
+// the check saw, before or after the copy (a file truncated or rewritten in place). `why`
 // (optional) gets the reason of a failure.
 [[nodiscard]] bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
-                             QString* why = nullptr);
+                             QString* why = nullptr, bool* changed = nullptr);
 
 // Opens, checks and copies `src` over `dst` in one go (CheckedSource, StageCopy, commit): dst is
 // replaced as a whole or not at all.
@@ -86,6 +99,32 @@ private:
                                      bool trustedSourceOnly = false, QString* why = nullptr);
 // Writes `data` over `path` the same way (a StagedFile committed at once).
 [[nodiscard]] bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
+
+// Writes `data` as the file `name` in the folder `dir` of the user `uid`, for a process that runs
+// as root: every component of `dir` is opened without following a link, the folder itself must
+// belong to `uid` and be writable by nobody else, and the file is written under a temporary name
+// in that open folder, given to `uid` and group `gid` with `mode`, then renamed into place. A file
+// of that name already there is replaced only when `mayReplace` accepts its bytes (a regular file
+// that `uid` owns); else it is left as it is. False, with `why`, when nothing was written.
+[[nodiscard]] bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray& data, mode_t mode,
+                                    uid_t uid, gid_t gid, const std::function<bool(const QByteArray&)>& mayReplace,
+                                    QString* why);
+
+enum class RemoveResult { Missing, Removed, NotOurs, Failed };
+// Removes the file `name` of the user folder `dir` as WriteFileForUser reaches it, when `isOurs`
+// accepts its bytes. Missing also when the folder cannot be reached that way (nothing of Setup's
+// can be there then); Failed with `why`.
+[[nodiscard]] RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
+                                             const std::function<bool(const QByteArray&)>& isOurs, QString* why);
+
+// A step of Setup's work at which a run may be cut short: the test of a killed run names the
+// step to die at in QUILLON_SETUP_KILL_AT (counted from 1 over the run); otherwise nothing.
+void KillPoint();
+
+// Removes the temporaries a run that was cut short left in `dir`: regular files of ours named
+// ".<name>.XXXXXX" for each of `names` (the files Setup writes there), and "<plain>.XXXXXX" for
+// each of `plainNames` (the registry store's). Returns the paths removed.
+QStringList RemoveStaleTemporaries(const QString& dir, const QStringList& names, const QStringList& plainNames = {});
 
 // Creates `path` and every missing folder above it with mode 0755 whatever the umask; folders
 // that exist are left as they are. False, with `why`, when a component cannot be made or is no
@@ -95,6 +134,8 @@ private:
 // True when `path` is a folder (not a link) owned by root or `uid` and writable by neither group
 // nor others; `why` gets the reason of a refusal.
 [[nodiscard]] bool IsTrustedFolder(const QString& path, unsigned uid, QString* why);
+// "user NAME (uid N)" for messages that name an owner.
+[[nodiscard]] QString OwnerText(uid_t uid);
 
 // `path` with every symbolic link resolved, as the system reports the path of a running program:
 // the file's canonical path, or for a file that is gone that of its folder with its name, or

@@ -11,6 +11,25 @@ IniFile::IniFile(const QString& path)
     QByteArray bytes;
     if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return;
+    // Windows editors save UTF-16 with a byte order mark as "Unicode": read as such.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        if (bytes.size() % 2 != 0) {
+            error_ = QStringLiteral("%1 cannot be read: it is UTF-16 with an odd number of bytes. Save it again, "
+                                    "then run Setup again. Setup has changed nothing.")
+                         .arg(path);
+            return;
+        }
+        QString text;
+        text.reserve(static_cast<int>(bytes.size() / 2));
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto lo = static_cast<uint8_t>(bytes[little ? i : i + 1]);
+            const auto hi = static_cast<uint8_t>(bytes[little ? i + 1 : i]);
+            text += QChar(static_cast<char16_t>((hi << 8) | lo));
+        }
+        parse(text);
+        return;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     parse(QString::fromUtf8(bytes));

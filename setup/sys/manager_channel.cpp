@@ -75,6 +75,47 @@ QStringList ProcRuntimeDirs(pid_t pid)
     return out;
 }
 
+long ProcOwner(pid_t pid)
+{
+    struct stat st {};
+    if (::stat(QStringLiteral("/proc/%1").arg(pid).toLatin1().constData(), &st) != 0)
+        return -1;
+    return static_cast<long>(st.st_uid);
+}
+
+long long ProcStartTime(pid_t pid)
+{
+    QByteArray bytes;
+    const int fd = ::open(QStringLiteral("/proc/%1/stat").arg(pid).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char buf[4096];
+    ssize_t n = 0;
+    while (bytes.size() < 8192 && (n = ::read(fd, buf, sizeof buf)) > 0)
+        bytes.append(buf, static_cast<int>(n));
+    ::close(fd);
+    // The command name (field 2) is in parentheses and may hold blanks and ')': the fields after
+    // it start behind the last ')'. Field 22 is the 20th after it.
+    const int close = bytes.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = bytes.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20)
+        return -1;
+    bool ok = false;
+    const long long ticks = fields[19].toLongLong(&ok);
+    return ok ? ticks : -1;
+}
+
+// True when `dir` is a real folder (no link) of `uid` that nobody else may write: only such a
+// folder's pid file and marker are the manager's.
+bool TrustedRuntimeDir(const QString& dir, long uid)
+{
+    struct stat st {};
+    return uid >= 0 && ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == static_cast<uid_t>(uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The pid of the pid file, or 0.
 pid_t ReadPid(const QString& file)
 {
@@ -101,22 +142,50 @@ bool IsManager(pid_t pid, const QString& managerPath)
     return ResolvedPath(exe) == ResolvedPath(managerPath);
 }
 
-// Whether the "flashing" marker of a runtime folder stands for a flash. It names the process that
-// writes (an older manager's names none, and counts while that manager runs); one whose process
-// has ended is no flash: it is said so and removed.
-bool MarkerHoldsAFlash(const QString& runtimeDir)
+// Whether the "flashing" marker of the runtime folder `runtimeDir` of user `uid` stands for a
+// flash of the manager `managerPath` (see the header). A stale one is said and, in a folder of
+// Setup's own user, removed.
+bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const QString& managerPath)
 {
     const QString marker = runtimeDir + QStringLiteral("/flashing");
     QFileInfo info(marker);
-    if (!info.exists() && !info.isSymLink())
+    if ((!info.exists() && !info.isSymLink()) || !TrustedRuntimeDir(runtimeDir, uid))
         return false;
-    const pid_t writer = info.isFile() && !info.isSymLink() ? ReadPid(marker) : 0;
-    // A process whose executable cannot be read (another user's) may still run.
-    if (writer == 0 || !Processes().executable(writer).isEmpty() || ::kill(writer, 0) == 0 || errno == EPERM)
+    QByteArray bytes;
+    QString why;
+    const bool read = !info.isSymLink() && ReadDataFile(marker, 4096, &bytes, &why) == DataFileRead::Read;
+    pid_t writer = 0;
+    bool hasStart = false;
+    long long start = -1;
+    bool valid = read;
+    if (read) {
+        const QList<QByteArray> lines = bytes.split('\n');
+        const QByteArray first = lines.value(0).trimmed();
+        if (!first.isEmpty()) {
+            bool ok = false;
+            const qlonglong pid = first.toLongLong(&ok);
+            valid = ok && pid > 1 && pid < 0x7fffffff;
+            writer = valid ? static_cast<pid_t>(pid) : 0;
+        }
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("start=")) {
+                bool ok = false;
+                start = line.mid(6).trimmed().toLongLong(&ok);
+                hasStart = true;
+                valid = valid && ok && start >= 0;
+            }
+        }
+    }
+    // An older manager's marker without an id counts while a manager runs (the caller found one).
+    if (valid && writer == 0)
         return true;
-    std::fprintf(stderr, "Setup: the firmware marker %s of process %d, which has ended, is stale; it is removed\n",
-                 qPrintable(QDir::toNativeSeparators(marker)), static_cast<int>(writer));
-    QFile::remove(marker);
+    if (valid && IsManager(writer, managerPath) && (!hasStart || Processes().startTime(writer) == start))
+        return true;
+    const bool own = uid == static_cast<long>(::geteuid());
+    std::fprintf(stderr, "Setup: the firmware marker %s is stale (its process no longer runs the manager)%s\n",
+                 qPrintable(QDir::toNativeSeparators(marker)), own ? "; it is removed" : "");
+    if (own)
+        QFile::remove(marker);
     return false;
 }
 
@@ -132,30 +201,34 @@ QString ManagerRuntimeDir()
 
 ProcessTable& Processes()
 {
-    static ProcessTable table{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs};
+    static ProcessTable table{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs, ProcOwner, ProcStartTime};
     return table;
 }
 
 void ResetProcesses()
 {
-    Processes() = ProcessTable{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs};
+    Processes() = ProcessTable{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs, ProcOwner, ProcStartTime};
 }
 
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs)
 {
     std::vector<pid_t> managers;
     bool flashes = false;
-    const pid_t own = ReadPid(runtimeDir + QStringLiteral("/manager.pid"));
+    // Setup's own runtime folder counts only when it is a real folder of its own user's.
+    const long self = static_cast<long>(::geteuid());
+    const pid_t own = TrustedRuntimeDir(runtimeDir, self) ? ReadPid(runtimeDir + QStringLiteral("/manager.pid")) : 0;
     if (own != 0 && IsManager(own, managerPath)) {
         managers.push_back(own);
-        flashes = MarkerHoldsAFlash(runtimeDir);
+        flashes = MarkerHoldsAFlash(runtimeDir, self, managerPath);
     }
     for (const pid_t pid : Processes().allProcesses()) {
         if (pid == own || !IsManager(pid, managerPath))
             continue;
         managers.push_back(pid);
+        // Each manager's folders count only when they are its own user's.
+        const long owner = Processes().ownerUid(pid);
         for (const QString& dir : Processes().runtimeDirs(pid))
-            flashes = MarkerHoldsAFlash(dir) || flashes;
+            flashes = MarkerHoldsAFlash(dir, owner, managerPath) || flashes;
     }
     if (managers.empty())
         return CloseManagerResult::NotRunning;

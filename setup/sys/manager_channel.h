@@ -6,9 +6,15 @@
 //   - "manager.pid" there holds the running manager's process id in decimal (one line); the
 //     manager writes it at start-up and removes it when it ends.
 //   - "flashing" there exists while the manager writes controller firmware; the manager creates
-//     it before the first flash command and removes it when flashing has ended. It holds the
-//     writing process's id like "manager.pid"; a marker whose process has ended is no flash
-//     (Setup says so and removes it).
+//     it before the first flash command and removes it when flashing has ended. Its first line is
+//     the writing process's id; "start=<ticks>" (field 22 of /proc/<pid>/stat) and "exe=<path>"
+//     lines follow. It counts as a flash only while that process runs the installed manager and,
+//     with "start=", started at that time; an older manager's marker without "start=" counts while
+//     its process runs the manager, one without any id while a manager runs. Anything else is
+//     stale: said, and removed when the folder is Setup's own user's.
+//   - Both files count only in a real folder (no link) owned by the manager's uid (Setup's own
+//     for its own runtime folder) and writable by nobody else: a folder another user made at
+//     that name is never read.
 //   - On SIGTERM the manager ends as when its window is closed for good: it saves what it
 //     keeps and quits. If a flash is running it finishes the flash first.
 // Setup signals only a process whose executable is the manager file of the install folder,
@@ -51,6 +57,10 @@ struct ProcessTable {
     // The runtime folders in which the manager run as process `pid` keeps its markers: its
     // XDG_RUNTIME_DIR's "quillon", /run/user/<uid>/quillon and /tmp/quillon-<uid>.
     QStringList (*runtimeDirs)(pid_t pid);
+    // The uid that runs `pid`, -1 when there is no such process.
+    long (*ownerUid)(pid_t pid);
+    // The start time of `pid` (field 22 of /proc/<pid>/stat), -1 when there is no such process.
+    long long (*startTime)(pid_t pid);
 };
 ProcessTable& Processes();
 void ResetProcesses();

@@ -58,6 +58,7 @@ bool RegistryStore::save(const QJsonObject& keys) const
         return false;
     QJsonObject root;
     root.insert(QStringLiteral("keys"), keys);
+    KillPoint();
     // A store the file system cannot take whole is not written: the old one stays.
     if (!platform::SaveFileWhole(file_, QJsonDocument(root).toJson(QJsonDocument::Indented)))
         return false;

@@ -140,11 +140,14 @@ SystemLayout CurrentLayout()
         l.autostartDir = configHome + QStringLiteral("/autostart");
         l.registryFile = dataHome + QStringLiteral("/quillon-setup/registry.json");
         l.iconThemeDir = dataHome + QStringLiteral("/icons/hicolor");
-        l.lockDir = EnvPath("XDG_RUNTIME_DIR", QStringLiteral("/tmp/quillon-setup-%1").arg(Hooks().effectiveUid()));
+        // Without a runtime folder the lock lies in the user's own data folder: a name in /tmp
+        // could be taken by another user first.
+        l.lockDir = EnvPath("XDG_RUNTIME_DIR", dataHome + QStringLiteral("/quillon-setup"));
     }
     l.toolDir = root + QStringLiteral("/usr/bin");
     l.managerDataDirs << dataHome + QStringLiteral("/Quillon");
     const long invoker = l.systemInstall ? InvokingUid() : -1;
+    l.invokingUid = invoker;
     const QString invokerHome = invoker > 0 ? Hooks().userHome(static_cast<uid_t>(invoker)) : QString();
     if (QDir::isAbsolutePath(invokerHome)) {
         // sudo keeps root's own XDG variables or none: the invoking user's own files tell.

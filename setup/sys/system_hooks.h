@@ -53,7 +53,8 @@ void ResetHooks();
 //     lock <root>/run/quillon-setup (a folder of its own: any user may write to /run/lock);
 //   per-user install: $XDG_DATA_HOME/<folder>, menu $XDG_DATA_HOME/applications, autostart
 //     $XDG_CONFIG_HOME/autostart, registry stand-in $XDG_DATA_HOME/quillon-setup, lock
-//     $XDG_RUNTIME_DIR (else /tmp/quillon-setup-<uid>).
+//     $XDG_RUNTIME_DIR (else $XDG_DATA_HOME/quillon-setup, never a name in /tmp that another
+//     user could take first).
 // The desktop folder is the user's ($XDG_DESKTOP_DIR, else the one of user-dirs.dirs, else
 // ~/Desktop). A system install started through sudo or pkexec (SUDO_UID, PKEXEC_UID) puts the
 // launcher on the desktop of the user who started it: the one of that user's user-dirs.dirs, else
@@ -67,6 +68,9 @@ struct SystemLayout {
     QString registryFile;
     QString desktopDir;
     long desktopOwner = -1;  // the uid that gets the desktop launcher, -1: whoever writes it
+    // A system install's invoking user (SUDO_UID, PKEXEC_UID), -1 for none: what they own on the
+    // medium is taken only where it gives them no rights (no program).
+    long invokingUid = -1;
     QString lockDir;
     QString iconThemeDir;  // <root>/usr/local/share/icons/hicolor or $XDG_DATA_HOME/icons/hicolor
     QString toolDir;       // <root>/usr/bin: the menu and icon cache tools, used when present

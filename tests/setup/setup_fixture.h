@@ -17,6 +17,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +32,50 @@ inline const QString kRun =
     QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
 inline const QString kUninstall =
     QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X");
+
+// Makes `path` unchangeable for one test: immutable as root (whom no mode stops), else a mode
+// without write rights (a file's own mode does not keep its folder from removing it: folders
+// only). Put back when it ends.
+class Unchangeable {
+public:
+    explicit Unchangeable(QString path) : path_(std::move(path))
+    {
+        if (::geteuid() == 0) {
+            immutable_ = SetFlag(true);
+        } else {
+            ok_ = QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        }
+        ok_ = ok_ || immutable_;
+    }
+    ~Unchangeable()
+    {
+        if (immutable_)
+            (void)SetFlag(false);
+        else if (ok_)
+            (void)QFile::setPermissions(path_, QFile::Permissions(0x7755));
+    }
+    Unchangeable(const Unchangeable&) = delete;
+    Unchangeable& operator=(const Unchangeable&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    bool SetFlag(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QString path_;
+    bool immutable_ = false;
+    bool ok_ = false;
+};
 
 class SetupMachine : public ::testing::Test {
 protected:
@@ -73,6 +122,9 @@ protected:
         setupsys::Processes().sendTerminate = [](pid_t) { return false; };
         setupsys::Processes().allProcesses = [] { return std::vector<pid_t>(); };
         setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList(); };
+        // Every process is the test's own user's, and started at no known time.
+        setupsys::Processes().ownerUid = [](pid_t) { return static_cast<long>(::geteuid()); };
+        setupsys::Processes().startTime = [](pid_t) { return -1LL; };
         g_isNT6 = 0;
         g_isWow64 = 0;
         g_launchManager = 0;

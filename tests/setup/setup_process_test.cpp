@@ -3,9 +3,14 @@
 // not end in time is killed and the test fails, so a Setup that hangs never holds the suite.
 #include "setup_fixture.h"
 
+#include "../support/full_disk.h"
+
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -26,8 +31,10 @@ protected:
     }
 
     struct Run {
-        int exitCode = -1;  // -1: it did not end in time and was killed
+        int exitCode = -1;  // -1: it did not end in time and was killed, or was killed
         std::string err;
+        std::string out;
+        bool killed = false;  // ended by a signal
     };
     // Runs `program` with `args` and waits up to 30 s for it to end.
     static Run RunSetup(const QString& program, const QStringList& args)
@@ -46,7 +53,9 @@ protected:
             return run;
         }
         run.err = QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+        run.out = QString::fromLocal8Bit(p.readAllStandardOutput()).toStdString();
         run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.killed = p.exitStatus() == QProcess::CrashExit;
         return run;
     }
 };
@@ -111,6 +120,185 @@ TEST_F(SetupProgram, TheInstalledUninstallerRemovesThroughALinkedFolder)
     EXPECT_EQ(removal.err.find("belongs to the installation"), std::string::npos) << removal.err;
     EXPECT_FALSE(QFileInfo::exists(manager));
     EXPECT_FALSE(Store().keyExists(kUninstall));
+}
+
+// A removal step that fails in turn: the removal goes on with the others, ends with exit 1 and
+// names what stays; while a program file stays its uninstall entry stays too, so the removal can
+// be run again, and it then finishes the work.
+TEST_F(SetupProgram, ARemovalThatLeavesSomethingNamesItAndFails)
+{
+    const QString manager = installDir() + QStringLiteral("/Quillon");
+    const QString autostart = uid == 0 ? root + QStringLiteral("/etc/xdg/autostart")
+                                       : home + QStringLiteral("/.config/autostart");
+    const QString registryDir = QFileInfo(RegistryFile()).absolutePath();
+    const struct {
+        const char* what;
+        QString unchangeable;  // made unchangeable before the removal
+        QString stays;         // what the removal must name
+        bool keepsUninstallEntry;
+    } cases[] = {
+        {"manager", manager, manager, true},
+        // Found before anything is removed: named, and nothing goes.
+        {"program folder", installDir(), installDir(), true},
+        {"registry folder", registryDir, registryDir, true},
+        {"autostart folder", autostart, autostart + QStringLiteral("/Vexmoor Stavenor.desktop"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unchangeable == manager && uid != 0)
+            continue;  // without root a file's own mode does not keep it: its folder's case covers it
+        const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        ASSERT_EQ(install.exitCode, 0) << install.err;
+        const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
+        {
+            Unchangeable lock(c.unchangeable);
+            ASSERT_TRUE(lock.ok());
+            const Run removal = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+            EXPECT_EQ(removal.exitCode, 1) << removal.err;
+            EXPECT_NE(removal.err.find(c.stays.toStdString()), std::string::npos) << removal.err;
+            EXPECT_EQ(Store().keyExists(kUninstall), c.keepsUninstallEntry);
+        }
+        // Nothing in the way: the next removal removes the rest.
+        const Run again = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_FALSE(QFileInfo::exists(manager));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        EXPECT_TRUE(Store().valueNames(kRun).isEmpty());
+        QDir(installDir()).removeRecursively();
+    }
+}
+
+// A registry store on a full file system: the uninstall entry and the Run value cannot go, and
+// the removal says so instead of reporting success.
+TEST_F(SetupProgram, ARemovalOnAFullRegistryFolderFails)
+{
+    testsupport::FullDisk disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no full file system for this test: " << disk.Why();
+    const QString registryDir = QFileInfo(RegistryFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registryDir).absolutePath()));
+    ASSERT_TRUE(QFile::link(disk.Path(), registryDir));
+    const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    ASSERT_TRUE(disk.Fill());
+    const Run removal =
+        RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_EQ(removal.exitCode, 1) << removal.err;
+    EXPECT_NE(removal.err.find("registry"), std::string::npos) << removal.err;
+    EXPECT_TRUE(Store().keyExists(kUninstall));
+    disk.Free();
+}
+
+// Every file of ours below `dir` that a cut-short write leaves: ".NAME.XXXXXX" and the registry
+// store's "registry.json.XXXXXX".
+std::set<std::string> Temporaries(const QString& dir)
+{
+    std::set<std::string> out;
+    const QRegularExpression temp(QStringLiteral("^(\\..+|registry\\.json)\\.[A-Za-z0-9]{6}$"));
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (temp.match(QFileInfo(path).fileName()).hasMatch())
+            out.insert(path.toStdString());
+    }
+    return out;
+}
+
+// Setup killed at counted steps of an installation (first or over an older one) and of a removal:
+// the next run leaves no temporary, makes the installation whole (or removes it whole) and says
+// that the last run was cut short when that run had begun its work.
+TEST_F(SetupProgram, AKilledRunIsRepairedAndToldByTheNext)
+{
+    const QString setup = medium + QStringLiteral("Setup");
+    const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
+    const QString journal = installDir() + QStringLiteral("/Uninstall/Setup.run");
+    const auto runKilledAt = [&](const QString& program, const QStringList& args, int step) {
+        qputenv("QUILLON_SETUP_KILL_AT", QByteArray::number(step));
+        const Run run = RunSetup(program, args);
+        qunsetenv("QUILLON_SETUP_KILL_AT");
+        return run;
+    };
+    const auto whole = [&] {
+        return QFileInfo::exists(installDir() + QStringLiteral("/Quillon")) && Store().keyExists(kUninstall) &&
+               QFileInfo::exists(uninstaller) && Temporaries(tmp.path()).empty();
+    };
+    int kills = 0;
+    for (const bool over : {false, true}) {
+        for (int step = 1; step <= 60; step += 7) {
+            SCOPED_TRACE((over ? "install over another, step " : "first install, step ") + std::to_string(step));
+            QDir(root).removeRecursively();
+            QDir(home + QStringLiteral("/.local")).removeRecursively();
+            QDir(home + QStringLiteral("/.config")).removeRecursively();
+            QDir().mkpath(root);
+            if (over) {
+                ASSERT_EQ(RunSetup(setup, {QStringLiteral("s")}).exitCode, 0);
+            }
+            const Run cut = runKilledAt(setup, {QStringLiteral("s")}, step);
+            if (!cut.killed)
+                break;  // the run has fewer steps
+            ++kills;
+            const bool begun = QFileInfo::exists(journal);
+            const Run next = RunSetup(setup, {QStringLiteral("s")});
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            EXPECT_EQ(next.out.find("cut short") != std::string::npos, begun) << next.out;
+            EXPECT_TRUE(whole());
+            EXPECT_TRUE(Temporaries(tmp.path()).empty());
+            EXPECT_FALSE(QFileInfo::exists(journal));
+        }
+    }
+    for (int step = 2; step <= 40; step += 5) {
+        SCOPED_TRACE("removal, step " + std::to_string(step));
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        ASSERT_EQ(RunSetup(setup, {QStringLiteral("s")}).exitCode, 0);
+        const Run cut = runKilledAt(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")}, step);
+        if (!cut.killed)
+            break;
+        ++kills;
+        const bool begun = QFileInfo::exists(journal);
+        const Run next = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(next.out.find("cut short") != std::string::npos, begun) << next.out;
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        EXPECT_TRUE(Temporaries(tmp.path()).empty());
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+    EXPECT_GT(kills, 20);
+}
+
+// A display that is named but answers nobody ends the wizard with the documented exit code 2 and
+// a sentence, as a missing one does, rather than with the toolkit's abort.
+TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
+{
+    const struct {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+    } cases[] = {
+        {"xcb", ":97", nullptr},
+        {"", "unix:97.0", nullptr},
+        {"wayland", nullptr, "nobody-here-97"},
+    };
+    const QByteArray before[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X97")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " " + (c.display ? c.display : "") + (c.wayland ? c.wayland : ""));
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        c.display ? qputenv("DISPLAY", c.display) : qunsetenv("DISPLAY");
+        c.wayland ? qputenv("WAYLAND_DISPLAY", c.wayland) : qunsetenv("WAYLAND_DISPLAY");
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot be reached"), std::string::npos) << run.err;
+    }
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    for (int i = 0; i < 3; ++i) {
+        if (before[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], before[i]);
+    }
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
 }
 
 }  // namespace

@@ -442,6 +442,81 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
     }
 }
 
+// The marker and the pid file count only in a real runtime folder of the manager's own user that
+// nobody else may write, and the marker only for the manager process it names (and, with
+// "start=", started at that time): a marker that names an unrelated live process, or lies in a
+// folder another user planted, holds nothing back.
+TEST_F(Installing, OnlyTheManagersOwnMarkerInItsOwnFolderIsAFlash)
+{
+    const QString rt = tmp.path() + QStringLiteral("/rt");
+    const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
+    const QString manager = QStringLiteral("/opt/KRC7X/Quillon");
+    static int signalCount;
+    // 4242 runs the manager (started at tick 500), 4243 a shell.
+    setupsys::Processes().executable = [](pid_t pid) {
+        return pid == 4242 ? QStringLiteral("/opt/KRC7X/Quillon") : pid == 4243 ? QStringLiteral("/usr/bin/bash") : QString();
+    };
+    setupsys::Processes().startTime = [](pid_t pid) { return pid == 4242 ? 500LL : pid == 4243 ? 7LL : -1LL; };
+    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
+    using R = setupsys::CloseManagerResult;
+    const bool asRoot = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        const char* marker;
+        std::function<void()> folder;  // makes `rt`
+        R want;
+        bool markerKept;
+    } cases[] = {
+        {"the manager's marker", "4242\nstart=500\nexe=/opt/KRC7X/Quillon\n", [&] { QDir().mkpath(rt); }, R::Flashing, true},
+        {"an older manager's marker", "4242\n", [&] { QDir().mkpath(rt); }, R::Flashing, true},
+        {"a marker of an unrelated live process", "4243\n", [&] { QDir().mkpath(rt); }, R::StillRunning, false},
+        {"a marker whose process started later", "4242\nstart=499\n", [&] { QDir().mkpath(rt); }, R::StillRunning, false},
+        {"a marker with a damaged start", "4242\nstart=soon\n", [&] { QDir().mkpath(rt); }, R::StillRunning, false},
+        {"a folder that is a link", "4242\n",
+         [&] { QDir().mkpath(elsewhere); QFile::link(elsewhere, rt); }, R::NotRunning, true},
+        {"a folder others may write", "4242\n",
+         [&] { QDir().mkpath(rt); QFile::setPermissions(rt, QFile::Permissions(0x7777)); }, R::NotRunning, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(rt);
+        QDir(rt).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        c.folder();
+        const QString real = QFileInfo(rt).isSymLink() ? elsewhere : rt;
+        Write(real + QStringLiteral("/manager.pid"), "4242\n");
+        Write(real + QStringLiteral("/flashing"), c.marker);
+        signalCount = 0;
+        EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), c.want);
+        EXPECT_EQ(signalCount, c.want == R::StillRunning ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(real + QStringLiteral("/flashing")), c.markerKept);
+    }
+    if (!asRoot)
+        GTEST_SKIP() << "needs root to act as another user: a runtime folder of another user was not checked";
+    // A folder of another user at the name of Setup's own runtime folder is never read.
+    QFile::remove(rt);
+    QDir(rt).removeRecursively();
+    QDir().mkpath(rt);
+    Write(rt + QStringLiteral("/manager.pid"), "4242\n");
+    Write(rt + QStringLiteral("/flashing"), "1\n");
+    ASSERT_EQ(::chown(QFile::encodeName(rt).constData(), 4321, 4321), 0);
+    signalCount = 0;
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), R::NotRunning);
+    EXPECT_TRUE(QFileInfo::exists(rt + QStringLiteral("/flashing")));
+    // A manager of that user is found in the process table: the folder is its owner's and counts.
+    setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{4242}; };
+    static QString runtime;
+    runtime = rt;
+    setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList{runtime}; };
+    setupsys::Processes().ownerUid = [](pid_t) { return 4321L; };
+    Write(rt + QStringLiteral("/flashing"), "4242\nstart=500\n");
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), R::Flashing);
+    // Another uid's process with a folder of 4321: not its own, so no flash.
+    setupsys::Processes().ownerUid = [](pid_t) { return 4322L; };
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), R::StillRunning);
+    EXPECT_TRUE(QFileInfo::exists(rt + QStringLiteral("/flashing"))) << "another user's marker is not removed";
+}
+
 // A pid file that is a FIFO names no manager and holds nothing up.
 TEST_F(Installing, APidFileThatIsAFifoNamesNoManager)
 {

@@ -272,8 +272,39 @@ TEST(ManagerChannel, RealProcessTableSeesLiveProcessesOnly)
     EXPECT_EQ(setupsys::ManagerRuntimeDir(), QStringLiteral("/run/user/4321/quillon"));
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(setupsys::ManagerRuntimeDir(), QStringLiteral("/tmp/quillon-%1").arg(geteuid()));
+    // The marker's start time is the process's own, whatever its name holds.
+    EXPECT_EQ(setupsys::Processes().ownerUid(getpid()), static_cast<long>(geteuid()));
+    EXPECT_EQ(setupsys::Processes().ownerUid(0x7ffffff0), -1);
+    EXPECT_EQ(setupsys::Processes().startTime(0x7ffffff0), -1);
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    EXPECT_EQ(setupsys::Processes().startTime(getpid()), fields[19].toLongLong());
+    EXPECT_GT(setupsys::Processes().startTime(getpid()), 0);
     if (!saved.isNull())
         qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Without a runtime folder a per-user Setup locks in the user's own data folder: a name in /tmp
+// that another user made first cannot keep it out.
+TEST(SetupLock, APerUserRunWithoutARuntimeFolderLocksInItsOwnFolder)
+{
+    QTemporaryDir tmp;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_DATA_HOME", tmp.path().toUtf8());
+    setupsys::Hooks().effectiveUid = [] { return uid_t(4321); };
+    const QString lock = setupsys::CurrentLayout().lockDir;
+    setupsys::ResetHooks();
+    EXPECT_EQ(lock, tmp.path() + QStringLiteral("/quillon-setup"));
+    if (!saved.isNull())
+        qputenv("XDG_RUNTIME_DIR", saved);
+    if (savedData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedData);
 }
 
 class SystemState : public SetupMachine {};

@@ -270,6 +270,20 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
          }, true},
         {"picture made a link", [&] { QFile::remove(app + QStringLiteral("center.gif")); QFile::link(secret, app + QStringLiteral("center.gif")); }, true},
         {"checked text made writable by others", [&] { QFile::setPermissions(jpn, QFile::Permissions(0x6666)); }, false},
+        // Changed in place, through the very file that was checked: the installation stops whole.
+        {"manager truncated to a larger size", [&] {
+             ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("Quillon")).constData(), 1000000), 0);
+         }, false},
+        {"manager rewritten in place", [&] {
+             QFile f(app + QStringLiteral("Quillon"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray same = f.readAll();
+             ASSERT_TRUE(f.seek(0));
+             f.write(QByteArray(same.size(), '#'));
+         }, false},
+        {"picture cut short", [&] {
+             ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), 2), 0);
+         }, false},
     };
     const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
     static QString exe;
@@ -413,6 +427,49 @@ TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
     EXPECT_FALSE(Install());
     EXPECT_TRUE(BoxSays("belongs to another user")) << AllBoxes();
     EXPECT_TRUE(Tree(installDir()).empty());
+}
+
+// A system installation takes what root owns; of the user who ran sudo only what gives them no
+// rights (a text or a picture, never a program that runs as root); of anyone else nothing. A
+// refusal names the file and its owner and changes nothing.
+TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the owners of medium files were not checked";
+    const QString app = medium + QStringLiteral("Application/");
+    const struct {
+        const char* what;
+        QString path;
+        uid_t owner;
+        bool installs;
+    } cases[] = {
+        {"the manager of another user", app + QStringLiteral("Quillon"), 4243, false},
+        {"the manager of the invoking user", app + QStringLiteral("Quillon"), 4242, false},
+        {"the uninstaller of the invoking user", medium + QStringLiteral("Setup"), 4242, false},
+        {"a picture of another user", app + QStringLiteral("center.gif"), 4243, false},
+        {"setup.ini of another user", medium + QStringLiteral("setup.ini"), 4243, false},
+        {"the Application folder of another user", medium + QStringLiteral("Application"), 4243, false},
+        {"a picture of the invoking user", app + QStringLiteral("center.gif"), 4242, true},
+        {"a text of the invoking user", medium + QStringLiteral("SetupENU.json"), 4242, true},
+        {"the Application folder of the invoking user", medium + QStringLiteral("Application"), 4242, true},
+    };
+    qputenv("SUDO_UID", "4242");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const QByteArray path = QFile::encodeName(c.path);
+        ASSERT_EQ(::lchown(path.constData(), c.owner, c.owner), 0);
+        EXPECT_EQ(Install(), c.installs) << AllBoxes();
+        if (!c.installs) {
+            EXPECT_TRUE(BoxSays(qPrintable(c.path))) << AllBoxes();
+            EXPECT_TRUE(BoxSays(qPrintable(QStringLiteral("uid %1").arg(c.owner)))) << AllBoxes();
+            EXPECT_FALSE(QFileInfo::exists(installDir())) << AllBoxes();
+            EXPECT_FALSE(Store().keyExists(kUninstall));
+        }
+        ASSERT_EQ(::lchown(path.constData(), 0, 0), 0);
+        QDir(installDir()).removeRecursively();
+        QFile::remove(RegistryFile());
+    }
 }
 
 QStringList RealRuntimeDirs(pid_t pid)
@@ -642,6 +699,10 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
         Write(dirs, original);
     }
     qputenv("SUDO_UID", "1000");
+    // The launcher goes only into a folder of that user's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(invoker + QStringLiteral("/Schreibtisch")).constData(), 1000, 1000), 0);
+    }
     ASSERT_TRUE(Install()) << AllBoxes();
     const QString link = invoker + QStringLiteral("/Schreibtisch/Vexmoor Stavenor.desktop");
     EXPECT_TRUE(QFileInfo::exists(link));
@@ -652,12 +713,265 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
     // Removal takes it off that desktop again, with the heartbeat the manager kept in that
     // user's data folder.
     Write(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx"), "beat");
+    if (::geteuid() == 0) {
+        for (const char* mine : {"/.local/share/Quillon", "/.local/share/Quillon/Cfg.vx"})
+            ASSERT_EQ(::chown(QFile::encodeName(invoker + QLatin1String(mine)).constData(), 1000, 1000), 0);
+    }
     ASSERT_TRUE(Uninstall()) << AllBoxes();
     EXPECT_FALSE(QFileInfo::exists(link));
     EXPECT_FALSE(QFileInfo::exists(invoker + QStringLiteral("/.local/share/Quillon/Cfg.vx")));
     qunsetenv("SUDO_UID");
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user: the launcher's owner was not checked";
+}
+
+// Through sudo the launcher goes only into a real folder of the invoking user, reached through no
+// link, and becomes theirs with their group; anywhere else (a link to a system folder, a folder
+// of root's or of another user, a link above it) it is left out and named, and nothing is
+// written there. A launcher of that name that is not Setup's is left as it is.
+TEST_F(SystemInstall, SudoWritesTheLauncherOnlyIntoTheInvokersOwnFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the launcher's folder and owner were not checked";
+    const QString invoker = tmp.path() + QStringLiteral("/invoker");
+    const QString desktop = invoker + QStringLiteral("/Desktop");
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart");
+    const QString registryDir = root + QStringLiteral("/var/lib/quillon-setup");
+    const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
+    const QString name = QStringLiteral("/Vexmoor Stavenor.desktop");
+    const auto own = [](const QString& path, uid_t owner) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner, owner), 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString desktopSetting;  // XDG_DESKTOP_DIR of the user's user-dirs.dirs; empty: ~/Desktop
+        QString watched;         // a folder where nothing may appear
+        bool made;
+    } cases[] = {
+        {"a real folder of theirs", [&] { QDir().mkpath(desktop); own(desktop, 4242); }, {}, {}, true},
+        {"a link to the system autostart folder",
+         [&] { QDir().mkpath(autostart); QFile::link(autostart, desktop); }, {}, {}, false},
+        {"their setting naming Setup's registry folder", [&] { QDir().mkpath(registryDir); }, registryDir,
+         registryDir, false},
+        {"a folder of another user", [&] { QDir().mkpath(desktop); own(desktop, 4243); }, {}, desktop, false},
+        {"a folder of theirs below a link",
+         [&] { QDir().mkpath(elsewhere + QStringLiteral("/Desktop")); own(elsewhere + QStringLiteral("/Desktop"), 4242);
+               QFile::link(elsewhere, invoker + QStringLiteral("/linked")); },
+         invoker + QStringLiteral("/linked/Desktop"), elsewhere + QStringLiteral("/Desktop"), false},
+    };
+    qputenv("SUDO_UID", "4242");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(invoker).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(invoker);
+        if (!c.desktopSetting.isEmpty())
+            Write(invoker + QStringLiteral("/.config/user-dirs.dirs"),
+                  "XDG_DESKTOP_DIR=\"" + c.desktopSetting.toUtf8() + "\"\n");
+        c.make();
+        const std::set<std::string> before = c.watched.isEmpty() ? std::set<std::string>() : Entries(c.watched);
+        InstallNotes notes;
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(medium, &config));
+        boxes.clear();
+        EXPECT_TRUE(InstallPackage(medium, config, &notes)) << AllBoxes();
+        const QString where = c.desktopSetting.isEmpty() ? desktop : c.desktopSetting;
+        if (c.made) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(where + name).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 4242u);
+            EXPECT_EQ(st.st_gid, 4242u);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_TRUE(notes.leftOut.isEmpty()) << notes.leftOut.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(Entries(c.watched), before);
+            // The system autostart entry is root's own, with "min", not the launcher.
+            EXPECT_EQ(QFileInfo(autostart + name).ownerId(), 0u);
+            EXPECT_TRUE(Read(autostart + name).contains("\" \"min\"")) << Read(autostart + name).toStdString();
+            ASSERT_EQ(notes.leftOut.size(), 1);
+            EXPECT_TRUE(notes.leftOut[0].contains(QLatin1String("No desktop launcher was made"))) << notes.leftOut[0].toStdString();
+        }
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        if (!c.watched.isEmpty()) {
+            EXPECT_EQ(Entries(c.watched), before);
+        }
+        QFile::remove(invoker + QStringLiteral("/.config/user-dirs.dirs"));
+    }
+    // Their own launcher of the same name stays as it is, through the installation and the removal.
+    QDir(invoker).removeRecursively();
+    QDir().mkpath(desktop);
+    own(desktop, 4242);
+    Write(desktop + name, "[Desktop Entry]\nExec=/home/them/.local/share/KRC7X/Quillon\n");
+    own(desktop + name, 4242);
+    InstallNotes notes;
+    SetupConfig config;
+    ASSERT_TRUE(ReadSetupConfig(medium, &config));
+    EXPECT_TRUE(InstallPackage(medium, config, &notes)) << AllBoxes();
+    EXPECT_EQ(Read(desktop + name), QByteArray("[Desktop Entry]\nExec=/home/them/.local/share/KRC7X/Quillon\n"));
+    ASSERT_EQ(notes.leftOut.size(), 1);
+    EXPECT_TRUE(notes.leftOut[0].contains(desktop + name)) << notes.leftOut[0].toStdString();
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_TRUE(QFileInfo::exists(desktop + name));
+    // Their data folder made a link to a folder of root's: root removes no heartbeat there.
+    const QString rootsOwn = tmp.path() + QStringLiteral("/roots-own");
+    Write(rootsOwn + QStringLiteral("/Cfg.vx"), "root's");
+    QDir().mkpath(invoker + QStringLiteral("/.local/share"));
+    ASSERT_TRUE(QFile::link(rootsOwn, invoker + QStringLiteral("/.local/share/Quillon")));
+    ASSERT_TRUE(Install()) << AllBoxes();
+    ASSERT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_TRUE(QFileInfo::exists(rootsOwn + QStringLiteral("/Cfg.vx")));
+    qunsetenv("SUDO_UID");
+}
+
+// Entries of the same names that are not Setup's (another program's autostart entry, a menu
+// entry of the user's own) are neither replaced nor removed, and the installation names them.
+TEST_F(SystemInstall, EntriesOfOthersWithTheSameNameAreLeftAlone)
+{
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart/Vexmoor Stavenor.desktop");
+    const QString menuEntry = Menu() + QStringLiteral("/Vexmoor Stavenor.desktop");
+    const QString launcher = home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop");
+    const QByteArray foreign = "[Desktop Entry]\nType=Application\nExec=/usr/bin/foreign-agent\n";
+    for (const QString& path : {autostart, menuEntry, launcher}) {
+        SCOPED_TRACE(path.toStdString());
+        Write(path, foreign);
+        InstallNotes notes;
+        SetupConfig config;
+        ASSERT_TRUE(ReadSetupConfig(medium, &config));
+        boxes.clear();
+        printed.clear();
+        (void)InstallPackage(medium, config, &notes);
+        EXPECT_EQ(Read(path), foreign);
+        EXPECT_TRUE(AllBoxes().find(path.toStdString()) != std::string::npos ||
+                    notes.leftOut.join(' ').contains(path))
+            << AllBoxes() << notes.leftOut.join(' ').toStdString();
+        (void)Uninstall();
+        EXPECT_EQ(Read(path), foreign);
+        EXPECT_TRUE(printed.join(' ').contains(path)) << printed.join(' ').toStdString();
+        QFile::remove(path);
+        ASSERT_TRUE(Install()) << AllBoxes();
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+// A reinstallation under other names (AppName, APPFileName) closes a manager that runs under the
+// old name and removes what the old names made: after the removal nothing of either is left.
+TEST_F(SystemInstall, AReinstallUnderOtherNamesLeavesNothingAfterRemoval)
+{
+    const struct {
+        const char* what;
+        const char* appName;
+        const char* fileName;
+    } cases[] = {
+        {"AppName", "Other Name", "Quillon"},
+        {"APPFileName", "Vexmoor Stavenor", "Manager2"},
+        {"both", "Other Name", "Manager2"},
+    };
+    static QString oldManager;
+    static bool alive;
+    static int signalled;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        QDir(home + QStringLiteral("/Desktop")).removeRecursively();
+        QDir().mkpath(home + QStringLiteral("/Desktop"));
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+        MakeMedium();
+        ASSERT_TRUE(Install()) << AllBoxes();
+        // The old manager runs while the new names are installed.
+        oldManager = installDir() + QStringLiteral("/Quillon");
+        alive = true;
+        signalled = 0;
+        setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{4242}; };
+        setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? oldManager : QString(); };
+        setupsys::Processes().sendTerminate = [](pid_t) { ++signalled; alive = false; return true; };
+        Write(medium + QStringLiteral("setup.ini"),
+              QByteArray("[Customized_Setting]\nAPPFolderName=KRC7X\nAPPFileName=") + c.fileName +
+                  "\n[Startup]\nAppName=" + c.appName + "\n");
+        if (QLatin1String(c.fileName) != QLatin1String("Quillon")) {
+            ASSERT_TRUE(QFile::rename(medium + QStringLiteral("Application/Quillon"),
+                                      medium + QStringLiteral("Application/") + QLatin1String(c.fileName)));
+        }
+        boxes.clear();
+        ASSERT_TRUE(Install()) << AllBoxes();
+        EXPECT_EQ(signalled, 1);
+        EXPECT_EQ(Store().valueNames(kRun), QStringList{QLatin1String(c.appName)});
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        EXPECT_TRUE(Entries(root + QStringLiteral("/etc/xdg/autostart")).empty());
+        EXPECT_TRUE(Entries(root + QStringLiteral("/usr/local/share/applications")).empty());
+        EXPECT_TRUE(Entries(home + QStringLiteral("/Desktop")).empty());
+        EXPECT_TRUE(Store().keys().isEmpty()) << Store().keys().join(QLatin1Char(' ')).toStdString();
+        for (const char* name : {"Quillon", "Manager2"})
+            EXPECT_FALSE(QFileInfo::exists(installDir() + QLatin1Char('/') + QLatin1String(name))) << name;
+    }
+}
+
+// What the installation would fail on half-way is refused before anything changes: a name with
+// no room left for ".desktop" and the temporary name, a text table the installed wizard would
+// refuse (larger than its bound). The longest names that fit install and go.
+TEST_F(SystemInstall, NamesWithoutRoomAndOversizedTextsAreRefusedFirst)
+{
+    const QByteArray ini = medium.toUtf8() + "setup.ini";
+    const struct {
+        const char* what;
+        QByteArray setupIni;
+        qint64 textSize;  // the size of SetupCHS.json, 0: as it is
+        bool installs;
+        const char* says;
+    } cases[] = {
+        {"AppName of 239 bytes", "[Startup]\nAppName=" + QByteArray(239, 'a') + "\n", 0, true, nullptr},
+        {"AppName of 240 bytes", "[Startup]\nAppName=" + QByteArray(240, 'a') + "\n", 0, false, "at most 239 bytes"},
+        {"APPFileName of 248 bytes", "[Customized_Setting]\nAPPFileName=" + QByteArray(248, 'q') + "\n", 0, false,
+         "at most 247 bytes"},
+        {"a text table over its bound", "[Startup]\nAppName=Vexmoor Stavenor\n", 256 * 1024 + 1, false,
+         "SetupCHS.json"},
+    };
+    const QByteArray text = Read(medium + QStringLiteral("SetupCHS.json"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(medium + QStringLiteral("setup.ini"), c.setupIni);
+        QByteArray table = text;
+        if (c.textSize > 0)
+            table += QByteArray(c.textSize - table.size(), ' ');
+        Write(medium + QStringLiteral("SetupCHS.json"), table);
+        boxes.clear();
+        EXPECT_EQ(InstallReporting(), c.installs) << AllBoxes();
+        if (c.installs) {
+            EXPECT_TRUE(Uninstall()) << AllBoxes();
+        } else {
+            EXPECT_TRUE(BoxSays(c.says)) << AllBoxes();
+            EXPECT_TRUE(Entries(root).empty() || Entries(root) == std::set<std::string>{}) << AllBoxes();
+            EXPECT_TRUE(Store().keys().isEmpty());
+        }
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    }
+}
+
+// A setup.ini saved as UTF-16 with its byte order mark (either order) is read as such.
+TEST_F(SystemInstall, AUtf16SetupIniIsRead)
+{
+    const QString text = QStringLiteral("[Startup]\r\nAppName=Stavenor \u00e9\u4e2d\r\n[Customized_Setting]\r\nAPPFileName=Mgr\r\n");
+    for (const bool little : {true, false}) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar ch : text) {
+            const char lo = static_cast<char>(ch.unicode() & 0xff);
+            const char hi = static_cast<char>(ch.unicode() >> 8);
+            bytes.append(little ? lo : hi);
+            bytes.append(little ? hi : lo);
+        }
+        Write(medium + QStringLiteral("setup.ini"), bytes);
+        SetupConfig c;
+        ASSERT_TRUE(ReadSetupConfig(medium, &c)) << c.error.toStdString();
+        EXPECT_EQ(c.appName, QStringLiteral("Stavenor \u00e9\u4e2d")) << little;
+        EXPECT_EQ(c.managerFileName, QStringLiteral("Mgr")) << little;
+        // Cut by a byte: refused with a message rather than read as something else.
+        Write(medium + QStringLiteral("setup.ini"), bytes.left(bytes.size() - 1));
+        EXPECT_FALSE(ReadSetupConfig(medium, &c));
+        EXPECT_TRUE(c.error.contains(QLatin1String("UTF-16"))) << c.error.toStdString();
+    }
 }
 
 TEST_F(SystemInstall, RemovalLeavesNoEmptyKeyAndNoHeartbeat)

@@ -254,10 +254,10 @@ protected:
     {
         QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
         dlg.startButton()->click();
-        while (spy.count() < 2)
-            ASSERT_TRUE(spy.wait(10000));
+        // The worker emits into the spy: it is read only once the worker has ended.
         dlg.waitForWorker();
         QCoreApplication::processEvents();
+        ASSERT_EQ(spy.count(), 2);
     }
     setupsys::LanguageTable texts;
 };
@@ -363,10 +363,9 @@ TEST_F(Wizard, ReturnAndTabDriveTheWizard)
     EXPECT_EQ(QApplication::focusWidget(), dlg.startButton());
     QSignalSpy spy(&dlg, &CSetupDlg::SetupProgress);
     key(Qt::Key_Return);
-    while (spy.count() < 2)
-        ASSERT_TRUE(spy.wait(5000));
     dlg.waitForWorker();
     QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(runs.load(), 1);
     // Finished: Finish has the focus, Tab reaches the launch box, Space toggles it, Return on it
     // presses Finish.
@@ -425,17 +424,34 @@ TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
     dlg.startButton()->click();
     dlg.startButton()->click();  // disabled at once
     dlg.StartSetupThread(CSetupDlg::kInstall);
-    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
-    while (spy.count() < 2)
-        ASSERT_TRUE(spy.wait(5000));
     dlg.waitForWorker();
     QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(spy[0][0].toInt(), CSetupDlg::kInstallStarted);
     EXPECT_EQ(spy[1][0].toInt(), CSetupDlg::kInstallFinished);
     EXPECT_TRUE(spy[1][2].toBool());
     EXPECT_EQ(dlg.state(), CSetupDlg::State::Finished);
     EXPECT_EQ(dlg.headingText()->caption(), T(7));
+}
+
+// A removal that leaves something says so on its finished page, naming what stays.
+TEST_F(Wizard, ARemovalThatLeavesSomethingSaysWhat)
+{
+    {
+        CSetupDlg dlg(medium, CSetupDlg::kInstall);
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
+    }
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart");
+    Unchangeable lock(autostart);
+    ASSERT_TRUE(lock.ok());
+    boxes.clear();
+    CSetupDlg dlg(installDir() + QStringLiteral("/Uninstall/"), CSetupDlg::kUninstall);
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
+    EXPECT_EQ(dlg.headingText()->caption(), T(setuptext::kRemoveFailed));
+    EXPECT_TRUE(dlg.detailText()->caption().contains(autostart + QStringLiteral("/Vexmoor Stavenor.desktop")))
+        << dlg.detailText()->caption().toStdString();
+    EXPECT_EQ(g_setupFailed, 1);
 }
 
 TEST_F(Wizard, RealInstallThroughTheWizard)
@@ -482,7 +498,7 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
         for (int mode : {CSetupDlg::kInstall, CSetupDlg::kUninstall}) {
             // The note of a finished installation, with a desktop folder of a common length.
             const QString note = mode == CSetupDlg::kInstall
-                                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop")}, &table)
+                                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop"), {}}, &table)
                                      : QString();
             for (int run : {0, 1, 2}) {
                 const bool ok = run != 1;
