@@ -23,8 +23,13 @@ sfdisk -q "$images/disk-1.img" <<<"label: dos
 63,,83" || exit 1
 sfdisk -q "$images/disk-2.img" <<<"label: dos
 300,,83" || exit 1
-sgdisk -q -a 1 -n 1:34:0 "$images/disk-3.img" >/dev/null || exit 1
-sgdisk -q -n 1:2048:0 "$images/disk-4.img" >/dev/null || exit 1
+# (sgdisk -q writes nothing to a disk without a table: no -q here, and a check that the table is there.)
+sgdisk -o -a 1 -n 1:34:0 "$images/disk-3.img" >/dev/null || exit 1
+sgdisk -o -n 1:2048:0 "$images/disk-4.img" >/dev/null || exit 1
+for i in 3:34 4:2048; do
+  sgdisk -p "$images/disk-${i%:*}.img" 2>/dev/null | grep -qE "^ +1 +${i#*:} " ||
+    { echo "sgdisk laid no partition at ${i#*:} on disk ${i%:*}"; exit 1; }
+done
 mkfs.ext4 -q -F "$images/disk-5.img" >/dev/null 2>&1 || exit 1
 
 args=()
@@ -44,5 +49,15 @@ done
 if ! e2fsck -fn "$images/disk-5.img" >/dev/null 2>&1; then
   echo "FAIL e2fsck -fn of the ext4 disk:"; e2fsck -fn "$images/disk-5.img"; failed=1
 fi
+# The GPT check can fail: a copy of a GPT disk with one byte of its entry array changed does not
+# pass it.
+for i in 3 4; do
+  cp --sparse=always "$images/disk-$i.img" "$images/changed.img"
+  printf '\x5a' | dd of="$images/changed.img" bs=1 seek=$((2 * 512 + 56)) conv=notrunc status=none
+  if sgdisk -v "$images/changed.img" 2>&1 | grep -q "No problems found"; then
+    echo "FAIL sgdisk -v finds no problem on GPT disk $i with its entry array changed"; failed=1
+  fi
+  rm -f "$images/changed.img"
+done
 ((failed == 0)) && echo "PASS the partition tables and the file system check clean"
 exit $((failed || code))
