@@ -52,6 +52,12 @@ public:
         Check("descriptor", number_);
         return inner_->QueryStorageDescriptor(out);
     }
+    bool Flush() override
+    {
+        Check("flush", number_);
+        return inner_->Flush();
+    }
+    bool WriteRefused() const override { return inner_->WriteRefused(); }
 
 private:
     std::unique_ptr<Drive> inner_;

@@ -44,6 +44,13 @@ public:
     // ATA IDENTIFY DEVICE: the 512 data bytes as the drive sends them.
     [[nodiscard]] virtual bool AtaIdentify(uint8_t data[512]) = 0;
     [[nodiscard]] virtual bool QueryStorageDescriptor(StorageDescriptor& out) = 0;
+    // Makes what was written durable on the medium (fdatasync on a block device, which sends the
+    // drive's cache flush); false when it failed. A drive without a volatile cache of its own
+    // (an in-memory fake) has nothing to flush.
+    [[nodiscard]] virtual bool Flush() { return true; }
+    // Whether the last failed WriteAt was refused by the running system (the kernel keeps the
+    // disk for itself, e.g. as active swap: EBUSY, EPERM, ETXTBSY), not lost to an I/O error.
+    [[nodiscard]] virtual bool WriteRefused() const { return false; }
 };
 
 class DriveProvider {
@@ -63,7 +70,7 @@ void SetDriveProvider(std::shared_ptr<DriveProvider> provider);
 void FormatPhysicalDrivePath(int number, char out[128]);
 
 // A check run before every open, read, write and IDENTIFY of a drive, with the operation's name
-// ("open", "read", "write", "identify", "descriptor") and the drive number. Test builds install
+// ("open", "read", "write", "identify", "descriptor", "flush") and the drive number. Test builds install
 // one that fails the running test when a drive is touched on the GUI thread while its event loop
 // runs (tests/support/gui_thread_guard.h); the program installs none. nullptr removes it.
 using DriveAccessCheck = void (*)(const char* operation, int number);

@@ -388,6 +388,7 @@ int64_t LinuxDrive::ReadAt(int64_t offset, void* buffer, uint32_t length)
 
 int64_t LinuxDrive::WriteAt(int64_t offset, const void* buffer, uint32_t length)
 {
+    writeRefused_ = false;
     if (length == 0)
         return 0;
     if (buffer == nullptr || offset < 0 || offset % kSectorSize != 0 || length % kSectorSize != 0) {
@@ -402,9 +403,21 @@ int64_t LinuxDrive::WriteAt(int64_t offset, const void* buffer, uint32_t length)
     do {
         done = ops_.pwrite(fd_, bounce, length, static_cast<off_t>(offset));
     } while (done < 0 && errno == EINTR);
-    if (done < 0)
+    if (done < 0) {
+        writeRefused_ = errno == EBUSY || errno == EPERM || errno == ETXTBSY;
         return -1;
+    }
+    writeRefused_ = false;
     return static_cast<int64_t>(std::min<size_t>(static_cast<size_t>(done), length));
+}
+
+bool LinuxDrive::Flush()
+{
+    int result;
+    do {
+        result = ::fdatasync(fd_);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool LinuxDrive::AtaIdentify(uint8_t data[512])

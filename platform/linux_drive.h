@@ -87,6 +87,11 @@ public:
     // Vendor, product and revision from sysfs (else standard INQUIRY), serial from VPD page 0x80
     // (sysfs vpd_pg80, else INQUIRY EVPD); false when neither product nor serial is known.
     [[nodiscard]] bool QueryStorageDescriptor(StorageDescriptor& out) override;
+    // fdatasync: on a block device the kernel sends the drive's cache flush.
+    [[nodiscard]] bool Flush() override;
+    // The last failed pwrite ended with EBUSY, EPERM or ETXTBSY (a disk the kernel keeps, e.g.
+    // active swap).
+    [[nodiscard]] bool WriteRefused() const override { return writeRefused_; }
 
     [[nodiscard]] const std::string& path() const { return path_; }
 
@@ -106,6 +111,7 @@ private:
     std::string sysfsDiskDir_;
     uint8_t* bounce_ = nullptr;
     uint32_t bounceSize_ = 0;
+    bool writeRefused_ = false;
 };
 
 // Drive numbers 0 to 15 are the disks ListLinuxDisks names at the time of each Open.

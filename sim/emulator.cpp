@@ -61,6 +61,7 @@ struct DriveRuntime {
     Channel channel;
     DriveFaults faults;
     uint64_t lowSectorWrites = 0;
+    uint64_t flushes = 0;  // cache flushes the host sent
     int32_t mailboxLba = -1;      // -1: not computed yet
     bool storeDirty = false;      // the store differs from its sector file
     // What the store was last laid out for: a change of any of these lays it out again.
@@ -785,6 +786,23 @@ std::vector<std::string> Emulator::MalformedRequests() const
 {
     std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
     return impl_->malformed;
+}
+
+bool Emulator::Flush(int drive)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots || HostDriveSectors(impl_->scenario, drive) == 0)
+        return false;
+    ++impl_->drives[static_cast<size_t>(drive)].flushes;
+    return true;
+}
+
+uint64_t Emulator::Flushes(int drive) const
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return 0;
+    return impl_->drives[static_cast<size_t>(drive)].flushes;
 }
 
 uint64_t Emulator::LowSectorWrites(int drive) const

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] int64_t Write(int drive, int64_t offset, const void* buffer, uint32_t length);
     [[nodiscard]] bool Identify(int drive, uint8_t data[512]);
     [[nodiscard]] bool Descriptor(int drive, platform::StorageDescriptor& out);
+    // A cache flush of the drive (its sectors are kept in memory, so it only counts).
+    [[nodiscard]] bool Flush(int drive);
 
     // ---- Faults and channel ----------------------------------------------------------------
     void SetFaults(int drive, const DriveFaults& faults);
@@ -92,6 +94,8 @@ public:
     [[nodiscard]] std::vector<std::string> MalformedRequests() const;
     // Host writes that reached sectors 0 to 9 of a drive (the transport must never make one).
     [[nodiscard]] uint64_t LowSectorWrites(int drive) const;
+    // Cache flushes the host sent to a drive.
+    [[nodiscard]] uint64_t Flushes(int drive) const;
     // Commands carried out (retries answered from the stored answer not counted).
     [[nodiscard]] uint64_t CommandsExecuted() const;
     // Direct sector access for tests and tools; not logged, no channel.

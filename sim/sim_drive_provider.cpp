@@ -24,6 +24,7 @@ public:
     {
         return emulator_->Descriptor(number_, out);
     }
+    bool Flush() override { return emulator_->Flush(number_); }
 
 private:
     std::shared_ptr<Emulator> emulator_;

@@ -113,7 +113,7 @@ bool MailboxKeeper::Keep(int64_t offset)
         return false;
     // What a process before this one left on the disks goes back before anything is read to be
     // kept (the first keep of a process precedes its first knock).
-    ReplayMailboxJournal();
+    ReplayMailboxJournal(handle_);
     KeptSector& sector = kept_[count_];
     if (!ReadRawSector(handle_, offset, sector.content, sizeof(sector.content)))
         return false;

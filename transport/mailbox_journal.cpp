@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/fd_io.h"
 #include "transport/codec.h"
@@ -90,9 +94,13 @@ public:
         const int fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                                 0600);
         if (fd < 0)
-            return false;
-        const bool ok = platform::WriteFully(fd, data, size);
-        return ::close(fd) == 0 && ok;
+            return Failed();
+        bool ok = platform::WriteFully(fd, data, size);
+        if (!ok)
+            (void)Failed();
+        if (::close(fd) != 0 && ok)
+            ok = Failed();
+        return ok;
     }
     bool Sync(const std::string& name) override
     {
@@ -100,23 +108,31 @@ public:
             return false;
         const int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
-            return false;
-        const bool ok = ::fsync(fd) == 0;
+            return Failed();
+        const bool ok = ::fsync(fd) == 0 || Failed();
         ::close(fd);
         return ok;
     }
     bool Rename(const std::string& from, const std::string& to) override
     {
-        return dir_ >= 0 && ::renameat(dir_, from.c_str(), dir_, to.c_str()) == 0;
+        return dir_ >= 0 && (::renameat(dir_, from.c_str(), dir_, to.c_str()) == 0 || Failed());
     }
     bool Remove(const std::string& name) override
     {
         return dir_ >= 0 && (::unlinkat(dir_, name.c_str(), 0) == 0 || errno == ENOENT);
     }
-    bool SyncFolder() override { return dir_ >= 0 && ::fsync(dir_) == 0; }
+    bool SyncFolder() override { return dir_ >= 0 && (::fsync(dir_) == 0 || Failed()); }
     std::string Where() const override { return folder_; }
+    std::string LastError() const override { return lastError_; }
 
 private:
+    // Keeps why the step failed (errno) for the message; false.
+    bool Failed()
+    {
+        lastError_ = ErrnoText(errno);
+        return false;
+    }
+
     // Makes the missing folders of the path (the journal's own with 0700), then opens the
     // journal's folder without following a link and checks who may write it.
     int OpenFolder(std::string& reason) const
@@ -158,6 +174,8 @@ private:
             reason = "it belongs to another user";
         } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
             reason = "others may write it";
+        } else if (struct statvfs vfs {}; ::fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
+            reason = "it is on a read-only file system";
         } else {
             return fd;
         }
@@ -167,6 +185,7 @@ private:
 
     std::string folder_;
     int dir_ = -1;
+    std::string lastError_;
 };
 
 class MemoryJournalFiles final : public MailboxJournalFiles {
@@ -343,6 +362,19 @@ std::string SectorText(const MailboxJournalRecord& r)
 
 // ---- Messages -------------------------------------------------------------------------------
 
+// Standard error and the report hook (the manager's event log).
+void TellNote(const MailboxJournalNote& note)
+{
+    std::fprintf(stderr, "Quillon: %s\n", note.text.c_str());
+    MailboxJournalReport report;
+    {
+        std::lock_guard<std::mutex> guard(TheSeam().lock);
+        report = TheSeam().report;
+    }
+    if (report)
+        report(note);
+}
+
 void Tell(MailboxJournalNote::Kind kind, const MailboxJournalRecord* r, const std::string& text)
 {
     MailboxJournalNote note;
@@ -353,14 +385,7 @@ void Tell(MailboxJournalNote::Kind kind, const MailboxJournalRecord* r, const st
         note.lba = static_cast<uint32_t>(r->byteOffset / 512);
         note.disk = DiskText(*r);
     }
-    std::fprintf(stderr, "Quillon: %s\n", text.c_str());
-    MailboxJournalReport report;
-    {
-        std::lock_guard<std::mutex> guard(TheSeam().lock);
-        report = TheSeam().report;
-    }
-    if (report)
-        report(note);
+    TellNote(note);
 }
 
 // ---- Going through the journal ---------------------------------------------------------------
@@ -383,6 +408,24 @@ void Release(const std::string& name)
     held.erase(std::remove(held.begin(), held.end(), name), held.end());
 }
 
+// True the first time `key` is asked for since the start (what waits is told once per start).
+bool FirstTime(const std::string& key)
+{
+    auto& told = g_transport.journalTold;
+    if (std::find(told.begin(), told.end(), key) != told.end())
+        return false;
+    told.push_back(key);
+    return true;
+}
+
+// A record's name without its drive number: the disk's identity and the LBA, which stay the
+// same when the disk comes back under another number.
+std::string NameTail(const std::string& name)
+{
+    const size_t dash = name.find('-');
+    return dash == std::string::npos ? name : name.substr(dash + 1);
+}
+
 // True for a sector that one of our exchanges leaves: a knock sector, a request (our signature
 // and a matching CRC after descrambling), or the controller's answer to one (a matching CRC).
 bool HoldsOurSector(const uint8_t sector[512])
@@ -403,47 +446,207 @@ bool Drop(MailboxJournalFiles& files, const std::string& name)
     return files.Remove(name);
 }
 
-// Writes the kept content back and reads it back; true when the sector holds it.
-bool WriteBack(platform::Drive* handle, int64_t offset, const uint8_t content[512])
+// The record a keep of `offset` on `handle` makes (without content), for messages.
+MailboxJournalRecord RecordOf(platform::Drive* handle, int64_t offset)
 {
-    bool written = WriteRawSector(handle, offset, content, 512);
-    if (!written)
-        written = WriteRawSector(handle, offset, content, 512);
-    uint8_t again[512];
-    return written && ReadRawSector(handle, offset, again, sizeof(again)) && std::memcmp(again, content, 512) == 0;
+    MailboxJournalRecord r;
+    r.drive = platform::PhysicalDriveNumber(handle);
+    r.byteOffset = offset;
+    ReadDiskIdentity(handle, r);
+    return r;
 }
 
-void ReplayRecord(MailboxJournalFiles& files, const std::string& name)
+enum class WriteBackResult {
+    Done,        // written, flushed to the medium and read back equal
+    Failed,      // not written (after one retry), or it does not read back equal
+    Refused,     // the running system refused the write (the disk is its own now, e.g. swap)
+    NotDurable,  // written, but the drive's cache flush failed
+};
+
+// Writes the kept content back, has the drive put it on its medium, and reads it back.
+WriteBackResult WriteBack(platform::Drive* handle, int64_t offset, const uint8_t content[512])
+{
+    bool written = WriteRawSector(handle, offset, content, 512);
+    if (!written && !handle->WriteRefused())
+        written = WriteRawSector(handle, offset, content, 512);
+    if (!written)
+        return handle->WriteRefused() ? WriteBackResult::Refused : WriteBackResult::Failed;
+    if (!handle->Flush())
+        return WriteBackResult::NotDurable;
+    uint8_t again[512];
+    return ReadRawSector(handle, offset, again, sizeof(again)) && std::memcmp(again, content, 512) == 0
+        ? WriteBackResult::Done
+        : WriteBackResult::Failed;
+}
+
+// The drives present and what their disks say of themselves, read once per pass through the
+// journal. `open` is a handle open already (its disk's lock is held through it): that disk is
+// read through it, never opened a second time.
+class PresentDisks {
+public:
+    explicit PresentDisks(platform::Drive* open) : open_(open) {}
+    [[nodiscard]] platform::Drive* Open() const { return open_; }
+    // The drives whose disk is the record's disk. A disk that tells nothing of itself is known
+    // only by the drive it was recorded at.
+    [[nodiscard]] std::vector<int> Matching(const MailboxJournalRecord& r)
+    {
+        if (!read_)
+            Read();
+        std::vector<int> drives;
+        for (const auto& [drive, identity] : disks_) {
+            if (SameDisk(r, identity) && (r.identityKind != 0 || drive == r.drive))
+                drives.push_back(drive);
+        }
+        return drives;
+    }
+
+private:
+    void Read()
+    {
+        read_ = true;
+        const int openNumber = open_ != nullptr ? platform::PhysicalDriveNumber(open_) : -1;
+        for (int number = 0; number < platform::kMaxPhysicalDrives; ++number) {
+            MailboxJournalRecord identity;
+            if (number == openNumber) {
+                ReadDiskIdentity(open_, identity);
+            } else {
+                DriveByNumber drive(number);
+                if (drive.Get() == nullptr)
+                    continue;
+                ReadDiskIdentity(drive.Get(), identity);
+            }
+            disks_.emplace_back(number, identity);
+        }
+    }
+
+    platform::Drive* open_;
+    bool read_ = false;
+    std::vector<std::pair<int, MailboxJournalRecord>> disks_;
+};
+
+// What a record that does not check still tells of itself: its drive, LBA and disk when its
+// bytes are of the right size and mark, else the drive and LBA of its name; false for neither.
+bool ReadableParts(const std::string& name, const std::vector<uint8_t>& bytes, MailboxJournalRecord& r, bool& disk)
+{
+    disk = false;
+    if (bytes.size() == kMailboxJournalRecordBytes && std::memcmp(bytes.data(), kRecordMark, sizeof(kRecordMark)) == 0) {
+        const uint32_t drive = protocol::LoadLe32(bytes.data() + 8);
+        const int64_t offset = static_cast<int64_t>(LoadLe64(bytes.data() + 16));
+        if (drive < static_cast<uint32_t>(platform::kMaxPhysicalDrives) && offset >= kFirstWritableByte
+            && offset % 512 == 0 && offset / 512 <= UINT32_MAX && bytes[100] <= 2) {
+            r.drive = static_cast<int32_t>(drive);
+            r.byteOffset = offset;
+            std::memcpy(r.identity, bytes.data() + 32, sizeof(r.identity));
+            r.identityKind = bytes[100];
+            disk = true;
+            return true;
+        }
+    }
+    int drive = -1;
+    unsigned long long hash = 0;
+    long long lba = -1;
+    char tail[8] = {};
+    if (std::sscanf(name.c_str(), "drive%2d-%16llx-lba%lld%7s", &drive, &hash, &lba, tail) == 4
+        && std::strcmp(tail, kRecordSuffix) == 0 && drive >= 0 && drive < platform::kMaxPhysicalDrives
+        && lba * 512 >= kFirstWritableByte && lba <= UINT32_MAX) {
+        r.drive = drive;
+        r.byteOffset = lba * 512;
+        return true;
+    }
+    return false;
+}
+
+// A record that cannot be read or does not check is set aside and named, with its disk and
+// sector as far as they can be read; nothing is ever written from it.
+void SetAsideDamaged(MailboxJournalFiles& files, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    Release(name);
+    const std::string aside = name + kDamagedSuffix;
+    const bool setAside = files.Rename(name, aside) && files.SyncFolder();
+    const std::string kept = files.Where() + "/" + (setAside ? aside : name);
+    std::string text = "the mailbox journal record " + files.Where() + "/" + name
+        + " is damaged or cannot be read; nothing is written from it" + (setAside ? " (kept as " + aside + ")" : "");
+    MailboxJournalRecord r;
+    bool disk = false;
+    const bool known = ReadableParts(name, bytes, r, disk);
+    if (known) {
+        char path[128];
+        platform::FormatPhysicalDrivePath(r.drive, path);
+        text += ". It kept sector " + std::to_string(r.byteOffset / 512) + " of drive " + std::to_string(r.drive) + " ("
+            + path + (disk ? ", " + DiskText(r) : std::string()) + ")";
+    } else {
+        text += ". Which disk it kept cannot be read from it";
+    }
+    text += ", which may still hold a sector of this manager's exchange in place of the disk's own content: check "
+            "that sector with the disk's own tools (a partition table or file system check) and mend it from a "
+            "backup when it is damaged, then remove "
+        + kept;
+    MailboxJournalNote note;
+    note.kind = MailboxJournalNote::Kind::Damaged;
+    if (known) {
+        note.drive = r.drive;
+        note.lba = static_cast<uint32_t>(r.byteOffset / 512);
+        if (disk)
+            note.disk = DiskText(r);
+    }
+    note.text = text;
+    TellNote(note);
+}
+
+void ReplayRecord(MailboxJournalFiles& files, const std::string& name, PresentDisks& disks)
 {
     std::vector<uint8_t> bytes;
     MailboxJournalRecord r;
-    if (!files.Read(name, bytes, kMailboxJournalRecordBytes) || !DecodeMailboxJournalRecord(bytes.data(), bytes.size(), r)
-        || MailboxJournalRecordName(r) != name) {
-        Release(name);
-        const std::string aside = name + kDamagedSuffix;
-        const bool setAside = files.Rename(name, aside) && files.SyncFolder();
-        Tell(MailboxJournalNote::Kind::Damaged, nullptr,
-             "the mailbox journal record " + files.Where() + "/" + name
-                 + " is damaged or cannot be read; nothing is written from it"
-                 + (setAside ? " (kept as " + aside + ")" : std::string()));
+    const bool read = files.Read(name, bytes, kMailboxJournalRecordBytes);
+    if (!read || !DecodeMailboxJournalRecord(bytes.data(), bytes.size(), r) || MailboxJournalRecordName(r) != name) {
+        SetAsideDamaged(files, name, read ? bytes : std::vector<uint8_t>());
         return;
     }
-    DriveByNumber drive(r.drive);
-    if (drive.Get() == nullptr) {
-        Hold(name);  // the disk is absent: the record waits until it comes back
+    const std::string path = files.Where() + "/" + name;
+    const std::vector<int> drives = disks.Matching(r);
+    if (drives.empty()) {
+        Hold(name);  // the disk is absent, or another disk is where it was: nothing is written
+        if (FirstTime("waiting " + name)) {
+            Tell(MailboxJournalNote::Kind::Waiting, &r,
+                 "a scan was cut short and the kept content of " + SectorText(r)
+                     + " waits: no disk present is that disk (it is absent, was renumbered under a drive that does "
+                       "not open, or was replaced), so nothing is written. Connect the disk again and start the "
+                       "manager; when the disk was replaced or that sector written anew, remove "
+                     + path);
+        }
         return;
     }
-    MailboxJournalRecord now;
-    ReadDiskIdentity(drive.Get(), now);
-    if (!SameDisk(r, now)) {
-        Hold(name);  // another disk at that drive: it is not written
+    if (drives.size() > 1) {
+        Hold(name);  // which of the two it belongs to cannot be told
+        if (FirstTime("twins " + name)) {
+            std::string list;
+            for (size_t i = 0; i < drives.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == drives.size() ? " and " : ", ") + std::to_string(drives[i]);
+            MailboxJournalRecord first = r;
+            first.drive = drives[0];
+            Tell(MailboxJournalNote::Kind::Twins, &first,
+                 "a scan was cut short and the kept content of sector " + std::to_string(r.byteOffset / 512) + " of "
+                     + DiskText(r) + " (drive " + std::to_string(r.drive)
+                     + " when it was kept) is written to no disk: drives " + list
+                     + " all are that disk (model, serial, firmware and size alike), so which one it belongs to "
+                       "cannot be told and neither is written. Disconnect all but one of them and start the "
+                       "manager again");
+        }
         return;
+    }
+    MailboxJournalRecord at = r;  // the disk where it is now
+    at.drive = drives[0];
+    std::unique_ptr<DriveByNumber> opened;
+    platform::Drive* handle = disks.Open();
+    if (handle == nullptr || platform::PhysicalDriveNumber(handle) != at.drive) {
+        opened = std::make_unique<DriveByNumber>(at.drive);
+        handle = opened->Get();
     }
     uint8_t sector[512];
-    if (!ReadRawSector(drive.Get(), r.byteOffset, sector, sizeof(sector))) {
+    if (handle == nullptr || !ReadRawSector(handle, r.byteOffset, sector, sizeof(sector))) {
         Hold(name);
-        Tell(MailboxJournalNote::Kind::NotWrittenBack, &r,
-             "a scan was cut short and " + SectorText(r) + " cannot be read; its journal record is kept for the next start");
+        Tell(MailboxJournalNote::Kind::NotWrittenBack, &at,
+             "a scan was cut short and " + SectorText(at) + " cannot be read; its journal record is kept for the next start");
         return;
     }
     if (std::memcmp(sector, r.content, sizeof(sector)) == 0) {
@@ -452,21 +655,40 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name)
     }
     if (!HoldsOurSector(sector)) {
         (void)Drop(files, name);
-        Tell(MailboxJournalNote::Kind::Dropped, &r,
-             "a scan was cut short, but " + SectorText(r)
+        Tell(MailboxJournalNote::Kind::Dropped, &at,
+             "a scan was cut short, but " + SectorText(at)
                  + " holds other data now (written since): its journal record was dropped and nothing was written");
         return;
     }
-    if (!WriteBack(drive.Get(), r.byteOffset, r.content)) {
-        Hold(name);
-        Tell(MailboxJournalNote::Kind::NotWrittenBack, &r,
-             "a scan was cut short and the kept content of " + SectorText(r)
-                 + " could not be written back; its journal record is kept for the next start");
+    switch (WriteBack(handle, r.byteOffset, r.content)) {
+    case WriteBackResult::Done:
+        (void)Drop(files, name);
+        Tell(MailboxJournalNote::Kind::WrittenBack, &at,
+             "a scan was cut short: the kept content of " + SectorText(at) + " was written back");
         return;
+    case WriteBackResult::Refused:
+        // The system keeps the disk for itself now (active swap): what the record holds is no
+        // longer the disk's content to give back, and it is not kept.
+        Tell(MailboxJournalNote::Kind::Refused, &at,
+             "a scan was cut short, and the system refused to have the kept content of " + SectorText(at)
+                 + " written back: the disk is in use by the system now (e.g. as active swap), which keeps that "
+                   "sector for itself; its journal record is dropped and nothing was written");
+        (void)Drop(files, name);
+        return;
+    case WriteBackResult::NotDurable:
+        Hold(name);
+        Tell(MailboxJournalNote::Kind::NotWrittenBack, &at,
+             "a scan was cut short and the kept content of " + SectorText(at)
+                 + " was written back, but the disk did not confirm it stored (its cache flush failed); its journal "
+                   "record is kept for the next start");
+        return;
+    case WriteBackResult::Failed:
+        break;
     }
-    (void)Drop(files, name);
-    Tell(MailboxJournalNote::Kind::WrittenBack, &r,
-         "a scan was cut short: the kept content of " + SectorText(r) + " was written back");
+    Hold(name);
+    Tell(MailboxJournalNote::Kind::NotWrittenBack, &at,
+         "a scan was cut short and the kept content of " + SectorText(at)
+             + " could not be written back; its journal record is kept for the next start");
 }
 
 }  // namespace
@@ -564,7 +786,7 @@ std::string MailboxJournalRecordName(const MailboxJournalRecord& r)
     return name;
 }
 
-void ReplayMailboxJournal()
+void ReplayMailboxJournal(platform::Drive* open)
 {
     if (g_transport.journalReplayed)
         return;
@@ -574,19 +796,21 @@ void ReplayMailboxJournal()
     std::string error;
     std::vector<std::string> names;
     if (!files->Prepare(&error) || !files->List(names)) {
-        Tell(MailboxJournalNote::Kind::Unusable, nullptr,
-             "the mailbox journal " + files->Where() + " cannot be used"
-                 + (error.empty() ? std::string() : " (" + error + ")")
-                 + "; no mailbox sector is written, so no controller is found");
+        if (FirstTime("unusable"))
+            Tell(MailboxJournalNote::Kind::Unusable, nullptr,
+                 "the mailbox journal " + files->Where() + " cannot be used"
+                     + (error.empty() ? std::string() : " (" + error + ")")
+                     + "; no mailbox sector is written, so no controller is found");
         return;
     }
     g_transport.journalUsable = true;
     std::sort(names.begin(), names.end());
+    PresentDisks disks(open);
     for (const std::string& name : names) {
         if (EndsWith(name, kTemporarySuffix))
             (void)files->Remove(name);  // never renamed: nothing was written over its sector
         else if (EndsWith(name, kRecordSuffix))
-            ReplayRecord(*files, name);
+            ReplayRecord(*files, name, disks);
     }
 }
 
@@ -596,31 +820,60 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
     const int number = platform::PhysicalDriveNumber(handle);
     if (number < 0)
         return true;
-    ReplayMailboxJournal();
+    ReplayMailboxJournal(handle);
     if (!g_transport.journalUsable)
         return false;
     const std::shared_ptr<MailboxJournalFiles> files = CurrentMailboxJournalFiles();
-    MailboxJournalRecord r;
-    r.drive = number;
-    r.byteOffset = offset;
-    ReadDiskIdentity(handle, r);
+    MailboxJournalRecord r = RecordOf(handle, offset);
     std::memcpy(r.content, content, sizeof(r.content));
     const std::string name = MailboxJournalRecordName(r);
-    if (IsHeld(name)) {
-        // A record of this sector waits: its disk came back or may be written now.
-        ReplayRecord(*files, name);
-        if (IsHeld(name))
-            return false;
+    // A record of this disk's sector that waits, under this drive or the one the disk had
+    // before, is written back first (it fails, and the sector is left alone, while another disk
+    // of the same identity is present).
+    std::vector<std::string> waiting;
+    for (const std::string& held : g_transport.journalHeld) {
+        if (NameTail(held) == NameTail(name) && (r.identityKind != 0 || held == name))
+            waiting.push_back(held);
+    }
+    if (!waiting.empty()) {
+        PresentDisks disks(handle);
+        for (const std::string& held : waiting)
+            ReplayRecord(*files, held, disks);
+        for (const std::string& held : waiting) {
+            if (IsHeld(held))
+                return false;
+        }
         // Written back: the content read before that was ours, so the sector is read again.
         if (!ReadRawSector(handle, offset, content, 512))
             return false;
         std::memcpy(r.content, content, sizeof(r.content));
     }
+    // One of our own sectors with no record here: the scan of a process of another user (root or
+    // a member of the "disk" group, each with a journal of its own) was cut short on it. It is
+    // never kept as the disk's content; only that user's journal can give the disk its sector back.
+    if (HoldsOurSector(content)) {
+        if (FirstTime("ours " + name)) {
+            Tell(MailboxJournalNote::Kind::Waiting, &r,
+                 SectorText(r)
+                     + " holds a sector of this manager's own exchange, and this user's mailbox journal ("
+                     + files->Where()
+                     + ") has no record of it: a scan of another user was cut short there. The disk is left alone; "
+                       "start the manager as the user whose scan was cut short (root, or the member of the \"disk\" "
+                       "group who ran it) to have its sector written back");
+        }
+        return false;
+    }
     const auto bytes = EncodeMailboxJournalRecord(r);
     const std::string temporary = name + kTemporarySuffix;
     if (!files->Write(temporary, bytes.data(), bytes.size()) || !files->Sync(temporary)
         || !files->Rename(temporary, name) || !files->SyncFolder()) {
+        const std::string reason = files->LastError();
         (void)files->Remove(temporary);
+        if (FirstTime("unusable"))
+            Tell(MailboxJournalNote::Kind::Unusable, nullptr,
+                 "the mailbox journal " + files->Where() + " cannot be written"
+                     + (reason.empty() ? std::string() : " (" + reason + ")")
+                     + "; no mailbox sector is written, so no controller is found");
         return false;
     }
     record = name;
@@ -632,9 +885,46 @@ void JournalSectorRestored(platform::Drive* handle, int64_t offset, const uint8_
 {
     if (record.empty())
         return;
+    MailboxJournalFiles& files = *CurrentMailboxJournalFiles();
+    if (!written) {
+        const bool refused = handle->WriteRefused();
+        uint8_t now[512];
+        if (ReadRawSector(handle, offset, now, sizeof(now)) && std::memcmp(now, content, sizeof(now)) == 0) {
+            (void)Drop(files, record);  // nothing of ours ever reached the sector
+            return;
+        }
+        if (refused) {
+            const MailboxJournalRecord r = RecordOf(handle, offset);
+            Tell(MailboxJournalNote::Kind::Refused, &r,
+                 "the system refused to have the kept content of " + SectorText(r)
+                     + " written back after an exchange: the disk is in use by the system now (e.g. as active "
+                       "swap), which keeps that sector for itself; its journal record is dropped");
+            (void)Drop(files, record);
+            return;
+        }
+        Hold(record);
+        return;
+    }
+    // Only what the drive has put on its medium is safe from a power cut: the record goes after
+    // the flush, and after a read-back that the flush keeps from being a cached copy only.
     uint8_t again[512];
-    if (written && ReadRawSector(handle, offset, again, sizeof(again)) && std::memcmp(again, content, 512) == 0) {
-        (void)Drop(*CurrentMailboxJournalFiles(), record);
+    if (!handle->Flush() || !ReadRawSector(handle, offset, again, sizeof(again))) {
+        Hold(record);
+        return;
+    }
+    if (std::memcmp(again, content, sizeof(again)) == 0) {
+        (void)Drop(files, record);
+        return;
+    }
+    if (!HoldsOurSector(again)) {
+        // Written after our write-back by whatever else uses the disk (md rewriting its bitmap,
+        // say): the sector holds their data, which is newer than ours.
+        const MailboxJournalRecord r = RecordOf(handle, offset);
+        Tell(MailboxJournalNote::Kind::Dropped, &r,
+             SectorText(r)
+                 + " changed under us: something else wrote it while an exchange used it, after its kept content was "
+                   "written back; its journal record was dropped and nothing more was written");
+        (void)Drop(files, record);
         return;
     }
     Hold(record);

@@ -39,11 +39,13 @@ public:
     [[nodiscard]] virtual bool SyncFolder() = 0;
     // Where the journal is, for messages.
     [[nodiscard]] virtual std::string Where() const = 0;
+    // Why the last step that failed failed ("No space left on device"), empty when not known.
+    [[nodiscard]] virtual std::string LastError() const { return std::string(); }
 };
 
 // A journal in a folder of the file system. The folder is made with mode 0700 (its parents
 // 0755) when missing; it is refused when it is a symbolic link or no folder, belongs to another
-// user, or its group or others may write it.
+// user, its group or others may write it, or it is on a read-only file system.
 [[nodiscard]] std::shared_ptr<MailboxJournalFiles> MakeFolderJournalFiles(const std::string& folder);
 // A journal that lives as long as the object (the in-process emulator's disks live no longer).
 [[nodiscard]] std::shared_ptr<MailboxJournalFiles> MakeMemoryJournalFiles();
@@ -64,7 +66,11 @@ struct MailboxJournalNote {
         Dropped,         // the sector holds other data now: record dropped, nothing written
         NotWrittenBack,  // the write-back failed: the record stays for the next start
         Damaged,         // a record that cannot be read or does not check: nothing written from it
-        Unusable,        // the journal's folder cannot be used: no mailbox sector is written
+        Unusable,        // the journal cannot be used or written: no mailbox sector is written
+        Waiting,         // the record's disk is absent, renumbered or replaced (or the record is in
+                         // another user's journal): nothing written, told once per start
+        Twins,           // two present disks share the record's identity: nothing written, both named
+        Refused,         // the system refused the write-back (e.g. active swap): told, then dropped
     };
     Kind kind = Kind::WrittenBack;
     int drive = -1;         // the drive number, -1 without one
@@ -93,24 +99,36 @@ inline constexpr size_t kMailboxJournalRecordBytes = 620;
 // sectors never take each other's place.
 [[nodiscard]] std::string MailboxJournalRecordName(const MailboxJournalRecord& r);
 
-// Goes through the journal once per process (per module state): each record whose disk is
-// present with the same identity and whose sector still holds one of our own sectors (a knock
-// sector, a request or an answer that checks out) gets its kept content written back, read back
-// and its record dropped; a record whose sector holds anything else is dropped and named; one
-// whose disk is absent or another disk stays. Damaged records are named, set aside and never
-// written from. Every keep calls it before it reads the sector it keeps, so the first keep of a
-// process (which precedes its first knock) does the work; a process that keeps nothing never
-// touches the journal.
-void ReplayMailboxJournal();
+// Goes through the journal once per process (per module state). A record belongs to a disk, not
+// to a drive number: it is matched by the disk's identity (model, serial, firmware, capacity)
+// across every drive present. When exactly one present disk is the record's disk and its sector
+// still holds one of our own sectors (a knock sector, a request or an answer that checks out),
+// the kept content is written back, flushed to the medium, read back and the record dropped; a
+// sector that holds anything else has its record dropped and named; a write-back the system
+// refuses (active swap) is named and then dropped. A record whose disk is absent (or renumbered
+// under a drive that does not open, or replaced) waits, and so does one whose identity two
+// present disks share (nothing is written to either); each is told once per start with what
+// the user can do. Damaged records are named with their disk and sector as far as readable, set
+// aside and never written from. Every keep calls it before it reads the sector it keeps, so the
+// first keep of a process (which precedes its first knock) does the work; a process that keeps
+// nothing never touches the journal. `open` is the handle the keep works through: its disk is
+// read through it and never opened a second time.
+void ReplayMailboxJournal(platform::Drive* open = nullptr);
 
 // For MailboxKeeper. Records the kept content of the sector at `offset` of `handle` durably;
 // `record` gets the record's name (empty for a handle that is no numbered drive, which no later
 // process could reach again). False: nothing may be written over the sector (no usable journal,
-// or a record of that sector is still to be written back). When a record of the sector that
-// waited is written back first, `content` is read again.
+// told once; a record of that disk's sector is still to be written back; or the sector holds one
+// of our own sectors that this journal has no record of, which is never kept as the disk's
+// content: the disk is left alone and named). When a record of the sector that waited (under
+// this drive number or another) is written back first, `content` is read again.
 [[nodiscard]] bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[512],
                                      std::string& record);
-// After the keeper wrote the kept content back (`written`): reads the sector back and drops the
-// record when it holds the kept content; otherwise the record stays for the next start.
+// After the keeper wrote the kept content back (`written`): flushes the drive, reads the sector
+// back and drops the record when it holds the kept content. A sector that holds other data then
+// (something else wrote it meanwhile) is named and its record dropped. Without a write: a sector
+// that still holds the kept content (nothing of ours reached it) drops the record silently; a
+// write the system refused is named and the record dropped. Otherwise the record stays for the
+// next start.
 void JournalSectorRestored(platform::Drive* handle, int64_t offset, const uint8_t content[512],
                            const std::string& record, bool written);

@@ -28,6 +28,7 @@ struct TRANSPORT_STATE {
     bool journalReplayed = false;
     bool journalUsable = false;
     std::vector<std::string> journalHeld;
+    std::vector<std::string> journalTold;  // what was told once this start (waiting records, ...)
 
     // Discovery.
     uint16_t nextControllerId = 10;

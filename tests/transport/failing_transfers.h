@@ -45,6 +45,8 @@ private:
         {
             return inner_->QueryStorageDescriptor(out);
         }
+        bool Flush() override { return inner_->Flush(); }
+        bool WriteRefused() const override { return inner_->WriteRefused(); }
 
     private:
         std::unique_ptr<platform::Drive> inner_;

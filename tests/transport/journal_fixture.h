@@ -1,27 +1,66 @@
 // A process that dies at a chosen I/O step, for the mailbox journal tests: every drive open,
-// transfer, IDENTIFY and journal file step counts; from the cut on, every one of them fails (and a drive no
-// longer opens), as when the process is gone. The journal's files keep what a crash would leave:
+// transfer, IDENTIFY, flush and journal file step counts; from the cut on, every one of them fails (and a drive no
+// longer opens), as when the process is gone. The drives may have volatile write caches (what
+// was written since a drive's last flush is lost at a power cut), refuse writes as the kernel
+// does for a disk it keeps (active swap), or have something else write a sector after ours. The journal's files keep what a crash would leave:
 // a file's content lasts once it is synced and a name once its folder is synced; a new process
 // finds either only that or everything written, as the test asks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/drive.h"
+#include "sim/emulator.h"
 #include "transport/mailbox_journal.h"
 
 namespace journaltest {
+
+// The drives' volatile write caches: a sector written since its drive's last flush may be lost
+// at a power cut, which then finds on the medium what the sector held before.
+class WriteCaches {
+public:
+    explicit WriteCaches(std::shared_ptr<sim::Emulator> emulator) : emulator_(std::move(emulator)) {}
+    // Before a write: keeps what the medium holds until the next flush.
+    void Writing(int drive, int64_t offset, uint32_t length)
+    {
+        for (int64_t lba = offset / 512; lba * 512 < offset + length; ++lba)
+            unflushed_.emplace(std::make_pair(drive, lba), emulator_->PeekSector(drive, static_cast<uint64_t>(lba)));
+    }
+    void Flushed(int drive)
+    {
+        for (auto it = unflushed_.begin(); it != unflushed_.end();)
+            it = it->first.first == drive ? unflushed_.erase(it) : std::next(it);
+    }
+    // The power is cut: every write not flushed is lost.
+    void PowerCut()
+    {
+        for (const auto& [where, medium] : unflushed_)
+            emulator_->PokeSector(where.first, static_cast<uint64_t>(where.second), medium.data());
+        unflushed_.clear();
+    }
+
+private:
+    std::shared_ptr<sim::Emulator> emulator_;
+    std::map<std::pair<int, int64_t>, std::array<uint8_t, 512>> unflushed_;
+};
 
 struct CutOff {
     int64_t limit = -1;   // steps that still happen; -1 for all
     int64_t steps = 0;    // steps tried
     bool dieAfterFirstWrite = false;
     int writeDrive = -1;  // with dieAfterFirstWrite: only a write to this drive counts (-1 any)
+    std::shared_ptr<WriteCaches> caches;  // drives with volatile write caches, or none
+    std::set<int> refuseWrites;           // drives whose writes the system refuses
+    // Runs after every write that went through (drive, byte offset, data).
+    std::function<void(int drive, int64_t offset, const uint8_t* data)> afterWrite;
     bool Step()
     {
         ++steps;
@@ -61,7 +100,14 @@ private:
         {
             if (!cut_->Step())
                 return -1;
+            refused_ = cut_->refuseWrites.count(number_) != 0;
+            if (refused_)
+                return -1;
+            if (cut_->caches)
+                cut_->caches->Writing(number_, offset, length);
             const int64_t done = inner_->WriteAt(offset, buffer, length);
+            if (done == length && cut_->afterWrite)
+                cut_->afterWrite(number_, offset, static_cast<const uint8_t*>(buffer));
             if (cut_->dieAfterFirstWrite && (cut_->writeDrive < 0 || cut_->writeDrive == number_)) {
                 cut_->dieAfterFirstWrite = false;
                 cut_->limit = cut_->steps;
@@ -73,11 +119,21 @@ private:
         {
             return cut_->Step() && inner_->QueryStorageDescriptor(out);
         }
+        bool Flush() override
+        {
+            if (!cut_->Step() || !inner_->Flush())
+                return false;
+            if (cut_->caches)
+                cut_->caches->Flushed(number_);
+            return true;
+        }
+        bool WriteRefused() const override { return refused_; }
 
     private:
         std::unique_ptr<platform::Drive> inner_;
         std::shared_ptr<CutOff> cut_;
         int number_;
+        bool refused_ = false;
     };
     std::shared_ptr<platform::DriveProvider> inner_;
     std::shared_ptr<CutOff> cut_;
