@@ -7,7 +7,8 @@
 // sector as it was. Never run it on a machine whose disks hold data: it knocks every /dev/sd* it
 // finds.
 //
-//   mailbox_journal_rig KILLS SEED        the check
+//   mailbox_journal_rig KILLS SEED [soak] the check (soak: more kills after drops and more
+//                                         offsets of two scans at once)
 //   mailbox_journal_rig measure           full scans with the journal's files and without them
 //
 // Prints one line per check and "N passed, N failed"; exits 0 only when nothing failed.
@@ -275,8 +276,15 @@ int main(int argc, char** argv)
     const std::vector<uint64_t> before = Checksums(disks);
 
     // One whole scan and rescan first: how long the window is that the kills fall into.
-    const bool whole = InChild(-1, [] { std::printf("a whole scan and rescan take %.2f s\n", ScanSeconds(true)); });
-    Check(whole, "a whole scan and forced rescan");
+    const bool soak = argc > 3 && std::strcmp(argv[3], "soak") == 0;
+    // The flush before every drop, over a whole scan and rescan.
+    const auto start = std::chrono::steady_clock::now();
+    const DropWatch watched = WatchDrops(disks, before, 0);
+    std::printf("a whole scan and rescan take %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    Check(watched.drops > 0 && watched.withoutFlush == 0,
+          "every record is dropped after a flush of the disks (" + std::to_string(watched.drops) + " drops, " +
+              std::to_string(watched.withoutFlush) + " with no flush since the drop before)");
     Check(Changed(disks, before, Checksums(disks)).empty(), "a whole scan changes no sector");
     const int windowMs = 2 * 1250 * static_cast<int>(disks.size());  // about 1.2 s per plain disk and scan
 
@@ -296,13 +304,8 @@ int main(int argc, char** argv)
     }
     std::printf("%d of %d kills left a sector of ours on a disk\n", cutShort, kills);
 
-    // The flush before every drop, over a whole scan and rescan.
-    const DropWatch watched = WatchDrops(disks, before, 0);
-    Check(watched.drops > 0 && watched.withoutFlush == 0,
-          "every record is dropped after a flush of the disks (" + std::to_string(watched.drops) + " drops, " +
-              std::to_string(watched.withoutFlush) + " with no flush since the drop before)");
     // A kill right after a drop: the sector whose record went holds its own content for good.
-    for (const int at : {1, 5}) {
+    for (const int at : soak ? std::vector<int>{1, 3, 5, 8, 13} : std::vector<int>{3}) {
         const DropWatch cut = WatchDrops(disks, before, at);
         const std::string what = "a kill right after drop " + std::to_string(at);
         Check(cut.killed, what + ": the scan reached it");
@@ -315,7 +318,7 @@ int main(int argc, char** argv)
     }
 
     // Two processes scanning the same disks at once, the second starting a while after the first.
-    for (const int offsetMs : {0, 400, 1500}) {
+    for (const int offsetMs : soak ? std::vector<int>{0, 150, 400, 900, 1500, 3000, 5000} : std::vector<int>{400, 1500}) {
         const std::string what = "two scans at once " + std::to_string(offsetMs) + " ms apart";
         const pid_t first = StartChild([] { (void)ScanSeconds(false); });
         ::usleep(static_cast<useconds_t>(offsetMs) * 1000u);

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs mailbox_journal_rig inside the kernel disk rig (a Linux guest under QEMU with SATA disks) on
 # six plain disks of real layouts made here: MBR with the first partition at 2048, 63 and 300, GPT
-# at 34 and 2048, ext4 on the whole disk. Scans are killed at random moments; the next scan must
-# leave every sector as it was. Afterwards the images are checked here with sgdisk and e2fsck.
-# Usage: mailbox_journal_rig.sh RIG PROGRAM [KILLS [SEED]]
+# at 34 and 2048, ext4 on the whole disk. Scans are killed at random moments and right after a
+# record's drop, and two processes scan at once; the next scan must leave every sector as it was,
+# and every drop must follow a cache flush. Afterwards the images are checked here with sgdisk and
+# e2fsck. Usage: mailbox_journal_rig.sh RIG PROGRAM [KILLS [SEED [soak]]]  (soak, by hand: more
+# kills after drops and more offsets of the two scans)
 # The rig and the tools that lay out the disks come from scripts/deps.sh test: without them the
 # test fails, it never skips.
 set -uo pipefail
-rig=$1 program=$2 kills=${3:-5} seed=${4:-$RANDOM}
+rig=$1 program=$2 kills=${3:-5} seed=${4:-$RANDOM} soak=${5:-}
 [[ -x $rig ]] || { echo "no kernel-disk-rig at $rig"; exit 1; }
 [[ -x $program ]] || { echo "no program $program"; exit 1; }
 for tool in sfdisk sgdisk mkfs.ext4 e2fsck; do
@@ -36,7 +38,7 @@ args=()
 for i in 0 1 2 3 4 5; do args+=(--disk "32:QUILLON JOURNAL RIG $i:QJRIG000$i"); done
 echo "seed $seed"
 . "$(dirname "$0")/../support/disk_rig_run.sh"
-disk_rig_run "$rig" "${args[@]}" --keep-images "$images" -- "$program" "$kills" "$seed"
+disk_rig_run "$rig" "${args[@]}" --keep-images "$images" -- "$program" "$kills" "$seed" $soak
 code=$?
 
 # What the disks' own tools say of the layouts the scans went over.
