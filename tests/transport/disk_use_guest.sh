@@ -8,9 +8,9 @@
 #   sdf  a plain GPT disk
 # First a control run does the work for a while without scans, then the same work runs during
 # ROUNDS full scans and forced rescans; the checks after each are the same.
-# Usage: disk_use_guest.sh ROUNDS
+# Usage: disk_use_guest.sh ROUNDS TOOL   (TOOL: the guest's path of disk_use_rig)
 rounds=${1:-2}
-tool=/bin/disk_use_rig
+tool=${2:-/bin/disk_use_rig}
 journal=/var/lib/quillon/mailbox-journal
 passed=0 failed=0
 check() {  # STATUS WHAT

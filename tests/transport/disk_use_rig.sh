@@ -38,7 +38,7 @@ for i in 0 1 2 3 4 5; do args+=(--disk "${sizes[i]}:QUILLON DISK USE RIG $i:QDUR
 KERNEL_DISK_RIG_TIMEOUT=${KERNEL_DISK_RIG_TIMEOUT:-$((300 + rounds * 60))} disk_rig_run "$rig" "${args[@]}" \
   --keep-images "$images" --tool lvm --tool mdadm --module ext4 --module dm-mod --module raid1 \
   --file "$(dirname "$0")/disk_use_guest.sh:/rig/disk_use_guest.sh" --tool "$program" \
-  -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_guest.sh "$rounds"
+  -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_guest.sh "$rounds" "/bin/$(basename "$program")"
 code=$?
 
 failed=0

@@ -192,7 +192,8 @@ struct DropWatch {
 DropWatch WatchDrops(const std::vector<std::string>& disks, const std::vector<uint64_t>& before, int killAtDrop)
 {
     DropWatch watch;
-    (void)::mkdir("/var/lib/quillon", 0755);
+    for (const char* folder : {"/var", "/var/lib", "/var/lib/quillon"})
+        (void)::mkdir(folder, 0755);
     (void)::mkdir(kJournalFolder, 0700);
     const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0 || ::inotify_add_watch(fd, kJournalFolder, IN_DELETE | IN_MOVED_FROM) < 0) {
