@@ -9,7 +9,8 @@
 //
 //   mailbox_journal_rig KILLS SEED [soak] the check (soak: more kills after drops and more
 //                                         offsets of two scans at once)
-//   mailbox_journal_rig measure           full scans with the journal's files and without them
+//   mailbox_journal_rig measure [ROUNDS]  full scans with the journal's files and without them
+//                                         (3 rounds of each unless told)
 //
 // Prints one line per check and "N passed, N failed"; exits 0 only when nothing failed.
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -252,21 +254,22 @@ int main(int argc, char** argv)
         return 1;
 
     if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
-        // Three rounds of each, taken in turns, so that the guest's drift falls on both.
+        // Rounds of each, taken in turns, so that the guest's drift falls on both.
         platform::InstallLinuxDriveProvider();
         double without = 0;
         double with = 0;
-        for (int round = 0; round < 3; ++round) {
+        const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+        for (int round = 0; round < rounds; ++round) {
             ResetTransportState();
             SetMailboxJournalFiles(std::make_shared<NoJournal>());
-            without += ScanSeconds(false) / 3;
+            without += ScanSeconds(false) / rounds;
             ResetTransportState();
             SetMailboxJournalFiles(MakeFolderJournalFiles(kJournalFolder));
-            with += ScanSeconds(false) / 3;
+            with += ScanSeconds(false) / rounds;
         }
-        std::printf("full scan of %zu plain disks (mean of 3): %.3f s without the journal's files, %.3f s with them "
+        std::printf("full scan of %zu plain disks (mean of %d): %.3f s without the journal's files, %.3f s with them "
                     "(%+.1f ms)\n",
-                    disks.size(), without, with, (with - without) * 1000.0);
+                    disks.size(), rounds, without, with, (with - without) * 1000.0);
         Check(JournalRecords() == 0, "the journal is empty after the scan");
         std::printf("%d passed, %d failed\n", g_passed, g_failed);
         return g_failed == 0 ? 0 : 1;
