@@ -114,7 +114,7 @@ verdict() {  # NAME
 # The control: the same work for a while, without scans.
 sde_before=$(writes sde)
 work control $firstbit
-sleep 12
+sleep 8
 finish
 control_writes=$(($(writes sde) - sde_before))
 verdict control $firstbit
