@@ -122,6 +122,71 @@ void BM_FullDiscoverySixteenDrives(benchmark::State& state)
 }
 BENCHMARK(BM_FullDiscoverySixteenDrives)->Unit(benchmark::kMillisecond);
 
+// What the checks for disks the running system holds add to a full discovery of the sixteen
+// drives: 0 nothing held (the per-disk lock of every open, the use each open reports), 1 every
+// disk holds a mounted partition (the partition table read and checked before each keep: the
+// volumes' MBR gap is knocked, the free disks' mailbox sector 33 lies in their GPT entry array, so
+// they are left alone), 2 every disk held whole (left alone at once, no controller found).
+void BM_FullDiscoveryHeldDiskChecks(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    sim::Scenario scenario = SixteenDrives();
+    for (sim::HostDrive& d : scenario.drives) {
+        d.systemUse.mounted = state.range(0) >= 1;
+        d.systemUse.wholeDisk = state.range(0) == 2;
+    }
+    auto emulator = std::make_shared<sim::Emulator>(scenario);
+    sim::InstallEmulator(emulator);
+    SetLeftAloneReport([](const LeftAloneDisk&) {});
+    ResetTransportState();
+    emulator->ClearIoLog();
+    const int found = EnumerateControllers(nullptr);
+    const IoCount n = Count(*emulator);
+    const uint64_t leftAlone = g_transport.leftAloneNamed.size();
+    emulator->SetIoLogEnabled(false);
+    for (auto _ : state) {
+        ResetTransportState();
+        benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+    }
+    state.counters["controllers"] = found;
+    state.counters["left_alone"] = static_cast<double>(leftAlone);
+    state.counters["sector_reads"] = static_cast<double>(n.reads);
+    state.counters["sector_writes"] = static_cast<double>(n.writes);
+    SetLeftAloneReport(nullptr);
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+}
+BENCHMARK(BM_FullDiscoveryHeldDiskChecks)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A new folder under /var/tmp, empty when none can be made.
+std::string TemporaryFolder()
+{
+    char pattern[] = "/var/tmp/quillon-lock-bench-XXXXXX";
+    return ::mkdtemp(pattern) == nullptr ? std::string() : std::string(pattern);
+}
+
+// One open and close of a drive with its lock: 0 an emulator in memory (the process's lock table
+// only), 1 one on a state folder (besides, a flock on the drive's lock file there).
+void BM_DriveOpenWithItsLock(benchmark::State& state)
+{
+    const std::string folder = state.range(0) == 1 ? TemporaryFolder() : std::string();
+    std::shared_ptr<sim::Emulator> emulator =
+        state.range(0) == 0 ? std::make_shared<sim::Emulator>(SixteenDrives())
+                            : (folder.empty() ? nullptr : sim::EmulatorFromStateFolder(folder, nullptr));
+    if (!emulator) {
+        state.SkipWithError("no state folder");
+        return;
+    }
+    sim::SimDriveProvider provider(emulator);
+    platform::OpenError error = platform::OpenError::None;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(provider.Open(0, error));
+    std::error_code ec;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_DriveOpenWithItsLock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_MonitoringStepFourControllers(benchmark::State& state)
 {
     platform::ScopedVirtualTime time;

@@ -43,8 +43,10 @@ CVXRaidAPI::CVXRaidAPI()
 
 CVXRaidAPI::~CVXRaidAPI()
 {
-    if (logsMailboxJournal_)
+    if (logsMailboxJournal_) {
         SetMailboxJournalReport(nullptr);
+        SetLeftAloneReport(nullptr);
+    }
 }
 
 void CVXRaidAPI::SetConfiguring(bool configuring)

@@ -10,6 +10,7 @@
 #include "VXRaidTypes.h"
 #include "platform/regular_file.h"
 #include "transport/controller_info.h"
+#include "transport/disk_use.h"
 #include "transport/mailbox_journal.h"
 
 #include <QDateTime>
@@ -107,9 +108,21 @@ public:
     // "Mailbox journal", the whole message as arg1, the disk as arg2; a warning, or an error when
     // something could not be mended.
     [[nodiscard]] EVENT_LOG_ENTRY MailboxJournalEntry(const MailboxJournalNote& note) const;
-    // Writes every message of the mailbox journal to the event log from now on, on the thread of
-    // the application object (a message of another thread is queued there).
+    // Writes every message of the mailbox journal, and each disk left alone because the running
+    // system holds it (transport/disk_use.h), to the event log from now on, on the thread of the
+    // application object (a message of another thread is queued there).
     void LogMailboxJournalMessages();
+    // The event log entry of a disk left alone: module "Mailbox journal", the message as arg1,
+    // the disk's model and serial as arg2; a warning.
+    [[nodiscard]] EVENT_LOG_ENTRY LeftAloneDiskEntry(const LeftAloneDisk& disk) const;
+    // Why a scan may find no controller, as told since the start (thread of the application
+    // object): the disks left alone, and the journal's messages that stop or hold back writes
+    // (a journal that cannot be used, a damaged record, records that wait, twin disks, a
+    // write-back the system refused). Each text once, oldest first.
+    [[nodiscard]] QStringList NoControllerReasons() const { return noControllerReasons_; }
+    // Adds a reason (no copy of one there already); what the report hooks call.
+    void AddNoControllerReason(const QString& text);
+    void ClearNoControllerReasons() { noControllerReasons_.clear(); }
     // The entry's line without its line end. ';', CR and LF inside a text become blanks.
     static QString EventLogLine(const EVENT_LOG_ENTRY& entry);
     // Parses one line (line end removed or not). Empty argument fields read as "NULL". False when
@@ -386,6 +399,7 @@ private:
     bool dataDirNoticeGiven_ = false;
     EventLogProblem eventLogProblem_ = EventLogProblem::None;
     bool logsMailboxJournal_ = false;  // this object is the mailbox journal's report (removed when it goes)
+    QStringList noControllerReasons_;
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 

@@ -313,16 +313,64 @@ EVENT_LOG_ENTRY CVXRaidAPI::MailboxJournalEntry(const MailboxJournalNote& note) 
     return e;
 }
 
+EVENT_LOG_ENTRY CVXRaidAPI::LeftAloneDiskEntry(const LeftAloneDisk& disk) const
+{
+    EVENT_LOG_ENTRY e;
+    e.dateTime = Now();
+    e.type = 2;
+    e.code = 0;
+    e.module = QLatin1String(kMailboxJournalModule);
+    e.arg1 = QString::fromStdString(disk.text);
+    e.arg2 = QString::fromStdString((disk.model.empty() ? std::string("no model") : disk.model) + ", serial "
+                                    + (disk.serial.empty() ? std::string("none") : disk.serial));
+    return e;
+}
+
+void CVXRaidAPI::AddNoControllerReason(const QString& text)
+{
+    if (!text.isEmpty() && !noControllerReasons_.contains(text))
+        noControllerReasons_.append(text);
+}
+
+namespace {
+
+// Runs `work` on the thread of the application object (at once when called there).
+template <typename Work>
+void OnApplicationThread(Work work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// The journal's messages that tell why mailbox sectors are not written (or not given back):
+// everything but a sector written back, a record dropped and a write-back put off.
+bool StopsWrites(MailboxJournalNote::Kind kind)
+{
+    return kind != MailboxJournalNote::Kind::WrittenBack && kind != MailboxJournalNote::Kind::Dropped
+        && kind != MailboxJournalNote::Kind::NotWrittenBack;
+}
+
+}  // namespace
+
 void CVXRaidAPI::LogMailboxJournalMessages()
 {
     logsMailboxJournal_ = true;
     SetMailboxJournalReport([this](const MailboxJournalNote& note) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr || QThread::currentThread() == app->thread()) {
+        OnApplicationThread([this, note] {
             WriteEventLog(MailboxJournalEntry(note));
-            return;
-        }
-        QMetaObject::invokeMethod(app, [this, note] { WriteEventLog(MailboxJournalEntry(note)); }, Qt::QueuedConnection);
+            if (StopsWrites(note.kind))
+                AddNoControllerReason(QString::fromStdString(note.text));
+        });
+    });
+    SetLeftAloneReport([this](const LeftAloneDisk& disk) {
+        OnApplicationThread([this, disk] {
+            WriteEventLog(LeftAloneDiskEntry(disk));
+            AddNoControllerReason(QString::fromStdString(disk.text));
+        });
     });
 }
 

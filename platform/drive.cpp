@@ -32,6 +32,7 @@ void Check(const char* operation, int number)
 class CheckedDrive final : public Drive {
 public:
     CheckedDrive(std::unique_ptr<Drive> inner, int number) : inner_(std::move(inner)), number_(number) {}
+    DiskUse SystemUse() const override { return inner_->SystemUse(); }
     int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
     {
         Check("read", number_);
@@ -66,6 +67,27 @@ private:
 
 }  // namespace
 
+bool DiskUse::Held() const { return mounted || raidMember || deviceMapper || otherHolder || swap || busy; }
+
+std::string DiskUse::Describe() const
+{
+    std::string text;
+    auto add = [&text](bool applies, const char* what) {
+        if (!applies)
+            return;
+        if (!text.empty())
+            text += " / ";
+        text += what;
+    };
+    add(mounted, "mounted");
+    add(raidMember, "RAID member");
+    add(deviceMapper, "LVM");
+    add(otherHolder, "held by another block device");
+    add(swap, "swap");
+    add(busy && text.empty(), "opened exclusively by another program");
+    return text;
+}
+
 void SetDriveAccessCheck(DriveAccessCheck check) { g_check.store(check); }
 
 const char* ToString(OpenError error)
@@ -76,6 +98,7 @@ const char* ToString(OpenError error)
     case OpenError::AccessDenied: return "access denied (run as root or as a member of the \"disk\" group)";
     case OpenError::UnsupportedDrive: return "unsupported drive (logical block size is not 512 bytes)";
     case OpenError::IoError: return "input/output error";
+    case OpenError::InUse: return "another program holds the disk";
     }
     return "unknown error";
 }

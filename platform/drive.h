@@ -14,6 +14,9 @@ namespace platform {
 
 inline constexpr int kMaxPhysicalDrives = 16;
 inline constexpr uint32_t kSectorSize = 512;
+// How long an open waits for a disk whose lock another thread or process holds.
+inline constexpr uint32_t kDiskLockWaitMs = 5000;
+inline constexpr uint32_t kDiskLockPollMs = 50;
 
 // The device descriptor a drive reports besides (or instead of) IDENTIFY data.
 struct StorageDescriptor {
@@ -29,15 +32,35 @@ enum class OpenError {
     AccessDenied,      // the process lacks the rights (root or the "disk" group on Linux)
     UnsupportedDrive,  // e.g. a logical block size other than 512 bytes
     IoError,
+    InUse,             // another program (another manager, of any user) holds the disk's lock
 };
 
 [[nodiscard]] const char* ToString(OpenError error);
+
+// What the running system holds a disk for, as found when the drive was opened.
+struct DiskUse {
+    bool mounted = false;      // a mounted file system on the disk or on one of its partitions
+    bool raidMember = false;   // an md array holds the disk or a partition
+    bool deviceMapper = false; // device mapper (LVM, crypt, multipath) holds it
+    bool otherHolder = false;  // another holder in /sys/block/X/holders (bcache, ...)
+    bool swap = false;         // active swap on it
+    bool busy = false;         // the exclusive open was refused (EBUSY) for a reason not found above
+    // The use is of the whole disk itself, not only of partitions in its partition table (or
+    // where it is cannot be told): no sector of the disk is outside the system's data.
+    bool wholeDisk = false;
+    [[nodiscard]] bool Held() const;
+    [[nodiscard]] std::string Describe() const;  // "mounted / RAID member / LVM / swap" as applies
+};
 
 // One open drive. Transfers are positioned and report the exact number of bytes moved;
 // a short transfer is a failure for every caller of ours.
 class Drive {
 public:
     virtual ~Drive() = default;
+    // What the running system held the disk for when it was opened (nothing: an empty DiskUse).
+    // Every open handle holds the disk's lock, shared by every process of every user, until it
+    // is closed; a disk that nothing holds is also opened exclusively for as long.
+    [[nodiscard]] virtual DiskUse SystemUse() const { return {}; }
     // Bytes read or written, or -1 on an error. Offsets are byte offsets from the start.
     [[nodiscard]] virtual int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) = 0;
     [[nodiscard]] virtual int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) = 0;
@@ -57,6 +80,8 @@ class DriveProvider {
 public:
     virtual ~DriveProvider() = default;
     // Opens drive `number` (0 to 15) for reading and writing; nullptr and a reason on failure.
+    // The drive's lock is taken first: a lock held by this thread already is shared, one held
+    // elsewhere is waited for (kDiskLockWaitMs at most, through the clock), then InUse.
     [[nodiscard]] virtual std::unique_ptr<Drive> Open(int number, OpenError& error) = 0;
 };
 

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <scsi/sg.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +32,9 @@ ssize_t SysPwrite(int fd, const void* buffer, size_t length, off_t offset)
     return ::pwrite(fd, buffer, length, offset);
 }
 int SysIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
+int SysFlock(int fd, int operation) { return ::flock(fd, operation); }
 
-const FileOps kSystemOps = {SysOpen, SysClose, SysFstat, SysPread, SysPwrite, SysIoctl};
+const FileOps kSystemOps = {SysOpen, SysClose, SysFstat, SysPread, SysPwrite, SysIoctl, SysFlock};
 
 constexpr uint32_t kBounceAlignment = 4096;
 constexpr unsigned kScsiTimeoutMs = 10000;
@@ -204,9 +207,191 @@ std::string DiskBelow(const std::string& sysfsRoot, const fs::path& deviceDir, i
     return dir.filename().string();
 }
 
+// A table of ours that leaves flock out locks through the system call.
+int FlockOf(const FileOps& ops, int fd, int operation)
+{
+    return ops.flock != nullptr ? ops.flock(fd, operation) : ::flock(fd, operation);
+}
+
+// /proc/swaps and mountinfo write blanks, tabs, newlines and backslashes in names as \ooo.
+std::string Unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))
+            && std::isdigit(static_cast<unsigned char>(text[i + 2])) && std::isdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out.push_back(static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The lines of a /proc table, at most kMaxTableLines of them.
+constexpr size_t kMaxTableLines = 100000;
+template <typename Each>
+void ForEachLine(const std::string& path, Each each)
+{
+    std::ifstream in(path);
+    std::string line;
+    for (size_t n = 0; n < kMaxTableLines && std::getline(in, line); ++n)
+        each(line);
+}
+
+// The lock of one disk across processes, and the exclusive open that goes with it.
+class LinuxDiskHold final : public DiskLockHold {
+public:
+    LinuxDiskHold(const FileOps& ops, int lockFd) : ops_(ops), lockFd_(lockFd) {}
+    ~LinuxDiskHold() override
+    {
+        if (exclusiveFd_ >= 0)
+            ops_.close(exclusiveFd_);
+        (void)FlockOf(ops_, lockFd_, LOCK_UN);
+        ops_.close(lockFd_);
+    }
+    LinuxDiskHold(const LinuxDiskHold&) = delete;
+    LinuxDiskHold& operator=(const LinuxDiskHold&) = delete;
+    const FileOps& ops_;
+    int lockFd_;
+    int exclusiveFd_ = -1;
+    DiskUse use_;
+};
+
 }  // namespace
 
 const FileOps& SystemFileOps() { return kSystemOps; }
+
+DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused)
+{
+    DiskUse use;
+    const fs::path diskDir = fs::path(roots.sysfs) / "block" / name;
+    // The disk and its partitions: name, device number, whether it is the whole disk.
+    struct Part {
+        std::string name;
+        dev_t device;
+        bool whole;
+    };
+    std::vector<Part> parts{{name, ReadDeviceNumber((diskDir / "dev").string()), true}};
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(diskDir, ec)) {
+        std::error_code partitionError;
+        if (fs::exists(entry.path() / "partition", partitionError))
+            parts.push_back({entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false});
+    }
+    auto note = [&use](bool whole) {
+        if (whole)
+            use.wholeDisk = true;
+    };
+    auto byName = [&](const std::string& source) -> const Part* {
+        for (const Part& p : parts) {
+            if (source == roots.dev + "/" + p.name)
+                return &p;
+        }
+        return nullptr;
+    };
+
+    ForEachLine(roots.mountInfo, [&](const std::string& line) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        std::istringstream fields(line);
+        std::string id, parent, majorMinor, root, mountPoint, field, type, source;
+        if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint))
+            return;
+        while (fields >> field && field != "-") {
+        }
+        fields >> type >> source;
+        unsigned major = 0;
+        unsigned minor = 0;
+        const bool numbered = std::sscanf(majorMinor.c_str(), "%u:%u", &major, &minor) == 2 && major != 0;
+        for (const Part& p : parts) {
+            if (numbered && p.device != 0 && makedev(major, minor) == p.device) {
+                use.mounted = true;
+                note(p.whole);
+            }
+        }
+        // File systems with anonymous device numbers (btrfs) still name their device.
+        if (const Part* p = byName(Unescaped(source))) {
+            use.mounted = true;
+            note(p->whole);
+        }
+    });
+
+    for (const Part& p : parts) {
+        const fs::path holders = (p.whole ? diskDir : diskDir / p.name) / "holders";
+        for (const fs::directory_entry& entry : fs::directory_iterator(holders, ec)) {
+            const std::string holder = entry.path().filename().string();
+            if (holder.compare(0, 2, "md") == 0)
+                use.raidMember = true;
+            else if (holder.compare(0, 3, "dm-") == 0)
+                use.deviceMapper = true;
+            else
+                use.otherHolder = true;
+            note(p.whole);
+        }
+    }
+
+    bool header = true;
+    ForEachLine(roots.swaps, [&](const std::string& line) {
+        if (header) {  // Filename Type Size Used Priority
+            header = false;
+            return;
+        }
+        std::istringstream fields(line);
+        std::string file;
+        if (!(fields >> file))
+            return;
+        if (const Part* p = byName(Unescaped(file))) {
+            use.swap = true;
+            note(p->whole);
+        }
+    });
+
+    if (exclusiveRefused && !use.Held()) {
+        use.busy = true;
+        use.wholeDisk = true;
+    }
+    return use;
+}
+
+std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops, const LinuxDriveRoots* roots,
+                                                const std::string& name, const std::string& path, DiskUse& use,
+                                                std::string& message)
+{
+    std::string failure;
+    const DiskLockTable::TryTake tryTake = [&](bool& retry) -> std::unique_ptr<DiskLockHold> {
+        retry = false;
+        const int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            failure = "cannot be opened for its lock: " + ErrnoText(errno);
+            return nullptr;
+        }
+        if (FlockOf(ops, fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ops.close(fd);
+            retry = error == EWOULDBLOCK || error == EINTR;
+            failure = "cannot be locked: " + ErrnoText(error);
+            return nullptr;
+        }
+        auto hold = std::make_unique<LinuxDiskHold>(ops, fd);
+        if (roots != nullptr) {
+            hold->exclusiveFd_ = ops.open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (hold->exclusiveFd_ < 0)
+                hold->use_ = FindLinuxDiskUse(*roots, name, true);
+        }
+        return hold;
+    };
+    bool timedOut = false;
+    std::shared_ptr<DiskLockHold> hold = table.Take(path, tryTake, kDiskLockWaitMs, &timedOut);
+    if (!hold) {
+        message = path + ": " + (timedOut ? "another program holds the disk (its lock was not released within "
+                                                + std::to_string(kDiskLockWaitMs / 1000) + " s)"
+                                          : failure);
+        return nullptr;
+    }
+    use = static_cast<const LinuxDiskHold&>(*hold).use_;
+    return hold;
+}
 
 bool DiskNameLess(const std::string& a, const std::string& b)
 {
@@ -539,6 +724,33 @@ LinuxDriveProvider::LinuxDriveProvider(LinuxDriveRoots roots, const FileOps* ops
 {
 }
 
+void LinuxDrive::HoldLock(std::shared_ptr<DiskLockHold> hold, const DiskUse& use)
+{
+    lock_ = std::move(hold);
+    use_ = use;
+}
+
+namespace {
+
+// Gives `drive` the lock of `name`, or closes it (InUse) when the lock is not had.
+std::unique_ptr<LinuxDrive> Locked(std::unique_ptr<LinuxDrive> drive, DiskLockTable& table, const FileOps& ops,
+                                   const LinuxDriveRoots* roots, const std::string& name, OpenError& error,
+                                   std::string& message)
+{
+    if (!drive)
+        return drive;
+    DiskUse use;
+    std::shared_ptr<DiskLockHold> hold = TakeLinuxDiskLock(table, ops, roots, name, drive->path(), use, message);
+    if (!hold) {
+        error = OpenError::InUse;
+        return nullptr;
+    }
+    drive->HoldLock(std::move(hold), use);
+    return drive;
+}
+
+}  // namespace
+
 std::unique_ptr<Drive> LinuxDriveProvider::Open(int number, OpenError& error)
 {
     std::string message;
@@ -556,8 +768,9 @@ std::unique_ptr<Drive> LinuxDriveProvider::Open(int number, OpenError& error)
             message = name + ": logical block size is " + std::to_string(blockSize) +
                       " bytes; only 512 is supported";
         } else {
-            drive = LinuxDrive::Open(roots_.dev + "/" + name, LinuxDrive::Kind::BlockDevice, ops_, error, message,
-                                     ReadDeviceNumber(diskDir + "/dev"), diskDir);
+            drive = Locked(LinuxDrive::Open(roots_.dev + "/" + name, LinuxDrive::Kind::BlockDevice, ops_, error,
+                                            message, ReadDeviceNumber(diskDir + "/dev"), diskDir),
+                           locks_, ops_, &roots_, name, error, message);
         }
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -583,7 +796,9 @@ std::unique_ptr<Drive> LinuxFileDriveProvider::Open(int number, OpenError& error
         return nullptr;
     }
     std::string message;
-    return LinuxDrive::Open(paths_[static_cast<size_t>(number)], LinuxDrive::Kind::RegularFile, ops_, error, message);
+    const std::string& path = paths_[static_cast<size_t>(number)];
+    return Locked(LinuxDrive::Open(path, LinuxDrive::Kind::RegularFile, ops_, error, message), locks_, ops_, nullptr,
+                  path, error, message);
 }
 
 void InstallLinuxDriveProvider() { SetDriveProvider(std::make_shared<LinuxDriveProvider>()); }

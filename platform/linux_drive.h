@@ -12,6 +12,7 @@
 // so tests run against a fake sysfs tree, a regular file or counting wrappers.
 #pragma once
 
+#include "platform/disk_lock.h"
 #include "platform/drive.h"
 
 #include <sys/stat.h>
@@ -34,6 +35,7 @@ struct FileOps {
     ssize_t (*pread)(int fd, void* buffer, size_t length, off_t offset);
     ssize_t (*pwrite)(int fd, const void* buffer, size_t length, off_t offset);
     int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*flock)(int fd, int operation);
 };
 
 // The real system calls.
@@ -44,7 +46,15 @@ struct LinuxDriveRoots {
     std::string sysfs = "/sys";
     std::string dev = "/dev";
     std::string mountInfo = "/proc/self/mountinfo";
+    std::string swaps = "/proc/swaps";
 };
+
+// What the running system holds disk `name` (a folder of <sysfs>/block) for: a mount of the disk
+// or of one of its partitions (mountinfo's device numbers and sources), holders of the disk and of
+// its partitions (md, dm, others), active swap on either. `exclusiveRefused`: an exclusive open of
+// the disk was refused, which every one of these uses causes; when none of them is found the disk
+// is `busy` (where cannot be told, so the whole disk).
+[[nodiscard]] DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused);
 
 // The whole SCSI/ATA disks under <sysfs>/block in drive-number order, at most 16 names.
 [[nodiscard]] std::vector<std::string> ListLinuxDisks(const std::string& sysfsRoot);
@@ -95,6 +105,10 @@ public:
 
     [[nodiscard]] const std::string& path() const { return path_; }
 
+    // The disk's lock and what the system held the disk for; both are the handle's until it closes.
+    [[nodiscard]] DiskUse SystemUse() const override { return use_; }
+    void HoldLock(std::shared_ptr<DiskLockHold> hold, const DiskUse& use);
+
 private:
     LinuxDrive(const FileOps& ops, int fd, std::string path, Kind kind, std::string sysfsDiskDir);
     [[nodiscard]] uint8_t* Bounce(uint32_t length);
@@ -112,7 +126,19 @@ private:
     uint8_t* bounce_ = nullptr;
     uint32_t bounceSize_ = 0;
     bool writeRefused_ = false;
+    std::shared_ptr<DiskLockHold> lock_;
+    DiskUse use_;
 };
+
+// The lock of a disk (or image file) across processes and users: flock(LOCK_EX) on a descriptor
+// of the device node, which every process that opens /dev/sdX shares; on a block device then an
+// exclusive open (O_EXCL) kept as long, so nothing mounts or assembles the disk meanwhile. When
+// the exclusive open is refused, what holds the disk is looked up (FindLinuxDiskUse).
+// nullptr when the lock is not had within kDiskLockWaitMs; `message` says why.
+[[nodiscard]] std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops,
+                                                              const LinuxDriveRoots* roots, const std::string& name,
+                                                              const std::string& path, DiskUse& use,
+                                                              std::string& message);
 
 // Drive numbers 0 to 15 are the disks ListLinuxDisks names at the time of each Open.
 class LinuxDriveProvider final : public DriveProvider {
@@ -128,6 +154,7 @@ private:
     const FileOps& ops_;
     mutable std::mutex lock_;
     std::string lastMessage_;
+    DiskLockTable locks_;
 };
 
 // Drive number n is the n-th file of a list, opened like a disk (O_DIRECT): for tests and tools
@@ -140,6 +167,7 @@ public:
 private:
     std::vector<std::string> paths_;
     const FileOps& ops_;
+    DiskLockTable locks_;
 };
 
 // Installs LinuxDriveProvider over the real /sys and /dev as the drive backend.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transport/codec.h"
+#include "transport/disk_use.h"
 
 namespace sim {
 namespace {
@@ -74,6 +75,12 @@ void WritePartitionLayout(const PartitionLayout& layout, uint64_t sectors, uint3
         StoreLe32(s[2] + 16, diskSignature);
         StoreLe64(s[2] + 32, layout.firstLba);
         StoreLe64(s[2] + 40, sectors > 34 ? sectors - 34 : 0);
+        // The CRCs of the entry array (128 entries of 128 bytes, only the first one used) and of
+        // the header, as every partitioning tool writes them.
+        std::vector<uint8_t> entries(128 * 128, 0);
+        std::memcpy(entries.data(), s[2], 512);
+        StoreLe32(s[1] + 88, GptCrc32(entries.data(), entries.size()));
+        StoreLe32(s[1] + 16, GptCrc32(s[1], 92));
         break;
     }
     case PartitionKind::Apple:

@@ -1,8 +1,12 @@
 #include "sim/emulator.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +128,7 @@ std::string DriveFileName(int drive)
 
 struct Emulator::Impl {
     mutable std::recursive_mutex mutex;
+    platform::DiskLockTable driveLocks;
     Scenario scenario;
     std::array<DriveRuntime, kHostDriveSlots> drives;
     std::vector<nlohmann::json> runtime;
@@ -708,6 +713,53 @@ bool Emulator::Descriptor(int drive, platform::StorageDescriptor& out)
     if (drive < 0 || drive >= kHostDriveSlots || impl_->drives[static_cast<size_t>(drive)].faults.descriptorFails)
         return false;
     return BuildDescriptor(impl_->scenario, drive, out);
+}
+
+platform::DiskUse Emulator::SystemUse(int drive)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl_->mutex);
+    const Impl::Turn turn(*impl_);
+    if (drive < 0 || drive >= kHostDriveSlots)
+        return {};
+    return impl_->scenario.drives[static_cast<size_t>(drive)].systemUse;
+}
+
+platform::DiskLockTable& Emulator::DriveLocks() { return impl_->driveLocks; }
+
+namespace {
+
+// A drive's lock file of a state folder, locked.
+class DriveLockFile final : public platform::DiskLockHold {
+public:
+    explicit DriveLockFile(int fd) : fd_(fd) {}
+    ~DriveLockFile() override { ::close(fd_); }
+    DriveLockFile(const DriveLockFile&) = delete;
+    DriveLockFile& operator=(const DriveLockFile&) = delete;
+
+private:
+    int fd_;
+};
+
+class NoLockFile final : public platform::DiskLockHold {};
+
+}  // namespace
+
+std::unique_ptr<platform::DiskLockHold> Emulator::TryLockDrive(int drive, bool& retry)
+{
+    retry = false;
+    const std::string folder = StateFolder();
+    if (folder.empty())
+        return std::make_unique<NoLockFile>();
+    const std::string path = folder + "/" + kDriveLockFilePrefix + std::to_string(drive);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        retry = errno == EWOULDBLOCK || errno == EINTR;
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<DriveLockFile>(fd);
 }
 
 void Emulator::SetFaults(int drive, const DriveFaults& faults)

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/disk_lock.h"
 #include "platform/drive.h"
 #include "sim/handlers.h"
 #include "sim/scenario.h"
@@ -26,6 +27,8 @@
 
 namespace sim {
 
+// The lock files of the host drives in a state folder: "drive-lock-<n>".
+inline constexpr const char* kDriveLockFilePrefix = "drive-lock-";
 
 enum class IoKind : uint8_t {
     DataRead,     // read of stored data
@@ -73,6 +76,12 @@ public:
     [[nodiscard]] bool Descriptor(int drive, platform::StorageDescriptor& out);
     // A cache flush of the drive (its sectors are kept in memory, so it only counts).
     [[nodiscard]] bool Flush(int drive);
+    // What the simulated running system holds the drive for (the scenario's systemUse).
+    [[nodiscard]] platform::DiskUse SystemUse(int drive);
+    // The drives' locks: the table of this process, and one try across processes (with a state
+    // folder a flock on its lock file kDriveLockFilePrefix<drive>; without one, nothing to take).
+    [[nodiscard]] platform::DiskLockTable& DriveLocks();
+    [[nodiscard]] std::unique_ptr<platform::DiskLockHold> TryLockDrive(int drive, bool& retry);
 
     // ---- Faults and channel ----------------------------------------------------------------
     void SetFaults(int drive, const DriveFaults& faults);

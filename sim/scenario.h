@@ -163,6 +163,9 @@ struct HostDrive {
     PartitionLayout partition;
     // Faults the state asks for (the control tool's way in); applied when they change.
     std::optional<DriveFaults> faults;
+    // What the simulated running system holds the disk for (a mounted file system, an md array,
+    // LVM, swap): the backend reports it at each open, as the Linux one finds it.
+    platform::DiskUse systemUse;
     nlohmann::json extra = nlohmann::json::object();
 };
 

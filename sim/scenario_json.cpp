@@ -196,6 +196,7 @@ const char* OpenErrorName(platform::OpenError error)
     case platform::OpenError::AccessDenied: return "accessDenied";
     case platform::OpenError::UnsupportedDrive: return "unsupportedDrive";
     case platform::OpenError::IoError: return "ioError";
+    case platform::OpenError::InUse: return "inUse";
     }
     return "ioError";
 }
@@ -219,14 +220,14 @@ DriveFaults FaultsFrom(const json& j, const std::string& where)
     bool known = false;
     for (platform::OpenError e : {platform::OpenError::None, platform::OpenError::NoSuchDrive,
                                   platform::OpenError::AccessDenied, platform::OpenError::UnsupportedDrive,
-                                  platform::OpenError::IoError}) {
+                                  platform::OpenError::IoError, platform::OpenError::InUse}) {
         if (openError == OpenErrorName(e)) {
             f.openError = e;
             known = true;
         }
     }
     if (!known)
-        Fail(where + ".openError", "expected none, noSuchDrive, accessDenied, unsupportedDrive or ioError");
+        Fail(where + ".openError", "expected none, noSuchDrive, accessDenied, unsupportedDrive, ioError or inUse");
     Read(j, "failReads", f.failReads, where);
     Read(j, "failWrites", f.failWrites, where);
     Read(j, "faultOffset", f.faultOffset, where);
@@ -245,6 +246,18 @@ DriveFaults FaultsFrom(const json& j, const std::string& where)
     return f;
 }
 
+// The flags of a disk's use by the running system, under their JSON names.
+struct UseFlag {
+    const char* name;
+    bool platform::DiskUse::*flag;
+};
+constexpr UseFlag kUseFlags[] = {
+    {"mounted", &platform::DiskUse::mounted},     {"raidMember", &platform::DiskUse::raidMember},
+    {"deviceMapper", &platform::DiskUse::deviceMapper}, {"otherHolder", &platform::DiskUse::otherHolder},
+    {"swap", &platform::DiskUse::swap},           {"busy", &platform::DiskUse::busy},
+    {"wholeDisk", &platform::DiskUse::wholeDisk},
+};
+
 json ToJson(const HostDrive& h, int slot)
 {
     json descriptor = {{"vendor", h.descriptor.vendor}, {"product", h.descriptor.product},
@@ -257,6 +270,12 @@ json ToJson(const HostDrive& h, int slot)
                                               {"firstLba", h.partition.firstLba}}}});
     if (h.faults)
         out["faults"] = ToJson(*h.faults);
+    if (h.systemUse.Held() || h.systemUse.wholeDisk) {
+        json use = json::object();
+        for (const UseFlag& f : kUseFlags)
+            use[f.name] = h.systemUse.*f.flag;
+        out["systemUse"] = use;
+    }
     return out;
 }
 
@@ -455,8 +474,14 @@ HostDrive DriveFrom(const json& j, const std::string& where, size_t controllers)
         RequireObject(*faults, where + ".faults");
         h.faults = FaultsFrom(*faults, where + ".faults");
     }
+    const auto use = j.find("systemUse");
+    if (use != j.end() && !use->is_null()) {
+        RequireObject(*use, where + ".systemUse");
+        for (const UseFlag& f : kUseFlags)
+            Read(*use, f.name, h.systemUse.*f.flag, where + ".systemUse");
+    }
     h.extra = Extra(j, {"slot", "kind", "controller", "index", "sectors", "model", "serial", "firmware",
-                        "identifySupported", "descriptor", "partition", "faults"});
+                        "identifySupported", "descriptor", "partition", "faults", "systemUse"});
     return h;
 }
 

@@ -10,7 +10,12 @@ namespace {
 
 class SimDrive final : public platform::Drive {
 public:
-    SimDrive(std::shared_ptr<Emulator> emulator, int number) : emulator_(std::move(emulator)), number_(number) {}
+    SimDrive(std::shared_ptr<Emulator> emulator, int number, std::shared_ptr<platform::DiskLockHold> lock,
+             const platform::DiskUse& use)
+        : emulator_(std::move(emulator)), number_(number), lock_(std::move(lock)), use_(use)
+    {
+    }
+    platform::DiskUse SystemUse() const override { return use_; }
     int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
     {
         return emulator_->Read(number_, offset, buffer, length);
@@ -29,6 +34,8 @@ public:
 private:
     std::shared_ptr<Emulator> emulator_;
     int number_;
+    std::shared_ptr<platform::DiskLockHold> lock_;  // the drive's lock, for as long as the handle lives
+    platform::DiskUse use_;
 };
 
 }  // namespace
@@ -40,7 +47,15 @@ std::unique_ptr<platform::Drive> SimDriveProvider::Open(int number, platform::Op
             error = platform::OpenError::NoSuchDrive;
         return nullptr;
     }
-    return std::make_unique<SimDrive>(emulator_, number);
+    Emulator& emulator = *emulator_;
+    std::shared_ptr<platform::DiskLockHold> lock = emulator.DriveLocks().Take(
+        "drive-" + std::to_string(number),
+        [&emulator, number](bool& retry) { return emulator.TryLockDrive(number, retry); }, platform::kDiskLockWaitMs);
+    if (!lock) {
+        error = platform::OpenError::InUse;
+        return nullptr;
+    }
+    return std::make_unique<SimDrive>(emulator_, number, std::move(lock), emulator.SystemUse(number));
 }
 
 void InstallEmulator(std::shared_ptr<Emulator> emulator)

@@ -556,6 +556,33 @@ bool SetDiskErrors(Scenario& scenario, int controller, int port, uint16_t errorB
     return true;
 }
 
+bool SetDriveUse(Scenario& scenario, int drive, const std::string& use, bool wholeDisk, std::string* error)
+{
+    if (drive < 0 || drive >= kHostDriveSlots || scenario.drives[static_cast<size_t>(drive)].kind == HostDriveKind::Absent)
+        return Fail(error, "no host drive " + std::to_string(drive));
+    platform::DiskUse& u = scenario.drives[static_cast<size_t>(drive)].systemUse;
+    if (use == "none") {
+        u = platform::DiskUse{};
+        return true;
+    }
+    if (use == "mounted")
+        u.mounted = true;
+    else if (use == "raid")
+        u.raidMember = true;
+    else if (use == "lvm")
+        u.deviceMapper = true;
+    else if (use == "bcache")
+        u.otherHolder = true;
+    else if (use == "swap")
+        u.swap = true;
+    else if (use == "busy")
+        u.busy = true;
+    else
+        return Fail(error, "the use is mounted, raid, lvm, bcache, swap, busy or none");
+    u.wholeDisk = u.wholeDisk || wholeDisk;
+    return true;
+}
+
 bool CreateVolume(Scenario& scenario, int controller, const VolumeSpec& wanted, int* slot, std::string* error)
 {
     Controller* c = FindController(scenario, controller, error);

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "transport/codec.h"
+#include "transport/disk_use.h"
 #include "transport/mailbox.h"
 #include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
@@ -110,6 +111,9 @@ bool MailboxKeeper::Keep(int64_t offset)
     if (Kept(offset))
         return true;
     if (count_ >= kMaxSectors)
+        return false;
+    // A disk the running system holds is written only where none of its data can be.
+    if (!MayWriteMailboxSector(handle_, offset))
         return false;
     // What a process before this one left on the disks goes back before anything is read to be
     // kept (the first keep of a process precedes its first knock).

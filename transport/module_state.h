@@ -52,6 +52,8 @@ struct TRANSPORT_STATE {
     platform::StorageDescriptor lastDescriptor; // the descriptor of the last drive whose IDENTIFY failed
     bool lastDescriptorValid = false;
     uint8_t partitionSectors[3][512] = {};
+    // Disks left alone because the running system holds them, named once each (disk_use.h).
+    std::vector<std::string> leftAloneNamed;
 
     // Controller tables: current (filled by discovery and the controller reads) and stored (the
     // record each event derivation compares against).

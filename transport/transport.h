@@ -7,6 +7,7 @@
 #include "transport/controller_access.h"
 #include "transport/controller_info.h"
 #include "transport/discovery.h"
+#include "transport/disk_use.h"
 #include "transport/exchange.h"
 #include "transport/firmware.h"
 #include "transport/hw_monitor.h"

@@ -1,5 +1,7 @@
 #include "RaidDiskPage.h"
 
+#include <QStringList>
+
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
@@ -252,6 +254,21 @@ void RaidDiskPage::showNoController()
             item->setForeground(QBrush(Qt::red));
         item->setFlags(Qt::NoItemFlags);
         m_table->setItem(0, col, item);
+    }
+    // Why none was found, when the scan was told: disks left alone because the running system
+    // holds them, a journal that cannot be written, records that wait.
+    const QStringList reasons = VXRaidAPI().NoControllerReasons();
+    for (const QString& reason : reasons) {
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        m_table->setRowHeight(row, 15);
+        for (int col = 0; col < 3; ++col) {
+            auto* item = new QTableWidgetItem(col == 1 ? reason : QString());
+            if (col == 1)
+                item->setToolTip(reason);
+            item->setFlags(Qt::NoItemFlags);
+            m_table->setItem(row, col, item);
+        }
     }
     hideDiskMap();
     slotUpdateAdvInfoWndState(3);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +277,53 @@ TEST_F(EventLog, MailboxSectorWrittenBackIsLogged)
     CVXRaidAPI::FormatEventText(back[0], text, english);
     EXPECT_EQ(text, back[0].arg1);
     EXPECT_EQ(english, back[0].arg1);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk left alone because the running system holds it, and a journal that cannot be used, are
+// in the event log, and they are the reasons the information page gives for finding no
+// controller; a note of a sector written back is not such a reason.
+TEST_F(EventLog, LeftAloneDisksAndAnUnusableJournalAreTheReasonsForNoController)
+{
+    platform::ScopedVirtualTime time;
+    ResetTransportState();
+    sim::Scenario scenario = transporttest::SmallScenario();
+    scenario.drives[1].systemUse.mounted = true;
+    scenario.drives[1].systemUse.wholeDisk = true;
+    auto emulator = std::make_shared<sim::Emulator>(scenario);
+    sim::InstallEmulator(emulator);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notAFolder = dir.filePath(QStringLiteral("journal"));
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+    SetMailboxJournalFiles(MakeFolderJournalFiles(notAFolder.toStdString()));
+    model_.LogMailboxJournalMessages();
+    EXPECT_EQ(EnumerateControllers(nullptr), 0);
+    ASSERT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(nullptr), 0);
+    SetMailboxJournalReport(nullptr);
+    SetLeftAloneReport(nullptr);
+    platform::SetDriveProvider(nullptr);
+    SetMailboxJournalFiles(MakeMemoryJournalFiles());
+    ResetTransportState();
+
+    const QStringList reasons = model_.NoControllerReasons();
+    ASSERT_EQ(reasons.size(), 2) << qUtf8Printable(reasons.join(QLatin1Char('\n')));
+    EXPECT_TRUE(reasons[0].contains(QStringLiteral("cannot be used"))) << qUtf8Printable(reasons[0]);
+    EXPECT_TRUE(reasons[1].startsWith(QStringLiteral("drive 1 (KRC5X Mirror, serial TAG-MIRROR-000000001)")))
+        << qUtf8Printable(reasons[1]);
+    EXPECT_TRUE(reasons[1].contains(QStringLiteral("in use by the system: mounted, with no room outside its data")));
+
+    QList<EVENT_LOG_ENTRY> back;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[1].module, QStringLiteral("Mailbox journal"));
+    EXPECT_EQ(back[1].type, 2);
+    EXPECT_EQ(back[1].arg1, reasons[1]);
+    EXPECT_EQ(back[1].arg2, QStringLiteral("KRC5X Mirror, serial TAG-MIRROR-000000001"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ int RigIoctl(int fd, unsigned long request, void* argument)
     ++g_others;
     return ::ioctl(fd, request, argument);
 }
-const platform::FileOps kRigOps = {RigOpen, RigClose, RigFstat, RigPread, RigPwrite, RigIoctl};
+const platform::FileOps kRigOps = {RigOpen, RigClose, RigFstat, RigPread, RigPwrite, RigIoctl, nullptr};
 
 void ResetCounts() { g_preads = g_pwrites = g_others = 0; }
 

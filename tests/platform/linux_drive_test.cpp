@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <scsi/sg.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -17,7 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace fs = std::filesystem;
 using platform::FileOps;
@@ -68,7 +72,8 @@ private:
 
 // The system-call table of the tests: real calls, counted, with hooks to fake any of them.
 struct Calls {
-    int open = 0, close = 0, fstat = 0, pread = 0, pwrite = 0, ioctl = 0;
+    int open = 0, close = 0, fstat = 0, pread = 0, pwrite = 0, ioctl = 0, flock = 0;
+    int exclusiveOpens = 0;
     int lastOpenFlags = 0;
     std::string lastOpenPath;
     int Total() const { return open + close + fstat + pread + pwrite + ioctl; }
@@ -81,6 +86,7 @@ std::function<int(int, unsigned long, void*)> g_ioctlHook;
 int CountingOpen(const char* path, int flags)
 {
     ++g_calls.open;
+    g_calls.exclusiveOpens += (flags & O_EXCL) != 0;
     g_calls.lastOpenFlags = flags;
     g_calls.lastOpenPath = path;
     return g_openHook ? g_openHook(path, flags) : ::open(path, flags);
@@ -113,7 +119,13 @@ int CountingIoctl(int fd, unsigned long request, void* argument)
     errno = ENOTTY;
     return -1;
 }
-const FileOps kCountingOps = {CountingOpen, CountingClose, CountingFstat, CountingPread, CountingPwrite, CountingIoctl};
+int CountingFlock(int fd, int operation)
+{
+    ++g_calls.flock;
+    return ::flock(fd, operation);
+}
+const FileOps kCountingOps = {CountingOpen,   CountingClose, CountingFstat, CountingPread,
+                              CountingPwrite, CountingIoctl, CountingFlock};
 
 class LinuxDriveTest : public ::testing::Test {
 protected:
@@ -652,3 +664,138 @@ TEST_F(LinuxDriveTest, RootFileSystemDiskFollowsPartitionsAndMappedDevices)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What the running system holds a disk for, and the disk's lock
+
+TEST_F(LinuxDriveTest, FindsMountsHoldersAndSwapOfTheDiskAndItsPartitions)
+{
+    struct Case {
+        const char* name;
+        const char* mountInfo;
+        const char* holder;  // "<partition or empty>/<holder>"
+        const char* swaps;
+        bool exclusiveRefused;
+        const char* described;
+        bool wholeDisk;
+    };
+    const char* const kSwapHeader = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    const Case cases[] = {
+        {"nothing", "", "", "", false, "", false},
+        {"a mounted partition", "36 25 8:1 / /data rw - ext4 /dev/sda1 rw\n", "", "", true, "mounted", false},
+        {"the mounted whole disk", "36 25 8:0 / /data rw shared:1 - ext4 /dev/sda rw\n", "", "", true, "mounted",
+         true},
+        {"btrfs names its partition", "36 25 0:45 / /srv rw - btrfs /dev/sda2 rw\n", "", "", true, "mounted", false},
+        {"another disk's mount", "36 25 8:16 / / rw - ext4 /dev/sdb1 rw\n", "", "", false, "", false},
+        {"an md array of the whole disk", "", "/md127", "", true, "RAID member", true},
+        {"lvm on a partition", "", "sda1/dm-0", "", true, "LVM", false},
+        {"bcache on the disk", "", "/bcache0", "", true, "held by another block device", true},
+        {"swap on a partition", "", "", "/dev/sda2                               partition\t1048572\t0\t-2\n", true,
+         "swap", false},
+        {"a swap file is not the disk", "", "", "/swap\\040file file\t1048572\t0\t-2\n", false, "", false},
+        {"refused for a reason not found", "", "", "", true, "opened exclusively by another program", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
+        fs::remove_all(roots.sysfs + "/block/sda");
+        scratch_.Write("sys/block/sda/dev", "8:0\n");
+        for (int p : {1, 2}) {
+            scratch_.Write("sys/block/sda/sda" + std::to_string(p) + "/partition", std::to_string(p) + "\n");
+            scratch_.Write("sys/block/sda/sda" + std::to_string(p) + "/dev", "8:" + std::to_string(p) + "\n");
+            scratch_.Mkdir("sys/block/sda/sda" + std::to_string(p) + "/holders");
+        }
+        scratch_.Mkdir("sys/block/sda/holders");
+        const std::string holder = c.holder;
+        if (!holder.empty()) {
+            const size_t slash = holder.find('/');
+            const std::string under = holder.substr(0, slash);
+            scratch_.Mkdir("sys/block/sda/" + (under.empty() ? std::string() : under + "/") + "holders/" +
+                           holder.substr(slash + 1));
+        }
+        // The tables name devices under the fake device folder.
+        auto underDev = [&roots](std::string text) {
+            for (size_t at = text.find("/dev/"); at != std::string::npos; at = text.find("/dev/", at + roots.dev.size()))
+                text.replace(at, 4, roots.dev);
+            return text;
+        };
+        scratch_.Write("mountinfo", underDev(std::string("22 1 8:17 / / rw - ext4 /dev/sdb1 rw\n") + c.mountInfo));
+        platform::LinuxDriveRoots withSwaps = roots;
+        withSwaps.swaps = scratch_.path() + "/swaps";
+        scratch_.Write("swaps", std::string(kSwapHeader) + underDev(c.swaps));
+        const platform::DiskUse use = platform::FindLinuxDiskUse(withSwaps, "sda", c.exclusiveRefused);
+        EXPECT_EQ(use.Describe(), c.described);
+        EXPECT_EQ(use.Held(), std::string(c.described) != "");
+        EXPECT_EQ(use.wholeDisk, c.wholeDisk);
+    }
+}
+
+TEST_F(LinuxDriveTest, AnOpenHoldsTheDisksLockAndItsExclusiveOpenUntilClosed)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    FakeBlockDevice(makedev(8, 0), 512);
+    platform::LinuxDriveProvider provider(roots, &kCountingOps);
+    OpenError error = OpenError::None;
+    {
+        std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+        ASSERT_NE(drive, nullptr) << provider.LastErrorMessage();
+        EXPECT_EQ(g_calls.flock, 1);
+        EXPECT_EQ(g_calls.exclusiveOpens, 1);
+        EXPECT_FALSE(drive->SystemUse().Held());
+        // The I/O descriptor, the lock's and the exclusive one stay open with the handle.
+        EXPECT_EQ(g_calls.open - g_calls.close, 3);
+    }
+    EXPECT_EQ(g_calls.close, g_calls.open);
+
+    // The exclusive open refused (EBUSY): what holds the disk is looked up and kept with the handle.
+    scratch_.Write("sys/block/sda/sda1/partition", "1\n");
+    scratch_.Write("sys/block/sda/sda1/dev", "8:1\n");
+    scratch_.Write("mountinfo", "36 25 8:1 / /home rw - ext4 /dev/sda1 rw\n");
+    const std::string backing = backing_;
+    g_openHook = [backing](const char*, int flags) {
+        if ((flags & O_EXCL) != 0) {
+            errno = EBUSY;
+            return -1;
+        }
+        return ::open(backing.c_str(), flags);
+    };
+    std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+    ASSERT_NE(drive, nullptr) << provider.LastErrorMessage();
+    EXPECT_TRUE(drive->SystemUse().mounted);
+    EXPECT_FALSE(drive->SystemUse().wholeDisk);
+    drive.reset();
+    EXPECT_EQ(g_calls.close, g_calls.open - 1);  // every descriptor but the refused one's
+}
+
+TEST_F(LinuxDriveTest, TwoHandlesOfOneDiskExcludeEachOther)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    FakeBlockDevice(makedev(8, 0), 512);
+    platform::ScopedVirtualTime time;
+    // Two providers are two processes: their flocks on the node exclude each other.
+    platform::LinuxDriveProvider first(roots, &kCountingOps);
+    platform::LinuxDriveProvider second(roots, &kCountingOps);
+    OpenError error = OpenError::None;
+    std::unique_ptr<platform::Drive> held = first.Open(0, error);
+    ASSERT_NE(held, nullptr) << first.LastErrorMessage();
+    EXPECT_EQ(second.Open(0, error), nullptr);
+    EXPECT_EQ(error, OpenError::InUse);
+    EXPECT_NE(second.LastErrorMessage().find("another program holds the disk"), std::string::npos)
+        << second.LastErrorMessage();
+    EXPECT_GE(time.time().SleptMs(), platform::kDiskLockWaitMs);
+    EXPECT_LT(time.time().SleptMs(), platform::kDiskLockWaitMs + 2 * platform::kDiskLockPollMs);
+
+    // In one process: the same thread shares its lock, another thread waits and is refused.
+    EXPECT_NE(first.Open(0, error), nullptr);
+    bool opened = true;
+    std::thread other([&] {
+        OpenError otherError = OpenError::None;
+        opened = first.Open(0, otherError) != nullptr;
+        EXPECT_EQ(otherError, OpenError::InUse);
+    });
+    other.join();
+    EXPECT_FALSE(opened);
+
+    held.reset();
+    EXPECT_NE(second.Open(0, error), nullptr) << second.LastErrorMessage();
+}

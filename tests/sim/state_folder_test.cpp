@@ -407,3 +407,45 @@ TEST(StateFolder, LockedFolderRefusesTheChangeAndKeepsTheEmulatorsForLater)
     EXPECT_FALSE(sim::ChangeStateFolder(fifoFolder.path(), [](sim::Scenario&, std::string*) { return true; }, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
+
+namespace {
+
+// The control tool says what the running system holds a host drive for; a manager's open of the
+// drive reports it (through the state folder, as a second process would see it), and "none"
+// releases the drive.
+TEST(StateFolderUse, HeldDrivesFromTheControlTool)
+{
+    testsupport::TempFolder folder;
+    std::string error;
+    auto emulator = sim::EmulatorFromStateFolder(folder.path(), &error);
+    ASSERT_NE(emulator, nullptr) << error;
+    const std::string tool = std::string(QUILLON_KRCSIM) + " --state '" + folder.path() + "' ";
+    sim::SimDriveProvider provider(emulator);
+    auto useAtOpen = [&provider](int drive) {
+        platform::OpenError reason = platform::OpenError::None;
+        std::unique_ptr<platform::Drive> handle = provider.Open(drive, reason);
+        EXPECT_NE(handle, nullptr);
+        return handle ? handle->SystemUse() : platform::DiskUse{};
+    };
+    ASSERT_TRUE(testsupport::RunCommand(tool + "hold 1 raid whole"));
+    ASSERT_TRUE(testsupport::RunCommand(tool + "hold 1 swap"));
+    ASSERT_TRUE(testsupport::RunCommand(tool + "hold 2 lvm"));
+    platform::DiskUse use = useAtOpen(1);
+    EXPECT_EQ(use.Describe(), "RAID member / swap");
+    EXPECT_TRUE(use.wholeDisk);
+    use = useAtOpen(2);
+    EXPECT_EQ(use.Describe(), "LVM");
+    EXPECT_FALSE(use.wholeDisk);
+    EXPECT_FALSE(useAtOpen(0).Held());
+    sim::Scenario saved;
+    ASSERT_TRUE(sim::LoadStateFolder(folder.path(), saved, &error)) << error;
+    EXPECT_TRUE(saved.drives[1].systemUse.raidMember && saved.drives[1].systemUse.swap);
+
+    ASSERT_TRUE(testsupport::RunCommand(tool + "hold 1 none"));
+    EXPECT_FALSE(useAtOpen(1).Held());
+    EXPECT_FALSE(useAtOpen(1).wholeDisk);
+    for (const char* bad : {"hold 1 spinning", "hold 16 mounted", "hold 9 mounted", "hold 1 mounted partly"})
+        EXPECT_FALSE(testsupport::RunCommand(tool + bad + " 2>/dev/null")) << bad;
+}
+
+}  // namespace

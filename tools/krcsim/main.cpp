@@ -34,6 +34,9 @@ DIR defaults to $QUILLON_SIM_STATE. C is a controller index, P a port (0-4), V a
   settings C V PRIORITY STANDBY    set rebuild priority (0-5) and stand-by timer of volume V
   alarm [C] fan|voltage|temperature raise a hardware-monitor alarm
   clear-alarm [C]                  clear every alarm of controller C
+  hold D USE [whole]               the running system holds host drive D (0-15): USE mounted, raid,
+                                   lvm, bcache, swap or busy, of a partition (of the whole disk with
+                                   "whole"); USE none releases it
   firmware-image [C] FILE          write a firmware image that controller C (default 0) flashes
                                    (the demo scenario's controller without a state folder)
 )";
@@ -196,6 +199,10 @@ int main(int argc, char** argv)
         if (args.size() > 1 && !number(1, 0, 3, &c))
             return Usage("C must be 0 to 3");
         change = [=](sim::Scenario& s, std::string* e) { return sim::ClearAlarms(s, c, e); };
+    } else if (command == "hold" && number(1, 0, 15, &d) && (args.size() == 3 || (args.size() == 4 && args[3] == "whole"))) {
+        const std::string use = args[2];
+        const bool whole = args.size() == 4;
+        change = [=](sim::Scenario& s, std::string* e) { return sim::SetDriveUse(s, d, use, whole, e); };
     }
     if (!change)
         return Usage("unknown command or bad arguments: " + command);

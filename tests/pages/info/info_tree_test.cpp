@@ -206,6 +206,29 @@ TEST_F(InfoPageTest, SelectionRequestsAreNotAnnouncedAndLeaveNoFlagBehind)
     EXPECT_EQ(spy.at(0).at(0).toByteArray(), K(2, 0, 1, 127, 127, 127));
 }
 
+TEST_F(InfoPageTest, WithoutAControllerThePageTellsWhyNoneWasFound)
+{
+    const QString leftAlone = QStringLiteral(
+        "drive 2 (Corvane CV2000, serial CV1P0) is left alone: in use by the system: mounted / swap, with no room "
+        "outside its data, so nothing is written to it");
+    const QString journal = QStringLiteral("the mailbox journal /x cannot be used; no mailbox sector is written");
+    VXRaidAPI().AddNoControllerReason(leftAlone);
+    VXRaidAPI().AddNoControllerReason(journal);
+    VXRaidAPI().AddNoControllerReason(leftAlone);
+    RaidDiskPage& page = MakePage();
+    VXRaidAPI().ClearNoControllerReasons();
+    EXPECT_EQ(DumpTable(page.infoTable()),
+              (std::vector<std::string>{"|No disks or RAID!|", "|" + leftAlone.toStdString() + "|",
+                                        "|" + journal.toStdString() + "|"}));
+    EXPECT_EQ(page.infoTable()->item(1, 1)->toolTip(), leftAlone);
+    EXPECT_EQ(page.infoTable()->item(2, 1)->flags(), Qt::NoItemFlags);
+    // Once a controller is found the reasons go with the status row.
+    Publish({Disks(1)});
+    page.slotRefreshGUIData();
+    for (const std::string& row : DumpTable(page.infoTable()))
+        EXPECT_EQ(row.find("in use by the system"), std::string::npos) << row;
+}
+
 TEST_F(InfoPageTest, WithoutAControllerThePageSaysSoAndKeepsItsKey)
 {
     RaidDiskPage& page = MakePage(0, 3);

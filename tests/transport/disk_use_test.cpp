@@ -1,0 +1,385 @@
+// Disks the running system holds: the partition-table gap a held disk may still be knocked in,
+// scans that leave the other held disks alone (not one write) and name each once, controllers
+// reached through their other disks, and the per-disk lock between handles, threads and
+// processes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery_fixture.h"
+#include "sim/disk_layout.h"
+#include "tests/support/file_drive.h"
+
+namespace {
+
+using discoverytest::MakeController;
+using discoverytest::PlainDisk;
+using discoverytest::ShowDisk;
+using discoverytest::ShowVolume;
+using discoverytest::WorldTest;
+
+// ---- The gap of a partition table ------------------------------------------------------------
+
+struct Sectors {
+    std::map<uint32_t, std::array<uint8_t, 512>> map;
+    uint8_t* At(uint32_t lba) { return map[lba].data(); }
+    protocol::SectorReader Reader() const
+    {
+        return [this](uint32_t lba, uint8_t* out) {
+            const auto found = map.find(lba);
+            if (found == map.end())
+                std::memset(out, 0, 512);
+            else
+                std::memcpy(out, found->second.data(), 512);
+            return true;
+        };
+    }
+};
+
+Sectors Layout(sim::PartitionKind kind, uint32_t firstLba)
+{
+    sim::SectorStore store;
+    sim::WritePartitionLayout({kind, firstLba}, 2097152, 0x1234, store);
+    Sectors s;
+    for (const auto& [lba, sector] : store.Sectors())
+        std::memcpy(s.At(static_cast<uint32_t>(lba)), sector.data(), 512);
+    return s;
+}
+
+// Writes the entry array's and the header's CRCs again after a change.
+void ResealGpt(Sectors& s)
+{
+    std::vector<uint8_t> entries(128 * 128, 0);
+    for (uint32_t i = 0; i < 32; ++i)
+        std::memcpy(entries.data() + i * 512, s.At(2 + i), 512);
+    protocol::StoreLe32(s.At(1) + 88, GptCrc32(entries.data(), entries.size()));
+    protocol::StoreLe32(s.At(1) + 16, 0);
+    protocol::StoreLe32(s.At(1) + 16, GptCrc32(s.At(1), 92));
+}
+
+TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
+{
+    struct Case {
+        const char* name;
+        std::function<Sectors()> disk;
+        uint64_t lba;
+        bool gap;
+    };
+    const Case cases[] = {
+        {"mbr gap", [] { return Layout(sim::PartitionKind::Mbr, 2048); }, 39, true},
+        {"mbr sector itself", [] { return Layout(sim::PartitionKind::Mbr, 2048); }, 0, false},
+        {"mbr first sector of the partition", [] { return Layout(sim::PartitionKind::Mbr, 2048); }, 2048, false},
+        {"mbr inside the partition", [] { return Layout(sim::PartitionKind::Mbr, 63); }, 100, false},
+        {"mbr without the boot signature",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             s.At(0)[511] = 0;
+             return s;
+         },
+         39, false},
+        {"mbr without a partition",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             std::memset(s.At(0) + 446, 0, 64);
+             return s;
+         },
+         39, false},
+        {"mbr entry with a bad boot flag",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             s.At(0)[446] = 0x12;
+             return s;
+         },
+         39, false},
+        {"mbr extended partition holds its logical ones",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             uint8_t* e = s.At(0) + 446 + 16;
+             e[4] = 0x05;
+             protocol::StoreLe32(e + 8, 32);
+             protocol::StoreLe32(e + 12, 1000);
+             return s;
+         },
+         39, false},
+        {"gpt gap", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 39, true},
+        {"gpt header", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 1, false},
+        {"gpt entry array", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 20, false},
+        {"gpt partition", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 4096, false},
+        {"gpt entry changed after its crc",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 2048);
+             s.At(2)[40] ^= 1;
+             return s;
+         },
+         39, false},
+        {"gpt header changed after its crc",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 2048);
+             s.At(1)[40] ^= 1;
+             return s;
+         },
+         39, false},
+        {"gpt second partition over the sector",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 2048);
+             uint8_t* e = s.At(2) + 128;
+             std::memcpy(e, s.At(2), 16);
+             protocol::StoreLe32(e + 32, 34);
+             protocol::StoreLe32(e + 40, 2047);
+             ResealGpt(s);
+             return s;
+         },
+         39, false},
+        {"gpt resealed without one over the sector",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 2048);
+             uint8_t* e = s.At(2) + 128;
+             std::memcpy(e, s.At(2), 16);
+             protocol::StoreLe32(e + 32, 40);
+             protocol::StoreLe32(e + 40, 2047);
+             ResealGpt(s);
+             return s;
+         },
+         39, true},
+        {"gpt with an entry count past any disk",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 2048);
+             protocol::StoreLe32(s.At(1) + 80, 0x7FFFFFFF);
+             ResealGpt(s);
+             return s;
+         },
+         39, false},
+        {"blank", [] { return Sectors(); }, 39, false},
+        {"apple map", [] { return Layout(sim::PartitionKind::Apple, 0); }, 39, false},
+    };
+    for (const Case& c : cases) {
+        const Sectors disk = c.disk();
+        EXPECT_EQ(LbaInPartitionGap(disk.Reader(), c.lba), c.gap) << c.name;
+    }
+    // A table that cannot be read leaves no gap.
+    EXPECT_FALSE(LbaInPartitionGap([](uint32_t, uint8_t*) { return false; }, 39));
+}
+
+// ---- Scans over held disks -------------------------------------------------------------------
+
+// Drive 0 a plain disk, drives 1 and 2 the same controller (its volume, mailbox 39 after an MBR
+// at 2048; a free disk, mailbox 62 after an MBR at 63).
+sim::Scenario OneControllerTwoDrives()
+{
+    sim::Scenario s;
+    sim::Controller c = MakeController(1, 3);
+    discoverytest::AddVolume(c, 0, 1, {0, 1});
+    s.controllers.push_back(c);
+    PlainDisk(s, 0, "System Disk", "SYS0001");
+    ShowVolume(s, 1, 0, 0);
+    ShowDisk(s, 2, 0, 2, {sim::PartitionKind::Mbr, 63});
+    return s;
+}
+
+class HeldDisks : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        SetLeftAloneReport([this](const LeftAloneDisk& disk) { told_.push_back(disk); });
+    }
+    void TearDown() override
+    {
+        SetLeftAloneReport(nullptr);
+        WorldTest::TearDown();
+    }
+    int Writes(int drive) const
+    {
+        int writes = 0;
+        for (const sim::IoRecord& r : emulator_->IoLog())
+            writes += r.drive == drive && r.write;
+        return writes;
+    }
+    // A first scan, a scan without change and a forced rescan.
+    int ThreeScans()
+    {
+        KRC5X_CONTROLLER_INFO records[kMaxControllers];
+        int found = EnumerateControllers(records);
+        EXPECT_EQ(EnumerateControllers(records), found);
+        EXPECT_TRUE(SetForceRescan(1));
+        EXPECT_EQ(EnumerateControllers(records), found);
+        return found;
+    }
+    std::vector<LeftAloneDisk> told_;
+};
+
+TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
+{
+    struct Case {
+        const char* name;
+        int drive;
+        platform::DiskUse use;
+        sim::PartitionLayout layout;  // the held drive's table
+        int controllers;
+        int entryDrive;               // the drive the controller is reached through
+        bool knocked;                 // the held drive was written to
+        const char* reason;
+        std::function<void(sim::Emulator&)> tweak = nullptr;  // after the start, before the scans
+    };
+    platform::DiskUse mountedPartition;
+    mountedPartition.mounted = true;
+    platform::DiskUse wholeDiskRaid;
+    wholeDiskRaid.raidMember = true;
+    wholeDiskRaid.wholeDisk = true;
+    platform::DiskUse lvmSwap;
+    lvmSwap.deviceMapper = true;
+    lvmSwap.swap = true;
+    platform::DiskUse busy;
+    busy.busy = true;
+    busy.wholeDisk = true;
+    const Case cases[] = {
+        {"mounted partition, mailbox in the mbr gap", 1, mountedPartition, {sim::PartitionKind::Mbr, 2048}, 1, 2, true, ""},
+        {"mounted partition, mailbox in the gpt gap", 1, mountedPartition, {sim::PartitionKind::Gpt, 2048}, 1, 2, true, ""},
+        {"mounted, no partition table", 1, mountedPartition, {sim::PartitionKind::Blank, 0}, 1, 2, false, "mounted"},
+        {"whole-disk raid member despite a stale table", 2, wholeDiskRaid, {sim::PartitionKind::Mbr, 63}, 1, 1, false,
+         "RAID member"},
+        {"lvm and swap in partitions, mailbox inside one", 2, lvmSwap, {sim::PartitionKind::Mbr, 63}, 1, 1, false,
+         "LVM / swap",
+         [](sim::Emulator& e) {
+             // A second partition from sector 40 holds the mailbox sector 62.
+             std::array<uint8_t, 512> mbr = e.PeekSector(2, 0);
+             uint8_t* entry = mbr.data() + 446 + 16;
+             entry[4] = 0x8E;
+             protocol::StoreLe32(entry + 8, 40);
+             protocol::StoreLe32(entry + 12, 23);
+             e.PokeSector(2, 0, mbr.data());
+         }},
+        {"lvm and swap in partitions, mailbox in the gap", 2, lvmSwap, {sim::PartitionKind::Mbr, 63}, 1, 2, true, ""},
+        {"held for an unknown reason", 0, busy, {sim::PartitionKind::Mbr, 2048}, 1, 2, false,
+         "opened exclusively by another program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTransportState();
+        told_.clear();
+        sim::Scenario s = OneControllerTwoDrives();
+        s.drives[static_cast<size_t>(c.drive)].systemUse = c.use;
+        s.drives[static_cast<size_t>(c.drive)].partition = c.layout;
+        Start(s);
+        if (c.tweak)
+            c.tweak(*emulator_);
+        EXPECT_EQ(ThreeScans(), c.controllers);
+        char path[128];
+        platform::FormatPhysicalDrivePath(c.entryDrive, path);
+        EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, path);
+        EXPECT_EQ(Writes(c.drive) > 0, c.knocked);
+        if (c.knocked) {
+            EXPECT_TRUE(told_.empty());
+            continue;
+        }
+        ASSERT_EQ(told_.size(), 1u);
+        EXPECT_EQ(told_[0].drive, c.drive);
+        EXPECT_EQ(told_[0].reason, c.reason);
+        EXPECT_NE(told_[0].text.find("in use by the system: " + std::string(c.reason)
+                                     + ", with no room outside its data"),
+                  std::string::npos)
+            << told_[0].text;
+        const sim::DriveTexts texts = sim::HostDriveTexts(emulator_->GetScenario(), c.drive);
+        EXPECT_EQ(told_[0].model, texts.model);
+        EXPECT_EQ(told_[0].serial, texts.serial);
+    }
+}
+
+TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
+{
+    sim::Scenario s = OneControllerTwoDrives();
+    for (int d : {1, 2}) {
+        s.drives[static_cast<size_t>(d)].systemUse.mounted = true;
+        s.drives[static_cast<size_t>(d)].systemUse.wholeDisk = true;
+    }
+    Start(s);
+    EXPECT_EQ(ThreeScans(), 0);
+    EXPECT_EQ(Writes(1) + Writes(2), 0);
+    ASSERT_EQ(told_.size(), 2u);
+    EXPECT_EQ(told_[0].drive, 1);
+    EXPECT_EQ(told_[1].drive, 2);
+    // The plain disk that nothing holds is knocked as before.
+    EXPECT_GT(Writes(0), 0);
+}
+
+// ---- The lock of a disk ----------------------------------------------------------------------
+
+class DiskLock : public WorldTest {};
+
+TEST_F(DiskLock, HandlesOfOtherThreadsAndProcessesWaitThenFail)
+{
+    Start(OneControllerTwoDrives());
+    char path[128];
+    platform::FormatPhysicalDrivePath(0, path);
+    platform::Drive* first = platform::OpenPhysicalDrive(path);
+    ASSERT_NE(first, nullptr);
+
+    // The same thread's further handle is the same episode: it shares the lock.
+    platform::Drive* nested = platform::OpenPhysicalDrive(path);
+    EXPECT_NE(nested, nullptr);
+    platform::CloseDrive(nested);
+
+    // Another thread waits the bound out (on the clock, no real sleep) and is refused.
+    const uint64_t before = platform::MonotonicMs();
+    platform::OpenError refused = platform::OpenError::None;
+    bool opened = true;
+    std::thread other([&] {
+        platform::Drive* second = platform::OpenPhysicalDrive(path);
+        opened = second != nullptr;
+        refused = platform::LastOpenError();
+        platform::CloseDrive(second);
+    });
+    other.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(refused, platform::OpenError::InUse);
+    EXPECT_GE(platform::MonotonicMs() - before, platform::kDiskLockWaitMs);
+    // Another drive is not held by it.
+    platform::FormatPhysicalDrivePath(1, path);
+    std::thread third([&] {
+        platform::Drive* handle = platform::OpenPhysicalDrive(path);
+        opened = handle != nullptr;
+        platform::CloseDrive(handle);
+    });
+    third.join();
+    EXPECT_TRUE(opened);
+
+    // Once the first handle is closed, the drive opens again.
+    platform::CloseDrive(first);
+    platform::FormatPhysicalDrivePath(0, path);
+    std::thread fourth([&] {
+        platform::Drive* handle = platform::OpenPhysicalDrive(path);
+        opened = handle != nullptr;
+        platform::CloseDrive(handle);
+    });
+    fourth.join();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(DiskLock, EmulatorsOnOneStateFolderExcludeEachOther)
+{
+    testsupport::TempFolder folder;
+    std::string error;
+    auto a = sim::EmulatorFromStateFolder(folder.path(), &error);
+    ASSERT_NE(a, nullptr) << error;
+    auto b = sim::EmulatorFromStateFolder(folder.path(), &error);
+    ASSERT_NE(b, nullptr) << error;
+    sim::SimDriveProvider first(a);
+    sim::SimDriveProvider second(b);
+    platform::OpenError reason = platform::OpenError::None;
+    std::unique_ptr<platform::Drive> held = first.Open(0, reason);
+    ASSERT_NE(held, nullptr);
+    const uint64_t before = platform::MonotonicMs();
+    EXPECT_EQ(second.Open(0, reason), nullptr);
+    EXPECT_EQ(reason, platform::OpenError::InUse);
+    EXPECT_GE(platform::MonotonicMs() - before, platform::kDiskLockWaitMs);
+    EXPECT_NE(second.Open(1, reason), nullptr);
+    held.reset();
+    EXPECT_NE(second.Open(0, reason), nullptr);
+}
+
+}  // namespace

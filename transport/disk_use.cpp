@@ -1,0 +1,209 @@
+#include "transport/disk_use.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "transport/module_state.h"
+#include "transport/sector_io.h"
+
+namespace {
+
+using protocol::LoadLe32;
+
+uint64_t LoadLe64(const uint8_t* p) { return LoadLe32(p) | (static_cast<uint64_t>(LoadLe32(p + 4)) << 32); }
+
+constexpr uint32_t kMbrEntries = 446;
+constexpr uint8_t kProtectiveType = 0xEE;
+// The entry arrays we read at most (128 entries of 128 bytes take 32 sectors).
+constexpr uint64_t kMaxEntryArrayBytes = 256 * 1024;
+
+bool InRange(uint64_t lba, uint64_t first, uint64_t count) { return count != 0 && lba >= first && lba - first < count; }
+
+// The MBR's entries: false when one is malformed. `gpt` tells whether one is protective.
+bool MbrAllows(const uint8_t* s0, uint64_t lba, bool& gpt, bool& anyPartition, bool& outside)
+{
+    gpt = false;
+    anyPartition = false;
+    outside = lba != 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* e = s0 + kMbrEntries + 16 * i;
+        const uint8_t type = e[4];
+        if (e[0] != 0x00 && e[0] != 0x80)
+            return false;
+        if (type == 0)
+            continue;
+        const uint32_t start = LoadLe32(e + 8);
+        const uint32_t count = LoadLe32(e + 12);
+        if (start == 0 || count == 0)
+            return false;
+        if (type == kProtectiveType) {
+            gpt = true;
+            continue;
+        }
+        anyPartition = true;
+        if (InRange(lba, start, count))
+            outside = false;
+    }
+    return true;
+}
+
+bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
+{
+    if (lba <= 1)
+        return false;
+    uint8_t header[512];
+    if (!read(1, header) || std::memcmp(header, "EFI PART", 8) != 0)
+        return false;
+    const uint32_t headerSize = LoadLe32(header + 12);
+    if (headerSize < 92 || headerSize > sizeof(header))
+        return false;
+    const uint32_t headerCrc = LoadLe32(header + 16);
+    uint8_t zeroed[512];
+    std::memcpy(zeroed, header, sizeof(zeroed));
+    std::memset(zeroed + 16, 0, 4);
+    if (GptCrc32(zeroed, headerSize) != headerCrc || LoadLe64(header + 24) != 1)
+        return false;
+    const uint64_t alternate = LoadLe64(header + 32);
+    const uint64_t entriesLba = LoadLe64(header + 72);
+    const uint32_t entryCount = LoadLe32(header + 80);
+    const uint32_t entrySize = LoadLe32(header + 84);
+    if (entriesLba < 2 || entrySize < 128 || entrySize % 8 != 0 || entryCount == 0
+        || static_cast<uint64_t>(entryCount) * entrySize > kMaxEntryArrayBytes)
+        return false;
+    const uint64_t arrayBytes = static_cast<uint64_t>(entryCount) * entrySize;
+    const uint64_t arraySectors = (arrayBytes + 511) / 512;
+    if (lba == alternate || InRange(lba, entriesLba, arraySectors))
+        return false;
+    std::vector<uint8_t> entries(static_cast<size_t>(arraySectors * 512));
+    for (uint64_t s = 0; s < arraySectors; ++s) {
+        if (!read(static_cast<uint32_t>(entriesLba + s), entries.data() + s * 512))
+            return false;
+    }
+    if (GptCrc32(entries.data(), static_cast<size_t>(arrayBytes)) != LoadLe32(header + 88))
+        return false;
+    static const uint8_t kUnused[16] = {};
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
+        if (std::memcmp(e, kUnused, 16) == 0)
+            continue;
+        const uint64_t first = LoadLe64(e + 32);
+        const uint64_t last = LoadLe64(e + 40);
+        if (first > last)
+            return false;
+        if (lba >= first && lba <= last)
+            return false;
+    }
+    return true;
+}
+
+std::mutex g_reportLock;
+LeftAloneReport g_report;
+
+std::string Trimmed(const char* text, size_t length)
+{
+    std::string out(text, strnlen(text, length));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = ' ';
+    }
+    const size_t begin = out.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return std::string();
+    return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
+}
+
+void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
+{
+    LeftAloneDisk disk;
+    disk.drive = platform::PhysicalDriveNumber(handle);
+    disk.reason = use.Describe();
+    uint8_t identity[60] = {};
+    if (IdentifyDrive(handle, identity)) {
+        disk.model = Trimmed(reinterpret_cast<const char*>(identity), 40);
+        char serial[21] = {};
+        if (g_transport.identifyBufferValid)
+            SwapAtaString(reinterpret_cast<const char*>(identity + 40), serial, 21);
+        else
+            std::memcpy(serial, identity + 40, 20);
+        disk.serial = Trimmed(serial, 20);
+    }
+    const std::string key = std::to_string(disk.drive) + '\n' + disk.model + '\n' + disk.serial + '\n' + disk.reason;
+    std::vector<std::string>& named = g_transport.leftAloneNamed;
+    if (std::find(named.begin(), named.end(), key) != named.end())
+        return;
+    named.push_back(key);
+    disk.text = "drive " + std::to_string(disk.drive) + " (" + (disk.model.empty() ? "no model" : disk.model)
+        + ", serial " + (disk.serial.empty() ? "none" : disk.serial) + ") is left alone: in use by the system: "
+        + disk.reason + ", with no room outside its data, so nothing is written to it";
+    std::fprintf(stderr, "Quillon: %s\n", disk.text.c_str());
+    LeftAloneReport report;
+    {
+        std::lock_guard<std::mutex> guard(g_reportLock);
+        report = g_report;
+    }
+    if (report)
+        report(disk);
+}
+
+}  // namespace
+
+uint32_t GptCrc32(const uint8_t* data, size_t size)
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool LbaInPartitionGap(const protocol::SectorReader& read, uint64_t lba)
+{
+    uint8_t s0[512];
+    if (!read(0, s0) || s0[510] != 0x55 || s0[511] != 0xAA)
+        return false;
+    bool gpt = false;
+    bool anyPartition = false;
+    bool outside = false;
+    if (!MbrAllows(s0, lba, gpt, anyPartition, outside) || !outside)
+        return false;
+    if (gpt)
+        return GptAllows(read, lba);
+    return anyPartition;
+}
+
+void SetLeftAloneReport(LeftAloneReport report)
+{
+    std::lock_guard<std::mutex> guard(g_reportLock);
+    g_report = std::move(report);
+}
+
+bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
+{
+    if (handle == nullptr)
+        return false;
+    const platform::DiskUse use = handle->SystemUse();
+    if (!use.Held())
+        return true;
+    if (!use.wholeDisk && offset >= 0 && offset % 512 == 0) {
+        const protocol::SectorReader read = [handle](uint32_t lba, uint8_t* out) {
+            return ReadRawSector(handle, static_cast<int64_t>(lba) * 512, out, 512);
+        };
+        if (LbaInPartitionGap(read, static_cast<uint64_t>(offset / 512)))
+            return true;
+    }
+    NameLeftAlone(handle, use);
+    return false;
+}

@@ -1,0 +1,40 @@
+// Disks the running system holds. A mounted file system, an md array, LVM or swap on a disk keeps
+// its own structures in the disk's sectors, and the kernel its copy of them in memory: a knock or
+// request written there corrupts them. So before the first write over a disk's mailbox sector the
+// keeper asks here: a disk nothing holds (its handle holds it exclusively) may be written; a held
+// disk only when the mailbox sector lies in the unused gap of a valid partition table (outside
+// every partition, the MBR, the GPT header and its entry array), where no kernel structure lives.
+// Any other held disk is left alone and named once: on standard error and to the report hook.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/drive.h"
+#include "transport/codec.h"
+
+// The CRC-32 of GPT headers and entry arrays (reflected, polynomial 0xEDB88320, inverted).
+[[nodiscard]] uint32_t GptCrc32(const uint8_t* data, size_t size);
+
+// True when `lba` lies outside every partition and every sector of the partition table of a
+// valid table: an MBR (boot signature, sane entries, one partition at least) or a protective MBR
+// with a GPT whose header and entry array check out (CRCs, sizes, the header's own LBA).
+[[nodiscard]] bool LbaInPartitionGap(const protocol::SectorReader& read, uint64_t lba);
+
+// A disk left alone because the running system holds it.
+struct LeftAloneDisk {
+    int drive = -1;
+    std::string model;
+    std::string serial;
+    std::string reason;  // "mounted", "RAID member / LVM", ... (platform::DiskUse::Describe)
+    std::string text;    // the whole message
+};
+// Called once per disk and reason (per module state) besides standard error; nullptr removes it.
+using LeftAloneReport = std::function<void(const LeftAloneDisk& disk)>;
+void SetLeftAloneReport(LeftAloneReport report);
+
+// For MailboxKeeper::Keep, before it keeps anything: whether the mailbox sector at `offset` of
+// `handle` may be written over. False: nothing may be written to the disk (it is named once).
+[[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset);
