@@ -38,11 +38,14 @@ void Check(bool ok, const std::string& what)
 int g_preads = 0;
 int g_pwrites = 0;
 int g_others = 0;
-int g_openFlags = 0;
+int g_openFlags = 0;       // of the open that reads and writes the disk
+bool g_exclusiveOpen = false;  // an exclusive open (O_EXCL) of the disk was made
 int RigOpen(const char* path, int flags)
 {
     ++g_others;
-    g_openFlags = flags;
+    if ((flags & O_ACCMODE) == O_RDWR)
+        g_openFlags = flags;
+    g_exclusiveOpen = g_exclusiveOpen || (flags & O_EXCL) != 0;
     return ::open(path, flags);
 }
 int RigClose(int fd)
@@ -72,7 +75,12 @@ int RigIoctl(int fd, unsigned long request, void* argument)
 }
 const platform::FileOps kRigOps = {RigOpen, RigClose, RigFstat, RigPread, RigPwrite, RigIoctl, nullptr};
 
-void ResetCounts() { g_preads = g_pwrites = g_others = 0; }
+void ResetCounts()
+{
+    g_preads = g_pwrites = g_others = 0;
+    g_openFlags = 0;
+    g_exclusiveOpen = false;
+}
 
 // An ATA string (byte pairs swapped) of `words` words from IDENTIFY word `first`, trimmed.
 std::string AtaText(const uint8_t* identify, int first, int words)
@@ -135,6 +143,7 @@ void CheckDisk(platform::LinuxDriveProvider& provider, int number, const std::st
         return;
     Check((g_openFlags & (O_DIRECT | O_RDWR | O_CLOEXEC | O_NOFOLLOW)) == (O_DIRECT | O_RDWR | O_CLOEXEC | O_NOFOLLOW),
           tag + "opened with O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW");
+    Check(g_exclusiveOpen, tag + "opened exclusively (O_EXCL) as well");
 
     uint8_t identify[512] = {};
     const bool identified = drive->AtaIdentify(identify);
@@ -249,10 +258,23 @@ void CheckPartitionsAndRootDisk(platform::LinuxDriveProvider& provider, const st
     mbr[510] = 0x55;
     mbr[511] = 0xAA;
     Check(drive->WriteAt(0, mbr.data(), 512) == 512, name + ": partition table written");
-    const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    // While the drive is open it holds the disk exclusively: the kernel will not re-read its
+    // partitions (nor let anything mount or assemble it) until it is closed.
+    int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool refused = fd >= 0 && ::ioctl(fd, BLKRRPART, nullptr) != 0 && errno == EBUSY;
+    Check(refused, name + ": the kernel refuses to re-read the partitions of an open drive (EBUSY)");
+    if (fd >= 0)
+        ::close(fd);
+    drive.reset();
+    fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
     const bool reread = fd >= 0 && ::ioctl(fd, BLKRRPART, nullptr) == 0;
     if (fd >= 0)
         ::close(fd);
+    drive = provider.Open(number, error);
+    if (!drive) {
+        Check(false, name + ": opens again after the partitions were read");
+        return;
+    }
     const std::string partition = name + "1";
     const std::string partitionDev = ReadLine("/sys/block/" + name + "/" + partition + "/dev");
     Check(reread && !partitionDev.empty(), name + ": kernel sees " + partition + " (" + partitionDev + ")");
