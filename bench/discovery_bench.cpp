@@ -5,7 +5,9 @@
 // one sector write and one read per command.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -383,6 +385,93 @@ void BM_DemoMonitoringStepJournalCost(benchmark::State& state)
         static_cast<double>(files->records - recordsBefore) / static_cast<double>(steps);
 }
 BENCHMARK(BM_DemoMonitoringStepJournalCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Drives whose cache flush is nothing (argument 0: a drive without a volatile cache), the
+// emulator's counted flush (1), or a 512-byte write and fdatasync of a scratch file under
+// /var/tmp (2: what a flush costs this machine's own disk at least). Everything else goes to
+// the emulator.
+class FlushCostDrives final : public platform::DriveProvider {
+public:
+    FlushCostDrives(std::shared_ptr<sim::Emulator> emulator, int mode, int scratch)
+        : inner_(std::make_shared<sim::SimDriveProvider>(std::move(emulator))), mode_(mode), scratch_(scratch)
+    {
+    }
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        auto drive = inner_->Open(number, error);
+        return drive ? std::make_unique<Drive>(std::move(drive), *this) : nullptr;
+    }
+    uint64_t flushes = 0;
+
+private:
+    class Drive final : public platform::Drive {
+    public:
+        Drive(std::unique_ptr<platform::Drive> inner, FlushCostDrives& owner) : inner_(std::move(inner)), owner_(owner) {}
+        int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+        {
+            return inner_->ReadAt(offset, buffer, length);
+        }
+        int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+        {
+            return inner_->WriteAt(offset, buffer, length);
+        }
+        bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
+        bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
+        {
+            return inner_->QueryStorageDescriptor(out);
+        }
+        bool Flush() override
+        {
+            ++owner_.flushes;
+            if (owner_.mode_ == 1)
+                return inner_->Flush();
+            if (owner_.mode_ == 2) {
+                const uint8_t sector[512] = {};
+                return ::pwrite(owner_.scratch_, sector, sizeof(sector), 0) == 512 && ::fdatasync(owner_.scratch_) == 0;
+            }
+            return true;
+        }
+
+    private:
+        std::unique_ptr<platform::Drive> inner_;
+        FlushCostDrives& owner_;
+    };
+    std::shared_ptr<platform::DriveProvider> inner_;
+    int mode_;
+    int scratch_;
+};
+
+// What the flush before each record's drop adds to a full discovery of sixteen drives: the same
+// scan with flushes that cost nothing, the emulator's flush, and a flush as dear as an
+// fdatasync of this machine's disk (see FlushCostDrives). The journal is in memory, so the
+// difference is the flush alone. Wall-clock time; the protocol's pauses are virtual.
+void BM_FullDiscoveryFlushCost(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    auto emulator = std::make_shared<sim::Emulator>(SixteenDrives());
+    sim::InstallEmulator(emulator);
+    emulator->SetIoLogEnabled(false);
+    char pattern[] = "/var/tmp/quillon-flush-bench-XXXXXX";
+    const int scratch = state.range(0) == 2 ? ::mkstemp(pattern) : -1;
+    if (state.range(0) == 2 && scratch < 0)
+        state.SkipWithError("no scratch file for the flush");
+    auto drives = std::make_shared<FlushCostDrives>(emulator, static_cast<int>(state.range(0)), scratch);
+    platform::SetDriveProvider(drives);
+    uint64_t scans = 0;
+    for (auto _ : state) {
+        ResetTransportState();
+        benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+        ++scans;
+    }
+    state.counters["flushes_per_scan"] = static_cast<double>(drives->flushes) / static_cast<double>(scans);
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+    if (scratch >= 0) {
+        ::close(scratch);
+        ::unlink(pattern);
+    }
+}
+BENCHMARK(BM_FullDiscoveryFlushCost)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

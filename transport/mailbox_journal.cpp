@@ -865,10 +865,12 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
     }
     const auto bytes = EncodeMailboxJournalRecord(r);
     const std::string temporary = name + kTemporarySuffix;
+    bool renamed = false;
     if (!files->Write(temporary, bytes.data(), bytes.size()) || !files->Sync(temporary)
-        || !files->Rename(temporary, name) || !files->SyncFolder()) {
+        || !(renamed = files->Rename(temporary, name)) || !files->SyncFolder()) {
+        // Nothing was written over the sector: neither file is of any use.
         const std::string reason = files->LastError();
-        (void)files->Remove(temporary);
+        (void)files->Remove(renamed ? name : temporary);
         if (FirstTime("unusable"))
             Tell(MailboxJournalNote::Kind::Unusable, nullptr,
                  "the mailbox journal " + files->Where() + " cannot be written"

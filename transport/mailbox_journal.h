@@ -3,8 +3,8 @@
 // that dies in between (power cut, SIGKILL, the out-of-memory killer) would leave our sector on
 // the disk for good. So before the first write over a sector the keeper records durably what the
 // write-back needs (the disk's identity, the drive it was reached through, the byte offset and the
-// 512 kept bytes, with a checksum), and drops the record once the kept content is back and reads
-// back equal. The first keep of a process goes through the journal first and writes back what a
+// 512 kept bytes, with a checksum), and drops the record once the kept content is back on the
+// medium (the drive flushed after the write-back) and reads back equal. The first keep of a process goes through the journal first and writes back what a
 // process before it left behind (ReplayMailboxJournal).
 #pragma once
 

@@ -82,6 +82,7 @@ Calls g_calls;
 std::function<int(const char*, int)> g_openHook;
 std::function<int(int, struct stat*)> g_fstatHook;
 std::function<int(int, unsigned long, void*)> g_ioctlHook;
+int g_pwriteError = 0;  // non-zero: every pwrite fails with this errno
 
 int CountingOpen(const char* path, int flags)
 {
@@ -109,6 +110,10 @@ ssize_t CountingPread(int fd, void* buffer, size_t length, off_t offset)
 ssize_t CountingPwrite(int fd, const void* buffer, size_t length, off_t offset)
 {
     ++g_calls.pwrite;
+    if (g_pwriteError != 0) {
+        errno = g_pwriteError;
+        return -1;
+    }
     return ::pwrite(fd, buffer, length, offset);
 }
 int CountingIoctl(int fd, unsigned long request, void* argument)
@@ -137,6 +142,7 @@ protected:
         g_openHook = nullptr;
         g_fstatHook = nullptr;
         g_ioctlHook = nullptr;
+        g_pwriteError = 0;
     }
 
     // A stand-in block device: the open gives a descriptor of a scratch file, fstat calls it
@@ -406,6 +412,29 @@ TEST_F(LinuxDriveFileTest, ShortTransfersAndBadRequestsAreNotSuccesses)
     platform::StorageDescriptor descriptor;
     EXPECT_FALSE(drive_->AtaIdentify(identify));
     EXPECT_FALSE(drive_->QueryStorageDescriptor(descriptor));
+}
+
+// A write the kernel refuses because it keeps the disk for itself (active swap) is told apart
+// from an I/O error, and a later write that goes through clears it; the flush goes through.
+TEST_F(LinuxDriveFileTest, WritesTheSystemRefusesAreToldApart)
+{
+    struct Failure {
+        int error;
+        bool refused;
+    };
+    const Failure failures[] = {{EBUSY, true}, {EPERM, true}, {ETXTBSY, true}, {EIO, false}, {ENOSPC, false}};
+    const std::vector<uint8_t> sector = Pattern(512, 9);
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(std::strerror(f.error));
+        g_pwriteError = f.error;
+        EXPECT_EQ(drive_->WriteAt(512, sector.data(), 512), -1);
+        EXPECT_EQ(drive_->WriteRefused(), f.refused);
+        g_pwriteError = 0;
+        EXPECT_EQ(drive_->WriteAt(512, sector.data(), 512), 512);
+        EXPECT_FALSE(drive_->WriteRefused());
+    }
+    EXPECT_TRUE(drive_->Flush());
+    EXPECT_EQ(FileBytes(512, 512), sector);
 }
 
 TEST_F(LinuxDriveFileTest, FileProviderOpensListedFilesOnly)

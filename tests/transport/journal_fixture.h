@@ -23,16 +23,17 @@
 
 namespace journaltest {
 
-// The drives' volatile write caches: a sector written since its drive's last flush may be lost
-// at a power cut, which then finds on the medium what the sector held before.
+// The drives' volatile write caches: the last write to a sector since its drive's last flush
+// is lost at a power cut (the earlier ones reached the medium), which then finds on the medium
+// what the sector held before that write.
 class WriteCaches {
 public:
     explicit WriteCaches(std::shared_ptr<sim::Emulator> emulator) : emulator_(std::move(emulator)) {}
-    // Before a write: keeps what the medium holds until the next flush.
+    // Before a write: keeps what the medium holds until the next flush or write.
     void Writing(int drive, int64_t offset, uint32_t length)
     {
         for (int64_t lba = offset / 512; lba * 512 < offset + length; ++lba)
-            unflushed_.emplace(std::make_pair(drive, lba), emulator_->PeekSector(drive, static_cast<uint64_t>(lba)));
+            unflushed_[std::make_pair(drive, lba)] = emulator_->PeekSector(drive, static_cast<uint64_t>(lba));
     }
     void Flushed(int drive)
     {
@@ -61,6 +62,8 @@ struct CutOff {
     std::set<int> refuseWrites;           // drives whose writes the system refuses
     // Runs after every write that went through (drive, byte offset, data).
     std::function<void(int drive, int64_t offset, const uint8_t* data)> afterWrite;
+    // Runs after every removal of a journal file that went through.
+    std::function<void(const std::string& name)> afterRemove;
     bool Step()
     {
         ++steps;
@@ -194,6 +197,8 @@ public:
         if (!cut_->Step())
             return false;
         visible_.erase(name);
+        if (cut_->afterRemove)
+            cut_->afterRemove(name);
         return true;
     }
     bool SyncFolder() override
@@ -206,9 +211,11 @@ public:
     std::string Where() const override { return "/journal"; }
 
     // What a new process finds after the crash: only what was synced, or everything written.
-    [[nodiscard]] std::shared_ptr<CrashJournalFiles> AfterCrash(bool onlySynced) const
+    // `cut` is the new process's own.
+    [[nodiscard]] std::shared_ptr<CrashJournalFiles> AfterCrash(bool onlySynced,
+                                                                std::shared_ptr<CutOff> cut = std::make_shared<CutOff>()) const
     {
-        auto next = std::make_shared<CrashJournalFiles>();
+        auto next = std::make_shared<CrashJournalFiles>(std::move(cut));
         for (const auto& entry : onlySynced ? durable_ : visible_) {
             auto inode = std::make_shared<Inode>();
             inode->data = onlySynced ? entry.second->durable : entry.second->data;
