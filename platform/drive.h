@@ -37,7 +37,7 @@ enum class OpenError {
 
 [[nodiscard]] const char* ToString(OpenError error);
 
-// What the running system holds a disk for, as found when the drive was opened.
+// What the running system holds a disk for, as found when the drive's handle was first asked.
 struct DiskUse {
     bool mounted = false;      // a mounted file system on the disk or on one of its partitions
     bool raidMember = false;   // an md array holds the disk or a partition
@@ -57,9 +57,10 @@ struct DiskUse {
 class Drive {
 public:
     virtual ~Drive() = default;
-    // What the running system held the disk for when it was opened (nothing: an empty DiskUse).
-    // Every open handle holds the disk's lock, shared by every process of every user, until it
-    // is closed; a disk that nothing holds is also opened exclusively for as long.
+    // What the running system holds the disk for (nothing: an empty DiskUse), asked before the
+    // first write over the mailbox sector. Every open handle holds the disk's lock, shared by
+    // every process of every user, until it is closed; a disk that nothing holds is from this
+    // question on also held exclusively for as long.
     [[nodiscard]] virtual DiskUse SystemUse() const { return {}; }
     // Bytes read or written, or -1 on an error. Offsets are byte offsets from the start.
     [[nodiscard]] virtual int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) = 0;

@@ -240,10 +240,18 @@ void ForEachLine(const std::string& path, Each each)
         each(line);
 }
 
-// The lock of one disk across processes, and the exclusive open that goes with it.
+// The lock of one disk across processes, and the exclusive open that goes with it: taken at the
+// first question of what holds the disk, which comes before anything is written over its
+// mailbox sector, and kept until the last handle of the disk closes. An open that only reads
+// (the IDENTIFY of each monitoring cycle) never claims the disk, so it never makes a mount fail.
 class LinuxDiskHold final : public DiskLockHold {
 public:
-    LinuxDiskHold(const FileOps& ops, int lockFd) : ops_(ops), lockFd_(lockFd) {}
+    LinuxDiskHold(const FileOps& ops, int lockFd, const LinuxDriveRoots* roots, std::string name, std::string path)
+        : ops_(ops), lockFd_(lockFd), block_(roots != nullptr), name_(std::move(name)), path_(std::move(path))
+    {
+        if (roots != nullptr)
+            roots_ = *roots;
+    }
     ~LinuxDiskHold() override
     {
         if (exclusiveFd_ >= 0)
@@ -253,8 +261,28 @@ public:
     }
     LinuxDiskHold(const LinuxDiskHold&) = delete;
     LinuxDiskHold& operator=(const LinuxDiskHold&) = delete;
+
+    DiskUse Use()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!asked_ && block_) {
+            exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (exclusiveFd_ < 0)
+                use_ = FindLinuxDiskUse(roots_, name_, true);
+        }
+        asked_ = true;
+        return use_;
+    }
+
+private:
     const FileOps& ops_;
     int lockFd_;
+    bool block_;
+    LinuxDriveRoots roots_;
+    std::string name_;
+    std::string path_;
+    std::mutex lock_;
+    bool asked_ = false;
     int exclusiveFd_ = -1;
     DiskUse use_;
 };
@@ -355,8 +383,7 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
 }
 
 std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops, const LinuxDriveRoots* roots,
-                                                const std::string& name, const std::string& path, DiskUse& use,
-                                                std::string& message)
+                                                const std::string& name, const std::string& path, std::string& message)
 {
     std::string failure;
     const DiskLockTable::TryTake tryTake = [&](bool& retry) -> std::unique_ptr<DiskLockHold> {
@@ -373,13 +400,7 @@ std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const File
             failure = "cannot be locked: " + ErrnoText(error);
             return nullptr;
         }
-        auto hold = std::make_unique<LinuxDiskHold>(ops, fd);
-        if (roots != nullptr) {
-            hold->exclusiveFd_ = ops.open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (hold->exclusiveFd_ < 0)
-                hold->use_ = FindLinuxDiskUse(*roots, name, true);
-        }
-        return hold;
+        return std::make_unique<LinuxDiskHold>(ops, fd, roots, name, path);
     };
     bool timedOut = false;
     std::shared_ptr<DiskLockHold> hold = table.Take(path, tryTake, kDiskLockWaitMs, &timedOut);
@@ -389,7 +410,6 @@ std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const File
                                           : failure);
         return nullptr;
     }
-    use = static_cast<const LinuxDiskHold&>(*hold).use_;
     return hold;
 }
 
@@ -724,10 +744,11 @@ LinuxDriveProvider::LinuxDriveProvider(LinuxDriveRoots roots, const FileOps* ops
 {
 }
 
-void LinuxDrive::HoldLock(std::shared_ptr<DiskLockHold> hold, const DiskUse& use)
+void LinuxDrive::HoldLock(std::shared_ptr<DiskLockHold> hold) { lock_ = std::move(hold); }
+
+DiskUse LinuxDrive::SystemUse() const
 {
-    lock_ = std::move(hold);
-    use_ = use;
+    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use() : DiskUse{};
 }
 
 namespace {
@@ -739,13 +760,12 @@ std::unique_ptr<LinuxDrive> Locked(std::unique_ptr<LinuxDrive> drive, DiskLockTa
 {
     if (!drive)
         return drive;
-    DiskUse use;
-    std::shared_ptr<DiskLockHold> hold = TakeLinuxDiskLock(table, ops, roots, name, drive->path(), use, message);
+    std::shared_ptr<DiskLockHold> hold = TakeLinuxDiskLock(table, ops, roots, name, drive->path(), message);
     if (!hold) {
         error = OpenError::InUse;
         return nullptr;
     }
-    drive->HoldLock(std::move(hold), use);
+    drive->HoldLock(std::move(hold));
     return drive;
 }
 

@@ -105,9 +105,11 @@ public:
 
     [[nodiscard]] const std::string& path() const { return path_; }
 
-    // The disk's lock and what the system held the disk for; both are the handle's until it closes.
-    [[nodiscard]] DiskUse SystemUse() const override { return use_; }
-    void HoldLock(std::shared_ptr<DiskLockHold> hold, const DiskUse& use);
+    // What the system holds the disk for, found at the first call (the exclusive open is tried
+    // then and kept with the disk's lock); nothing for a handle without the lock.
+    [[nodiscard]] DiskUse SystemUse() const override;
+    // The disk's lock (TakeLinuxDiskLock), the handle's until it closes.
+    void HoldLock(std::shared_ptr<DiskLockHold> hold);
 
 private:
     LinuxDrive(const FileOps& ops, int fd, std::string path, Kind kind, std::string sysfsDiskDir);
@@ -127,18 +129,17 @@ private:
     uint32_t bounceSize_ = 0;
     bool writeRefused_ = false;
     std::shared_ptr<DiskLockHold> lock_;
-    DiskUse use_;
 };
 
 // The lock of a disk (or image file) across processes and users: flock(LOCK_EX) on a descriptor
-// of the device node, which every process that opens /dev/sdX shares; on a block device then an
-// exclusive open (O_EXCL) kept as long, so nothing mounts or assembles the disk meanwhile. When
-// the exclusive open is refused, what holds the disk is looked up (FindLinuxDiskUse).
-// nullptr when the lock is not had within kDiskLockWaitMs; `message` says why.
+// of the device node, which every process that opens /dev/sdX shares. With `roots` (a block
+// device), the first SystemUse() of a handle then tries an exclusive open (O_EXCL), kept as long
+// as the lock, so nothing mounts or assembles the disk while its mailbox sector is ours; when it
+// is refused, what holds the disk is looked up (FindLinuxDiskUse). nullptr when the lock is not
+// had within kDiskLockWaitMs; `message` says why.
 [[nodiscard]] std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops,
                                                               const LinuxDriveRoots* roots, const std::string& name,
-                                                              const std::string& path, DiskUse& use,
-                                                              std::string& message);
+                                                              const std::string& path, std::string& message);
 
 // Drive numbers 0 to 15 are the disks ListLinuxDisks names at the time of each Open.
 class LinuxDriveProvider final : public DriveProvider {

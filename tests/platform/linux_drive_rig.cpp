@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/swap.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,14 +39,12 @@ void Check(bool ok, const std::string& what)
 int g_preads = 0;
 int g_pwrites = 0;
 int g_others = 0;
-int g_openFlags = 0;       // of the open that reads and writes the disk
-bool g_exclusiveOpen = false;  // an exclusive open (O_EXCL) of the disk was made
+int g_openFlags = 0;
 int RigOpen(const char* path, int flags)
 {
     ++g_others;
-    if ((flags & O_ACCMODE) == O_RDWR)
+    if ((flags & O_ACCMODE) == O_RDWR)  // the transfers' descriptor, not the disk lock's
         g_openFlags = flags;
-    g_exclusiveOpen = g_exclusiveOpen || (flags & O_EXCL) != 0;
     return ::open(path, flags);
 }
 int RigClose(int fd)
@@ -75,12 +74,7 @@ int RigIoctl(int fd, unsigned long request, void* argument)
 }
 const platform::FileOps kRigOps = {RigOpen, RigClose, RigFstat, RigPread, RigPwrite, RigIoctl, nullptr};
 
-void ResetCounts()
-{
-    g_preads = g_pwrites = g_others = 0;
-    g_openFlags = 0;
-    g_exclusiveOpen = false;
-}
+void ResetCounts() { g_preads = g_pwrites = g_others = 0; }
 
 // An ATA string (byte pairs swapped) of `words` words from IDENTIFY word `first`, trimmed.
 std::string AtaText(const uint8_t* identify, int first, int words)
@@ -143,7 +137,6 @@ void CheckDisk(platform::LinuxDriveProvider& provider, int number, const std::st
         return;
     Check((g_openFlags & (O_DIRECT | O_RDWR | O_CLOEXEC | O_NOFOLLOW)) == (O_DIRECT | O_RDWR | O_CLOEXEC | O_NOFOLLOW),
           tag + "opened with O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW");
-    Check(g_exclusiveOpen, tag + "opened exclusively (O_EXCL) as well");
 
     uint8_t identify[512] = {};
     const bool identified = drive->AtaIdentify(identify);
@@ -258,23 +251,10 @@ void CheckPartitionsAndRootDisk(platform::LinuxDriveProvider& provider, const st
     mbr[510] = 0x55;
     mbr[511] = 0xAA;
     Check(drive->WriteAt(0, mbr.data(), 512) == 512, name + ": partition table written");
-    // While the drive is open it holds the disk exclusively: the kernel will not re-read its
-    // partitions (nor let anything mount or assemble it) until it is closed.
-    int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    const bool refused = fd >= 0 && ::ioctl(fd, BLKRRPART, nullptr) != 0 && errno == EBUSY;
-    Check(refused, name + ": the kernel refuses to re-read the partitions of an open drive (EBUSY)");
-    if (fd >= 0)
-        ::close(fd);
-    drive.reset();
-    fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
     const bool reread = fd >= 0 && ::ioctl(fd, BLKRRPART, nullptr) == 0;
     if (fd >= 0)
         ::close(fd);
-    drive = provider.Open(number, error);
-    if (!drive) {
-        Check(false, name + ": opens again after the partitions were read");
-        return;
-    }
     const std::string partition = name + "1";
     const std::string partitionDev = ReadLine("/sys/block/" + name + "/" + partition + "/dev");
     Check(reread && !partitionDev.empty(), name + ": kernel sees " + partition + " (" + partitionDev + ")");
@@ -290,6 +270,50 @@ void CheckPartitionsAndRootDisk(platform::LinuxDriveProvider& provider, const st
     const int root = platform::RootFileSystemDiskNumber(roots);
     Check(root == number, "a root file system on " + partition + " is on drive " + std::to_string(root) +
                               " (want " + std::to_string(number) + ")");
+}
+
+// What the kernel holds a disk for, as the backend finds it: active swap on the last disk's first
+// partition (made by CheckPartitionsAndRootDisk) is found on that partition, not the whole disk;
+// a disk nothing holds is held exclusively by the handle once asked, so nothing else claims it.
+void CheckSystemUse(platform::LinuxDriveProvider& provider, const std::vector<std::string>& disks)
+{
+    platform::OpenError error = platform::OpenError::None;
+    {
+        std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+        Check(drive != nullptr && !drive->SystemUse().Held(), disks[0] + ": nothing holds it");
+        const int other = ::open(("/dev/" + disks[0]).c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+        const int why = errno;
+        if (other >= 0)
+            ::close(other);
+        Check(other < 0 && why == EBUSY, disks[0] + ": another exclusive open is refused while the handle is asked");
+    }
+    const std::string partition = "/dev/" + disks.back() + "1";
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<uint8_t> header(static_cast<size_t>(page), 0);
+    const uint32_t version = 1;
+    const uint32_t lastPage = static_cast<uint32_t>(4096 * 512 / page - 1);
+    std::memcpy(&header[1024], &version, 4);
+    std::memcpy(&header[1028], &lastPage, 4);
+    std::memcpy(&header[static_cast<size_t>(page) - 10], "SWAPSPACE2", 10);
+    const int fd = ::open(partition.c_str(), O_RDWR | O_CLOEXEC);
+    const bool written = fd >= 0 && ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size())
+        && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    Check(written, partition + ": swap signature written");
+    if (::swapon(partition.c_str(), 0) != 0) {
+        Check(errno == ENOSYS, partition + ": swapon (" + std::strerror(errno) + ")");
+        std::printf("SKIP the guest kernel has no swap\n");
+        return;
+    }
+    {
+        std::unique_ptr<platform::Drive> drive = provider.Open(static_cast<int>(disks.size()) - 1, error);
+        const platform::DiskUse use = drive ? drive->SystemUse() : platform::DiskUse{};
+        Check(drive != nullptr && use.swap && !use.wholeDisk && use.Describe() == "swap",
+              disks.back() + ": held for swap on " + partition + " (\"" + use.Describe() + "\", whole disk " +
+                  (use.wholeDisk ? "yes" : "no") + ")");
+    }
+    Check(::swapoff(partition.c_str()) == 0, partition + ": swapoff");
 }
 
 }  // namespace
@@ -335,8 +359,10 @@ int main(int argc, char** argv)
     Check(provider.Open(static_cast<int>(disks.size()), error) == nullptr && error == platform::OpenError::NoSuchDrive,
           "the number after the last disk has no drive");
     CheckAccessDenied();
-    if (!disks.empty())
+    if (!disks.empty()) {
         CheckPartitionsAndRootDisk(provider, disks);
+        CheckSystemUse(provider, disks);
+    }
 
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;

@@ -769,8 +769,11 @@ TEST_F(LinuxDriveTest, AnOpenHoldsTheDisksLockAndItsExclusiveOpenUntilClosed)
         std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
         ASSERT_NE(drive, nullptr) << provider.LastErrorMessage();
         EXPECT_EQ(g_calls.flock, 1);
-        EXPECT_EQ(g_calls.exclusiveOpens, 1);
+        // An open that only reads never claims the disk; the question before a write does.
+        EXPECT_EQ(g_calls.exclusiveOpens, 0);
         EXPECT_FALSE(drive->SystemUse().Held());
+        EXPECT_FALSE(drive->SystemUse().Held());
+        EXPECT_EQ(g_calls.exclusiveOpens, 1);
         // The I/O descriptor, the lock's and the exclusive one stay open with the handle.
         EXPECT_EQ(g_calls.open - g_calls.close, 3);
     }

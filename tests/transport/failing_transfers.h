@@ -32,6 +32,7 @@ private:
             : inner_(std::move(inner)), fail_(std::move(fail))
         {
         }
+        platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
         int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
         {
             return fail_(false, buffer, length) ? -1 : inner_->ReadAt(offset, buffer, length);

@@ -95,6 +95,7 @@ private:
             : inner_(std::move(inner)), cut_(std::move(cut)), number_(number)
         {
         }
+        platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
         int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
         {
             return cut_->Step() ? inner_->ReadAt(offset, buffer, length) : -1;
