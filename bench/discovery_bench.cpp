@@ -420,6 +420,7 @@ private:
         {
             return inner_->QueryStorageDescriptor(out);
         }
+        platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
         bool Flush() override
         {
             ++owner_.flushes;
