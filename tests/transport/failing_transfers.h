@@ -48,7 +48,6 @@ private:
         }
         bool Flush() override { return inner_->Flush(); }
         bool WriteRefused() const override { return inner_->WriteRefused(); }
-        platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
 
     private:
         std::unique_ptr<platform::Drive> inner_;

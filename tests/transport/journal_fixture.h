@@ -132,7 +132,6 @@ private:
             return true;
         }
         bool WriteRefused() const override { return refused_; }
-        platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
 
     private:
         std::unique_ptr<platform::Drive> inner_;
