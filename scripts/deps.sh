@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev
        fonts-dejavu-core fonts-liberation2 libsystemd-dev libxcb1-dev libssl-dev fonts-wqy-microhei)
 test=(fdisk gdisk e2fsprogs xz-utils python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
       qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n openbox trayer
-      x11-utils)
+      x11-utils lvm2 mdadm)
 run=(libxcb-cursor0 dbus-x11 qt6-translations-l10n)
 want=("${build[@]}")
 case "${1:-test}" in
@@ -23,7 +23,25 @@ sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # lvm2 and mdadm are here only to be copied into the kernel disk rig's guest: nothing of theirs
+  # may run on this machine. mdadm neither assembles arrays at boot nor starts its monitor or
+  # its monthly check, and no service starts while the packages install (a policy-rc.d that
+  # refuses every start, only for the install when the machine has none).
+  if printf '%s\n' "${missing[@]}" | grep -qx mdadm; then
+    printf '%s\n' "mdadm mdadm/autostart boolean false" "mdadm mdadm/start_daemon boolean false" \
+      "mdadm mdadm/autocheck boolean false" "mdadm mdadm/autoscan boolean false" "mdadm mdadm/initrdstart string none" |
+      $sudo debconf-set-selections
+  fi
+  policy=""
+  if [[ ! -e /usr/sbin/policy-rc.d ]]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\n# scripts/deps.sh: no service starts while it installs packages\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 0755 "$policy"
+  fi
+  code=0
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || code=$?
+  [[ -z $policy ]] || $sudo rm -f "$policy"
+  ((code == 0)) || exit "$code"
 fi
 # The test command runs the suite a second time under a German locale (decimal comma).
 if [[ ${1:-test} == test ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then

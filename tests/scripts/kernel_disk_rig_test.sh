@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks scripts/kernel-disk-rig: the command lines it refuses before it boots anything, and two
 # boots of one guest with kept images: the program's arguments arrive as given whatever they hold,
-# --file puts a file in, the disks report their model and serial, the program's exit status comes
-# back, and what the first boot wrote to a disk is there in the second.
+# --file puts a file in, --tool a program with its libraries, --module a module with those it
+# depends on, the disks report their model and serial, the program's exit status comes back, and
+# what the first boot wrote to a disk is there in the second.
 # Usage: kernel_disk_rig_test.sh RIG
 set -uo pipefail
 rig=${1:?usage: $0 RIG}
@@ -29,6 +30,8 @@ refused=(
   "a --file source that is missing|no /no/such/source|--file /no/such/source:/x"
   "an unknown option|unknown option --frob|--frob"
   "an option without its value|--keep-images needs a value|--keep-images"
+  "a --tool that is no program|--tool no-such-tool-here: no program|--tool no-such-tool-here"
+  "a --module that is no module name|not a module name|--module ../ext4"
 )
 for r in "${refused[@]}"; do
   IFS='|' read -r what text options <<<"$r"
@@ -44,6 +47,10 @@ done
 out=$("$rig" --disk 8 2>&1)
 code=$?
 if ((code == 2)) && grep -qF "no program" <<<"$out"; then pass "refuses a command without a program"; else fail "no program: exit $code, said: $out"; fi
+out=$("$rig" --module no_such_module_here -- "$(command -v busybox || echo /bin/busybox)" true 2>&1)
+code=$?
+if ((code == 3)) && grep -qF "has no module no_such_module_here" <<<"$out"; then pass "refuses a module the guest kernel lacks"; else
+  fail "unknown module: exit $code, said: $out"; fi
 
 mkdir -p "$scratch/in"
 echo "carried in" >"$scratch/in/note.txt"
@@ -55,6 +62,9 @@ lines' ]; then echo "arguments intact"; else echo "arguments: $#: $*"; fi
 cat /data/in/note.txt
 echo "sda $(cat /sys/block/sda/device/model) $(cat /sys/block/sda/device/serial 2>/dev/null)"
 echo "sdb $(cat /sys/block/sdb/device/model)"
+grep -q '^ext4 ' /proc/modules && echo "module ext4 loaded"
+grep -q '^raid1 ' /proc/modules && grep -q '^md_mod ' /proc/modules && echo "module raid1 loaded with md_mod"
+mkfs.ext4 -V 2>&1 | grep -q '^mke2fs' && echo "tool mkfs.ext4 runs"
 if [ "$mode" = write ]; then
   echo "QUILLON-KEPT" | dd of=/dev/sdb bs=512 seek=7 conv=notrunc,fsync 2>/dev/null
   exit 3
@@ -64,7 +74,7 @@ GUEST
 busybox=$(command -v busybox || echo /bin/busybox)
 boot() {
   "$rig" --disk "16:RIG CHECK ONE:CHECKSERIAL1" --disk "16:RIG CHECK TWO" --keep-images "$scratch/images" \
-    --file "$scratch/in:/data/in" -- "$busybox" sh /data/in/check.sh "$1" "it's" 'a $b "c"' 'two
+    --file "$scratch/in:/data/in" --tool mkfs.ext4 --module ext4 --module raid1 -- "$busybox" sh /data/in/check.sh "$1" "it's" 'a $b "c"' 'two
 lines' 2>&1
 }
 out=$(boot write)
@@ -77,6 +87,9 @@ expect "arguments arrive as given" "arguments intact"
 expect "--file carries a folder in" "carried in"
 expect "the first disk reports its model" "sda RIG CHECK ONE"
 expect "the second disk reports its model" "sdb RIG CHECK TWO"
+expect "--module loads a module" "module ext4 loaded"
+expect "--module loads what a module depends on" "module raid1 loaded with md_mod"
+expect "--tool carries a program with its libraries" "tool mkfs.ext4 runs"
 [[ -f $scratch/images/disk-0.img && -f $scratch/images/disk-1.img ]] && pass "--keep-images keeps the images" ||
   fail "no kept images: $(ls -l "$scratch/images" 2>&1)"
 out=$(boot read)

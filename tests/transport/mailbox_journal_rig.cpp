@@ -1,23 +1,34 @@
 // Real-kernel check of the mailbox journal, run as root inside the disk rig's guest (see
 // mailbox_journal_rig.sh): plain disks with real layouts, a full scan and a forced rescan killed
 // by SIGKILL at random moments, then the next scan; no sector of the disks' first sectors may
-// have changed. Never run it on a machine whose disks hold data: it knocks every /dev/sd* it finds.
+// have changed. Then: every record is dropped only after its disk saw a cache flush (the flush
+// counts of /sys/block/X/stat, read when the record's file goes), a kill right after a drop loses
+// nothing, and two processes scanning the same disks at once, at several offsets, leave every
+// sector as it was. Never run it on a machine whose disks hold data: it knocks every /dev/sd* it
+// finds.
 //
-//   mailbox_journal_rig KILLS SEED        the check
-//   mailbox_journal_rig measure           full scans with the journal's files and without them
+//   mailbox_journal_rig KILLS SEED [soak] the check (soak: more kills after drops and more
+//                                         offsets of two scans at once)
+//   mailbox_journal_rig measure [ROUNDS]  full scans with the journal's files and without them
+//                                         (3 rounds of each unless told)
 //
 // Prints one line per check and "N passed, N failed"; exits 0 only when nothing failed.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,10 +130,9 @@ double ScanSeconds(bool rescanToo)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs `scan` in a child process (a process of its own: a fresh module state); kills it with
-// SIGKILL after `killAfterMs` unless that is negative. True when the child ended by itself.
+// Starts `scan` in a child process (a process of its own: a fresh module state).
 template <typename Scan>
-bool InChild(int killAfterMs, Scan scan)
+pid_t StartChild(Scan scan)
 {
     std::fflush(stdout);
     const pid_t child = ::fork();
@@ -134,6 +144,15 @@ bool InChild(int killAfterMs, Scan scan)
         std::fflush(stderr);
         ::_exit(0);
     }
+    return child;
+}
+
+// Runs `scan` in a child process; kills it with SIGKILL after `killAfterMs` unless that is
+// negative. True when the child ended by itself.
+template <typename Scan>
+bool InChild(int killAfterMs, Scan scan)
+{
+    const pid_t child = StartChild(scan);
     if (child < 0)
         return false;
     if (killAfterMs >= 0) {
@@ -143,6 +162,86 @@ bool InChild(int killAfterMs, Scan scan)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status);
+}
+
+// The cache flushes the disks completed so far (the 16th field of /sys/block/X/stat), summed.
+uint64_t Flushes(const std::vector<std::string>& disks)
+{
+    uint64_t total = 0;
+    for (const std::string& disk : disks) {
+        std::ifstream in("/sys/block/" + disk + "/stat");
+        std::vector<uint64_t> fields;
+        uint64_t value = 0;
+        while (in >> value)
+            fields.push_back(value);
+        total += fields.size() >= 17 ? fields[15] : 0;
+    }
+    return total;
+}
+
+struct DropWatch {
+    int drops = 0;            // records whose file went
+    int withoutFlush = 0;     // of them, those with no flush of a disk since the drop before
+    bool killed = false;      // the scan was killed at the drop asked for
+    int recordsAtKill = 0;
+    std::string changedAtKill;
+};
+
+// Runs a full scan and a forced rescan in a child and watches the journal's folder: when a
+// record's file is removed, the disks' flush counts must have grown since the drop before (the
+// write-back is flushed before its record goes). With `killAtDrop` above 0 the child is killed
+// by SIGKILL at once at that drop, and what the disks and the journal hold then is taken.
+DropWatch WatchDrops(const std::vector<std::string>& disks, const std::vector<uint64_t>& before, int killAtDrop)
+{
+    DropWatch watch;
+    for (const char* folder : {"/var", "/var/lib", "/var/lib/quillon"})
+        (void)::mkdir(folder, 0755);
+    (void)::mkdir(kJournalFolder, 0700);
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0 || ::inotify_add_watch(fd, kJournalFolder, IN_DELETE | IN_MOVED_FROM) < 0) {
+        std::printf("cannot watch %s\n", kJournalFolder);
+        return watch;
+    }
+    uint64_t flushes = Flushes(disks);
+    const pid_t child = StartChild([] { (void)ScanSeconds(true); });
+    bool ended = child < 0;
+    while (!ended && !watch.killed) {
+        pollfd ready{fd, POLLIN, 0};
+        const bool events = ::poll(&ready, 1, 100) > 0;
+        if (!events) {
+            int status = 0;
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended)
+                continue;  // the last events may still be queued: read them once more
+        }
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len > 0 ? event->name : "";
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".rec") != 0 || watch.killed)
+                continue;
+            ++watch.drops;
+            const uint64_t now = Flushes(disks);
+            watch.withoutFlush += now > flushes ? 0 : 1;
+            flushes = now;
+            if (watch.drops == killAtDrop) {
+                ::kill(child, SIGKILL);
+                watch.killed = true;
+            }
+        }
+    }
+    if (!ended) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    if (watch.killed) {
+        watch.recordsAtKill = JournalRecords();
+        watch.changedAtKill = Changed(disks, before, Checksums(disks));
+    }
+    ::close(fd);
+    return watch;
 }
 
 }  // namespace
@@ -155,21 +254,22 @@ int main(int argc, char** argv)
         return 1;
 
     if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
-        // Three rounds of each, taken in turns, so that the guest's drift falls on both.
+        // Rounds of each, taken in turns, so that the guest's drift falls on both.
         platform::InstallLinuxDriveProvider();
         double without = 0;
         double with = 0;
-        for (int round = 0; round < 3; ++round) {
+        const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+        for (int round = 0; round < rounds; ++round) {
             ResetTransportState();
             SetMailboxJournalFiles(std::make_shared<NoJournal>());
-            without += ScanSeconds(false) / 3;
+            without += ScanSeconds(false) / rounds;
             ResetTransportState();
             SetMailboxJournalFiles(MakeFolderJournalFiles(kJournalFolder));
-            with += ScanSeconds(false) / 3;
+            with += ScanSeconds(false) / rounds;
         }
-        std::printf("full scan of %zu plain disks (mean of 3): %.3f s without the journal's files, %.3f s with them "
+        std::printf("full scan of %zu plain disks (mean of %d): %.3f s without the journal's files, %.3f s with them "
                     "(%+.1f ms)\n",
-                    disks.size(), without, with, (with - without) * 1000.0);
+                    disks.size(), rounds, without, with, (with - without) * 1000.0);
         Check(JournalRecords() == 0, "the journal is empty after the scan");
         std::printf("%d passed, %d failed\n", g_passed, g_failed);
         return g_failed == 0 ? 0 : 1;
@@ -180,8 +280,15 @@ int main(int argc, char** argv)
     const std::vector<uint64_t> before = Checksums(disks);
 
     // One whole scan and rescan first: how long the window is that the kills fall into.
-    const bool whole = InChild(-1, [] { std::printf("a whole scan and rescan take %.2f s\n", ScanSeconds(true)); });
-    Check(whole, "a whole scan and forced rescan");
+    const bool soak = argc > 3 && std::strcmp(argv[3], "soak") == 0;
+    // The flush before every drop, over a whole scan and rescan.
+    const auto start = std::chrono::steady_clock::now();
+    const DropWatch watched = WatchDrops(disks, before, 0);
+    std::printf("a whole scan and rescan take %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    Check(watched.drops > 0 && watched.withoutFlush == 0,
+          "every record is dropped after a flush of the disks (" + std::to_string(watched.drops) + " drops, " +
+              std::to_string(watched.withoutFlush) + " with no flush since the drop before)");
     Check(Changed(disks, before, Checksums(disks)).empty(), "a whole scan changes no sector");
     const int windowMs = 2 * 1250 * static_cast<int>(disks.size());  // about 1.2 s per plain disk and scan
 
@@ -200,6 +307,36 @@ int main(int argc, char** argv)
         Check(JournalRecords() == 0, "kill " + std::to_string(k + 1) + ": the journal is empty after the next scan");
     }
     std::printf("%d of %d kills left a sector of ours on a disk\n", cutShort, kills);
+
+    // A kill right after a drop: the sector whose record went holds its own content for good.
+    for (const int at : soak ? std::vector<int>{1, 3, 5, 8, 13} : std::vector<int>{3}) {
+        const DropWatch cut = WatchDrops(disks, before, at);
+        const std::string what = "a kill right after drop " + std::to_string(at);
+        Check(cut.killed, what + ": the scan reached it");
+        Check(cut.changedAtKill.empty() || cut.recordsAtKill > 0,
+              what + ": every changed sector has its record" + cut.changedAtKill);
+        const bool next = InChild(-1, [] { (void)EnumerateControllers(nullptr); });
+        const std::string changed = Changed(disks, before, Checksums(disks));
+        Check(next && changed.empty() && JournalRecords() == 0,
+              what + ": after the next scan no sector is changed and the journal is empty" + changed);
+    }
+
+    // Two processes scanning the same disks at once, the second starting a while after the first.
+    for (const int offsetMs : soak ? std::vector<int>{0, 150, 400, 900, 1500, 3000, 5000} : std::vector<int>{400, 1500}) {
+        const std::string what = "two scans at once " + std::to_string(offsetMs) + " ms apart";
+        const pid_t first = StartChild([] { (void)ScanSeconds(false); });
+        ::usleep(static_cast<useconds_t>(offsetMs) * 1000u);
+        const pid_t second = StartChild([] { (void)ScanSeconds(false); });
+        int status = 0;
+        const bool ended = first > 0 && second > 0 && ::waitpid(first, &status, 0) == first && WIFEXITED(status)
+                           && ::waitpid(second, &status, 0) == second && WIFEXITED(status);
+        const std::string changed = Changed(disks, before, Checksums(disks));
+        Check(ended && changed.empty(), what + ": both end and leave every sector as before" + changed);
+        const bool third = InChild(-1, [] { (void)EnumerateControllers(nullptr); });
+        const std::string after = Changed(disks, before, Checksums(disks));
+        Check(third && after.empty() && JournalRecords() == 0,
+              what + ": after a third scan every sector is as before and the journal is empty" + after);
+    }
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
 }

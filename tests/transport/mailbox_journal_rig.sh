@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs mailbox_journal_rig inside the kernel disk rig (a Linux guest under QEMU with SATA disks) on
 # six plain disks of real layouts made here: MBR with the first partition at 2048, 63 and 300, GPT
-# at 34 and 2048, ext4 on the whole disk. Scans are killed at random moments; the next scan must
-# leave every sector as it was. Afterwards the images are checked here with sgdisk and e2fsck.
-# Usage: mailbox_journal_rig.sh RIG PROGRAM [KILLS [SEED]]
+# at 34 and 2048, ext4 on the whole disk. Scans are killed at random moments and right after a
+# record's drop, and two processes scan at once; the next scan must leave every sector as it was,
+# and every drop must follow a cache flush. Afterwards the images are checked here with sgdisk and
+# e2fsck. Usage: mailbox_journal_rig.sh RIG PROGRAM [KILLS [SEED [soak]]]  (soak, by hand: more
+# kills after drops and more offsets of the two scans)
 # The rig and the tools that lay out the disks come from scripts/deps.sh test: without them the
 # test fails, it never skips.
 set -uo pipefail
-rig=$1 program=$2 kills=${3:-5} seed=${4:-$RANDOM}
+rig=$1 program=$2 kills=${3:-5} seed=${4:-$RANDOM} soak=${5:-}
 [[ -x $rig ]] || { echo "no kernel-disk-rig at $rig"; exit 1; }
 [[ -x $program ]] || { echo "no program $program"; exit 1; }
 for tool in sfdisk sgdisk mkfs.ext4 e2fsck; do
@@ -23,15 +25,20 @@ sfdisk -q "$images/disk-1.img" <<<"label: dos
 63,,83" || exit 1
 sfdisk -q "$images/disk-2.img" <<<"label: dos
 300,,83" || exit 1
-sgdisk -q -a 1 -n 1:34:0 "$images/disk-3.img" >/dev/null || exit 1
-sgdisk -q -n 1:2048:0 "$images/disk-4.img" >/dev/null || exit 1
+# (sgdisk -q writes nothing to a disk without a table: no -q here, and a check that the table is there.)
+sgdisk -o -a 1 -n 1:34:0 "$images/disk-3.img" >/dev/null || exit 1
+sgdisk -o -n 1:2048:0 "$images/disk-4.img" >/dev/null || exit 1
+for i in 3:34 4:2048; do
+  sgdisk -p "$images/disk-${i%:*}.img" 2>/dev/null | grep -qE "^ +1 +${i#*:} " ||
+    { echo "sgdisk laid no partition at ${i#*:} on disk ${i%:*}"; exit 1; }
+done
 mkfs.ext4 -q -F "$images/disk-5.img" >/dev/null 2>&1 || exit 1
 
 args=()
 for i in 0 1 2 3 4 5; do args+=(--disk "32:QUILLON JOURNAL RIG $i:QJRIG000$i"); done
 echo "seed $seed"
 . "$(dirname "$0")/../support/disk_rig_run.sh"
-disk_rig_run "$rig" "${args[@]}" --keep-images "$images" -- "$program" "$kills" "$seed"
+disk_rig_run "$rig" "${args[@]}" --keep-images "$images" -- "$program" "$kills" "$seed" $soak
 code=$?
 
 # What the disks' own tools say of the layouts the scans went over.
@@ -44,5 +51,15 @@ done
 if ! e2fsck -fn "$images/disk-5.img" >/dev/null 2>&1; then
   echo "FAIL e2fsck -fn of the ext4 disk:"; e2fsck -fn "$images/disk-5.img"; failed=1
 fi
+# The GPT check can fail: a copy of a GPT disk with one byte of its entry array changed does not
+# pass it.
+for i in 3 4; do
+  cp --sparse=always "$images/disk-$i.img" "$images/changed.img"
+  printf '\x5a' | dd of="$images/changed.img" bs=1 seek=$((2 * 512 + 56)) conv=notrunc status=none
+  if sgdisk -v "$images/changed.img" 2>&1 | grep -q "No problems found"; then
+    echo "FAIL sgdisk -v finds no problem on GPT disk $i with its entry array changed"; failed=1
+  fi
+  rm -f "$images/changed.img"
+done
 ((failed == 0)) && echo "PASS the partition tables and the file system check clean"
 exit $((failed || code))

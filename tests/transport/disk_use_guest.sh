@@ -1,0 +1,141 @@
+# The guest's half of disk_use_rig.sh, run by busybox sh as root inside the disk rig. Its disks:
+#   sda  ext4 on the whole disk (32 GiB), mounted with errors=remount-ro, a writer on it
+#   sdb  an LVM physical volume on the whole disk (its metadata area from 4 KiB to 1 MiB holds
+#        LBA 39), lvextend and lvreduce in turns on its volume
+#   sdc  md RAID 1 members on whole disks with an internal bitmap (8 TB each, the default bitmap
+#   sdd  chunk: LBA 39 holds bitmap bits), a writer on fresh chunks whose bits lie there
+#   sde  an MBR partition at 2048 with a mounted ext4, the mailbox sector in the gap before it
+#   sdf  a plain GPT disk
+# First a control run does the work for a while without scans, then the same work runs during
+# ROUNDS full scans and forced rescans; the checks after each are the same.
+# Usage: disk_use_guest.sh ROUNDS TOOL   (TOOL: the guest's path of disk_use_rig)
+rounds=${1:-2}
+tool=${2:-/bin/disk_use_rig}
+journal=/var/lib/quillon/mailbox-journal
+passed=0 failed=0
+check() {  # STATUS WHAT
+  if [ "$1" = 0 ]; then echo "PASS $2"; passed=$((passed + 1)); else echo "FAIL $2"; failed=$((failed + 1)); fi
+}
+lvmc='devices{obtain_device_list_from_udev=0} activation{udev_sync=0 udev_rules=0} global{locking_dir="/run/lock/lvm"}'
+lv() { cmd=$1; shift; lvm "$cmd" --config "$lvmc" "$@"; }
+writes() { $tool stat "$1" | cut -d' ' -f1; }
+
+mkdir -p /mnt/ext4 /mnt/part /run/lock/lvm /etc/lvm
+mount -t ext4 -o errors=remount-ro /dev/sda /mnt/ext4 || check 1 "mount the whole-disk ext4"
+mount -t ext4 /dev/sde1 /mnt/part || check 1 "mount the partition of sde"
+lv pvcreate -q /dev/sdb >/dev/null && lv vgcreate -q -s 1M vg0 /dev/sdb >/dev/null &&
+  lv lvcreate -q -Zn -l 4 -n lv0 vg0 >/dev/null || check 1 "make the LVM volume group"
+mdadm --create /dev/md0 --run --quiet --level=1 --raid-devices=2 --bitmap=internal --assume-clean \
+  --metadata=1.2 /dev/sdc /dev/sdd || check 1 "make the md RAID 1"
+# The bitmap daemon clears a chunk's bit a while after its last write: far later here, so every
+# bit a writer set stays set unless someone else writes the sector.
+echo 3600 >/sys/block/md0/md/bitmap/time_base
+mdchunk=$(cat /sys/block/md0/md/bitmap/chunksize)
+# LBA 39 of a member: bitmap bits (39 - 16) * 512 - 256 header bytes in, 4096 bits of them.
+firstbit=92160
+for d in sda sdb sdc sdd sde sdf; do
+  [ "$($tool ours /dev/$d 4096 | cut -d' ' -f1)" = 0 ] || check 1 "$d holds none of our sectors at the start"
+done
+sdf_before=$($tool hash /dev/sdf 4096)
+# Directories at the top spread over the block groups (ext4's Orlov allocator), so the writer's
+# blocks and the descriptors it changes lie all over the disk, group 254 of LBA 39 among them.
+for d in $(seq 0 47); do mkdir -p /mnt/ext4/d$d; done
+dmesg -c >/dev/null
+
+# The work of one run, until /tmp/stop exists: files written and synced on the ext4, fresh md
+# chunks written (each bit's chunk once) from bit FIRST on, lvextend and lvreduce in turns.
+work() {  # NAME FIRST
+  name=$1 first=$2
+  rm -f /tmp/stop /tmp/$name.*
+  (i=0
+   while [ ! -e /tmp/stop ]; do
+     dd if=/dev/urandom of=/mnt/ext4/d$((i % 48))/f$((i / 48 % 3)) bs=64k count=4 conv=fsync 2>/dev/null ||
+       echo "write $i" >>/tmp/$name.ext4
+     i=$((i + 1))
+   done) &
+  ext4_pid=$!
+  (k=0
+   while [ ! -e /tmp/stop ] && [ $k -lt 1000 ]; do
+     dd if=/dev/urandom of=/dev/md0 bs=4096 count=1 seek=$(((first + k) * (mdchunk / 4096))) conv=notrunc,fsync 2>/dev/null ||
+       echo "md write $k" >>/tmp/$name.mderr
+     k=$((k + 1)); echo $k >/tmp/$name.chunks
+     usleep 700000
+   done) &
+  md_pid=$!
+  # What the mounted ext4 and md see meanwhile: the kernel's copy of the ext4's LBA 39, and the
+  # bits on the members of the chunks written so far.
+  $tool watch /tmp/stop /tmp/$name.chunks $first /dev/sda /dev/sdc /dev/sdd >/tmp/$name.watch &
+  watch_pid=$!
+  (ok=0 bad=0
+   while [ ! -e /tmp/stop ]; do
+     if [ $(((ok + bad) % 2)) = 0 ]; then step="lvextend -q -l +1"; else step="lvreduce -q -f -l -1"; fi
+     if lv $step vg0/lv0 >/tmp/$name.lvout 2>&1; then
+       ok=$((ok + 1))
+     else
+       bad=$((bad + 1)); head -n 2 /tmp/$name.lvout >>/tmp/$name.lverr
+     fi
+     echo "$ok $bad" >/tmp/$name.lvm
+   done) &
+  lvm_pid=$!
+}
+finish() {  # NAME
+  touch /tmp/stop
+  wait $ext4_pid $md_pid $lvm_pid $watch_pid
+}
+# The checks of one run.
+verdict() {  # NAME
+  name=$1
+  log=$(dmesg -c | grep -E 'EXT4-fs error|EXT4-fs warning|JBD2|Buffer I/O error|md0.*(error|fail)')
+  [ -z "$log" ]; check $? "$name: the kernel log holds no ext4, JBD2 or md error${log:+: $log}"
+  [ ! -s /tmp/$name.ext4 ]; check $? "$name: every write to the ext4 succeeded$( [ -s /tmp/$name.ext4 ] && echo ": $(wc -l </tmp/$name.ext4) failed")"
+  grep -q ' /mnt/ext4 ext4 rw' /proc/mounts; check $? "$name: the ext4 is still mounted read-write"
+  read ok bad </tmp/$name.lvm
+  [ "$bad" = 0 ]; check $? "$name: $bad of $((ok + bad)) LVM commands failed$( [ -s /tmp/$name.lverr ] && echo ": $(head -n 2 /tmp/$name.lverr | tr '\n' ' ')")"
+  out=$(lv vgck vg0 2>&1); code=$?
+  [ $code = 0 ] && ! echo "$out" | grep -qiE 'checksum|error|not found'; check $? "$name: vgck vg0 is clean${out:+: $out}"
+  out=$(lv pvck /dev/sdb 2>&1); code=$?
+  [ $code = 0 ] && ! echo "$out" | grep -qiE 'checksum|error|bad'; check $? "$name: pvck /dev/sdb is clean$( [ $code = 0 ] || echo ": $out")"
+  read samples cached missing most </tmp/$name.watch
+  [ "$cached" = 0 ]; check $? "$name: the kernel's copy of LBA 39 of the mounted ext4 never held our sector ($cached of $samples looks)"
+  [ "$missing" = 0 ]; check $? "$name: md's bitmap bits of the chunks written stay set on the members all along ($missing of $samples looks missed up to $most bits)"
+  chunks=$(cat /tmp/$name.chunks)
+  [ ! -s /tmp/$name.mderr ]; check $? "$name: every write to the md array succeeded"
+  for m in sdc sdd; do
+    set=$($tool bits /dev/$m $2 $chunks)
+    [ "$set" = "$chunks" ]; check $? "$name: $m keeps the bitmap bit of each of the $chunks chunks written ($set set)"
+  done
+  for d in sda sdb sdc sdd sde sdf; do
+    ours=$($tool ours /dev/$d 4096)
+    [ "${ours%% *}" = 0 ]; check $? "$name: $d holds none of our sectors in its first 4096 ($ours)"
+  done
+  [ "$($tool hash /dev/sdf 4096)" = "$sdf_before" ]; check $? "$name: every sector of the plain disk is as before"
+}
+
+# The control: the same work for a while, without scans.
+sde_before=$(writes sde)
+work control $firstbit
+sleep 8
+finish
+control_writes=$(($(writes sde) - sde_before))
+verdict control $firstbit
+
+# The work during the scans.
+sde_before=$(writes sde)
+work scans $((firstbit + 1000))
+$tool scan "$rounds"
+finish
+scan_writes=$(($(writes sde) - sde_before))
+verdict scans $((firstbit + 1000))
+# The disk whose mailbox sector lies in the gap before its mounted partition is still knocked:
+# each full scan writes it at least twice (knock and write-back) beyond what the control saw.
+[ $((scan_writes - control_writes)) -ge $((2 * rounds)) ]
+check $? "the disk with a mounted partition is still knocked in its gap ($scan_writes writes during the scans, $control_writes in the control)"
+
+n=$(ls $journal 2>/dev/null | grep -c '\.rec$')
+[ "$n" = 0 ]; check $? "the journal is empty after the scans ($n records)"
+umount /mnt/ext4 && umount /mnt/part || check 1 "unmount the file systems"
+lv vgchange -q -an vg0 >/dev/null || check 1 "deactivate vg0"
+mdadm --stop --quiet /dev/md0 || check 1 "stop md0"
+sync
+echo "$passed passed, $failed failed"
+[ $failed = 0 ]

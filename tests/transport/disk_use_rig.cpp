@@ -1,0 +1,225 @@
+// The scanning and sector tools of disk_use_rig.sh, run as root inside the disk rig's guest on disks
+// that the guest's kernel uses (a mounted file system, an LVM physical volume, md RAID members),
+// and on the host over the images the guest left. Never run `scan` on a machine whose disks hold
+// data: it scans every /dev/sd* it finds.
+//
+//   disk_use_rig scan ROUNDS            ROUNDS full scans, each followed by a forced rescan
+//   disk_use_rig ours PATH COUNT        how many of the first COUNT sectors of PATH are one of our
+//                                       sectors (a knock, a request or an answer), and their LBAs
+//   disk_use_rig bits PATH FIRST COUNT  of the md bitmap bits FIRST..FIRST+COUNT-1 of a member
+//                                       whose bitmap starts at LBA 16, how many are set
+//   disk_use_rig stat DISK              the writes and flushes /sys/block/DISK/stat counts
+//   disk_use_rig hash PATH COUNT        one checksum of the first COUNT sectors of PATH
+//   disk_use_rig watch STOP COUNTFILE FIRST FS MEMBER...
+//                                       until the file STOP exists, every 50 ms: whether the
+//                                       kernel's own copy of LBA 39 of the disk FS (a buffered
+//                                       read, what a mounted file system sees) is one of our
+//                                       sectors, and whether each md MEMBER has the bits of the
+//                                       chunks from FIRST on that COUNTFILE says were written
+//
+// Reads go past the page cache (O_DIRECT) on block devices, so they see what the disk holds.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux_drive.h"
+#include "transport/codec.h"
+#include "transport/discovery.h"
+#include "transport/protocol_constants.h"
+
+namespace {
+
+// Reads `count` sectors from `lba` of `path` into `out`; false on a short read.
+bool ReadSectors(const std::string& path, uint64_t lba, uint32_t count, std::vector<uint8_t>& out)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    const bool device = S_ISBLK(info.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (device ? O_DIRECT : 0));
+    if (fd < 0)
+        return false;
+    void* buffer = nullptr;
+    const size_t bytes = static_cast<size_t>(count) * 512;
+    if (::posix_memalign(&buffer, 4096, bytes) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const ssize_t got = ::pread(fd, buffer, bytes, static_cast<off_t>(lba * 512));
+    ::close(fd);
+    if (got == static_cast<ssize_t>(bytes))
+        out.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + bytes);
+    std::free(buffer);
+    return got == static_cast<ssize_t>(bytes);
+}
+
+// A knock sector, a request with our signature and CRC, or an answer to one (its CRC matches).
+bool OurSector(const uint8_t* sector)
+{
+    bool zero = true;
+    for (int i = 0; i < 512 && zero; ++i)
+        zero = sector[i] == 0;
+    if (zero)
+        return false;
+    if (protocol::ParseKnock(sector) >= 0)
+        return true;
+    alignas(4) uint8_t copy[512];
+    alignas(4) uint8_t plain[512];
+    std::memcpy(copy, sector, 512);
+    if (protocol::ParseRequest(copy, plain, protocol::kCommandSignature, nullptr))
+        return true;
+    return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount);
+}
+
+int Ours(const std::string& path, uint32_t count)
+{
+    std::string lbas;
+    int ours = 0;
+    std::vector<uint8_t> chunk;
+    for (uint32_t lba = 0; lba < count; lba += 256) {
+        const uint32_t n = count - lba < 256 ? count - lba : 256;
+        if (!ReadSectors(path, lba, n, chunk)) {
+            std::printf("cannot read %s at LBA %u\n", path.c_str(), lba);
+            return 2;
+        }
+        for (uint32_t s = 0; s < n; ++s) {
+            if (OurSector(chunk.data() + static_cast<size_t>(s) * 512)) {
+                ++ours;
+                lbas += " " + std::to_string(lba + s);
+            }
+        }
+    }
+    std::printf("%d%s\n", ours, lbas.c_str());
+    return 0;
+}
+
+int Hash(const std::string& path, uint32_t count)
+{
+    uint64_t hash = 14695981039346656037ull;
+    std::vector<uint8_t> chunk;
+    for (uint32_t lba = 0; lba < count; lba += 256) {
+        const uint32_t n = count - lba < 256 ? count - lba : 256;
+        if (!ReadSectors(path, lba, n, chunk)) {
+            std::printf("cannot read %s at LBA %u\n", path.c_str(), lba);
+            return 2;
+        }
+        for (const uint8_t byte : chunk) {
+            hash ^= byte;
+            hash *= 1099511628211ull;
+        }
+    }
+    std::printf("%016llx\n", static_cast<unsigned long long>(hash));
+    return 0;
+}
+
+// How many of the bitmap bits of `count` chunks from `first` are set on an md member (-1: not
+// read). md's internal bitmap of a 1.2 superblock: the superblock at LBA 8, the bitmap 8 sectors
+// after it, its bits after a header of 256 bytes, the bit of chunk N in byte N / 8.
+int SetBits(const std::string& path, uint64_t first, uint64_t count)
+{
+    constexpr uint64_t kBitmapLba = 16;
+    constexpr uint64_t kHeaderBytes = 256;
+    const uint64_t lba = kBitmapLba + (kHeaderBytes + first / 8) / 512;
+    const uint32_t sectors = static_cast<uint32_t>(kBitmapLba + (kHeaderBytes + (first + count + 7) / 8) / 512 - lba + 1);
+    std::vector<uint8_t> bytes;
+    if (!ReadSectors(path, lba, sectors, bytes))
+        return -1;
+    int set = 0;
+    for (uint64_t bit = first; bit < first + count; ++bit)
+        set += (bytes[kHeaderBytes + bit / 8 - (lba - kBitmapLba) * 512] >> (bit % 8)) & 1u;
+    return set;
+}
+
+int Watch(const std::string& stop, const std::string& countFile, uint64_t first, const std::string& fs,
+          const std::vector<std::string>& members)
+{
+    int samples = 0;
+    int oursInCache = 0;
+    int bitsMissing = 0;
+    int mostMissing = 0;
+    std::vector<uint8_t> cached(512);
+    while (::access(stop.c_str(), F_OK) != 0) {
+        ++samples;
+        uint64_t written = 0;
+        std::ifstream(countFile) >> written;
+        const int fd = ::open(fs.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::pread(fd, cached.data(), 512, 39 * 512) == 512 && OurSector(cached.data()))
+            ++oursInCache;
+        if (fd >= 0)
+            ::close(fd);
+        for (const std::string& member : members) {
+            const int set = written > 0 ? SetBits(member, first, written) : 0;
+            const int missing = static_cast<int>(written) - set;
+            if (written > 0 && missing > 0) {
+                ++bitsMissing;
+                mostMissing = missing > mostMissing ? missing : mostMissing;
+            }
+        }
+        ::usleep(50000);
+    }
+    std::printf("%d %d %d %d\n", samples, oursInCache, bitsMissing, mostMissing);
+    return 0;
+}
+
+int Stat(const std::string& disk)
+{
+    std::ifstream in("/sys/block/" + disk + "/stat");
+    std::vector<unsigned long long> fields;
+    unsigned long long value = 0;
+    while (in >> value)
+        fields.push_back(value);
+    if (fields.size() < 17) {
+        std::printf("no flush counts for %s\n", disk.c_str());
+        return 2;
+    }
+    std::printf("%llu %llu\n", fields[4], fields[15]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "scan" && argc == 3) {
+        platform::InstallLinuxDriveProvider();
+        const int rounds = std::atoi(argv[2]);
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < rounds; ++round) {
+            (void)SetForceRescan(1);
+            (void)EnumerateControllers(nullptr);
+            (void)SetForceRescan(1);
+            (void)EnumerateControllers(nullptr);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%d full scans and forced rescans take %.2f s (%.3f s a scan)\n", rounds, seconds,
+                    rounds > 0 ? seconds / (2.0 * rounds) : 0.0);
+        return 0;
+    }
+    if (mode == "ours" && argc == 4)
+        return Ours(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    if (mode == "bits" && argc == 5) {
+        const int set = SetBits(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+        std::printf("%d\n", set);
+        return set < 0 ? 2 : 0;
+    }
+    if (mode == "hash" && argc == 4)
+        return Hash(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    if (mode == "watch" && argc >= 7)
+        return Watch(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), argv[5],
+                     std::vector<std::string>(argv + 6, argv + argc));
+    if (mode == "stat" && argc == 3)
+        return Stat(argv[2]);
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT | watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
+    return 2;
+}
