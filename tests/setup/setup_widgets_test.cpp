@@ -515,7 +515,8 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                         dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok, run == 2 && phase != start ? note : QString());
                     for (CLinkLabel* l : {dlg.titleLine(), dlg.headingText(), dlg.detailText()})
                         EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
-                    for (QWidget* w : {static_cast<QWidget*>(dlg.progressBar()), static_cast<QWidget*>(dlg.launchBox())})
+                    const QWidget* below[] = {dlg.progressBar(), dlg.launchBox()};
+                    for (const QWidget* w : below)
                         EXPECT_FALSE(w->isVisibleTo(&dlg) && w->geometry().intersects(dlg.detailText()->geometry()))
                             << lang << " " << dlg.detailText()->caption().toStdString();
                     for (CBmpBtnCtrl* b : {dlg.startButton(), dlg.finishButton(), dlg.cancelButton()})

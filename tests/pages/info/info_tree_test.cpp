@@ -236,7 +236,8 @@ TEST_F(InfoPageTest, WithoutAControllerThePageTellsWhyNoneWasFound)
         const int width = table->columnWidth(1) + table->columnWidth(2) - 6;
         const QRect text = metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, table->item(row, 1)->text());
         EXPECT_LE(text.height(), table->rowHeight(row)) << row;
-        EXPECT_NE(table->item(row, 1)->foreground().color(), table->palette().color(QPalette::Disabled, QPalette::Text));
+        EXPECT_NE(table->item(row, 1)->foreground().color(),
+                  table->palette().color(QPalette::Disabled, QPalette::Text));
     }
     EXPECT_GE(table->height(), rowsHeight + 2 * table->frameWidth());
     EXPECT_LE(table->geometry().bottom(), page.height());
