@@ -234,6 +234,23 @@ int CLinkLabel::TextFormat(TextStyle style, bool centerImage, const QString& tex
     return f;
 }
 
+QString CLinkLabel::ShownText(const QString& text, int format)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if ((format & Qt::TextWordWrap) == 0)
+        return shown;
+    // A zero-width space is a break opportunity that draws nothing.
+    QString breakable;
+    breakable.reserve(shown.size() + shown.size() / 8);
+    for (const QChar c : shown) {
+        breakable += c;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            breakable += QChar(0x200B);
+    }
+    return breakable;
+}
+
 std::vector<CLinkLabel::Band> CLinkLabel::GradientBands(const QRect& r, QColor start, QColor end)
 {
     const int n = std::max(1, std::min(100, r.width()));
@@ -280,8 +297,7 @@ void CLinkLabel::paintEvent(QPaintEvent*)
     }
     p.setFont(drawFont());
     const int format = TextFormat(style_, centerImage_, text_);
-    QString shown = text_;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QString shown = ShownText(text_, format);
     if (rotate_) {
         p.translate(r.width() / 2.0, r.height() / 2.0);
         p.rotate(-escapement_ / 10.0);

@@ -67,6 +67,9 @@ public:
     // LeftNoWordWrap; a centre-image style centres one-line texts both ways and longer ones
     // horizontally only.
     static int TextFormat(TextStyle style, bool centerImage, const QString& text);
+    // The text as drawn with a format: CR LF as one line break, and where the text wraps, a
+    // path or registry key may break after each of its separators rather than run past the edge.
+    static QString ShownText(const QString& text, int format);
     struct Band {
         QRect rect;
         QColor colour;

@@ -43,6 +43,8 @@ CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode)
 }
 
 const QColor kTitleColour(85, 0, 0);
+// The bottom of the panel the texts lie on, in the window's picture.
+constexpr int kNoteBottom = 270;
 constexpr int kLaunchTemplateWidth = 356;  // the launch box's width before it is sized to its picture
 
 }  // namespace
@@ -318,6 +320,12 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok, const QString& note)
     }
     detail_->SetCaption(note.isEmpty() ? Text(setuptext::kPressFinish)
                                        : note + QLatin1Char('\n') + Text(setuptext::kPressFinish));
+    if (!note.isEmpty() && !(install && ok)) {
+        // A note (what stays, what failed) takes the panel's room down to its bottom, where no
+        // launch box is offered; the bar has nothing more to tell once the run is over.
+        progress_->hide();
+        detail_->setGeometry(detail_->x(), detail_->y(), detail_->width(), kNoteBottom - detail_->y());
+    }
     if (!ok)
         g_setupFailed = 1;
     start_->hide();

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -31,6 +32,9 @@
 using namespace detailtree;
 
 namespace {
+
+// A cell's text keeps this much of its width free, at its two sides together.
+constexpr int kReasonPadding = 8;
 
 const QColor kChartBackground(206, 222, 220);
 
@@ -106,6 +110,9 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
     m_identifyButton->setFont(VerdanaBold9());
 
     m_table = new QTableWidget(0, 3, this);
+    m_tableRect = Corners(180, 59, W - 24, 138);
+    m_pageBottom = H - 25;
+    m_table->setGeometry(m_tableRect);
     m_table->setShowGrid(false);
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
@@ -167,7 +174,6 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
     m_tree->setGeometry(Corners(0, 34, 170, H - 25));
     m_tree->show();
     connect(m_table, &QTableWidget::itemClicked, this, &RaidDiskPage::slotTableItemClicked);
-    m_table->setGeometry(Corners(180, 59, W - 24, 138));
     m_table->show();
 }
 
@@ -225,6 +231,7 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
         showNoController();
         return;
     }
+    m_table->setGeometry(m_tableRect);
     // The tree's items, keys, texts, colours and icons are those the advanced information page's
     // tree has as well: one builder for both.
     m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount);
@@ -262,19 +269,34 @@ void RaidDiskPage::showNoController()
     }
     // Why none was found, when the scan was told: disks left alone because the running system
     // holds them, a journal that cannot be written, records that wait.
+    // Each is a sentence: it takes the width of the last two columns and as many lines as it
+    // needs, and the table grows down over the hidden disk map to show them all.
     const QStringList reasons = VXRaidAPI().NoControllerReasons();
+    const int textWidth = m_table->columnWidth(1) + m_table->columnWidth(2) - kReasonPadding;
+    const QFontMetrics metrics(m_table->font());
+    int rowsHeight = m_table->rowHeight(0);
     for (const QString& reason : reasons) {
         const int row = m_table->rowCount();
         m_table->insertRow(row);
-        m_table->setRowHeight(row, 15);
+        const QRect text = metrics.boundingRect(QRect(0, 0, textWidth, 0), Qt::TextWordWrap, reason);
+        m_table->setRowHeight(row, std::max(15, text.height() + 2));
+        rowsHeight += m_table->rowHeight(row);
         for (int col = 0; col < 3; ++col) {
             auto* item = new QTableWidgetItem(col == 1 ? reason : QString());
-            if (col == 1)
+            if (col == 1) {
                 item->setToolTip(reason);
+                // Dark, not the grey of a disabled item: this is what the user came to read.
+                item->setForeground(QBrush(Qt::black));
+            }
             item->setFlags(Qt::NoItemFlags);
             m_table->setItem(row, col, item);
         }
+        m_table->setSpan(row, 1, 1, 2);
     }
+    QRect place = m_tableRect;
+    place.setHeight(std::max(m_tableRect.height(), rowsHeight + 2 * m_table->frameWidth()));
+    place.setBottom(std::min(place.bottom(), std::max(m_tableRect.bottom(), m_pageBottom)));
+    m_table->setGeometry(place);
     hideDiskMap();
     slotUpdateAdvInfoWndState(3);
 }

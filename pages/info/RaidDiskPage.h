@@ -120,6 +120,9 @@ private:
     QLabel* m_title = nullptr;
     QTreeWidget* m_tree = nullptr;
     QTableWidget* m_table = nullptr;
+    // The table's place with a controller; without one it grows down over the hidden disk map.
+    QRect m_tableRect;
+    int m_pageBottom = 0;
     SystemInfoWindow* m_systemWindow = nullptr;
     SmartInfoWindow* m_smartWindow = nullptr;
     DiskChart* m_charts[kGridCharts] = {};

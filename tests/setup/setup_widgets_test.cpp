@@ -483,9 +483,9 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
 {
     const auto fits = [](CLinkLabel* l) {
         const QFontMetrics fm(l->drawFont());
-        const QRect need = fm.boundingRect(QRect(0, 0, l->width(), 1000),
-                                           CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, l->caption()),
-                                           l->caption());
+        const int format = CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, l->caption());
+        const QRect need = fm.boundingRect(QRect(0, 0, l->width(), 1000), format,
+                                           CLinkLabel::ShownText(l->caption(), format));
         return need.width() <= l->width() && need.height() <= l->height();
     };
     const auto buttonFits = [](CBmpBtnCtrl* b) {
@@ -496,10 +496,14 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
         ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang))));
         g_hLangDll = &table;
         for (int mode : {CSetupDlg::kInstall, CSetupDlg::kUninstall}) {
-            // The note of a finished installation, with a desktop folder of a common length.
-            const QString note = mode == CSetupDlg::kInstall
-                                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop"), {}}, &table)
-                                     : QString();
+            // The note of a finished installation, with a desktop folder of a common length; of a
+            // removal, the manager and the uninstall entry it keeps.
+            const QString note =
+                mode == CSetupDlg::kInstall
+                    ? InstallNotesText({QStringLiteral("/home/administrator/Desktop"), {}}, &table)
+                    : QStringLiteral("These stay:\n/opt/KRC7X/Quillon (Operation not permitted)\nthe registry key "
+                                     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                                     "Uninstall\\KRC7X (kept so that the removal can be run again)");
             for (int run : {0, 1, 2}) {
                 const bool ok = run != 1;
                 if (run == 2 && note.isEmpty())
@@ -511,6 +515,10 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                         dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok, run == 2 && phase != start ? note : QString());
                     for (CLinkLabel* l : {dlg.titleLine(), dlg.headingText(), dlg.detailText()})
                         EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
+                    const QWidget* below[] = {dlg.progressBar(), dlg.launchBox()};
+                    for (const QWidget* w : below)
+                        EXPECT_FALSE(w->isVisibleTo(&dlg) && w->geometry().intersects(dlg.detailText()->geometry()))
+                            << lang << " " << dlg.detailText()->caption().toStdString();
                     for (CBmpBtnCtrl* b : {dlg.startButton(), dlg.finishButton(), dlg.cancelButton()})
                         EXPECT_TRUE(buttonFits(b)) << lang << " " << b->text().toStdString();
                     const QFontMetrics fm(dlg.font());

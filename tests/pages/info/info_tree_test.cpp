@@ -1,5 +1,6 @@
 // The device tree over snapshot topologies, the selection key it stores, and the rules by which
 // the page announces a selection.
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -222,11 +223,31 @@ TEST_F(InfoPageTest, WithoutAControllerThePageTellsWhyNoneWasFound)
                                         "|" + journal.toStdString() + "|"}));
     EXPECT_EQ(page.infoTable()->item(1, 1)->toolTip(), leftAlone);
     EXPECT_EQ(page.infoTable()->item(2, 1)->flags(), Qt::NoItemFlags);
+    // Each sentence is shown whole: wrapped over the last two columns, its row tall enough for
+    // its lines, and the table tall enough for every row.
+    QTableWidget* table = page.infoTable();
+    const QFontMetrics metrics(table->font());
+    int rowsHeight = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        rowsHeight += table->rowHeight(row);
+        if (row == 0)
+            continue;
+        EXPECT_EQ(table->columnSpan(row, 1), 2) << row;
+        const int width = table->columnWidth(1) + table->columnWidth(2) - 6;
+        const QRect text = metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, table->item(row, 1)->text());
+        EXPECT_LE(text.height(), table->rowHeight(row)) << row;
+        EXPECT_NE(table->item(row, 1)->foreground().color(),
+                  table->palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    EXPECT_GE(table->height(), rowsHeight + 2 * table->frameWidth());
+    EXPECT_LE(table->geometry().bottom(), page.height());
     // Once a controller is found the reasons go with the status row.
     Publish({Disks(1)});
     page.slotRefreshGUIData();
     for (const std::string& row : DumpTable(page.infoTable()))
         EXPECT_EQ(row.find("in use by the system"), std::string::npos) << row;
+    // and the table is back in its place above the disk map.
+    EXPECT_LT(table->height(), rowsHeight);
 }
 
 TEST_F(InfoPageTest, WithoutAControllerThePageSaysSoAndKeepsItsKey)
