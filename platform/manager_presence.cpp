@@ -108,52 +108,10 @@ bool ProcessExists(long pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Writes "<pid of this process>\n" to `path` through a temporary file renamed into place, so a
-// reader never sees a half-written id.
-bool WritePidLine(const std::string& path, std::string& error)
+// Writes `text` to `path` through a temporary file renamed into place, so a reader never sees
+// half of it.
+bool ReplaceFile(const std::string& path, const std::string& text, std::string& error)
 {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = ErrnoText("cannot create", temporary, errno);
-        return false;
-    }
-    const std::string line = std::to_string(::getpid()) + "\n";
-    const bool written = WriteFully(fd, line.data(), line.size());
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        error = ErrnoText("cannot write", temporary, written ? errno : writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = ErrnoText("cannot rename into place", path, errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The process's own executable as the marker names it.
-std::string OwnExecutable()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-// The marker of this process with the given controllers, through a temporary file renamed into
-// place. Caller holds g_presenceLock.
-bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
-{
-    FlashingMarkerContent content;
-    content.pid = static_cast<long>(::getpid());
-    content.hasStart = ProcessStartTicks(content.pid, content.start);
-    content.exe = OwnExecutable();
-    content.controllers = targets;
-    const std::string text = FormatFlashingMarker(content);
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -175,6 +133,32 @@ bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& target
         return false;
     }
     return true;
+}
+
+// Writes "<pid of this process>\n" to `path`, replacing it whole.
+bool WritePidLine(const std::string& path, std::string& error)
+{
+    return ReplaceFile(path, std::to_string(::getpid()) + "\n", error);
+}
+
+// The process's own executable as the marker names it.
+std::string OwnExecutable()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The marker of this process with the given controllers, replaced whole. Caller holds
+// g_presenceLock.
+bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
+{
+    FlashingMarkerContent content;
+    content.pid = static_cast<long>(::getpid());
+    content.hasStart = ProcessStartTicks(content.pid, content.start);
+    content.exe = OwnExecutable();
+    content.controllers = targets;
+    return ReplaceFile(path, FormatFlashingMarker(content), error);
 }
 
 // A text made fit for one tab-separated field of a marker line.
