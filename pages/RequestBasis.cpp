@@ -194,9 +194,10 @@ bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CON
     return holds;
 }
 
-RecordCheck RequestBasis::SendCheck() const
+RecordCheck RequestBasis::SendCheck(bool& boardAnswered) const
 {
-    return [this](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+    return [this, &boardAnswered](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+        boardAnswered = IsItsBoard(record, properties);
         return HoldsForRecord(record, properties);
     };
 }

@@ -85,8 +85,10 @@ public:
     // controller gives it, is `record` with `properties` (the shape of RecordCheck: what a worker
     // that holds the device has the send check through the drive it writes to).
     [[nodiscard]] bool HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
-    // HoldsForRecord as the check a send takes; it refers to this basis, which must outlive it.
-    [[nodiscard]] RecordCheck SendCheck() const;
+    // HoldsForRecord as the check a send takes; it refers to this basis and to `boardAnswered`,
+    // which must outlive it. Each check sets `boardAnswered` to whether the record read was the
+    // basis's board (IsItsBoard), as BringModelToBoard takes it.
+    [[nodiscard]] RecordCheck SendCheck(bool& boardAnswered) const;
 
     // For the worker that holds the device-busy flag: the index in the model's snapshot (read
     // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds.

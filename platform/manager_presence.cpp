@@ -20,6 +20,31 @@
 namespace platform {
 namespace {
 
+// A result line handed over by a worker to whoever logs it; taken once.
+struct HandedOverResult {
+    bool handedOver = false;
+    bool failed = false;
+    std::string line;
+
+    void Put(std::string text, bool hasFailed)
+    {
+        line = std::move(text);
+        failed = hasFailed;
+        handedOver = true;
+    }
+
+    bool Take(std::string& text, bool& hasFailed)
+    {
+        if (!handedOver)
+            return false;
+        text = std::move(line);
+        hasFailed = failed;
+        line.clear();
+        handedOver = false;
+        return true;
+    }
+};
+
 std::mutex g_presenceLock;
 std::string g_managerFolder;  // guarded by g_presenceLock
 int g_activeFlashes = 0;      // guarded by g_presenceLock
@@ -27,16 +52,12 @@ int g_unloggedFlashes = 0;    // guarded by g_presenceLock
 bool g_refuseFlashes = false; // guarded by g_presenceLock
 std::string g_markerPath;     // the marker made by the first scope; guarded by g_presenceLock
 std::string g_pidFilePath;    // "manager.pid" as last written by this process; guarded by g_presenceLock
-bool g_resultHandedOver = false; // guarded by g_presenceLock
-bool g_resultFailed = false;     // guarded by g_presenceLock
-std::string g_resultLine;        // guarded by g_presenceLock
+HandedOverResult g_flashResult; // guarded by g_presenceLock
 bool g_exitWaitArmed = false;    // guarded by g_presenceLock
 bool g_exitWaitRegistered = false; // guarded by g_presenceLock
 std::vector<FlashTarget> g_flashTargets; // the controllers the running flash writes; guarded by g_presenceLock
 int g_unloggedRequests = 0;        // guarded by g_presenceLock
-bool g_requestHandedOver = false;  // guarded by g_presenceLock
-bool g_requestFailed = false;      // guarded by g_presenceLock
-std::string g_requestLine;         // guarded by g_presenceLock
+HandedOverResult g_requestResult; // guarded by g_presenceLock
 ExitResultLogger g_exitLogger;     // guarded by g_presenceLock
 std::function<void()> g_exitStopper; // guarded by g_presenceLock
 // The inhibitor of the running flash, taken at its first erase.
@@ -45,6 +66,18 @@ std::unique_ptr<InhibitorLock> g_inhibitor; // guarded by g_inhibitLock
 bool g_inhibitTried = false;                // guarded by g_inhibitLock
 // How often the exit wait looks again whether the flash has ended.
 constexpr uint32_t kExitWaitStepMs = 50;
+
+void CountUnlogged(int& counter, int by)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    counter += by;
+}
+
+bool AnyUnlogged(const int& counter)
+{
+    std::lock_guard<std::mutex> guard(g_presenceLock);
+    return counter > 0;
+}
 
 std::string ErrnoText(const char* what, const std::string& path, int error)
 {
@@ -75,52 +108,10 @@ bool ProcessExists(long pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Writes "<pid of this process>\n" to `path` through a temporary file renamed into place, so a
-// reader never sees a half-written id.
-bool WritePidLine(const std::string& path, std::string& error)
+// Writes `text` to `path` through a temporary file renamed into place, so a reader never sees
+// half of it.
+bool ReplaceFile(const std::string& path, const std::string& text, std::string& error)
 {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = ErrnoText("cannot create", temporary, errno);
-        return false;
-    }
-    const std::string line = std::to_string(::getpid()) + "\n";
-    const bool written = WriteFully(fd, line.data(), line.size());
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        error = ErrnoText("cannot write", temporary, written ? errno : writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = ErrnoText("cannot rename into place", path, errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The process's own executable as the marker names it.
-std::string OwnExecutable()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-// The marker of this process with the given controllers, through a temporary file renamed into
-// place. Caller holds g_presenceLock.
-bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
-{
-    FlashingMarkerContent content;
-    content.pid = static_cast<long>(::getpid());
-    content.hasStart = ProcessStartTicks(content.pid, content.start);
-    content.exe = OwnExecutable();
-    content.controllers = targets;
-    const std::string text = FormatFlashingMarker(content);
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -142,6 +133,32 @@ bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& target
         return false;
     }
     return true;
+}
+
+// Writes "<pid of this process>\n" to `path`, replacing it whole.
+bool WritePidLine(const std::string& path, std::string& error)
+{
+    return ReplaceFile(path, std::to_string(::getpid()) + "\n", error);
+}
+
+// The process's own executable as the marker names it.
+std::string OwnExecutable()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The marker of this process with the given controllers, replaced whole. Caller holds
+// g_presenceLock.
+bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
+{
+    FlashingMarkerContent content;
+    content.pid = static_cast<long>(::getpid());
+    content.hasStart = ProcessStartTicks(content.pid, content.start);
+    content.exe = OwnExecutable();
+    content.controllers = targets;
+    return ReplaceFile(path, FormatFlashingMarker(content), error);
 }
 
 // A text made fit for one tab-separated field of a marker line.
@@ -501,58 +518,44 @@ bool FlashInProgress()
 
 UnloggedFlash::UnloggedFlash()
 {
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    ++g_unloggedFlashes;
+    CountUnlogged(g_unloggedFlashes, 1);
 }
 
 UnloggedFlash::~UnloggedFlash()
 {
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    --g_unloggedFlashes;
+    CountUnlogged(g_unloggedFlashes, -1);
 }
 
 bool FlashResultUnlogged()
 {
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    return g_unloggedFlashes > 0;
+    return AnyUnlogged(g_unloggedFlashes);
 }
 
 UnloggedRequest::UnloggedRequest()
 {
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    ++g_unloggedRequests;
+    CountUnlogged(g_unloggedRequests, 1);
 }
 
 UnloggedRequest::~UnloggedRequest()
 {
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    --g_unloggedRequests;
+    CountUnlogged(g_unloggedRequests, -1);
 }
 
 bool RequestResultUnlogged()
 {
-    std::lock_guard<std::mutex> guard(g_presenceLock);
-    return g_unloggedRequests > 0;
+    return AnyUnlogged(g_unloggedRequests);
 }
 
 void HandOverRequestResult(std::string line, bool failed)
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
-    g_requestLine = std::move(line);
-    g_requestFailed = failed;
-    g_requestHandedOver = true;
+    g_requestResult.Put(std::move(line), failed);
 }
 
 bool TakeRequestResult(std::string& line, bool& failed)
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
-    if (!g_requestHandedOver)
-        return false;
-    line = std::move(g_requestLine);
-    failed = g_requestFailed;
-    g_requestLine.clear();
-    g_requestHandedOver = false;
-    return true;
+    return g_requestResult.Take(line, failed);
 }
 
 void SetExitResultLogger(ExitResultLogger logger)
@@ -578,21 +581,13 @@ void IgnoreBrokenPipes()
 void HandOverFlashResult(std::string line, bool failed)
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
-    g_resultLine = std::move(line);
-    g_resultFailed = failed;
-    g_resultHandedOver = true;
+    g_flashResult.Put(std::move(line), failed);
 }
 
 bool TakeFlashResult(std::string& line, bool& failed)
 {
     std::lock_guard<std::mutex> guard(g_presenceLock);
-    if (!g_resultHandedOver)
-        return false;
-    line = std::move(g_resultLine);
-    failed = g_resultFailed;
-    g_resultLine.clear();
-    g_resultHandedOver = false;
-    return true;
+    return g_flashResult.Take(line, failed);
 }
 
 void ArmExitWait()

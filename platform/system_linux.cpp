@@ -125,6 +125,21 @@ int OpenTarget(const LogindTarget& target, sd_bus** out)
     return 0;
 }
 
+// Why logind refused a call: `refused`, then the bus error's name and message when it sent one,
+// or the text of the call's result otherwise.
+std::string RefusalReason(const char* refused, const BusError& error, int result)
+{
+    std::string reason = refused;
+    if (sd_bus_error_is_set(&error.error)) {
+        reason += error.error.name;
+        if (error.error.message != nullptr && error.error.message[0] != '\0')
+            reason += std::string(": ") + error.error.message;
+    } else {
+        reason += std::strerror(-result);
+    }
+    return reason;
+}
+
 }  // namespace
 
 // --- rescan -------------------------------------------------------------------------------------
@@ -191,17 +206,8 @@ RebootResult LogindRebooter::Reboot()
     BusError error;
     Message reply;
     result = sd_bus_call(bus.bus, call.message, target_.timeoutMs * 1000, &error.error, &reply.message);
-    if (result < 0) {
-        std::string reason = "logind refused the reboot: ";
-        if (sd_bus_error_is_set(&error.error)) {
-            reason += error.error.name;
-            if (error.error.message != nullptr && error.error.message[0] != '\0')
-                reason += std::string(": ") + error.error.message;
-        } else {
-            reason += std::strerror(-result);
-        }
-        return {false, reason};
-    }
+    if (result < 0)
+        return {false, RefusalReason("logind refused the reboot: ", error, result)};
     return {true, {}};
 }
 
@@ -241,14 +247,7 @@ std::unique_ptr<InhibitorLock> LogindInhibitor::Take(const std::string& what, co
                                           "org.freedesktop.login1.Manager", "Inhibit", &error.error, &reply.message,
                                           "ssss", what.c_str(), who.c_str(), why.c_str(), "block");
     if (result < 0) {
-        reason = "logind refused the inhibitor: ";
-        if (sd_bus_error_is_set(&error.error)) {
-            reason += error.error.name;
-            if (error.error.message != nullptr && error.error.message[0] != '\0')
-                reason += std::string(": ") + error.error.message;
-        } else {
-            reason += std::strerror(-result);
-        }
+        reason = RefusalReason("logind refused the inhibitor: ", error, result);
         return nullptr;
     }
     int fd = -1;

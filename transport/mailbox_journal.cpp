@@ -418,6 +418,18 @@ bool FirstTime(const std::string& key)
     return true;
 }
 
+// Said once per start: the journal cannot be `what` (used, written), so nothing is written over
+// a mailbox sector; `reason`, when known, is why.
+void TellUnusable(const MailboxJournalFiles& files, const char* what, const std::string& reason)
+{
+    if (!FirstTime("unusable"))
+        return;
+    Tell(MailboxJournalNote::Kind::Unusable, nullptr,
+         "the mailbox journal " + files.Where() + " cannot be " + what
+             + (reason.empty() ? std::string() : " (" + reason + ")")
+             + "; no mailbox sector is written, so no controller is found");
+}
+
 // A record's name without its drive number: the disk's identity and the LBA, which stay the
 // same when the disk comes back under another number.
 std::string NameTail(const std::string& name)
@@ -796,11 +808,7 @@ void ReplayMailboxJournal(platform::Drive* open)
     std::string error;
     std::vector<std::string> names;
     if (!files->Prepare(&error) || !files->List(names)) {
-        if (FirstTime("unusable"))
-            Tell(MailboxJournalNote::Kind::Unusable, nullptr,
-                 "the mailbox journal " + files->Where() + " cannot be used"
-                     + (error.empty() ? std::string() : " (" + error + ")")
-                     + "; no mailbox sector is written, so no controller is found");
+        TellUnusable(*files, "used", error);
         return;
     }
     g_transport.journalUsable = true;
@@ -871,11 +879,7 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
         // Nothing was written over the sector: neither file is of any use.
         const std::string reason = files->LastError();
         (void)files->Remove(renamed ? name : temporary);
-        if (FirstTime("unusable"))
-            Tell(MailboxJournalNote::Kind::Unusable, nullptr,
-                 "the mailbox journal " + files->Where() + " cannot be written"
-                     + (reason.empty() ? std::string() : " (" + reason + ")")
-                     + "; no mailbox sector is written, so no controller is found");
+        TellUnusable(*files, "written", reason);
         return false;
     }
     record = name;

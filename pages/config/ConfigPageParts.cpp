@@ -238,6 +238,18 @@ bool KnowsBoard(const BoardList& before, int place)
     return place >= 0 && place < before.count && place < kMaxControllers && before.serials[place] != 0;
 }
 
+bool FollowShownBoard(BoardList& shown, unsigned char& current, const BoardList& now)
+{
+    const int place = FollowBoard(shown, current, now);
+    const bool gone = place < 0 && KnowsBoard(shown, current);
+    shown = now;
+    if (place >= 0 && place != current) {
+        current = static_cast<unsigned char>(place);
+        return true;
+    }
+    return gone;
+}
+
 QString DeleteTargetLine(unsigned char controller, const KRC5X_CONTROLLER_INFO& info, const uint8_t* volumeSlots,
                          int count)
 {

@@ -77,6 +77,10 @@ struct BoardList {
 [[nodiscard]] int FollowBoard(const BoardList& before, int place, const BoardList& after);
 // Whether `before` knows a board at `place`: one is listed there and its serial number was read.
 [[nodiscard]] bool KnowsBoard(const BoardList& before, int place);
+// A page's step to the boards listed `now`: `current` follows its board to where it is listed
+// now and `shown` becomes `now`. True when the page's board moved, or when a board it knew is no
+// longer listed.
+[[nodiscard]] bool FollowShownBoard(BoardList& shown, unsigned char& current, const BoardList& now);
 
 // The line under a delete question that names what it deletes: "To be deleted on Controller <n>:"
 // and the names of the volumes in `volumeSlots` (`count` of them) of `info`.

@@ -476,15 +476,8 @@ void ConfigurationAdvPage::showController(bool offerCreation)
 
 bool ConfigurationAdvPage::followBoard()
 {
-    const configparts::BoardList now = configparts::BoardsOf(controllerBlocks, controllerCount);
-    const int place = configparts::FollowBoard(shownBoards, currentController, now);
-    const bool gone = place < 0 && configparts::KnowsBoard(shownBoards, currentController);
-    shownBoards = now;
-    if (place >= 0 && place != currentController) {
-        currentController = static_cast<unsigned char>(place);
-        return true;
-    }
-    return gone;
+    return configparts::FollowShownBoard(shownBoards, currentController,
+                                         configparts::BoardsOf(controllerBlocks, controllerCount));
 }
 
 void ConfigurationAdvPage::slotRefreshGUIData()

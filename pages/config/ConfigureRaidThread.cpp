@@ -125,12 +125,10 @@ void ConfigureRaidThread::run()
             // The last poll may be seconds old: the controller's own record, read just before the
             // list is built, must still hold what the request is made of. Only then does the
             // configuration count as running.
-            const RecordCheck holds = m_basis->SendCheck();
-            const RequestBasis& basis = *m_basis;
             bool boardAnswered = false;
-            const RecordCheck check = [&holds, &basis, &boardAnswered, &startConfiguring](
-                                          const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
-                boardAnswered = basis.IsItsBoard(record, properties);
+            const RecordCheck holds = m_basis->SendCheck(boardAnswered);
+            const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
+                                                                 const CONTROLLER_PROPERTIES& properties) {
                 if (!holds(record, properties))
                     return false;
                 startConfiguring();

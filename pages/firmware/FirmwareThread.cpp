@@ -93,14 +93,8 @@ int FirmwareThread::FlashFile()
         } else {
             // The last poll may be seconds old: the board itself, as it answers through the drive
             // the image is written to, must still be the one the update was confirmed for.
-            const RecordCheck holds = m_basis->SendCheck();
-            const RequestBasis& basis = *m_basis;
             bool boardAnswered = false;
-            const RecordCheck check = [&holds, &basis, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
-                                                                      const CONTROLLER_PROPERTIES& properties) {
-                boardAnswered = basis.IsItsBoard(record, properties);
-                return holds(record, properties);
-            };
+            const RecordCheck check = m_basis->SendCheck(boardAnswered);
             result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
             if (result == kFirmwareNotConfirmed) {
                 RequestBasis::BringModelToBoard(place, boardAnswered);

@@ -63,14 +63,8 @@ void UpdateRaidMiscThread::run()
         // The last poll may be seconds old: the board and the volume, as the controller itself
         // reports them, must still be those as well, and the settings go through the very handle
         // that read them.
-        const RecordCheck holds = m_basis->SendCheck();
-        const RequestBasis& basis = *m_basis;
         bool boardAnswered = false;
-        const RecordCheck check = [&holds, &basis, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
-                                                                  const CONTROLLER_PROPERTIES& properties) {
-            boardAnswered = basis.IsItsBoard(record, properties);
-            return holds(record, properties);
-        };
+        const RecordCheck check = m_basis->SendCheck(boardAnswered);
         const VolumeSettingsOutcome outcome = api.SetCheckedVolumeSettings(place, m_volume, check, settings);
         if (!outcome.checked) {
             RequestBasis::BringModelToBoard(place, boardAnswered);

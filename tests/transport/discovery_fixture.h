@@ -81,6 +81,14 @@ inline void ShowDisk(sim::Scenario& s, int drive, int controller, int port,
     d.partition = layout;
 }
 
+// The path of host drive `drive`, as the transport names it.
+inline std::string DrivePath(int drive)
+{
+    char path[128];
+    platform::FormatPhysicalDrivePath(drive, path);
+    return path;
+}
+
 inline void PlainDisk(sim::Scenario& s, int drive, const std::string& model, const std::string& serial)
 {
     sim::HostDrive& d = s.drives[static_cast<size_t>(drive)];

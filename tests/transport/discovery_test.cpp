@@ -10,18 +10,12 @@
 
 namespace {
 
+using discoverytest::DrivePath;
 using discoverytest::MakeController;
 using discoverytest::PlainDisk;
 using discoverytest::ShowDisk;
 using discoverytest::ShowVolume;
 using discoverytest::WorldTest;
-
-std::string Path(int drive)
-{
-    char path[128];
-    platform::FormatPhysicalDrivePath(drive, path);
-    return path;
-}
 
 class Discovery : public WorldTest {
 protected:
@@ -63,11 +57,11 @@ TEST_P(DiscoveryTable, EntriesIdsAndPaths)
         SCOPED_TRACE(i);
         EXPECT_EQ(+Entry(static_cast<int>(i)).controllerId, c.entries[i].id);
         EXPECT_EQ(+Entry(static_cast<int>(i)).position, i);
-        EXPECT_STREQ(Entry(static_cast<int>(i)).devicePath, Path(c.entries[i].drive).c_str());
+        EXPECT_STREQ(Entry(static_cast<int>(i)).devicePath, DrivePath(c.entries[i].drive).c_str());
         EXPECT_EQ(+Entry(static_cast<int>(i)).mailboxLba, c.entries[i].lba);
         EXPECT_EQ(+records_[i].controllerId, c.entries[i].id);
         EXPECT_EQ(records_[i].marker, 0xFF);
-        EXPECT_STREQ(records_[i].devicePath, Path(c.entries[i].drive).c_str());
+        EXPECT_STREQ(records_[i].devicePath, DrivePath(c.entries[i].drive).c_str());
         // The stored record of the first scan is the current one.
         EXPECT_EQ(std::memcmp(&g_transport.storedControllers[i], &records_[i], sizeof(records_[i])), 0);
     }
@@ -192,7 +186,7 @@ TEST_F(Discovery, EveryFullScanRenumbers)
     ASSERT_TRUE(SetForceRescan(1));
     ASSERT_EQ(Enumerate(), 1);
     EXPECT_EQ(+Entry(0).controllerId, 11);
-    EXPECT_STREQ(Entry(0).devicePath, Path(2).c_str());
+    EXPECT_STREQ(Entry(0).devicePath, DrivePath(2).c_str());
     EXPECT_EQ(g_transport.forceRescan, 0);
 }
 
@@ -258,7 +252,7 @@ TEST_F(Discovery, BoardsKeepTheirSlotsAcrossRescans)
     ASSERT_EQ(Enumerate(), 2);
     EXPECT_EQ(uint32_t{records_[0].serialNumber}, 111u);
     EXPECT_EQ(uint32_t{records_[1].serialNumber}, 222u);
-    EXPECT_STREQ(Entry(0).devicePath, Path(2).c_str());
+    EXPECT_STREQ(Entry(0).devicePath, DrivePath(2).c_str());
     EXPECT_EQ(uint32_t{Entry(0).position}, 0u);
     EXPECT_EQ(uint32_t{Entry(1).position}, 1u);
     EXPECT_EQ(+Entry(0).controllerId, +records_[0].controllerId);

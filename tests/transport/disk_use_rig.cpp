@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,24 +82,37 @@ bool OurSector(const uint8_t* sector)
     return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount);
 }
 
-int Ours(const std::string& path, uint32_t count)
+// Reads the first `count` sectors of `path`, 256 at a time, and hands each chunk with the LBA it
+// starts at to `each`; false, said on stdout, when a chunk cannot be read.
+bool ForEachChunk(const std::string& path, uint32_t count,
+                  const std::function<void(uint32_t lba, const std::vector<uint8_t>& chunk)>& each)
 {
-    std::string lbas;
-    int ours = 0;
     std::vector<uint8_t> chunk;
     for (uint32_t lba = 0; lba < count; lba += 256) {
         const uint32_t n = count - lba < 256 ? count - lba : 256;
         if (!ReadSectors(path, lba, n, chunk)) {
             std::printf("cannot read %s at LBA %u\n", path.c_str(), lba);
-            return 2;
+            return false;
         }
-        for (uint32_t s = 0; s < n; ++s) {
-            if (OurSector(chunk.data() + static_cast<size_t>(s) * 512)) {
+        each(lba, chunk);
+    }
+    return true;
+}
+
+int Ours(const std::string& path, uint32_t count)
+{
+    std::string lbas;
+    int ours = 0;
+    const bool read = ForEachChunk(path, count, [&](uint32_t lba, const std::vector<uint8_t>& chunk) {
+        for (size_t s = 0; s < chunk.size() / 512; ++s) {
+            if (OurSector(chunk.data() + s * 512)) {
                 ++ours;
                 lbas += " " + std::to_string(lba + s);
             }
         }
-    }
+    });
+    if (!read)
+        return 2;
     std::printf("%d%s\n", ours, lbas.c_str());
     return 0;
 }
@@ -106,18 +120,14 @@ int Ours(const std::string& path, uint32_t count)
 int Hash(const std::string& path, uint32_t count)
 {
     uint64_t hash = 14695981039346656037ull;
-    std::vector<uint8_t> chunk;
-    for (uint32_t lba = 0; lba < count; lba += 256) {
-        const uint32_t n = count - lba < 256 ? count - lba : 256;
-        if (!ReadSectors(path, lba, n, chunk)) {
-            std::printf("cannot read %s at LBA %u\n", path.c_str(), lba);
-            return 2;
-        }
+    const bool read = ForEachChunk(path, count, [&hash](uint32_t, const std::vector<uint8_t>& chunk) {
         for (const uint8_t byte : chunk) {
             hash ^= byte;
             hash *= 1099511628211ull;
         }
-    }
+    });
+    if (!read)
+        return 2;
     std::printf("%016llx\n", static_cast<unsigned long long>(hash));
     return 0;
 }

@@ -17,6 +17,7 @@
 
 namespace {
 
+using discoverytest::DrivePath;
 using discoverytest::MakeController;
 using discoverytest::PlainDisk;
 using discoverytest::ShowDisk;
@@ -269,9 +270,7 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
         if (c.tweak)
             c.tweak(*emulator_);
         EXPECT_EQ(ThreeScans(), c.controllers);
-        char path[128];
-        platform::FormatPhysicalDrivePath(c.entryDrive, path);
-        EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, path);
+        EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(c.entryDrive).c_str());
         EXPECT_EQ(Writes(c.drive) > 0, c.knocked);
         if (c.knocked) {
             EXPECT_TRUE(told_.empty());
