@@ -37,6 +37,20 @@ inline constexpr const char* kMailboxJournalModule = "Mailbox journal";
 inline constexpr const char* kFirmwareUpdateModule = "Firmware update";
 inline constexpr const char* kRaidConfigurationModule = "RAID configuration";
 
+// One reason why a scan may find no controller: its English text (as on standard error and in the
+// event log) and what a page needs to tell it in the user's language.
+struct NoControllerReason {
+    enum class Source {
+        Text,       // only the text
+        LeftAlone,  // a disk left alone: `disk`
+        Journal,    // a message of the mailbox journal: `note`
+    };
+    Source source = Source::Text;
+    QString text;
+    LeftAloneDisk disk;
+    MailboxJournalNote note;
+};
+
 class CVXRaidAPI {
 public:
     using Clock = std::function<QDateTime()>;
@@ -128,9 +142,13 @@ public:
     // object): the disks left alone, and the journal's messages that stop or hold back writes
     // (a journal that cannot be used, a damaged record, records that wait, twin disks, a
     // write-back the system refused). Each text once, oldest first.
-    [[nodiscard]] QStringList NoControllerReasons() const { return noControllerReasons_; }
-    // Adds a reason (no copy of one there already); what the report hooks call.
+    [[nodiscard]] QStringList NoControllerReasons() const;
+    // The same reasons with what each was made from.
+    [[nodiscard]] QList<NoControllerReason> NoControllerReasonDetails() const { return noControllerReasons_; }
+    // Adds a reason (no copy of one of the same text there already); what the report hooks call.
     void AddNoControllerReason(const QString& text);
+    void AddNoControllerReason(const LeftAloneDisk& disk);
+    void AddNoControllerReason(const MailboxJournalNote& note);
     void ClearNoControllerReasons() { noControllerReasons_.clear(); }
     // The entry's line without its line end. ';', CR and LF inside a text become blanks.
     static QString EventLogLine(const EVENT_LOG_ENTRY& entry);
@@ -412,7 +430,7 @@ private:
     bool dataDirNoticeGiven_ = false;
     EventLogProblem eventLogProblem_ = EventLogProblem::None;
     bool logsMailboxJournal_ = false;  // this object is the mailbox journal's report (removed when it goes)
-    QStringList noControllerReasons_;
+    QList<NoControllerReason> noControllerReasons_;
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 

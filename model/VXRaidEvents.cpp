@@ -343,10 +343,53 @@ EVENT_LOG_ENTRY CVXRaidAPI::LeftAloneDiskEntry(const LeftAloneDisk& disk) const
     return e;
 }
 
+QStringList CVXRaidAPI::NoControllerReasons() const
+{
+    QStringList texts;
+    texts.reserve(noControllerReasons_.size());
+    for (const NoControllerReason& reason : noControllerReasons_)
+        texts.append(reason.text);
+    return texts;
+}
+
+namespace {
+
+void AddReason(QList<NoControllerReason>& reasons, NoControllerReason reason)
+{
+    if (reason.text.isEmpty())
+        return;
+    for (const NoControllerReason& there : reasons) {
+        if (there.text == reason.text)
+            return;
+    }
+    reasons.append(std::move(reason));
+}
+
+}  // namespace
+
 void CVXRaidAPI::AddNoControllerReason(const QString& text)
 {
-    if (!text.isEmpty() && !noControllerReasons_.contains(text))
-        noControllerReasons_.append(text);
+    NoControllerReason reason;
+    reason.text = text;
+    AddReason(noControllerReasons_, std::move(reason));
+}
+
+void CVXRaidAPI::AddNoControllerReason(const LeftAloneDisk& disk)
+{
+    NoControllerReason reason;
+    reason.source = NoControllerReason::Source::LeftAlone;
+    reason.text = QString::fromStdString(disk.text);
+    reason.disk = disk;
+    AddReason(noControllerReasons_, std::move(reason));
+}
+
+void CVXRaidAPI::AddNoControllerReason(const MailboxJournalNote& note)
+{
+    NoControllerReason reason;
+    reason.source = NoControllerReason::Source::Journal;
+    reason.text = QString::fromStdString(note.text);
+    reason.note = note;
+    AddReason(noControllerReasons_, std::move(reason));
 }
 
 namespace {
@@ -380,13 +423,13 @@ void CVXRaidAPI::LogMailboxJournalMessages()
         OnApplicationThread([this, note] {
             WriteEventLog(MailboxJournalEntry(note));
             if (StopsWrites(note.kind))
-                AddNoControllerReason(QString::fromStdString(note.text));
+                AddNoControllerReason(note);
         });
     });
     SetLeftAloneReport([this](const LeftAloneDisk& disk) {
         OnApplicationThread([this, disk] {
             WriteEventLog(LeftAloneDiskEntry(disk));
-            AddNoControllerReason(QString::fromStdString(disk.text));
+            AddNoControllerReason(disk);
         });
     });
 }

@@ -32,7 +32,7 @@ CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode)
         QStringList left;
         CSetupDlg::Outcome outcome(UninstallPackage(config, &left));
         if (!left.isEmpty())
-            outcome.note = QStringLiteral("These stay:\n") + left.join(QLatin1Char('\n'));
+            outcome.note = StaysText(left, g_hLangDll);
         return outcome;
     }
     InstallNotes notes;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -560,10 +561,29 @@ QStringList RepairCutShortRun(const SetupConfig& c)
     return told;
 }
 
+// The text `id` of `table` when it has the places %1 .. %`places`; `english` otherwise.
+QString TableText(const setupsys::LanguageTable* table, int id, const char* english, int places)
+{
+    const QString text = table ? table->text(id) : QString();
+    for (int place = 1; place <= places; ++place) {
+        if (!text.contains(QLatin1Char('%') + QString::number(place)))
+            return QString::fromLatin1(english);
+    }
+    return text.isEmpty() ? QString::fromLatin1(english) : text;
+}
+
+// The failure message of a removal that left something: in the wizard the table's language, in
+// a silent removal (no table) English.
 QString LeftBehindText(const SetupConfig& config, const QStringList& left)
 {
-    return QStringLiteral("The removal of %1 is incomplete. These could not be removed and stay:\n%2")
-        .arg(config.appName, left.join(QLatin1Char('\n')));
+    const setupsys::LanguageTable* table = g_hLangDll;
+    QStringList entries;
+    for (const QString& entry : left)
+        entries << StayingEntryText(entry, table);
+    return TableText(table, kRemovalIncompleteText,
+                     "The removal of %1 is incomplete. These could not be removed and stay:", 1)
+               .arg(config.appName)
+        + QLatin1Char('\n') + entries.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -631,6 +651,31 @@ bool RunProgram(const QString& program, const QStringList& args)
     if (!setupsys::IsSafeToRun(program, geteuid(), &why))
         return false;
     return setupsys::Hooks().startProcess(program, args);
+}
+
+QString StayingEntryText(const QString& entry, const setupsys::LanguageTable* table)
+{
+    static const QRegularExpression keptKey(
+        QStringLiteral("^the registry key (.+) \\(kept so that the removal can be run again\\)$"));
+    static const QRegularExpression value(QStringLiteral("^the registry value (.*) of (HKEY_\\S*)$"));
+    static const QRegularExpression key(QStringLiteral("^the registry key (.+)$"));
+    if (const QRegularExpressionMatch m = keptKey.match(entry); m.hasMatch()) {
+        return TableText(table, kKeptRegistryKeyText, "the registry key %1 (kept so that the removal can be run again)", 1)
+            .arg(m.captured(1));
+    }
+    if (const QRegularExpressionMatch m = value.match(entry); m.hasMatch())
+        return TableText(table, kRegistryValueText, "the registry value %1 of %2", 2).arg(m.captured(1), m.captured(2));
+    if (const QRegularExpressionMatch m = key.match(entry); m.hasMatch())
+        return TableText(table, kRegistryKeyText, "the registry key %1", 1).arg(m.captured(1));
+    return entry;
+}
+
+QString StaysText(const QStringList& left, const setupsys::LanguageTable* table)
+{
+    QStringList lines{TableText(table, kTheseStayText, "These stay:", 0)};
+    for (const QString& entry : left)
+        lines << StayingEntryText(entry, table);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table)

@@ -19,6 +19,13 @@ class LanguageTable;
 
 // The language tables' text of InstallNotes::missingDesktopFolder ("%1" the folder).
 constexpr int kNoDesktopLauncherText = 25;
+// The texts of a removal that leaves something: the lead of the finished page's list, the lead
+// of the failure message ("%1" the application), and the registry entries of the list.
+constexpr int kTheseStayText = 26;             // "These stay:"
+constexpr int kRemovalIncompleteText = 27;     // "The removal of %1 is incomplete. These could not be removed and stay:"
+constexpr int kKeptRegistryKeyText = 28;       // "the registry key %1 (kept so that the removal can be run again)"
+constexpr int kRegistryKeyText = 29;           // "the registry key %1"
+constexpr int kRegistryValueText = 30;         // "the registry value %1 of %2"
 
 // Names Setup installs and looks for.
 namespace setupnames {
@@ -64,6 +71,12 @@ struct InstallNotes {
 // The words for `notes` from `table` (English without a table or its text); empty when there is
 // nothing to tell.
 [[nodiscard]] QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table);
+// The list of what a removal left (`left`, the English entries that standard output and the
+// journal tell), in the language of `table` (English without one), under its lead "These stay:".
+[[nodiscard]] QString StaysText(const QStringList& left, const setupsys::LanguageTable* table);
+// One entry of that list in the language of `table`; a file's entry (its path and the system's
+// reason) is the same in every language.
+[[nodiscard]] QString StayingEntryText(const QString& entry, const setupsys::LanguageTable* table);
 
 // `notes` (optional) gets what the installation left out and the user should hear of.
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,

@@ -121,6 +121,7 @@ void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
     LeftAloneDisk disk;
     disk.drive = platform::PhysicalDriveNumber(handle);
     disk.reason = use.Describe();
+    disk.use = use;
     uint8_t identity[60] = {};
     if (IdentifyDrive(handle, identity)) {
         disk.model = Trimmed(reinterpret_cast<const char*>(identity), 40);

@@ -29,6 +29,7 @@ struct LeftAloneDisk {
     std::string model;
     std::string serial;
     std::string reason;  // "mounted", "RAID member / LVM", ... (platform::DiskUse::Describe)
+    platform::DiskUse use;  // the kinds of use `reason` names
     std::string text;    // the whole message
 };
 // Called once per disk and reason (per module state) besides standard error; nullptr removes it.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "DetailTable.h"
 #include "DetailTree.h"
@@ -37,6 +38,113 @@ namespace {
 constexpr int kReasonPadding = 8;
 
 const QColor kChartBackground(206, 222, 220);
+
+// A disk's model and serial in the user's language; `model` and `serial` empty when unknown.
+QString DiskName(const QString& model, const QString& serial)
+{
+    return RaidDiskPage::tr("%1, serial %2")
+        .arg(model.isEmpty() ? RaidDiskPage::tr("no model") : model,
+             serial.isEmpty() ? RaidDiskPage::tr("none") : serial);
+}
+
+// The journal's "<model>, serial <serial>" (English) in the user's language.
+QString JournalDiskName(const std::string& disk)
+{
+    const QString text = QString::fromStdString(disk);
+    const QString serialMark = QStringLiteral(", serial ");
+    const int at = text.lastIndexOf(serialMark);
+    if (at < 0)
+        return text;
+    QString model = text.left(at);
+    QString serial = text.mid(at + serialMark.size());
+    if (model == QLatin1String("no model"))
+        model.clear();
+    if (serial == QLatin1String("none"))
+        serial.clear();
+    return DiskName(model, serial);
+}
+
+// What the running system holds a disk for, in the user's language.
+QString UseText(const platform::DiskUse& use)
+{
+    QStringList kinds;
+    if (use.mounted)
+        kinds.append(RaidDiskPage::tr("mounted"));
+    if (use.raidMember)
+        kinds.append(RaidDiskPage::tr("RAID member"));
+    if (use.deviceMapper)
+        kinds.append(QStringLiteral("LVM"));  // the same name in every language
+    if (use.otherHolder)
+        kinds.append(RaidDiskPage::tr("held by another block device"));
+    if (use.swap)
+        kinds.append(RaidDiskPage::tr("swap"));
+    if (use.busy && kinds.isEmpty())
+        kinds.append(RaidDiskPage::tr("opened exclusively by another program"));
+    return kinds.join(QStringLiteral(" / "));
+}
+
+// A reason why no controller was found, in the user's language; its English text when it has no
+// translated form.
+QString ReasonText(const NoControllerReason& reason)
+{
+    using Kind = MailboxJournalNote::Kind;
+    if (reason.source == NoControllerReason::Source::LeftAlone) {
+        const LeftAloneDisk& d = reason.disk;
+        const QString use = UseText(d.use);
+        if (use.isEmpty())
+            return reason.text;
+        // In English this is the text of standard error and the event log as it stands.
+        return RaidDiskPage::tr("drive %1 (%2) is left alone: in use by the system: %3, with no room outside its "
+                                "data, so nothing is written to it")
+            .arg(QString::number(d.drive), DiskName(QString::fromStdString(d.model), QString::fromStdString(d.serial)),
+                 use);
+    }
+    if (reason.source != NoControllerReason::Source::Journal)
+        return reason.text;
+    // A journal message's own text names more (the journal's folder, the files to remove) than
+    // its fields hold: it stands where the short form has no translation.
+    const auto translated = [&reason](const char* source) -> std::optional<QString> {
+        const QString text = RaidDiskPage::tr(source);
+        if (text == QLatin1String(source))
+            return std::nullopt;
+        return text;
+    };
+    const MailboxJournalNote& n = reason.note;
+    if (n.kind == Kind::Unusable) {
+        return translated(QT_TRANSLATE_NOOP("RaidDiskPage",
+                                            "The mailbox journal cannot be used or written, so no mailbox sector is "
+                                            "written and no controller is found."))
+            .value_or(reason.text);
+    }
+    if (n.drive < 0 || n.disk.empty())
+        return reason.text;
+    const QString lba = QString::number(n.lba);
+    const QString drive = QString::number(n.drive);
+    const QString disk = JournalDiskName(n.disk);
+    std::optional<QString> text;
+    switch (n.kind) {
+    case Kind::Waiting:
+        text = translated(QT_TRANSLATE_NOOP("RaidDiskPage",
+                                            "The kept content of sector %1 of drive %2 (%3) waits in the mailbox "
+                                            "journal: that disk is not present as it was, or another user's scan was "
+                                            "cut short on it, so nothing is written to it."));
+        return text ? text->arg(lba, drive, disk) : reason.text;
+    case Kind::Twins:
+        text = translated(QT_TRANSLATE_NOOP("RaidDiskPage",
+                                            "The kept content of sector %1 of %2 (drive %3 and others) is written to "
+                                            "no disk: more than one present disk is that disk. Disconnect all but one "
+                                            "of them and start the manager again."));
+        return text ? text->arg(lba, disk, drive) : reason.text;
+    case Kind::Refused:
+        text = translated(QT_TRANSLATE_NOOP("RaidDiskPage",
+                                            "The system refused to have the kept content of sector %1 of drive %2 "
+                                            "(%3) written back: the disk is in use by the system now (e.g. as active "
+                                            "swap); its journal record is dropped."));
+        return text ? text->arg(lba, drive, disk) : reason.text;
+    default:
+        return reason.text;
+    }
+}
 
 uint8_t Byte(const QByteArray& key, int i)
 {
@@ -271,11 +379,12 @@ void RaidDiskPage::showNoController()
     // holds them, a journal that cannot be written, records that wait.
     // Each is a sentence: it takes the width of the last two columns and as many lines as it
     // needs, and the table grows down over the hidden disk map to show them all.
-    const QStringList reasons = VXRaidAPI().NoControllerReasons();
+    const QList<NoControllerReason> details = VXRaidAPI().NoControllerReasonDetails();
     const int textWidth = m_table->columnWidth(1) + m_table->columnWidth(2) - kReasonPadding;
     const QFontMetrics metrics(m_table->font());
     int rowsHeight = m_table->rowHeight(0);
-    for (const QString& reason : reasons) {
+    for (const NoControllerReason& detail : details) {
+        const QString reason = ReasonText(detail);
         const int row = m_table->rowCount();
         m_table->insertRow(row);
         const QRect text = metrics.boundingRect(QRect(0, 0, textWidth, 0), Qt::TextWordWrap, reason);

@@ -1357,6 +1357,58 @@ Do you want to reboot the system now?</source>
         <source>Disk Information</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1, serial %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mounted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RAID member</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>held by another block device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>opened exclusively by another program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>drive %1 (%2) is left alone: in use by the system: %3, with no room outside its data, so nothing is written to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mailbox journal cannot be used or written, so no mailbox sector is written and no controller is found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of drive %2 (%3) waits in the mailbox journal: that disk is not present as it was, or another user&apos;s scan was cut short on it, so nothing is written to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of %2 (drive %3 and others) is written to no disk: more than one present disk is that disk. Disconnect all but one of them and start the manager again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system refused to have the kept content of sector %1 of drive %2 (%3) written back: the disk is in use by the system now (e.g. as active swap); its journal record is dropped.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RequestBasis</name>

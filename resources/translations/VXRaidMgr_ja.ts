@@ -1376,6 +1376,58 @@ Do you want to reboot the system now?</source>
         <source>Disk Information</source>
         <translation>ディスク情報</translation>
     </message>
+    <message>
+        <source>%1, serial %2</source>
+        <translation>%1、シリアル %2</translation>
+    </message>
+    <message>
+        <source>no model</source>
+        <translation>型番不明</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>mounted</source>
+        <translation>マウント中</translation>
+    </message>
+    <message>
+        <source>RAID member</source>
+        <translation>RAIDメンバー</translation>
+    </message>
+    <message>
+        <source>held by another block device</source>
+        <translation>別のブロックデバイスが使用中</translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation>スワップ</translation>
+    </message>
+    <message>
+        <source>opened exclusively by another program</source>
+        <translation>別のプログラムが排他的に使用中</translation>
+    </message>
+    <message>
+        <source>drive %1 (%2) is left alone: in use by the system: %3, with no room outside its data, so nothing is written to it</source>
+        <translation>ドライブ %1 (%2) はシステムが使用中 (%3) で、データ以外の領域に空きがないため、何も書き込まずにそのままにしています。</translation>
+    </message>
+    <message>
+        <source>The mailbox journal cannot be used or written, so no mailbox sector is written and no controller is found.</source>
+        <translation>メールボックスのジャーナルを使用または書き込みできないため、メールボックスのセクタは書き込まれず、コントローラは見つかりません。</translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of drive %2 (%3) waits in the mailbox journal: that disk is not present as it was, or another user&apos;s scan was cut short on it, so nothing is written to it.</source>
+        <translation>ドライブ %2 (%3) のセクタ %1 の保存内容はメールボックスのジャーナルで待機しています。そのディスクが以前のとおりに接続されていないか、別のユーザーのスキャンがそのディスクで中断されたため、何も書き込みません。</translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of %2 (drive %3 and others) is written to no disk: more than one present disk is that disk. Disconnect all but one of them and start the manager again.</source>
+        <translation>%2 (ドライブ %3 ほか) のセクタ %1 の保存内容は、どのディスクにも書き込みません。接続中の複数のディスクが同じディスクとして識別されるためです。1台を残して取り外し、マネージャを再起動してください。</translation>
+    </message>
+    <message>
+        <source>The system refused to have the kept content of sector %1 of drive %2 (%3) written back: the disk is in use by the system now (e.g. as active swap); its journal record is dropped.</source>
+        <translation>ドライブ %2 (%3) のセクタ %1 の保存内容の書き戻しをシステムが拒否しました。このディスクは現在システムが使用中 (使用中のスワップなど) のため、ジャーナルの記録は破棄されます。</translation>
+    </message>
 </context>
 <context>
     <name>RequestBasis</name>

@@ -1376,6 +1376,58 @@ Do you want to reboot the system now?</source>
         <source>Disk Information</source>
         <translation>磁盘信息</translation>
     </message>
+    <message>
+        <source>%1, serial %2</source>
+        <translation>%1，序列号 %2</translation>
+    </message>
+    <message>
+        <source>no model</source>
+        <translation>型号不明</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>mounted</source>
+        <translation>已挂载</translation>
+    </message>
+    <message>
+        <source>RAID member</source>
+        <translation>RAID 成员</translation>
+    </message>
+    <message>
+        <source>held by another block device</source>
+        <translation>被其他块设备占用</translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation>交换空间</translation>
+    </message>
+    <message>
+        <source>opened exclusively by another program</source>
+        <translation>被其他程序独占打开</translation>
+    </message>
+    <message>
+        <source>drive %1 (%2) is left alone: in use by the system: %3, with no room outside its data, so nothing is written to it</source>
+        <translation>驱动器 %1 (%2) 正由系统使用 (%3)，且数据以外没有空余空间，因此保持原样，不写入任何内容。</translation>
+    </message>
+    <message>
+        <source>The mailbox journal cannot be used or written, so no mailbox sector is written and no controller is found.</source>
+        <translation>无法使用或写入邮箱日志，因此不会写入邮箱扇区，也找不到控制器。</translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of drive %2 (%3) waits in the mailbox journal: that disk is not present as it was, or another user&apos;s scan was cut short on it, so nothing is written to it.</source>
+        <translation>驱动器 %2 (%3) 的扇区 %1 的保存内容正在邮箱日志中等待：该磁盘未按原样连接，或其他用户的扫描在该磁盘上中断，因此不会向其写入任何内容。</translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of %2 (drive %3 and others) is written to no disk: more than one present disk is that disk. Disconnect all but one of them and start the manager again.</source>
+        <translation>%2 (驱动器 %3 等) 的扇区 %1 的保存内容不会写入任何磁盘：当前有多个磁盘都被识别为该磁盘。请只保留其中一个，断开其余磁盘，然后重新启动管理程序。</translation>
+    </message>
+    <message>
+        <source>The system refused to have the kept content of sector %1 of drive %2 (%3) written back: the disk is in use by the system now (e.g. as active swap); its journal record is dropped.</source>
+        <translation>系统拒绝写回驱动器 %2 (%3) 的扇区 %1 的保存内容：该磁盘现在正由系统使用 (例如作为活动的交换空间)，其日志记录将被丢弃。</translation>
+    </message>
 </context>
 <context>
     <name>RequestBasis</name>

@@ -1376,6 +1376,58 @@ Do you want to reboot the system now?</source>
         <source>Disk Information</source>
         <translation>磁碟資訊</translation>
     </message>
+    <message>
+        <source>%1, serial %2</source>
+        <translation>%1，序號 %2</translation>
+    </message>
+    <message>
+        <source>no model</source>
+        <translation>型號不明</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>無</translation>
+    </message>
+    <message>
+        <source>mounted</source>
+        <translation>已掛載</translation>
+    </message>
+    <message>
+        <source>RAID member</source>
+        <translation>RAID 成員</translation>
+    </message>
+    <message>
+        <source>held by another block device</source>
+        <translation>被其他區塊裝置占用</translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation>交換空間</translation>
+    </message>
+    <message>
+        <source>opened exclusively by another program</source>
+        <translation>被其他程式獨占開啟</translation>
+    </message>
+    <message>
+        <source>drive %1 (%2) is left alone: in use by the system: %3, with no room outside its data, so nothing is written to it</source>
+        <translation>磁碟機 %1 (%2) 正由系統使用中 (%3)，且資料以外沒有可用空間，因此維持原狀，不寫入任何內容。</translation>
+    </message>
+    <message>
+        <source>The mailbox journal cannot be used or written, so no mailbox sector is written and no controller is found.</source>
+        <translation>無法使用或寫入信箱日誌，因此不會寫入信箱磁區，也找不到控制器。</translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of drive %2 (%3) waits in the mailbox journal: that disk is not present as it was, or another user&apos;s scan was cut short on it, so nothing is written to it.</source>
+        <translation>磁碟機 %2 (%3) 的磁區 %1 的保存內容正在信箱日誌中等待：該磁碟未依原樣連接，或其他使用者的掃描在該磁碟上中斷，因此不會寫入任何內容。</translation>
+    </message>
+    <message>
+        <source>The kept content of sector %1 of %2 (drive %3 and others) is written to no disk: more than one present disk is that disk. Disconnect all but one of them and start the manager again.</source>
+        <translation>%2 (磁碟機 %3 等) 的磁區 %1 的保存內容不會寫入任何磁碟：目前有多個磁碟都被識別為該磁碟。請只保留其中一個，中斷其餘磁碟的連接，然後重新啟動管理程式。</translation>
+    </message>
+    <message>
+        <source>The system refused to have the kept content of sector %1 of drive %2 (%3) written back: the disk is in use by the system now (e.g. as active swap); its journal record is dropped.</source>
+        <translation>系統拒絕寫回磁碟機 %2 (%3) 的磁區 %1 的保存內容：該磁碟目前正由系統使用中 (例如作為使用中的交換空間)，其日誌記錄將被捨棄。</translation>
+    </message>
 </context>
 <context>
     <name>RequestBasis</name>

@@ -316,6 +316,19 @@ TEST_F(EventLog, LeftAloneDisksAndAnUnusableJournalAreTheReasonsForNoController)
     EXPECT_TRUE(reasons[1].startsWith(QStringLiteral("drive 1 (KRC5X Mirror, serial TAG-MIRROR-000000001)")))
         << qUtf8Printable(reasons[1]);
     EXPECT_TRUE(reasons[1].contains(QStringLiteral("in use by the system: mounted, with no room outside its data")));
+    // Beside each text, what it was made from (a page tells it in the user's language from these).
+    const QList<NoControllerReason> details = model_.NoControllerReasonDetails();
+    ASSERT_EQ(details.size(), 2);
+    EXPECT_EQ(details[0].source, NoControllerReason::Source::Journal);
+    EXPECT_EQ(details[0].note.kind, MailboxJournalNote::Kind::Unusable);
+    EXPECT_EQ(details[0].text, reasons[0]);
+    EXPECT_EQ(details[1].source, NoControllerReason::Source::LeftAlone);
+    EXPECT_EQ(details[1].text, reasons[1]);
+    EXPECT_EQ(details[1].disk.drive, 1);
+    EXPECT_EQ(details[1].disk.model, "KRC5X Mirror");
+    EXPECT_EQ(details[1].disk.serial, "TAG-MIRROR-000000001");
+    EXPECT_TRUE(details[1].disk.use.mounted);
+    EXPECT_FALSE(details[1].disk.use.swap);
 
     QList<EVENT_LOG_ENTRY> back;
     ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back));

@@ -501,9 +501,16 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
             const QString note =
                 mode == CSetupDlg::kInstall
                     ? InstallNotesText({QStringLiteral("/home/administrator/Desktop"), {}}, &table)
-                    : QStringLiteral("These stay:\n/opt/KRC7X/Quillon (Operation not permitted)\nthe registry key "
-                                     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
-                                     "Uninstall\\KRC7X (kept so that the removal can be run again)");
+                    : StaysText({QStringLiteral("/opt/KRC7X/Quillon (Operation not permitted)"),
+                                 QStringLiteral("the registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
+                                                "CurrentVersion\\Uninstall\\KRC7X (kept so that the removal can be "
+                                                "run again)")},
+                                &table);
+            // Only the paths, the registry's names and the system's reason stay English.
+            if (QLatin1String(lang) != QLatin1String("ENU")) {
+                for (const char* english : {"These stay", "registry", "kept so"})
+                    EXPECT_FALSE(note.contains(QLatin1String(english))) << lang << " " << note.toStdString();
+            }
             for (int run : {0, 1, 2}) {
                 const bool ok = run != 1;
                 if (run == 2 && note.isEmpty())
@@ -528,6 +535,67 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
         }
     }
     g_hLangDll = &texts;
+}
+
+// A removal that cannot take everything says so in the table's language: the failure message's
+// lead and the entries of what stays; an older table without those texts gives the English ones.
+TEST_F(Wizard, ARemovalThatLeavesSomethingSaysWhatInTheTablesLanguage)
+{
+    {
+        CSetupDlg dlg(medium, CSetupDlg::kInstall);
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
+    }
+    const QString autostart = root + QStringLiteral("/etc/xdg/autostart");
+    Unchangeable lock(autostart);
+    ASSERT_TRUE(lock.ok());
+    setupsys::LanguageTable old;
+    const QString oldPath = medium + QStringLiteral("old.json");
+    Write(oldPath, "{\"strings\": {\"1\": \"Install\", \"27\": \"no place for the name\"}}");
+    ASSERT_TRUE(old.load(oldPath));
+    for (const char* lang : {"JPN", "CHS", "CHT", "old"}) {
+        SCOPED_TRACE(lang);
+        setupsys::LanguageTable table;
+        if (QLatin1String(lang) == QLatin1String("old"))
+            g_hLangDll = &old;
+        else {
+            ASSERT_TRUE(table.load(medium + QStringLiteral("Setup%1.json").arg(QLatin1String(lang))));
+            g_hLangDll = &table;
+        }
+        boxes.clear();
+        CSetupDlg dlg(installDir() + QStringLiteral("/Uninstall/"), CSetupDlg::kUninstall);
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
+        ASSERT_EQ(boxes.size(), 1u);
+        const QString& text = boxes[0].second;
+        const QString lead = g_hLangDll == &old
+                                 ? QStringLiteral("The removal of Vexmoor Stavenor is incomplete. These could not be "
+                                                  "removed and stay:")
+                                 : table.text(kRemovalIncompleteText).arg(QStringLiteral("Vexmoor Stavenor"));
+        EXPECT_TRUE(text.startsWith(lead + QLatin1Char('\n'))) << text.toStdString();
+        EXPECT_TRUE(text.contains(autostart + QStringLiteral("/Vexmoor Stavenor.desktop"))) << text.toStdString();
+        // What stays on the finished page has the table's lead too.
+        const QString stays = g_hLangDll == &old ? QStringLiteral("These stay:") : table.text(kTheseStayText);
+        EXPECT_TRUE(dlg.detailText()->caption().contains(stays + QLatin1Char('\n')))
+            << dlg.detailText()->caption().toStdString();
+        if (g_hLangDll != &old) {
+            EXPECT_FALSE(text.contains(QLatin1String("could not be removed"))) << text.toStdString();
+        }
+    }
+    g_hLangDll = &texts;
+    // Each registry entry in each table's words, the English entry when the table lacks its places.
+    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vexmoor");
+    setupsys::LanguageTable japanese;
+    ASSERT_TRUE(japanese.load(medium + QStringLiteral("SetupJPN.json")));
+    EXPECT_EQ(StayingEntryText(QStringLiteral("the registry key ") + key, &japanese), QStringLiteral("レジストリ キー ") + key);
+    EXPECT_EQ(StayingEntryText(QStringLiteral("the registry value A of B of ") + key, &japanese),
+              key + QStringLiteral(" のレジストリ値 A of B"));
+    EXPECT_EQ(StayingEntryText(QStringLiteral("the registry key ") + key
+                                   + QStringLiteral(" (kept so that the removal can be run again)"),
+                               &japanese),
+              japanese.text(kKeptRegistryKeyText).arg(key));
+    EXPECT_EQ(StayingEntryText(QStringLiteral("/opt/x (Permission denied)"), &japanese),
+              QStringLiteral("/opt/x (Permission denied)"));
+    EXPECT_EQ(StayingEntryText(QStringLiteral("the registry key ") + key, &old), QStringLiteral("the registry key ") + key);
+    EXPECT_EQ(StayingEntryText(QStringLiteral("the registry key ") + key, nullptr), QStringLiteral("the registry key ") + key);
 }
 
 // The title names the wizard in the table's language; a table without those texts gives the

@@ -7,6 +7,19 @@
 SAME_TEXTS = {"OK", "ID", "RAID 0", "RAID 1", "RAID 3", "RAID 5", "RAID 10"}
 
 T = {
+"%1, serial %2": ("%1、シリアル %2", "%1，序列号 %2", "%1，序號 %2"),
+"no model": ("型番不明", "型号不明", "型號不明"),
+"none": ("なし", "无", "無"),
+"mounted": ("マウント中", "已挂载", "已掛載"),
+"RAID member": ("RAIDメンバー", "RAID 成员", "RAID 成員"),
+"held by another block device": ("別のブロックデバイスが使用中", "被其他块设备占用", "被其他區塊裝置占用"),
+"swap": ("スワップ", "交换空间", "交換空間"),
+"opened exclusively by another program": ("別のプログラムが排他的に使用中", "被其他程序独占打开", "被其他程式獨占開啟"),
+"drive %1 (%2) is left alone: in use by the system: %3, with no room outside its data, so nothing is written to it": ("ドライブ %1 (%2) はシステムが使用中 (%3) で、データ以外の領域に空きがないため、何も書き込まずにそのままにしています。", "驱动器 %1 (%2) 正由系统使用 (%3)，且数据以外没有空余空间，因此保持原样，不写入任何内容。", "磁碟機 %1 (%2) 正由系統使用中 (%3)，且資料以外沒有可用空間，因此維持原狀，不寫入任何內容。"),
+"The mailbox journal cannot be used or written, so no mailbox sector is written and no controller is found.": ("メールボックスのジャーナルを使用または書き込みできないため、メールボックスのセクタは書き込まれず、コントローラは見つかりません。", "无法使用或写入邮箱日志，因此不会写入邮箱扇区，也找不到控制器。", "無法使用或寫入信箱日誌，因此不會寫入信箱磁區，也找不到控制器。"),
+"The kept content of sector %1 of drive %2 (%3) waits in the mailbox journal: that disk is not present as it was, or another user's scan was cut short on it, so nothing is written to it.": ("ドライブ %2 (%3) のセクタ %1 の保存内容はメールボックスのジャーナルで待機しています。そのディスクが以前のとおりに接続されていないか、別のユーザーのスキャンがそのディスクで中断されたため、何も書き込みません。", "驱动器 %2 (%3) 的扇区 %1 的保存内容正在邮箱日志中等待：该磁盘未按原样连接，或其他用户的扫描在该磁盘上中断，因此不会向其写入任何内容。", "磁碟機 %2 (%3) 的磁區 %1 的保存內容正在信箱日誌中等待：該磁碟未依原樣連接，或其他使用者的掃描在該磁碟上中斷，因此不會寫入任何內容。"),
+"The kept content of sector %1 of %2 (drive %3 and others) is written to no disk: more than one present disk is that disk. Disconnect all but one of them and start the manager again.": ("%2 (ドライブ %3 ほか) のセクタ %1 の保存内容は、どのディスクにも書き込みません。接続中の複数のディスクが同じディスクとして識別されるためです。1台を残して取り外し、マネージャを再起動してください。", "%2 (驱动器 %3 等) 的扇区 %1 的保存内容不会写入任何磁盘：当前有多个磁盘都被识别为该磁盘。请只保留其中一个，断开其余磁盘，然后重新启动管理程序。", "%2 (磁碟機 %3 等) 的磁區 %1 的保存內容不會寫入任何磁碟：目前有多個磁碟都被識別為該磁碟。請只保留其中一個，中斷其餘磁碟的連接，然後重新啟動管理程式。"),
+"The system refused to have the kept content of sector %1 of drive %2 (%3) written back: the disk is in use by the system now (e.g. as active swap); its journal record is dropped.": ("ドライブ %2 (%3) のセクタ %1 の保存内容の書き戻しをシステムが拒否しました。このディスクは現在システムが使用中 (使用中のスワップなど) のため、ジャーナルの記録は破棄されます。", "系统拒绝写回驱动器 %2 (%3) 的扇区 %1 的保存内容：该磁盘现在正由系统使用 (例如作为活动的交换空间)，其日志记录将被丢弃。", "系統拒絕寫回磁碟機 %2 (%3) 的磁區 %1 的保存內容：該磁碟目前正由系統使用中 (例如作為使用中的交換空間)，其日誌記錄將被捨棄。"),
 "OK button": ("OKボタン", "确定按钮", "確定按鈕"),
 "Program Path:": ("プログラムのパス:", "程序路径:", "程式路徑:"),
 "&Browse": ("参照(&B)", "浏览(&B)", "瀏覽(&B)"),

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <functional>
 
@@ -248,6 +249,105 @@ TEST_F(InfoPageTest, WithoutAControllerThePageTellsWhyNoneWasFound)
         EXPECT_EQ(row.find("in use by the system"), std::string::npos) << row;
     // and the table is back in its place above the disk map.
     EXPECT_LT(table->height(), rowsHeight);
+}
+
+// The reasons as the transport tells them: a disk left alone and the journal's messages that
+// stop writes. The English texts are those of standard error and the event log.
+struct ToldReasons {
+    LeftAloneDisk disk;
+    std::vector<MailboxJournalNote> notes;
+};
+
+ToldReasons TellReasons()
+{
+    ToldReasons told;
+    told.disk.drive = 2;
+    told.disk.model = "Corvane CV2000";
+    told.disk.serial = "CV1P0";
+    told.disk.use.mounted = true;
+    told.disk.use.swap = true;
+    told.disk.use.wholeDisk = true;
+    told.disk.reason = told.disk.use.Describe();
+    told.disk.text = "drive 2 (Corvane CV2000, serial CV1P0) is left alone: in use by the system: mounted / swap, "
+                     "with no room outside its data, so nothing is written to it";
+    const auto note = [](MailboxJournalNote::Kind kind, int drive, std::string text) {
+        MailboxJournalNote n;
+        n.kind = kind;
+        n.drive = drive;
+        n.lba = 39;
+        n.disk = drive < 0 ? std::string() : "Plain System Disk, serial PSD0001";
+        n.text = std::move(text);
+        return n;
+    };
+    using Kind = MailboxJournalNote::Kind;
+    told.notes = {
+        note(Kind::Unusable, -1,
+             "the mailbox journal /x cannot be used (Not a directory); no mailbox sector is written, so no "
+             "controller is found"),
+        note(Kind::Waiting, 3,
+             "a scan was cut short and the kept content of sector 39 of drive 3 (/dev/sdd, Plain System Disk, serial "
+             "PSD0001) waits: no disk present is that disk"),
+        note(Kind::Twins, 4,
+             "a scan was cut short and the kept content of sector 39 of Plain System Disk, serial PSD0001 (drive 1 "
+             "when it was kept) is written to no disk: drives 4 and 5 all are that disk"),
+        note(Kind::Refused, 5,
+             "the system refused to have the kept content of sector 39 of drive 5 (/dev/sdf, Plain System Disk, "
+             "serial PSD0001) written back after an exchange"),
+    };
+    for (const MailboxJournalNote& n : told.notes)
+        VXRaidAPI().AddNoControllerReason(n);
+    VXRaidAPI().AddNoControllerReason(told.disk);
+    return told;
+}
+
+std::vector<std::string> ReasonRows(const RaidDiskPage& page)
+{
+    std::vector<std::string> rows;
+    for (int row = 1; row < page.infoTable()->rowCount(); ++row)
+        rows.push_back(page.infoTable()->item(row, 1)->text().toStdString());
+    return rows;
+}
+
+// In English the page shows each reason as standard error and the event log tell it.
+TEST_F(InfoPageTest, WithoutAControllerTheReasonsInEnglishAreTheLoggedTexts)
+{
+    const ToldReasons told = TellReasons();
+    RaidDiskPage& page = MakePage();
+    VXRaidAPI().ClearNoControllerReasons();
+    std::vector<std::string> expected;
+    for (const MailboxJournalNote& n : told.notes)
+        expected.push_back(n.text);
+    expected.push_back(told.disk.text);
+    EXPECT_EQ(ReasonRows(page), expected);
+}
+
+// Under a translation each reason reads in the user's language, with its drive, disk and sector.
+TEST_F(InfoPageTest, WithoutAControllerTheReasonsReadInTheUsersLanguage)
+{
+    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        const ToldReasons told = TellReasons();
+        RaidDiskPage& page = MakePage();
+        VXRaidAPI().ClearNoControllerReasons();
+        QCoreApplication::removeTranslator(&translator);
+        const std::vector<std::string> rows = ReasonRows(page);
+        ASSERT_EQ(rows.size(), told.notes.size() + 1);
+        // What each row must name, whatever the language.
+        const std::vector<std::vector<std::string>> names = {
+            {}, {"39", "3", "Plain System Disk", "PSD0001"}, {"39", "4", "Plain System Disk", "PSD0001"},
+            {"39", "5", "Plain System Disk", "PSD0001"}, {"2", "Corvane CV2000", "CV1P0"}};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string& row = rows[i];
+            for (const std::string& name : names[i])
+                EXPECT_NE(row.find(name), std::string::npos) << row;
+            for (const char* english : {"serial", "mounted", "swap", "sector", "drive", "journal", "left alone"})
+                EXPECT_EQ(row.find(english), std::string::npos) << english << " in " << row;
+            EXPECT_NE(QString::fromStdString(row).toLatin1(), QString::fromStdString(row).toUtf8()) << row;
+        }
+    }
 }
 
 TEST_F(InfoPageTest, WithoutAControllerThePageSaysSoAndKeepsItsKey)
