@@ -8,6 +8,7 @@
 #include "setup/sys/system_hooks.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -46,6 +49,36 @@ const QColor kTitleColour(85, 0, 0);
 // The bottom of the panel the texts lie on, in the window's picture.
 constexpr int kNoteBottom = 270;
 constexpr int kLaunchTemplateWidth = 356;  // the launch box's width before it is sized to its picture
+
+// Whether `text` drawn as `label` draws it fits the label's width and `height`.
+bool FitsLabel(const CLinkLabel* label, const QString& text, int height)
+{
+    const QFontMetrics fm(label->drawFont());
+    const int format = CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, text);
+    const QRect need =
+        fm.boundingRect(QRect(0, 0, label->width(), 100000), format, CLinkLabel::ShownText(text, format));
+    return need.width() <= label->width() && need.height() <= height;
+}
+
+// `note` above `last` as it fits `label` at `height`: whole, or its first lines that fit and a
+// line that counts the others.
+QString FittedNote(const CLinkLabel* label, const QString& note, const QString& last, int height)
+{
+    const QString whole = note + QLatin1Char('\n') + last;
+    if (FitsLabel(label, whole, height))
+        return whole;
+    const QStringList lines = note.split(QLatin1Char('\n'));
+    QString text;
+    for (qsizetype keep = lines.size() - 1; keep >= 0; --keep) {
+        text = QStringList(lines.mid(0, keep)).join(QLatin1Char('\n'));
+        if (keep > 0)
+            text += QLatin1Char('\n');
+        text += MoreStayText(int(lines.size() - keep), g_hLangDll) + QLatin1Char('\n') + last;
+        if (FitsLabel(label, text, height))
+            break;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -318,14 +351,20 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok, const QString& note)
     } else {
         heading_->SetCaption(Text(ok ? setuptext::kRemoveDone : setuptext::kRemoveFailed));
     }
-    detail_->SetCaption(note.isEmpty() ? Text(setuptext::kPressFinish)
-                                       : note + QLatin1Char('\n') + Text(setuptext::kPressFinish));
     if (!note.isEmpty() && !(install && ok)) {
         // A note (what stays, what failed) takes the panel's room down to its bottom, where no
         // launch box is offered; the bar has nothing more to tell once the run is over.
         progress_->hide();
         detail_->setGeometry(detail_->x(), detail_->y(), detail_->width(), kNoteBottom - detail_->y());
     }
+    const QString last = Text(setuptext::kPressFinish);
+    const QString shown = note.isEmpty() ? last : FittedNote(detail_, note, last, detail_->height());
+    if (!note.isEmpty() && shown != note + QLatin1Char('\n') + last) {
+        // What the page leaves out is still told in full.
+        std::fprintf(stderr, "%s\n", qPrintable(note));
+        std::fflush(stderr);
+    }
+    detail_->SetCaption(shown);
     if (!ok)
         g_setupFailed = 1;
     start_->hide();

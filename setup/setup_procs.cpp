@@ -678,6 +678,14 @@ QString StaysText(const QStringList& left, const setupsys::LanguageTable* table)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString MoreStayText(int count, const setupsys::LanguageTable* table)
+{
+    QString text = table ? table->text(kMoreStayText) : QString();
+    if (!text.contains(QLatin1String("%1")))
+        text = QString::fromUtf8("… and %1 more");
+    return text.arg(count);
+}
+
 QString InstallNotesText(const InstallNotes& notes, const setupsys::LanguageTable* table)
 {
     QStringList lines;

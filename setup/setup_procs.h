@@ -26,6 +26,7 @@ constexpr int kRemovalIncompleteText = 27;     // "The removal of %1 is incomple
 constexpr int kKeptRegistryKeyText = 28;       // "the registry key %1 (kept so that the removal can be run again)"
 constexpr int kRegistryKeyText = 29;           // "the registry key %1"
 constexpr int kRegistryValueText = 30;         // "the registry value %1 of %2"
+constexpr int kMoreStayText = 31;              // "… and %1 more"
 
 // Names Setup installs and looks for.
 namespace setupnames {
@@ -77,6 +78,8 @@ struct InstallNotes {
 // One entry of that list in the language of `table`; a file's entry (its path and the system's
 // reason) is the same in every language.
 [[nodiscard]] QString StayingEntryText(const QString& entry, const setupsys::LanguageTable* table);
+// The last line of a note too long for its room: the number of its lines left out.
+[[nodiscard]] QString MoreStayText(int count, const setupsys::LanguageTable* table);
 
 // `notes` (optional) gets what the installation left out and the user should hear of.
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,

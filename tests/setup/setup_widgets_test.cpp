@@ -511,15 +511,31 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                 for (const char* english : {"These stay", "registry", "kept so"})
                     EXPECT_FALSE(note.contains(QLatin1String(english))) << lang << " " << note.toStdString();
             }
-            for (int run : {0, 1, 2}) {
+            // A removal that leaves many long entries: the page shows the first ones whole and
+            // counts the rest.
+            QStringList many;
+            for (int i = 0; i < 12; ++i) {
+                many << QStringLiteral("/opt/KRC7X/share/locale/component-%1/LC_MESSAGES/quillon-manager-"
+                                       "translations.qm (Operation not permitted)")
+                            .arg(i)
+                     << QStringLiteral("the registry value InstallLocation%1 of HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                                       "Microsoft\\Windows\\CurrentVersion\\Uninstall\\KRC7X")
+                            .arg(i);
+            }
+            const QString manyNote = StaysText(many, &table);
+            for (int run : {0, 1, 2, 3}) {
                 const bool ok = run != 1;
-                if (run == 2 && note.isEmpty())
+                if (run >= 2 && note.isEmpty())
                     continue;
+                if (run == 3 && mode == CSetupDlg::kInstall)
+                    continue;
+                const QString shown = run == 3 ? manyNote : note;
                 CSetupDlg dlg(medium, mode);
                 const int start = mode == CSetupDlg::kInstall ? CSetupDlg::kInstallStarted : CSetupDlg::kUninstallStarted;
                 for (int phase : {0, start, start + 1}) {
                     if (phase)
-                        dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok, run == 2 && phase != start ? note : QString());
+                        dlg.OnSetupProgress(phase, phase == start ? 0 : 1, ok,
+                                            run >= 2 && phase != start ? shown : QString());
                     for (CLinkLabel* l : {dlg.titleLine(), dlg.headingText(), dlg.detailText()})
                         EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
                     const QWidget* below[] = {dlg.progressBar(), dlg.launchBox()};
@@ -530,6 +546,30 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                         EXPECT_TRUE(buttonFits(b)) << lang << " " << b->text().toStdString();
                     const QFontMetrics fm(dlg.font());
                     EXPECT_LE(fm.horizontalAdvance(dlg.launchBox()->text()), dlg.launchBox()->width() - 21 - 4) << lang;
+                }
+                if (run != 3)
+                    continue;
+                // Whole lines of the note, then the count of the others, then the last instruction.
+                const QStringList lines = dlg.detailText()->caption().split(QLatin1Char('\n'));
+                const QStringList all = manyNote.split(QLatin1Char('\n'));
+                ASSERT_GE(lines.size(), 3) << lang;
+                EXPECT_EQ(lines.last(), table.text(setuptext::kPressFinish)) << lang;
+                const qsizetype kept = lines.size() - 2;
+                EXPECT_GE(kept, 2) << lang << " " << dlg.detailText()->caption().toStdString();
+                EXPECT_EQ(lines.mid(0, kept), all.mid(0, kept)) << lang;
+                EXPECT_EQ(lines[kept], MoreStayText(int(all.size() - kept), &table)) << lang;
+                EXPECT_EQ(lines[kept], table.text(kMoreStayText).arg(all.size() - kept)) << lang;
+                // The whole list goes to standard error; a note that fits is not repeated there.
+                for (const QString& told : {note, manyNote}) {
+                    CSetupDlg again(medium, mode);
+                    again.OnSetupProgress(start, 0, ok, QString());
+                    testing::internal::CaptureStderr();
+                    again.OnSetupProgress(start + 1, 1, ok, told);
+                    const std::string err = testing::internal::GetCapturedStderr();
+                    if (told == note)
+                        EXPECT_EQ(err.find(told.toStdString()), std::string::npos) << lang << " " << err;
+                    else
+                        EXPECT_NE(err.find(told.toStdString()), std::string::npos) << lang << " " << err;
                 }
             }
         }
