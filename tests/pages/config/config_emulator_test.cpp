@@ -308,7 +308,7 @@ TEST_F(SendTimeCheck, ARefusalIsFollowedByThePagesShowingTheControllersRecord)
             const bool basic = r == Request::BasicCreate || r == Request::BasicDeleteAll;
             auto shown = [&]() { return basic ? page->shownBlock() : adv->shownBlock(0); };
             if (row == 1) {
-                EXPECT_EQ(shown().controllerInfo.disks[0].capacity, 5000u);
+                EXPECT_EQ(uint32_t{shown().controllerInfo.disks[0].capacity}, 5000u);
                 EXPECT_EQ(std::string(shown().controllerInfo.disks[0].serial).rfind("SWAPPED0", 0), 0u)
                     << shown().controllerInfo.disks[0].serial;
             } else {
@@ -319,7 +319,7 @@ TEST_F(SendTimeCheck, ARefusalIsFollowedByThePagesShowingTheControllersRecord)
                 // after the ones seen before.
                 std::vector<uint32_t> listed;
                 for (int c = 0; c < g_VXRaidAPI.nControllerCount; ++c)
-                    listed.push_back(g_VXRaidAPI.controllerBlocks[c].controllerInfo.serialNumber);
+                    listed.push_back(uint32_t{g_VXRaidAPI.controllerBlocks[c].controllerInfo.serialNumber});
                 EXPECT_EQ(std::count(listed.begin(), listed.end(), world.controllers[0].serial), 1);
                 EXPECT_EQ(std::count(listed.begin(), listed.end(), before), 0);
                 const CONTROLLER_BLOCK now = shown();

@@ -587,7 +587,7 @@ TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
     std::string error;
     ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
     ASSERT_EQ(sendtime::MonitorRescan(), 1);
-    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, serial);
+    ASSERT_EQ(uint32_t{ModelBlock(0).controllerInfo.serialNumber}, serial);
     g_VXRaidAPI.SetDeviceBusy(false);
     ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
     page.poller().wait();

@@ -395,7 +395,7 @@ TEST_F(RaidSettingsTest, AChangeFollowsItsBoardToTheIndexItHasAfterARescan)
     std::string error;
     ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
     ASSERT_EQ(sendtime::MonitorRescan(), 1);
-    ASSERT_EQ(ModelBlock(0).controllerInfo.serialNumber, before.controllers[1].serial);
+    ASSERT_EQ(uint32_t{ModelBlock(0).controllerInfo.serialNumber}, before.controllers[1].serial);
     g_VXRaidAPI.SetDeviceBusy(false);
     Finish(page);
     ASSERT_FALSE(dialogs_.boxes.empty());
