@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -53,7 +54,12 @@ public:
             return false;
         for (int number = 140; number < 200; ++number) {
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+            if (Taken(lock))
+                continue;
+            // What a server killed by an earlier run left (these tests end theirs with SIGKILL):
+            // gone first, so that the socket seen below is the new server's.
+            if ((QFileInfo::exists(socket) && !QFile::remove(socket)) || (QFileInfo::exists(lock) && !QFile::remove(lock)))
                 continue;
             server_.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
@@ -81,6 +87,20 @@ public:
     [[nodiscard]] const QString& Display() const { return display_; }
 
 private:
+    // A display is taken while the process its lock file names runs; a lock that cannot be read
+    // or names no process id counts as taken.
+    static bool Taken(const QString& lockPath)
+    {
+        QFile lock(lockPath);
+        if (!lock.exists())
+            return false;
+        if (!lock.open(QIODevice::ReadOnly))
+            return true;
+        bool ok = false;
+        const long pid = QString::fromLatin1(lock.read(64)).trimmed().toLong(&ok);
+        return !ok || pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    }
+
     QProcess server_;
     QString display_;
 };
