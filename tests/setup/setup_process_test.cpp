@@ -75,13 +75,13 @@ TEST_F(SetupProgram, AFifoForItsFilesEndsItAtOnce)
             const std::set<std::string> homeBefore = Entries(home);
             const bool ini = QLatin1String(file) == QLatin1String("setup.ini");
             const Run run = RunSetup(medium + QStringLiteral("Setup"), args);
-            // The removal without a window needs no language table, and here finds nothing to remove.
-            if (ini || args.size() == 1) {
-                EXPECT_EQ(run.exitCode, 1) << run.err;
+            // The removal without a window needs no language table, and here finds nothing to
+            // remove: it says so and fails.
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            if (ini || args.size() == 1)
                 EXPECT_NE(run.err.find(fifo.toStdString()), std::string::npos) << run.err;
-            } else {
-                EXPECT_EQ(run.exitCode, 0) << run.err;
-            }
+            else
+                EXPECT_NE(run.err.find("Setup has removed nothing"), std::string::npos) << run.err;
             EXPECT_FALSE(QFileInfo::exists(installDir()));
             EXPECT_EQ(Entries(home), homeBefore);
             ASSERT_TRUE(QFile::remove(fifo));
@@ -141,7 +141,8 @@ TEST_F(SetupProgram, ARemovalThatLeavesSomethingNamesItAndFails)
         // Found before anything is removed: named, and nothing goes.
         {"program folder", installDir(), installDir(), true},
         {"registry folder", registryDir, registryDir, true},
-        {"autostart folder", autostart, autostart + QStringLiteral("/Vexmoor Stavenor.desktop"), false},
+        // Anything that stays keeps the uninstall entry, so that the removal can be run again.
+        {"autostart folder", autostart, autostart + QStringLiteral("/Vexmoor Stavenor.desktop"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -285,9 +285,6 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
              ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), 2), 0);
          }, false},
     };
-    const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
-    static QString exe;
-    static bool alive;
     static std::function<void()> swap;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,17 +297,12 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
         for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
                                  app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
             checked[f] = Read(f);
-        // A manager runs; the change happens while Setup waits for it to end.
-        Write(rt + QStringLiteral("/manager.pid"), "4242\n");
-        exe = installDir() + QStringLiteral("/Quillon");
-        alive = true;
+        // The change happens after the check, before the copy (where Setup waits for running
+        // managers to end).
         swap = c.swap;
-        setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
-        setupsys::Processes().sendTerminate = [](pid_t) { return true; };
-        setupsys::Hooks().sleep = [](int) {
-            if (alive)
+        setupsys::Hooks().step = [](const char* step) {
+            if (std::string(step) == "medium checked")
                 swap();
-            alive = false;
         };
         boxes.clear();
         EXPECT_EQ(Install(), c.installs) << AllBoxes();
@@ -666,8 +658,13 @@ TEST_F(OtherUsersManager, RealRuntimeFoldersComeFromTheProcessEnvironment)
 
 TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the invoking user's folders were not checked";
     const QString invoker = tmp.path() + QStringLiteral("/invoker");
     Write(invoker + QStringLiteral("/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    // That user's own file in their own folder: Setup reads no other there.
+    for (const char* mine : {"/.config", "/.config/user-dirs.dirs"})
+        ASSERT_EQ(::chown(QFile::encodeName(invoker + QLatin1String(mine)).constData(), 1000, 1000), 0);
     QDir().mkpath(invoker + QStringLiteral("/Schreibtisch"));
     const struct {
         const char* variable;
@@ -691,12 +688,14 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
         const QString dirs = invoker + QStringLiteral("/.config/user-dirs.dirs");
         const QByteArray original = Read(dirs);
         MakeFifo(dirs);
+        ASSERT_EQ(::chown(QFile::encodeName(dirs).constData(), 1000, 1000), 0);
         qputenv("SUDO_UID", "1000");
         FifoWatchdog watchdog({dirs});
         EXPECT_EQ(setupsys::CurrentLayout().desktopDir, invoker + QStringLiteral("/Desktop"));
         EXPECT_FALSE(watchdog.fired());
         QFile::remove(dirs);
         Write(dirs, original);
+        ASSERT_EQ(::chown(QFile::encodeName(dirs).constData(), 1000, 1000), 0);
     }
     qputenv("SUDO_UID", "1000");
     // The launcher goes only into a folder of that user's.
@@ -766,9 +765,13 @@ TEST_F(SystemInstall, SudoWritesTheLauncherOnlyIntoTheInvokersOwnFolder)
         QDir(invoker).removeRecursively();
         QDir(elsewhere).removeRecursively();
         QDir().mkpath(invoker);
-        if (!c.desktopSetting.isEmpty())
+        if (!c.desktopSetting.isEmpty()) {
             Write(invoker + QStringLiteral("/.config/user-dirs.dirs"),
                   "XDG_DESKTOP_DIR=\"" + c.desktopSetting.toUtf8() + "\"\n");
+            // Their own file in their own folder, as Setup reads that user's files only.
+            own(invoker + QStringLiteral("/.config"), 4242);
+            own(invoker + QStringLiteral("/.config/user-dirs.dirs"), 4242);
+        }
         c.make();
         const std::set<std::string> before = c.watched.isEmpty() ? std::set<std::string>() : Entries(c.watched);
         InstallNotes notes;
