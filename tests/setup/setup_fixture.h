@@ -194,6 +194,16 @@ protected:
         Write(medium + QStringLiteral("Application/Harnock"), "#!/bin/sh\necho \"$@\" >> \"$HARNOCK_LOG\"\n", true);
     }
 
+    // An empty root folder and a medium as SetUp made them.
+    void FreshRootAndMedium()
+    {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+        QDir().mkpath(medium + QStringLiteral("Application"));
+        MakeMedium();
+    }
+
     // Every file and link below `dir`, relative to it, with the medium and tmp files left out.
     static std::set<std::string> Tree(const QString& dir)
     {

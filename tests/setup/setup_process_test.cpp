@@ -347,11 +347,7 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
     qputenv("SUDO_UID", "4242");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(root).removeRecursively();
-        QDir().mkpath(root);
-        ASSERT_TRUE(QDir(medium).removeRecursively());
-        QDir().mkpath(app);
-        MakeMedium();
+        FreshRootAndMedium();
         UseRealSetup();
         // The medium lies in their folder: its folders and setup.ini are theirs, its programs
         // root's copies.
@@ -374,11 +370,7 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
     }
     // Their HOME kept through sudo, with their data folder a link to a folder of another's: the
     // removal deletes no heartbeat there.
-    QDir(root).removeRecursively();
-    QDir().mkpath(root);
-    ASSERT_TRUE(QDir(medium).removeRecursively());
-    QDir().mkpath(app);
-    MakeMedium();
+    FreshRootAndMedium();
     UseRealSetup();
     Write(elsewhere + QStringLiteral("/Cfg.vx"), "another's heartbeat");
     QDir().mkpath(home + QStringLiteral("/.local/share"));

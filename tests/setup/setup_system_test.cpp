@@ -291,11 +291,7 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
     static std::function<void()> swap;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(root).removeRecursively();
-        QDir().mkpath(root);
-        ASSERT_TRUE(QDir(medium).removeRecursively());
-        QDir().mkpath(app);
-        MakeMedium();
+        FreshRootAndMedium();
         std::map<QString, QByteArray> checked;
         for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
                                  app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
