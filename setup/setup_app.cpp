@@ -120,7 +120,12 @@ int CSetupApp::InitInstance(const Options& options)
 {
     // 1-2: one Setup at a time; a second one ends silently.
     QString why;
-    switch (mutex_.acquire(setupsys::CurrentLayout().lockDir, QStringLiteral("KRC5X_INSTALL"), &why)) {
+    const setupsys::SystemLayout layout = setupsys::CurrentLayout();
+    if (!layout.error.isEmpty()) {
+        setupsys::Hooks().messageBox(QStringLiteral("Fail"), layout.error);
+        return kExitFailed;
+    }
+    switch (mutex_.acquire(layout.lockDir, QStringLiteral("KRC5X_INSTALL"), &why)) {
     case setupsys::InstanceLock::Result::Acquired:
         break;
     case setupsys::InstanceLock::Result::HeldElsewhere:

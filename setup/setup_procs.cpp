@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,88 +201,102 @@ bool Present(const QString& path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
-// One file the installation copies from the medium.
+// One file the installation copies from the medium: a name of the medium's folder or of its
+// Application folder, never a path.
 struct MediumFile {
-    QString source;
+    bool inApplication = false;
+    QString name;
     QString target;
     bool executable = false;
     bool required = false;   // the medium must hold it; the others are copied when they are there
     bool essential = false;  // a failed copy stops the installation; else it only makes it incomplete
-
-    // A required file is always copied (and refused when missing), another when it is there.
-    bool copied() const { return required || Present(source); }
+    qint64 maxBytes = -1;    // -1: any size
 };
 
 // What the installation copies, in its order: the uninstaller (the running Setup under its fixed
-// name, its setup.ini and its texts), the manager, the branding pictures and the service
-// installer. The manager is one program linked against the system's Qt: no library travels
-// with it.
-std::vector<MediumFile> MediumFiles(const QString& sourceFolder, const SetupConfig& config)
+// name, its texts; its setup.ini is the one read for the settings), the manager, the branding
+// pictures and the service installer. The manager is one program linked against the system's
+// Qt: no library travels with it.
+std::vector<MediumFile> MediumFiles(const SetupConfig& config)
 {
     const QString uninstallDir = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
-    const QString app = sourceFolder + S(kApplicationDir) + QLatin1Char('/');
     std::vector<MediumFile> files;
-    files.push_back({g_setupModulePath, uninstallDir + S(kSetupFile), true, true, true});
-    files.push_back({sourceFolder + S(kIniFile), uninstallDir + S(kIniFile), false, false, true});
+    files.push_back({false, QFileInfo(g_setupModulePath).fileName(), uninstallDir + S(kSetupFile), true, true, true});
     for (const char* lang : kLanguages)
-        files.push_back({sourceFolder + ModuleStem() + S(lang) + S(kLanguageSuffix),
-                         uninstallDir + S(kSetupFile) + S(lang) + S(kLanguageSuffix), false, false, true});
-    files.push_back({app + config.managerFileName, ManagerPath(config), true, true, true});
+        files.push_back({false, ModuleStem() + S(lang) + S(kLanguageSuffix),
+                         uninstallDir + S(kSetupFile) + S(lang) + S(kLanguageSuffix), false, false, true,
+                         setupsys::LanguageTable::kMaxFileSize});
+    files.push_back({true, config.managerFileName, ManagerPath(config), true, true, true});
     for (const char* picture : kBrandingPictures)
-        files.push_back({app + S(picture), config.installFolder + QLatin1Char('/') + S(picture), false, false, false});
+        files.push_back({true, S(picture), config.installFolder + QLatin1Char('/') + S(picture), false, false, false,
+                         kMaxPictureBytes});
     if (g_isNT6)
-        files.push_back({app + S(kServiceInstaller), HarnockPath(config), true, false, false});
+        files.push_back({true, S(kServiceInstaller), HarnockPath(config), true, false, false});
     return files;
 }
 
 }  // namespace
 
 // Everything of the medium the installation would copy is checked before anything changes: a
-// refused file stops it with nothing changed. For a system installation the medium's folders
+// refused file stops it with nothing changed. The medium folder is opened once and everything
+// below it in its open folder, no link followed; for a system installation the medium's folders
 // must be writable by nobody but their owner, and so must its files.
 bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, CheckedMedium* checked)
 {
     checked->files.clear();
     const bool trustedOnly = TrustedSourcesOnly();
     const long invoker = setupsys::CurrentLayout().invokingUid;
-    if (trustedOnly) {
-        for (const QString& dir : {sourceFolder, sourceFolder + S(kApplicationDir)}) {
-            const QFileInfo info(dir);
-            const uint owner = info.ownerId();
-            if (info.exists() && owner != 0 && owner != ::geteuid() && (invoker < 0 || owner != static_cast<uint>(invoker))) {
-                Fail(QStringLiteral("The install medium folder %1 belongs to %2; Setup installs as root only from "
-                                    "folders of root or of the user who started it. Setup has changed nothing.")
-                         .arg(QDir::cleanPath(dir), setupsys::OwnerText(owner)));
-                return false;
-            }
-            if (info.exists() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
-                Fail(QStringLiteral("The install medium folder %1 is writable by other users; Setup does not "
-                                    "install from it as root. Copy the medium to a folder only you can write.")
-                         .arg(QDir::cleanPath(dir)));
-                return false;
-            }
-        }
+    const auto refuse = [checked](const QString& text) {
+        checked->files.clear();
+        Fail(text);
+        return false;
+    };
+    const QString top = QDir::cleanPath(sourceFolder);
+    const QString app = top + QLatin1Char('/') + S(kApplicationDir);
+    QString why;
+    const setupsys::UniqueFd medium = setupsys::OpenTrustedFolder(AT_FDCWD, top, top, trustedOnly, invoker, &why);
+    if (!medium.valid())
+        return refuse(QStringLiteral("The install medium folder cannot be used: %1. Setup installs as root only from "
+                                     "folders of root or of the user who started it that only their owner can write. "
+                                     "Setup has changed nothing.")
+                          .arg(why));
+    // The Application folder is the medium's own: a link there would take the files from anywhere.
+    const setupsys::UniqueFd application =
+        setupsys::OpenTrustedFolder(medium.get(), S(kApplicationDir), app, trustedOnly, invoker, &why);
+    if (!application.valid() && !why.endsWith(QLatin1String(" is missing")))
+        return refuse(QStringLiteral("The install medium folder cannot be used: %1; Setup follows no link below the "
+                                     "medium's folder. Setup has changed nothing.")
+                          .arg(why));
+    // setup.ini is the one the settings were read from.
+    if (config.iniRead) {
+        CheckedMedium::File ini{config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/') + S(kIniFile),
+                                false, true, {}, true, config.iniBytes};
+        checked->files.push_back(std::move(ini));
     }
-    for (const MediumFile& file : MediumFiles(sourceFolder, config)) {
-        if (!file.copied())
+    for (const MediumFile& file : MediumFiles(config)) {
+        const int dir = file.inApplication ? application.get() : medium.get();
+        const QString shown = (file.inApplication ? app : top) + QLatin1Char('/') + file.name;
+        struct stat st {};
+        const bool there = dir >= 0 && ::fstatat(dir, QFile::encodeName(file.name).constData(), &st,
+                                                 AT_SYMLINK_NOFOLLOW) == 0;
+        if (!file.required && !there)
             continue;
-        CheckedMedium::File open{file.target, file.executable, file.essential, {}};
-        QString why;
+        CheckedMedium::File open{file.target, file.executable, file.essential, {}, false, {}};
         // A program (the manager, the uninstaller, the service installer) runs as root: only
         // root's is taken. The invoking user's texts and pictures give them nothing.
-        if (!open.source.open(file.source, trustedOnly, &why, file.executable ? -1 : invoker)) {
-            checked->files.clear();
-            Fail(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(file.source, why));
-            return false;
+        if (dir < 0 || !open.source.openAt(dir, file.name, shown, trustedOnly, &why, file.executable ? -1 : invoker,
+                                           file.maxBytes)) {
+            if (dir < 0)
+                why = shown + QStringLiteral(" is missing");
+            return refuse(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(shown, why));
         }
         // A text table the installed wizard would refuse is refused now, not after the installation.
-        if (file.source.endsWith(S(kLanguageSuffix))) {
+        if (file.name.endsWith(S(kLanguageSuffix))) {
+            QByteArray bytes;
             setupsys::LanguageTable table;
-            if (!table.load(file.source) && !table.error().isEmpty()) {
-                checked->files.clear();
-                Fail(table.error());
-                return false;
-            }
+            if (!open.source.readAll(setupsys::LanguageTable::kMaxFileSize, &bytes))
+                return refuse(QStringLiteral("%1 cannot be read. Setup has changed nothing.").arg(shown));
+            (void)table.loadBytes(bytes, shown);
         }
         checked->files.push_back(std::move(open));
     }
@@ -307,16 +322,77 @@ bool InstallFolderUsable(const QString& dir)
     return false;
 }
 
+// True for a name Setup writes a file under before it takes its place: ".NAME.XXXXXX".
+bool IsTemporaryName(const QString& name)
+{
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
+    return temporary.match(name).hasMatch();
+}
+
+// True when `dir` holds nothing but what a run of Setup cut short may have left before it wrote
+// anything of the installation: its temporaries and an Uninstall folder that holds no more.
+bool HoldsNothing(const QString& dir, int depth = 0)
+{
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const bool temporary = IsTemporaryName(entry.fileName()) && entry.isFile() && !entry.isSymLink();
+        const bool uninstall = depth == 0 && entry.fileName() == S(kUninstallDir) && entry.isDir() &&
+                               !entry.isSymLink() && HoldsNothing(entry.absoluteFilePath(), 1);
+        if (!temporary && !uninstall)
+            return false;
+    }
+    return true;
+}
+
+QString JournalPath(const SetupConfig& c);
+
+// True when the install folder of `config` holds Setup's own earlier installation of it: the
+// record in its Uninstall folder (setup.ini of Setup's own user, writable by nobody else) names
+// this folder, or the journal of a run of Setup's that was cut short is there.
+bool HoldsOwnInstallation(const SetupConfig& config)
+{
+    SetupConfig record;
+    const QString uninstall = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
+    if (ReadSetupConfig(uninstall, &record, IniSource::Record) && record.iniRead &&
+        record.folderName == config.folderName)
+        return true;
+    struct stat st {};
+    return ::lstat(QFile::encodeName(JournalPath(config)).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
+// True when the installation may go into the folder of `config`: a new one, an empty one or
+// Setup's own earlier installation (`own` tells which); any other is reported and left alone.
+bool InstallFolderIsFree(const SetupConfig& config, bool* own)
+{
+    *own = false;
+    const QString dir = config.installFolder;
+    if (!Present(dir))
+        return true;
+    if (!InstallFolderUsable(dir) || !InstallFolderUsable(dir + QLatin1Char('/') + S(kUninstallDir)))
+        return false;
+    *own = HoldsOwnInstallation(config);
+    if (*own || HoldsNothing(dir))
+        return true;
+    Fail(QStringLiteral("The folder %1 already exists and holds no installation of Setup's. Setup installs only "
+                        "into a new or empty folder or over its own earlier installation, and has not installed "
+                        "into it: choose another APPFolderName or move the folder away. Setup has changed nothing.")
+             .arg(dir));
+    return false;
+}
+
 // Makes `dir` (missing parents too) with mode 0755, or checks that the existing one may be
-// installed into (InstallFolderUsable) and gives it mode 0755.
-bool PrepareInstallFolder(const QString& dir)
+// installed into (InstallFolderUsable); one that Setup made before (`ours`) gets mode 0755
+// again, another keeps its mode.
+bool PrepareInstallFolder(const QString& dir, bool ours)
 {
     QString why;
     const QFileInfo info(dir);
     if (info.exists() || info.isSymLink()) {
         if (!InstallFolderUsable(dir))
             return false;
-        if (::chmod(QFile::encodeName(dir).constData(), 0755) != 0) {
+        if (ours && ::chmod(QFile::encodeName(dir).constData(), 0755) != 0) {
             Fail(QStringLiteral("The folder %1 exists, but its mode cannot be set (%2).")
                      .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
@@ -438,10 +514,15 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
 bool PreviousNames(const SetupConfig& config, SetupConfig* previous)
 {
     const QString folder = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
-    const QFileInfo ini(folder + S(kIniFile));
-    if (!ini.isFile() || ini.isSymLink() || !ReadSetupConfig(folder, previous))
+    if (!ReadSetupConfig(folder, previous, IniSource::Record) || !previous->iniRead)
         return false;
     previous->installFolder = config.installFolder;
+    // A record whose names Setup would never have installed under names nothing of Setup's.
+    QString why;
+    if (!CheckOwnNames(*previous, &why)) {
+        Tell(QStringLiteral("The earlier installation's names are not used: %1").arg(why));
+        return false;
+    }
     return previous->appName != config.appName || previous->managerFileName != config.managerFileName;
 }
 
@@ -586,6 +667,45 @@ QString LeftBehindText(const SetupConfig& config, const QStringList& left)
         + QLatin1Char('\n') + entries.join(QLatin1Char('\n'));
 }
 
+// The installation that `requested` (a medium's or an uninstaller's setup.ini) means, as Setup
+// recorded it: `config` from the record in its Uninstall folder (setup.ini of Setup's own user,
+// writable by nobody else) for the same folder, when Setup's uninstall entry for it is there.
+// False, with `why`, when there is none.
+bool RecordedInstallation(const SetupConfig& requested, SetupConfig* config, QString* why)
+{
+    const QString uninstall = requested.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
+    const QString record = uninstall + S(kIniFile);
+    if (!Present(record)) {
+        *why = QStringLiteral("there is no record %1").arg(record);
+        return false;
+    }
+    if (!ReadSetupConfig(uninstall, config, IniSource::Record)) {
+        *why = config->error;
+        why->remove(QStringLiteral(" Setup has changed nothing."));
+        return false;
+    }
+    if (!config->iniRead || config->folderName != requested.folderName) {
+        *why = QStringLiteral("there is no record %1").arg(uninstall + S(kIniFile));
+        return false;
+    }
+    if (!Store().keyExists(UninstallKey(*config))) {
+        *why = QStringLiteral("there is no uninstall entry %1").arg(UninstallKey(*config));
+        return false;
+    }
+    return true;
+}
+
+// True when the registry holds the uninstall entry of another installation than that of `config`.
+bool OtherInstallationRecorded(const SetupConfig& config)
+{
+    const QString prefix = RegistryBase() + QStringLiteral("Uninstall\\");
+    for (const QString& key : Store().keys()) {
+        if (key.startsWith(prefix, Qt::CaseInsensitive) && key.compare(UninstallKey(config), Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString RegistryBase()
@@ -604,11 +724,34 @@ QString UninstallerPath(const SetupConfig& config)
     return config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/') + S(kSetupFile);
 }
 
-bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
+bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource source)
 {
     *config = SetupConfig();
-    const setupsys::IniFile ini(sourceFolder + S(kIniFile));
+    // Read once, through the folder opened without following a link at its name and the file
+    // opened in it the same way, and checked on the open file: these bytes are the settings,
+    // what the checks see and what an installation keeps.
+    const bool trusted = TrustedSourcesOnly();
+    const long invoker = source == IniSource::Medium ? setupsys::CurrentLayout().invokingUid : -1;
+    const QString path = sourceFolder + S(kIniFile);
+    QString why;
+    const setupsys::UniqueFd folder =
+        setupsys::OpenTrustedFolder(AT_FDCWD, sourceFolder, QDir::cleanPath(sourceFolder), trusted, invoker, &why);
+    QByteArray bytes;
+    struct stat st {};
+    setupsys::DataFileRead read = setupsys::DataFileRead::Refused;
+    if (folder.valid())
+        read = setupsys::ReadDataFileAt(folder.get(), S(kIniFile), path, setupsys::IniFile::kMaxFileSize, &bytes,
+                                        &why, &st);
+    if (read == setupsys::DataFileRead::Read && !setupsys::IsTrustedSource(st, path, trusted, invoker, &why))
+        read = setupsys::DataFileRead::Refused;
     // A setup.ini that is there but cannot be read is no configuration to fall back from.
+    if (read == setupsys::DataFileRead::Refused) {
+        config->error = why + QStringLiteral(" Setup has changed nothing.");
+        return false;
+    }
+    config->iniRead = read == setupsys::DataFileRead::Read;
+    config->iniBytes = bytes;
+    const setupsys::IniFile ini = setupsys::IniFile::fromBytes(bytes, path);
     if (!ini.error().isEmpty()) {
         config->error = ini.error();
         return false;
@@ -631,6 +774,7 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config)
         !CheckName(config->appName, "AppName", 8 + kTemporaryRoom, &config->error))
         return false;
     config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
+    setupsys::Hooks().step("setup.ini read");
     return true;
 }
 
@@ -707,15 +851,20 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
         return false;
     }
     // What makes the installation impossible is found before anything changes.
-    QString why;
+    QString why = setupsys::CurrentLayout().error;
+    if (!why.isEmpty()) {
+        Fail(why);
+        return false;
+    }
     if (!CheckOwnNames(config, &why)) {
         Fail(why);
         return false;
     }
     CheckedMedium checked;
-    if (!RegistryUsable() || !CheckMedium(sourceFolder, config, &checked) || !InstallFolderUsable(config.installFolder) ||
-        !InstallFolderUsable(config.installFolder + QLatin1Char('/') + S(kUninstallDir)))
+    if (!RegistryUsable() || !CheckMedium(sourceFolder, config, &checked) ||
+        !InstallFolderIsFree(config, &checked.ownInstallFolder))
         return false;
+    setupsys::Hooks().step("medium checked");
     const QString harnock = HarnockPath(config);
     if (g_isNT6 && QFileInfo::exists(harnock)) {
         RunProgram(harnock, {QStringLiteral("-k")});
@@ -793,7 +942,8 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     }
     const bool destMade = !Present(dest);
     const bool uninstallDirMade = !Present(uninstallDir);
-    if (!PrepareInstallFolder(dest) || !PrepareInstallFolder(uninstallDir))
+    if (!PrepareInstallFolder(dest, medium.ownInstallFolder) ||
+        !PrepareInstallFolder(uninstallDir, medium.ownInstallFolder))
         return false;
     if (RunJournal::g_journal)
         RunJournal::g_journal->folderReady();
@@ -804,11 +954,13 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     for (CheckedMedium::File& file : medium.files) {
         setupsys::StagedFile copy;
         bool changed = false;
-        if (setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why, &changed)) {
+        if (file.fromBytes ? setupsys::StageBytes(file.bytes, file.target, file.executable, &copy)
+                           : setupsys::StageCopy(file.source, file.target, file.executable, &copy, &why, &changed)) {
             staged.emplace_back(&file, std::move(copy));
             continue;
         }
-        Fail(QStringLiteral("Fail to copy %1 to %2! (%3)").arg(file.source.path(), file.target, why));
+        Fail(QStringLiteral("Fail to copy %1 to %2! (%3)").arg(file.fromBytes ? S(kIniFile) : file.source.path(),
+                                                               file.target, why));
         // A medium file changed since the check stops it all: nothing of such a medium is installed.
         if (file.essential || changed) {
             staged.clear();
@@ -826,7 +978,8 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     for (auto& [file, copy] : staged) {
         if (copy.commit())
             continue;
-        Fail(QStringLiteral("Fail to copy %1 to %2! (%2 cannot be written)").arg(file->source.path(), file->target));
+        Fail(QStringLiteral("Fail to copy %1 to %2! (%2 cannot be written)")
+                 .arg(file->fromBytes ? S(kIniFile) : file->source.path(), file->target));
         if (file->essential)
             return false;
         *complete = false;
@@ -882,19 +1035,31 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     return true;
 }
 
-bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind)
+bool UninstallPackage(const SetupConfig& requested, QStringList* leftBehind)
 {
-    if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
-        ReportConfigError(config);
+    if (!requested.error.isEmpty() || requested.installFolder.isEmpty()) {
+        ReportConfigError(requested);
         return false;
     }
     QString why;
-    if (!CheckRemovalRights(config, &why)) {
+    if (const QString layoutError = setupsys::CurrentLayout().error; !layoutError.isEmpty()) {
+        Fail(layoutError);
+        return false;
+    }
+    if (!CheckRemovalRights(requested, &why)) {
         Fail(why);
         return false;
     }
     if (!RegistryUsable())
         return false;
+    // The setup.ini that started the removal only says which installation is meant: what goes is
+    // what the installation's own record names, and only where Setup's uninstall entry for it is.
+    SetupConfig config;
+    if (!RecordedInstallation(requested, &config, &why)) {
+        Fail(QStringLiteral("No installation of %1 by Setup is recorded in %2 (%3). Setup has removed nothing.")
+                 .arg(requested.appName, requested.installFolder, why));
+        return false;
+    }
     if (g_isNT6) {
         RunProgram(HarnockPath(config), {QStringLiteral("-k")});
         setupsys::Hooks().sleep(1000);
@@ -910,7 +1075,15 @@ bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind)
     QStringList left;
     (void)RemoveFilesAndRegistry(config, &left);
     journal.done(QStringLiteral("the program files and the registry values removed"));
-    RemoveShortcuts(config, Store().keyExists(UninstallKey(config)), &left);
+    RemoveShortcuts(config, !left.isEmpty(), &left);
+    // The uninstall entry goes last, once nothing else stays: while anything stays (or a run is
+    // cut short before its end) the removal can be run again and finds its installation.
+    setupsys::RegistryStore store = Store();
+    const QString key = UninstallKey(config);
+    if (!left.isEmpty() && store.keyExists(key))
+        left << QStringLiteral("the registry key %1 (kept so that the removal can be run again)").arg(key);
+    else if (store.keyExists(key) && !store.deleteKey(key))
+        left << QStringLiteral("the registry key %1").arg(key);
     RefreshCaches();
     if (leftBehind)
         *leftBehind = left;
@@ -976,20 +1149,16 @@ bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
         RemoveFileNoting(dir + QLatin1Char('/') + S(kHeartbeatFile), left);
         RemoveFolderNoting(dir, left);
     }
-    for (const int size : kIconSizes)
-        RemoveFileNoting(IconFile(size), left);
+    // Every installation's entries name the same icon: it stays while another one is recorded.
+    if (!OtherInstallationRecorded(config)) {
+        for (const int size : kIconSizes)
+            RemoveFileNoting(IconFile(size), left);
+    }
     for (const char* picture : kBrandingPictures)
         RemoveFileNoting(dest + S(picture), left);
     if (g_isNT6)
         RemoveFileNoting(HarnockPath(config), left);
     setupsys::RegistryStore store = Store();
-    const QString key = UninstallKey(config);
-    // While a file of the program stays, so does its uninstall entry: the removal can be run again
-    // rather than leave a program that nothing lists.
-    if (!left->isEmpty() && store.keyExists(key))
-        *left << QStringLiteral("the registry key %1 (kept so that the removal can be run again)").arg(key);
-    else if (store.keyExists(key) && !store.deleteKey(key))
-        *left << QStringLiteral("the registry key %1").arg(key);
     if (!g_isNT6) {
         const auto run = store.value(RunKey(), config.appName);
         if (run && run->text.startsWith(Quoted(ManagerPath(config))) && !store.deleteValue(RunKey(), config.appName))

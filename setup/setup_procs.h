@@ -50,12 +50,19 @@ struct SetupConfig {
     QString version;          // Version
     int launchAfterSilent = 0;  // LaunchAPInSilentMode
     QString error;            // why the configuration cannot be used; empty when it can
+    bool iniRead = false;     // setup.ini was there: `iniBytes` are its bytes as they were read
+    QByteArray iniBytes;      // what the settings came from, and what an installation keeps as its record
 };
 
-// Reads <sourceFolder>setup.ini (sourceFolder ends with '/'). False, with `error` set, when
-// setup.ini is there but is no regular file or cannot be read, or when APPFolderName,
-// APPFileName or AppName is not one plain file name.
-[[nodiscard]] bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config);
+// Where a setup.ini is read from: the medium (as root: of root, or of the user who started Setup,
+// and writable by nobody else), or an installation's record (of Setup's own user only).
+enum class IniSource { Medium, Record };
+// Reads <sourceFolder>setup.ini (sourceFolder ends with '/') once, through the folder opened
+// without following a link and the file opened in it the same way, checked on the open file by the
+// owners rule of `source`. False, with `error` set, when setup.ini is there but is refused or
+// cannot be read, or when APPFolderName, APPFileName or AppName is not one plain file name.
+[[nodiscard]] bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config,
+                                   IniSource source = IniSource::Medium);
 // True when the names of `config` collide with nothing Setup or the manager makes (a manager
 // named like a picture or "Uninstall", a program named like the uninstall entry, a program folder
 // that is one Setup writes into); else `why` says which. An installation is refused for such a
@@ -95,11 +102,17 @@ struct CheckedMedium {
         bool executable = false;
         bool essential = false;  // a failed copy stops the installation; else it only makes it incomplete
         setupsys::CheckedSource source;
+        bool fromBytes = false;  // written from `bytes` (setup.ini as it was read), not from `source`
+        QByteArray bytes;
     };
     std::vector<File> files;
+    // The install folder holds Setup's own earlier installation: its folders are Setup's to set.
+    bool ownInstallFolder = false;
 };
 // Checks every file of the medium the installation copies (and, as root, the medium's folders)
-// before anything changes, and keeps them open in `checked`. False, reported, when one is refused.
+// before anything changes, and keeps them open in `checked`. The medium folder is opened once
+// and every file below it in its open folder, a link anywhere below it refused; setup.ini is not
+// read again: `config`'s bytes are what is installed. False, reported, when one is refused.
 [[nodiscard]] bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, CheckedMedium* checked);
 // False when the installation had to stop; `complete` false when something it goes on after
 // (the autostart entry, Publisher, DisplayVersion, a picture) failed. Both are reported.
@@ -141,5 +154,7 @@ void LaunchManager(const QString& sourceFolder, const SetupConfig* config);
 QString RegistryBase();  // "HKEY_LOCAL_MACHINE\SOFTWARE\[Wow6432Node\]Microsoft\Windows\CurrentVersion\"
 QString ManagerPath(const SetupConfig& config);
 QString UninstallerPath(const SetupConfig& config);
+// The largest branding picture Setup installs: the manager reads none larger.
+constexpr qint64 kMaxPictureBytes = 8 << 20;
 // How long Setup waits for a running manager to end.
 constexpr int kManagerCloseTimeoutMs = 10000;

@@ -67,93 +67,185 @@ QByteArray StageWith(const QString& dst, bool executable, Fill fill)
     return tmpl;
 }
 
-// Opens `src` as a copy source (see CheckedSource::open): the open descriptor, or -1 with `why`;
-// `checked` gets what the check saw.
-int OpenCopySource(const QString& src, bool trustedSourceOnly, long alsoOwner, QString* why, struct stat* checked)
+QString KindText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+
+// Opens `name` of `dirFd` as a copy source (see CheckedSource::openAt): the open descriptor, or
+// -1 with `why`; `checked` gets what the check saw.
+int OpenCopySource(int dirFd, const QString& name, const QString& shown, bool trustedSourceOnly, long alsoOwner,
+                   qint64 maxBytes, QString* why, struct stat* checked)
 {
     // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
     // a link could publish a file its owner never meant to give away.
-    const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (in < 0) {
-        *why = src + (errno == ELOOP    ? QStringLiteral(" is a symbolic link")
-                      : errno == ENOENT ? QStringLiteral(" is missing")
-                                        : QStringLiteral(" cannot be read"));
-        return -1;
-    }
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = src + QStringLiteral(" is not a regular file");
-        ::close(in);
+    int error = 0;
+    const int in = OpenFileAt(dirFd, name, &st, &error);
+    if (in < 0) {
+        *why = shown + (error == ELOOP    ? QStringLiteral(" is a symbolic link")
+                        : error == ENOENT ? QStringLiteral(" is missing")
+                        : error == EINVAL ? QStringLiteral(" is not a regular file")
+                                          : QStringLiteral(" cannot be read"));
         return -1;
     }
     // What another user owns, that user may rewrite at any time: only root's files (and, where
     // that gives them nothing, those of the user who started the installation) are taken.
-    // (Root is who runs a system installation: its own files are root's.)
-    if (trustedSourceOnly && st.st_uid != 0 && st.st_uid != ::geteuid() &&
-        (alsoOwner < 0 || st.st_uid != static_cast<uid_t>(alsoOwner))) {
-        *why = QStringLiteral("%1 belongs to %2, not to root; a system installation takes only root's files")
-                   .arg(src, OwnerText(st.st_uid));
+    if (!IsTrustedSource(st, shown, trustedSourceOnly, alsoOwner, why)) {
         ::close(in);
         return -1;
     }
-    if (trustedSourceOnly && (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        *why = src + QStringLiteral(" is writable by other users");
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        *why = maxBytes >= (1 << 20) && maxBytes % (1 << 20) == 0
+                   ? QStringLiteral("%1 is larger than %2 MiB").arg(shown).arg(maxBytes >> 20)
+                   : QStringLiteral("%1 is larger than %2 bytes").arg(shown).arg(maxBytes);
         ::close(in);
         return -1;
     }
-    // Reads from a regular file block as they should.
-    (void)::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     *checked = st;
     return in;
 }
 
-QString KindText(platform::ChosenFileKind kind)
+}  // namespace
+
+void UniqueFd::reset(int fd)
 {
-    switch (kind) {
-    case platform::ChosenFileKind::Folder:
-        return QStringLiteral("a folder");
-    case platform::ChosenFileKind::Fifo:
-        return QStringLiteral("a FIFO");
-    case platform::ChosenFileKind::Device:
-        return QStringLiteral("a device");
-    case platform::ChosenFileKind::Socket:
-        return QStringLiteral("a socket");
-    case platform::ChosenFileKind::Missing:
-    case platform::ChosenFileKind::Regular:
-    case platform::ChosenFileKind::Unknown:
-        break;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+int OpenFileAt(int dirFd, const QString& name, struct stat* st, int* error)
+{
+    const int fd = ::openat(dirFd, QFile::encodeName(name).constData(),
+                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
     }
-    return QString();
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        *error = S_ISREG(st->st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    // Reads from a regular file block as they should.
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *error = 0;
+    return fd;
+}
+
+namespace {
+
+// Reads `fd` from its start: at most `maxBytes` (one more tells a file that grew beyond them).
+bool ReadBounded(int fd, qint64 maxBytes, QByteArray* bytes, int* error, bool* tooLarge)
+{
+    *tooLarge = false;
+    bytes->clear();
+    QByteArray out(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, 65536)), Qt::Uninitialized);
+    int64_t got = 0;
+    for (;;) {
+        const int64_t n = platform::ReadUpTo(fd, out.data() + got, out.size() - got, error);
+        if (n < 0)
+            return false;
+        got += n;
+        if (got < out.size() || got > maxBytes)
+            break;
+        out.resize(static_cast<qsizetype>(std::min<int64_t>(maxBytes + 1, 2 * got)));
+    }
+    if (got > maxBytes) {
+        *tooLarge = true;
+        return false;
+    }
+    out.truncate(static_cast<qsizetype>(got));
+    *bytes = std::move(out);
+    return true;
 }
 
 }  // namespace
 
-DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
+DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown, qint64 maxBytes, QByteArray* bytes,
+                            QString* why, struct stat* seen)
 {
-    const platform::WholeRead read = platform::ReadWholeRegularFile(path, maxBytes, bytes);
-    if (read.ok())
-        return DataFileRead::Read;
-    if (read.missing())
-        return DataFileRead::Missing;
+    bytes->clear();
+    struct stat st {};
+    int error = 0;
+    const UniqueFd fd(OpenFileAt(dirFd, name, &st, &error));
+    if (seen)
+        *seen = st;
     QString what;
-    switch (read.status) {
-    case platform::WholeReadStatus::TooLarge:
+    if (!fd.valid()) {
+        if (error == ENOENT)
+            return DataFileRead::Missing;
+        what = error == ELOOP    ? QStringLiteral("it is a symbolic link, which Setup does not follow")
+               : error == EINVAL ? QStringLiteral("it is %1, not a regular file").arg(KindText(st.st_mode))
+                                 : QStringLiteral("it cannot be opened (%1)")
+                                       .arg(QString::fromLocal8Bit(std::strerror(error)));
+    } else if (st.st_size > maxBytes) {
         what = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
-        break;
-    case platform::WholeReadStatus::ReadFailed:
-        what = QStringLiteral("a read failed (%1)").arg(QString::fromLocal8Bit(std::strerror(read.error)));
-        break;
-    case platform::WholeReadStatus::NotRegular:
-    case platform::WholeReadStatus::Read:
-        what = KindText(read.kind).isEmpty()
-                   ? QStringLiteral("it cannot be opened (%1)")
-                         .arg(QString::fromLocal8Bit(std::strerror(read.error != 0 ? read.error : EINVAL)))
-                   : QStringLiteral("it is %1, not a regular file").arg(KindText(read.kind));
-        break;
+    } else {
+        bool tooLarge = false;
+        if (ReadBounded(fd.get(), maxBytes, bytes, &error, &tooLarge))
+            return DataFileRead::Read;
+        what = tooLarge ? QStringLiteral("it is larger than %1 bytes").arg(maxBytes)
+                        : QStringLiteral("a read failed (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
     }
     if (why)
-        *why = QStringLiteral("%1 cannot be read: %2.").arg(path, what);
+        *why = QStringLiteral("%1 cannot be read: %2.").arg(shown, what);
     return DataFileRead::Refused;
+}
+
+DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
+{
+    return ReadDataFileAt(AT_FDCWD, path, path, maxBytes, bytes, why);
+}
+
+bool IsTrustedSource(const struct stat& st, const QString& shown, bool trustedOnly, long alsoOwner, QString* why)
+{
+    if (!trustedOnly)
+        return true;
+    // (Root is who runs a system installation: its own files are root's.)
+    if (st.st_uid != 0 && st.st_uid != ::geteuid() && (alsoOwner < 0 || st.st_uid != static_cast<uid_t>(alsoOwner))) {
+        *why = QStringLiteral("%1 belongs to %2, not to root; a system installation takes only root's files")
+                   .arg(shown, OwnerText(st.st_uid));
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *why = shown + QStringLiteral(" is writable by other users");
+        return false;
+    }
+    return true;
+}
+
+UniqueFd OpenTrustedFolder(int dirFd, const QString& name, const QString& shown, bool trustedOnly, long alsoOwner,
+                           QString* why)
+{
+    // A trailing '/' would make the open follow a link at the name.
+    QString clean = name;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    UniqueFd fd(::openat(dirFd, QFile::encodeName(clean).constData(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        *why = shown + (errno == ELOOP || errno == ENOTDIR ? QStringLiteral(" is a symbolic link or no folder")
+                        : errno == ENOENT                  ? QStringLiteral(" is missing")
+                                                           : QStringLiteral(" cannot be opened"));
+        return UniqueFd();
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !IsTrustedSource(st, shown, trustedOnly, alsoOwner, why)) {
+        if (why->isEmpty())
+            *why = shown + QStringLiteral(" cannot be opened");
+        return UniqueFd();
+    }
+    return fd;
 }
 
 DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
@@ -202,11 +294,17 @@ void CheckedSource::close()
 
 bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* why, long alsoOwner)
 {
+    return openAt(AT_FDCWD, src, src, trustedSourceOnly, why, alsoOwner);
+}
+
+bool CheckedSource::openAt(int dirFd, const QString& name, const QString& shown, bool trustedSourceOnly, QString* why,
+                           long alsoOwner, qint64 maxBytes)
+{
     QString dummy;
     close();
-    path_ = src;
+    path_ = shown;
     struct stat st {};
-    fd_ = OpenCopySource(src, trustedSourceOnly, alsoOwner, why ? why : &dummy, &st);
+    fd_ = OpenCopySource(dirFd, name, shown, trustedSourceOnly, alsoOwner, maxBytes, why ? why : &dummy, &st);
     if (fd_ < 0)
         return false;
     mode_ = st.st_mode;
@@ -216,6 +314,14 @@ bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* wh
     modified_ = st.st_mtim;
     links_ = st.st_nlink;
     return true;
+}
+
+bool CheckedSource::readAll(qint64 maxBytes, QByteArray* bytes)
+{
+    int error = 0;
+    bool tooLarge = false;
+    return fd_ >= 0 && unchanged() && ::lseek(fd_, 0, SEEK_SET) == 0 &&
+           ReadBounded(fd_, maxBytes, bytes, &error, &tooLarge) && unchanged();
 }
 
 bool CheckedSource::unchanged() const
@@ -346,6 +452,16 @@ bool WriteFileReplacing(const QString& path, const QByteArray& data, bool execut
     return staged.commit();
 }
 
+bool StageBytes(const QByteArray& data, const QString& dst, bool executable, StagedFile* staged)
+{
+    staged->discard();
+    staged->temp_ = StageWith(dst, executable, [&](int fd) {
+        return WriteAll(fd, data.constData(), static_cast<size_t>(data.size()));
+    });
+    staged->target_ = dst;
+    return !staged->temp_.isEmpty();
+}
+
 bool CopyFileReplacing(const QString& src, const QString& dst, bool executable, bool trustedSourceOnly, QString* why)
 {
     CheckedSource source;
@@ -396,25 +512,36 @@ int OpenUserFolder(const QString& clean, uid_t uid, QString* why)
 }
 
 // The bytes of the regular file `name` in the open folder `dirFd` when it belongs to `uid` and
-// holds at most 64 KiB; false otherwise.
-bool ReadOwnedFileAt(int dirFd, const QByteArray& name, uid_t uid, QByteArray* bytes)
+// holds at most `maxBytes`; false otherwise.
+bool ReadOwnedFileAt(int dirFd, const QByteArray& name, uid_t uid, QByteArray* bytes, qint64 maxBytes = 65536)
 {
     struct stat st {};
-    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != uid || st.st_size > 65536)
-        return false;
-    const int in = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    char buf[4096];
-    ssize_t n = 0;
-    while (bytes->size() <= 65536 && (n = ::read(in, buf, sizeof buf)) > 0)
-        bytes->append(buf, static_cast<int>(n));
-    ::close(in);
-    return n == 0;
+    QString why;
+    return ReadDataFileAt(dirFd, QFile::decodeName(name), QString(), maxBytes, bytes, &why, &st) ==
+               DataFileRead::Read &&
+           st.st_uid == uid;
 }
 
 }  // namespace
+
+DataFileRead ReadFileForUser(const QString& dir, const QString& name, uid_t uid, qint64 maxBytes, QByteArray* bytes)
+{
+    bytes->clear();
+    const QString clean = QDir::cleanPath(dir);
+    if (!QDir::isAbsolutePath(clean) || !IsSingleNameComponent(name))
+        return DataFileRead::Missing;
+    QString why;
+    const UniqueFd fd(OpenUserFolder(clean, uid, &why));
+    if (!fd.valid())
+        return DataFileRead::Missing;
+    struct stat st {};
+    const DataFileRead read = ReadDataFileAt(fd.get(), name, clean + QLatin1Char('/') + name, maxBytes, bytes, &why, &st);
+    if (read == DataFileRead::Read && st.st_uid != uid) {
+        bytes->clear();
+        return DataFileRead::Refused;
+    }
+    return read;
+}
 
 bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray& data, mode_t mode, uid_t uid,
                       gid_t gid, const std::function<bool(const QByteArray&)>& mayReplace, QString* why)

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace setupsys {
@@ -19,13 +20,66 @@ enum class DataFileRead {
     Missing,  // nothing of that name (or a link to nothing)
     Refused,  // not a regular file, too large, or unreadable: `why` says which
 };
-// Reads `path` as the manager reads the files of its folder: opened without blocking (a FIFO or
-// a device in its place never holds Setup), a regular file only (links are followed), at most
-// `maxBytes`. `why` gets a sentence for the user that names the file.
+// The one way Setup opens a file it reads (a file of the medium, setup.ini, a text table, the
+// registry store, a desktop entry, a marker, a pid file, user-dirs.dirs): `name` below the open
+// folder `dirFd` (AT_FDCWD: `name` is a path) with O_NOFOLLOW, O_NONBLOCK and O_NOCTTY, so a link
+// in its place is refused and a FIFO or a device never holds Setup or becomes its terminal, and
+// checked with fstat on that very descriptor: the descriptor of a regular file, `st` what fstat
+// saw; -1 with `error` (errno; EINVAL for no regular file, `st` then tells its type).
+int OpenFileAt(int dirFd, const QString& name, struct stat* st, int* error);
+
+// Reads `name` of `dirFd` (as OpenFileAt opens it): a regular file only, at most `maxBytes`, read
+// from the descriptor that was checked. `shown` names the file in `why` (a sentence for the user);
+// `seen` (optional) gets what fstat saw of it.
+[[nodiscard]] DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown, qint64 maxBytes,
+                                          QByteArray* bytes, QString* why, struct stat* seen = nullptr);
+// The same for a path: a link at its last component is refused, links above it are the system's
+// own folders' (a linked /opt) and followed.
 [[nodiscard]] DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
 // The same for a file of the install medium (setup.ini, a language table): `why` also tells the
 // user what to do.
 [[nodiscard]] DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
+
+// A file descriptor closed when the object ends.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// Who may own what a system installation takes: root (or Setup's own user), or the uid `alsoOwner`
+// (-1: nobody else); and nobody but the owner may write it. True when `st` (of `shown`) keeps to
+// that, or when `trustedOnly` is false; else `why` names it and its owner.
+[[nodiscard]] bool IsTrustedSource(const struct stat& st, const QString& shown, bool trustedOnly, long alsoOwner,
+                                   QString* why);
+
+// Opens the folder `name` below `dirFd` (AT_FDCWD: `name` is a path) without following a link at
+// its name, and checks it on the open handle as IsTrustedSource does. The descriptor, or an
+// invalid one with `why`, which names `shown`.
+[[nodiscard]] UniqueFd OpenTrustedFolder(int dirFd, const QString& name, const QString& shown, bool trustedOnly,
+                                         long alsoOwner, QString* why);
 
 // A copy source opened once and checked on the open file: what is copied from it is what was
 // checked, whatever is done to its name meanwhile. Not followed through a link, never blocking
@@ -43,6 +97,12 @@ public:
     // Opens and checks `src`; false, with `why` (optional), when it is refused. With
     // `trustedSourceOnly` the file must belong to root or to the uid `alsoOwner` (-1: none).
     [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr, long alsoOwner = -1);
+    // Opens `name` of the open folder `dirFd` the same way (a link in its place is refused), at
+    // most `maxBytes` (-1: any size); `shown` is its path for the messages.
+    [[nodiscard]] bool openAt(int dirFd, const QString& name, const QString& shown, bool trustedSourceOnly,
+                              QString* why, long alsoOwner = -1, qint64 maxBytes = -1);
+    // Reads the whole checked file (at most `maxBytes`) from its descriptor.
+    [[nodiscard]] bool readAll(qint64 maxBytes, QByteArray* bytes);
     void close();
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     [[nodiscard]] const QString& path() const { return path_; }
@@ -81,6 +141,7 @@ private:
     friend bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
                           QString* why, bool* changed);
     friend bool WriteFileReplacing(const QString& path, const QByteArray& data, bool executable);
+    friend bool StageBytes(const QByteArray& data, const QString& dst, bool executable, StagedFile* staged);
     QByteArray temp_;  // empty: nothing staged
     QString target_;
 };
@@ -92,6 +153,9 @@ private:
 // (optional) gets the reason of a failure.
 [[nodiscard]] bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
                              QString* why = nullptr, bool* changed = nullptr);
+
+// Writes `data` beside `dst` into `staged` as StageCopy does; false when it cannot be written.
+[[nodiscard]] bool StageBytes(const QByteArray& data, const QString& dst, bool executable, StagedFile* staged);
 
 // Opens, checks and copies `src` over `dst` in one go (CheckedSource, StageCopy, commit): dst is
 // replaced as a whole or not at all.
@@ -116,6 +180,11 @@ enum class RemoveResult { Missing, Removed, NotOurs, Failed };
 // can be there then); Failed with `why`.
 [[nodiscard]] RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
                                              const std::function<bool(const QByteArray&)>& isOurs, QString* why);
+
+// Reads the file `name` of the user folder `dir` as WriteFileForUser reaches it: a regular file
+// that `uid` owns, at most `maxBytes`. Missing also when the folder cannot be reached that way.
+[[nodiscard]] DataFileRead ReadFileForUser(const QString& dir, const QString& name, uid_t uid, qint64 maxBytes,
+                                           QByteArray* bytes);
 
 // A step of Setup's work at which a run may be cut short: the test of a killed run names the
 // step to die at in QUILLON_SETUP_KILL_AT (counted from 1 over the run); otherwise nothing.

@@ -11,6 +11,18 @@ IniFile::IniFile(const QString& path)
     QByteArray bytes;
     if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return;
+    decode(bytes, path);
+}
+
+IniFile IniFile::fromBytes(const QByteArray& bytes, const QString& path)
+{
+    IniFile ini;
+    ini.decode(bytes, path);
+    return ini;
+}
+
+void IniFile::decode(QByteArray bytes, const QString& path)
+{
     // Windows editors save UTF-16 with a byte order mark as "Unicode": read as such.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const bool little = bytes.startsWith("\xFF\xFE");

@@ -24,6 +24,9 @@ public:
     // profile and `error()`.
     explicit IniFile(const QString& path);
     static IniFile fromText(const QString& text);
+    // The profile of a file's bytes as the constructor reads them (UTF-8 or UTF-16 with its byte
+    // order mark); `path` names the file in `error()`.
+    static IniFile fromBytes(const QByteArray& bytes, const QString& path);
 
     // The value, cut to kMaxValueLength characters; `def` when the key is missing.
     [[nodiscard]] QString readString(const QString& section, const QString& key,
@@ -43,6 +46,7 @@ private:
         QString value;
     };
     void parse(const QString& text);
+    void decode(QByteArray bytes, const QString& path);
     const Entry* find(const QString& section, const QString& key) const;
     QVector<Entry> entries_;
     QString error_;

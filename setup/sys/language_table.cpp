@@ -17,6 +17,15 @@ bool LanguageTable::load(const QString& path)
     QByteArray bytes;
     if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
         return false;
+    return loadBytes(bytes, path);
+}
+
+bool LanguageTable::loadBytes(const QByteArray& bytes, const QString& path)
+{
+    strings_.clear();
+    path_.clear();
+    language_.clear();
+    error_.clear();
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())

@@ -17,6 +17,8 @@ public:
     // ReadDataFile reads it; one that is there but is no regular file, is larger than
     // kMaxFileSize or cannot be read also sets `error()`.
     [[nodiscard]] bool load(const QString& path);
+    // The table of bytes already read from `path` (false for a malformed one).
+    [[nodiscard]] bool loadBytes(const QByteArray& bytes, const QString& path);
     // Why the last load refused its file (a sentence for the user that names it); empty when the
     // file was read, is missing or merely malformed.
     [[nodiscard]] const QString& error() const { return error_; }

@@ -25,6 +25,16 @@ QString ProcExecutable(pid_t pid)
     return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
 }
 
+bool ProcExecutableId(pid_t pid, dev_t* dev, ino_t* ino)
+{
+    struct stat st {};
+    if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLatin1().constData(), &st) != 0)
+        return false;
+    *dev = st.st_dev;
+    *ino = st.st_ino;
+    return true;
+}
+
 bool ProcTerminate(pid_t pid)
 {
     return ::kill(pid, SIGTERM) == 0;
@@ -107,53 +117,71 @@ long long ProcStartTime(pid_t pid)
     return ok ? ticks : -1;
 }
 
-// True when `dir` is a real folder (no link) of `uid` that nobody else may write: only such a
-// folder's pid file and marker are the manager's.
-bool TrustedRuntimeDir(const QString& dir, long uid)
+// `dir` opened when it is a real folder (no link) of `uid` that nobody else may write: only such
+// a folder's pid file and marker are the manager's. Invalid otherwise.
+UniqueFd OpenRuntimeDir(const QString& dir, long uid)
 {
+    UniqueFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    return uid >= 0 && ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == static_cast<uid_t>(uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (uid < 0 || !fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_uid != static_cast<uid_t>(uid) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return UniqueFd();
+    return fd;
 }
 
-// The pid of the pid file, or 0.
-pid_t ReadPid(const QString& file)
+// The pid the pid file in the open runtime folder names, or 0.
+pid_t ReadPid(int dirFd)
 {
-    // Never blocking on a FIFO in its place.
+    // Never blocking on a FIFO in its place, never through a link.
     QByteArray bytes;
     QString why;
-    if (ReadDataFile(file, 32, &bytes, &why) != DataFileRead::Read)
+    if (ReadDataFileAt(dirFd, QStringLiteral("manager.pid"), QString(), 32, &bytes, &why) != DataFileRead::Read)
         return 0;
     bool ok = false;
     const qlonglong pid = QString::fromLatin1(bytes).trimmed().toLongLong(&ok);
     return ok && pid > 1 && pid < 0x7fffffff ? static_cast<pid_t>(pid) : 0;
 }
 
-bool IsManager(pid_t pid, const QString& managerPath)
+// The file that the installed manager is, by device and inode.
+struct ManagerId {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+ManagerId IdOfManager(const QString& managerPath)
 {
-    QString exe = Processes().executable(pid);
-    // A manager file replaced while the program ran shows as "<path> (deleted)".
-    if (exe.endsWith(QLatin1String(" (deleted)")))
-        exe.chop(10);
-    if (exe.isEmpty() || QFileInfo(exe).fileName() != QFileInfo(managerPath).fileName())
-        return false;
-    // The system reports the executable with every link resolved; the install folder may go
-    // through one (/opt or the home on another volume), so both sides are resolved.
-    return ResolvedPath(exe) == ResolvedPath(managerPath);
+    ManagerId id;
+    struct stat st {};
+    // The install folder may go through a link of the system's (/opt on another volume).
+    if (::stat(QFile::encodeName(managerPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        id = {true, st.st_dev, st.st_ino};
+    }
+    return id;
+}
+
+bool IsManager(pid_t pid, const ManagerId& manager)
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    return manager.known && Processes().executableId(pid, &dev, &ino) && dev == manager.dev && ino == manager.ino;
 }
 
 // Whether the "flashing" marker of the runtime folder `runtimeDir` of user `uid` stands for a
-// flash of the manager `managerPath` (see the header). A stale one is said and, in a folder of
+// flash of the manager `manager` (see the header). A stale one is said and, in a folder of
 // Setup's own user, removed.
-bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const QString& managerPath)
+bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const ManagerId& manager)
 {
     const QString marker = runtimeDir + QStringLiteral("/flashing");
-    QFileInfo info(marker);
-    if ((!info.exists() && !info.isSymLink()) || !TrustedRuntimeDir(runtimeDir, uid))
+    const UniqueFd dir = OpenRuntimeDir(runtimeDir, uid);
+    struct stat st {};
+    if (!dir.valid() || ::fstatat(dir.get(), "flashing", &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
+    Hooks().step("marker found");
     QByteArray bytes;
     QString why;
-    const bool read = !info.isSymLink() && ReadDataFile(marker, 4096, &bytes, &why) == DataFileRead::Read;
+    const bool read = ReadDataFileAt(dir.get(), QStringLiteral("flashing"), marker, 4096, &bytes, &why) ==
+                      DataFileRead::Read;
     pid_t writer = 0;
     bool hasStart = false;
     long long start = -1;
@@ -179,13 +207,13 @@ bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const QString& manag
     // An older manager's marker without an id counts while a manager runs (the caller found one).
     if (valid && writer == 0)
         return true;
-    if (valid && IsManager(writer, managerPath) && (!hasStart || Processes().startTime(writer) == start))
+    if (valid && IsManager(writer, manager) && (!hasStart || Processes().startTime(writer) == start))
         return true;
     const bool own = uid == static_cast<long>(::geteuid());
     std::fprintf(stderr, "Setup: the firmware marker %s is stale (its process no longer runs the manager)%s\n",
                  qPrintable(QDir::toNativeSeparators(marker)), own ? "; it is removed" : "");
     if (own)
-        QFile::remove(marker);
+        (void)::unlinkat(dir.get(), "flashing", 0);
     return false;
 }
 
@@ -201,13 +229,15 @@ QString ManagerRuntimeDir()
 
 ProcessTable& Processes()
 {
-    static ProcessTable table{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs, ProcOwner, ProcStartTime};
+    static ProcessTable table{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,
+                              ProcRuntimeDirs, ProcOwner,        ProcStartTime};
     return table;
 }
 
 void ResetProcesses()
 {
-    Processes() = ProcessTable{ProcExecutable, ProcTerminate, ProcAll, ProcRuntimeDirs, ProcOwner, ProcStartTime};
+    Processes() = ProcessTable{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,
+                               ProcRuntimeDirs, ProcOwner,        ProcStartTime};
 }
 
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs)
@@ -216,19 +246,21 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
     bool flashes = false;
     // Setup's own runtime folder counts only when it is a real folder of its own user's.
     const long self = static_cast<long>(::geteuid());
-    const pid_t own = TrustedRuntimeDir(runtimeDir, self) ? ReadPid(runtimeDir + QStringLiteral("/manager.pid")) : 0;
-    if (own != 0 && IsManager(own, managerPath)) {
+    const ManagerId manager = IdOfManager(managerPath);
+    const UniqueFd ownDir = OpenRuntimeDir(runtimeDir, self);
+    const pid_t own = ownDir.valid() ? ReadPid(ownDir.get()) : 0;
+    if (own != 0 && IsManager(own, manager)) {
         managers.push_back(own);
-        flashes = MarkerHoldsAFlash(runtimeDir, self, managerPath);
+        flashes = MarkerHoldsAFlash(runtimeDir, self, manager);
     }
     for (const pid_t pid : Processes().allProcesses()) {
-        if (pid == own || !IsManager(pid, managerPath))
+        if (pid == own || !IsManager(pid, manager))
             continue;
         managers.push_back(pid);
         // Each manager's folders count only when they are its own user's.
         const long owner = Processes().ownerUid(pid);
         for (const QString& dir : Processes().runtimeDirs(pid))
-            flashes = MarkerHoldsAFlash(dir, owner, managerPath) || flashes;
+            flashes = MarkerHoldsAFlash(dir, owner, manager) || flashes;
     }
     if (managers.empty())
         return CloseManagerResult::NotRunning;

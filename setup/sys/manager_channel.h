@@ -14,10 +14,12 @@
 //     stale: said, and removed when the folder is Setup's own user's.
 //   - Both files count only in a real folder (no link) owned by the manager's uid (Setup's own
 //     for its own runtime folder) and writable by nobody else: a folder another user made at
-//     that name is never read.
+//     that name is never read. They are opened in that open folder without following a link
+//     and read only when fstat shows a small regular file.
 //   - On SIGTERM the manager ends as when its window is closed for good: it saves what it
 //     keeps and quits. If a flash is running it finishes the flash first.
-// Setup signals only a process whose executable is the manager file of the install folder,
+// Setup signals only a process whose executable is the manager file of the install folder (the
+// same file, known by its device and inode),
 // never one while "flashing" exists, and waits for it to end up to a time-out. Managers run by
 // other users (a system installation serves them all) have no pid file in Setup's own runtime
 // folder: they are found in the process table by their executable, and their own runtime folders
@@ -51,6 +53,10 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
 struct ProcessTable {
     // The executable of a live process ("" when there is none or it is a zombie).
     QString (*executable)(pid_t pid);
+    // The device and inode of the file a live process runs (stat of /proc/<pid>/exe, which holds
+    // for a file removed meanwhile too); false when there is no such process. A process is the
+    // manager when these are the installed manager's, whatever its path string says.
+    bool (*executableId)(pid_t pid, dev_t* dev, ino_t* ino);
     bool (*sendTerminate)(pid_t pid);
     // Every live process id.
     std::vector<pid_t> (*allProcesses)();

@@ -37,6 +37,8 @@ struct SystemHooks {
     std::function<uid_t()> effectiveUid;
     // The home folder of user `uid` ("" when there is no such user).
     std::function<QString(uid_t uid)> userHome;
+    // A named step of the work (tests act there: replace a file between two steps); nothing.
+    std::function<void(const char* step)> step;
     // Operating-system identity; Linux is neither a 32-bit process on a 64-bit Windows nor NT 6.
     OsVersion osVersion;
     bool wow64Process = false;
@@ -59,8 +61,13 @@ void ResetHooks();
 // ~/Desktop). A system install started through sudo or pkexec (SUDO_UID, PKEXEC_UID) puts the
 // launcher on the desktop of the user who started it: the one of that user's user-dirs.dirs, else
 // <their home>/Desktop, and the launcher belongs to that user (`desktopOwner`).
-// <root> is empty unless QUILLON_SETUP_ROOT names a folder (tests and demos).
+// <root> is empty unless QUILLON_SETUP_ROOT names a folder (tests and demos); a system install
+// honours it only for a folder of root's that nobody else may write, nor any folder above it
+// (one with the sticky bit, such as /tmp, aside), and then finds users' homes below it too.
+// A system install takes no folder from the environment: the homes of root and of the invoking
+// user are those of the user database, and their files are reached as WriteFileForUser does.
 struct SystemLayout {
+    QString error;  // why Setup cannot work with these folders; empty when it can
     bool systemInstall = false;
     QString installBase;
     QString menuDir;

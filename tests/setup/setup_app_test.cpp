@@ -394,16 +394,21 @@ TEST_F(StartUp, AFifoForItsFilesEndsSetupAtOnceAndChangesNothing)
             wizardRuns.clear();
             CSetupApp::Options o = Options(args);
             o.locales = {QLatin1String(f.locale)};
-            // Only the removal without a window reads no language table; it removes nothing here.
+            // Only the removal without a window reads no language table; with nothing installed
+            // it removes nothing and says so.
             const bool read = QLatin1String(f.file) == QLatin1String("setup.ini") || args.size() != 2;
             {
                 FifoWatchdog watchdog({fifo});
                 CSetupApp app;
-                EXPECT_EQ(app.InitInstance(o), read ? CSetupApp::kExitFailed : CSetupApp::kExitOk);
+                EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitFailed);
                 EXPECT_FALSE(watchdog.fired()) << "Setup blocked in the open of the FIFO";
             }
             EXPECT_TRUE(wizardRuns.empty());
-            if (read) {
+            if (!read) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_TRUE(boxes[0].second.contains(QLatin1String("Setup has removed nothing")))
+                    << boxes[0].second.toStdString();
+            } else {
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_TRUE(boxes[0].second.contains(fifo)) << boxes[0].second.toStdString();
                 EXPECT_TRUE(boxes[0].second.contains(QLatin1String("FIFO")) ||

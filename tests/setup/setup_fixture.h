@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -115,10 +116,21 @@ protected:
         };
         h.sleep = [this](int ms) { slept += ms; };
         h.effectiveUid = [this] { return uid; };
-        h.userHome = [this](uid_t) { return tmp.path() + QStringLiteral("/invoker"); };
+        // The user who runs the tests has the test's home; any other user the invoker's.
+        h.userHome = [this](uid_t user) { return user == ::getuid() ? home : tmp.path() + QStringLiteral("/invoker"); };
         h.osVersion = {};
         h.wow64Process = false;
         setupsys::Processes().executable = [](pid_t) { return QString(); };
+        // A process runs the file its executable's path names now.
+        setupsys::Processes().executableId = [](pid_t pid, dev_t* dev, ino_t* ino) {
+            struct stat st {};
+            const QString exe = setupsys::Processes().executable(pid);
+            if (exe.isEmpty() || ::stat(QFile::encodeName(exe).constData(), &st) != 0)
+                return false;
+            *dev = st.st_dev;
+            *ino = st.st_ino;
+            return true;
+        };
         setupsys::Processes().sendTerminate = [](pid_t) { return false; };
         setupsys::Processes().allProcesses = [] { return std::vector<pid_t>(); };
         setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList(); };
@@ -182,6 +194,16 @@ protected:
         Write(medium + QStringLiteral("Application/Harnock"), "#!/bin/sh\necho \"$@\" >> \"$HARNOCK_LOG\"\n", true);
     }
 
+    // An empty root folder and a medium as SetUp made them.
+    void FreshRootAndMedium()
+    {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+        QDir().mkpath(medium + QStringLiteral("Application"));
+        MakeMedium();
+    }
+
     // Every file and link below `dir`, relative to it, with the medium and tmp files left out.
     static std::set<std::string> Tree(const QString& dir)
     {
@@ -211,8 +233,10 @@ protected:
     bool Install()
     {
         SetupConfig c;
-        if (!ReadSetupConfig(medium, &c))
+        if (!ReadSetupConfig(medium, &c)) {
+            ReportConfigError(c);
             return false;
+        }
         return InstallPackage(medium, c);
     }
     bool Uninstall()

@@ -25,6 +25,11 @@ protected:
         SetupMachine::SetUp();
         // The child installs as who really runs it: for the whole system as root, else per user.
         uid = ::geteuid();
+        UseRealSetup();
+    }
+    // The medium's Setup is the real program.
+    void UseRealSetup()
+    {
         QFile::remove(medium + QStringLiteral("Setup"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(SETUP_PROGRAM), medium + QStringLiteral("Setup")));
         ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("Setup"), QFile::Permissions(0x7755)));
@@ -75,13 +80,13 @@ TEST_F(SetupProgram, AFifoForItsFilesEndsItAtOnce)
             const std::set<std::string> homeBefore = Entries(home);
             const bool ini = QLatin1String(file) == QLatin1String("setup.ini");
             const Run run = RunSetup(medium + QStringLiteral("Setup"), args);
-            // The removal without a window needs no language table, and here finds nothing to remove.
-            if (ini || args.size() == 1) {
-                EXPECT_EQ(run.exitCode, 1) << run.err;
+            // The removal without a window needs no language table, and here finds nothing to
+            // remove: it says so and fails.
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            if (ini || args.size() == 1)
                 EXPECT_NE(run.err.find(fifo.toStdString()), std::string::npos) << run.err;
-            } else {
-                EXPECT_EQ(run.exitCode, 0) << run.err;
-            }
+            else
+                EXPECT_NE(run.err.find("Setup has removed nothing"), std::string::npos) << run.err;
             EXPECT_FALSE(QFileInfo::exists(installDir()));
             EXPECT_EQ(Entries(home), homeBefore);
             ASSERT_TRUE(QFile::remove(fifo));
@@ -141,7 +146,8 @@ TEST_F(SetupProgram, ARemovalThatLeavesSomethingNamesItAndFails)
         // Found before anything is removed: named, and nothing goes.
         {"program folder", installDir(), installDir(), true},
         {"registry folder", registryDir, registryDir, true},
-        {"autostart folder", autostart, autostart + QStringLiteral("/Vexmoor Stavenor.desktop"), false},
+        // Anything that stays keeps the uninstall entry, so that the removal can be run again.
+        {"autostart folder", autostart, autostart + QStringLiteral("/Vexmoor Stavenor.desktop"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +271,115 @@ TEST_F(SetupProgram, AKilledRunIsRepairedAndToldByTheNext)
         EXPECT_FALSE(QFileInfo::exists(journal));
     }
     EXPECT_GT(kills, 20);
+}
+
+// Every regular file below `dir` whose bytes hold `secret`.
+QStringList FilesHolding(const QString& dir, const QByteArray& secret)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).isSymLink() && SetupMachine::Read(path).contains(secret))
+            out << path;
+    }
+    return out;
+}
+
+// Root running Setup through sudo with what the invoking user controls: a medium in their own
+// folder with a link at one of its levels to files only root may read, their environment (a
+// data folder that is a link), a moved root folder of theirs, a medium that names another
+// product's folder for a removal. Each run refuses or keeps to what Setup installed: nothing
+// only root could read is installed, nothing outside the user's own folders and Setup's own
+// installation is removed, and a refusal names what it refused.
+TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: these are root's runs for another user";
+    const QByteArray secretBytes = "root's secret 5f1c";
+    const QString vault = tmp.path() + QStringLiteral("/vault");  // only root may read it
+    Write(vault + QStringLiteral("/secret.key"), "#!/bin/sh\n# " + secretBytes + "\n", true);
+    Write(vault + QStringLiteral("/secret.ini"), "[Customized_Setting]\nAPPFileName=secret.key\n; " + secretBytes + "\n");
+    Write(vault + QStringLiteral("/center.gif"), secretBytes);
+    for (const char* f : {"/secret.key", "/secret.ini", "/center.gif"})
+        ASSERT_TRUE(QFile::setPermissions(vault + QLatin1String(f), QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(vault, QFile::ReadOwner | QFile::ExeOwner));
+    const QString app = medium + QStringLiteral("Application");
+    const QString setup = medium + QStringLiteral("Setup");
+    const QString other = root + QStringLiteral("/opt/otherprod");
+    const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
+    const auto theirs = [](const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 4242, 4242), 0); };
+    const auto relink = [](const QString& target, const QString& link) {
+        QFile::remove(link);
+        QDir(link).removeRecursively();
+        ASSERT_TRUE(QFile::link(target, link));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QStringList args;
+        int exitCode;
+        const char* says;        // in standard error; nullptr: nothing asked
+        std::function<void()> check;
+    } cases[] = {
+        {"a medium of theirs (control)", [] {}, {QStringLiteral("s")}, 0, nullptr, [] {}},
+        {"their Application folder a link", [&] { relink(vault, app); }, {QStringLiteral("s")}, 1, "symbolic link",
+         [] {}},
+        {"their picture a link", [&] { relink(vault + QStringLiteral("/center.gif"), app + QStringLiteral("/center.gif")); },
+         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"their setup.ini a link", [&] { relink(vault + QStringLiteral("/secret.ini"), medium + QStringLiteral("setup.ini")); },
+         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"the manager a link", [&] { relink(vault + QStringLiteral("/secret.key"), app + QStringLiteral("/Quillon")); },
+         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"a removal with nothing installed naming another product's folder", [&] {
+             Write(other + QStringLiteral("/tool"), "their tool", true);
+             Write(other + QStringLiteral("/center.gif"), "their picture");
+             Write(other + QStringLiteral("/Raidlogo.png"), "their logo");
+             Write(medium + QStringLiteral("setup.ini"), "[Customized_Setting]\nAPPFolderName=otherprod\nAPPFileName=tool\n");
+             theirs(medium + QStringLiteral("setup.ini"));
+         }, {QStringLiteral("delpkg"), QStringLiteral("s")}, 1, "Setup has removed nothing", [&] {
+             for (const char* f : {"/tool", "/center.gif", "/Raidlogo.png"})
+                 EXPECT_TRUE(QFileInfo::exists(other + QLatin1String(f))) << f;
+         }},
+        {"their root folder for Setup's system folders", [&] { theirs(root); }, {QStringLiteral("s")}, 1, "is not used",
+         [&] { EXPECT_TRUE(Entries(root).empty()); }},
+    };
+    qputenv("SUDO_UID", "4242");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshRootAndMedium();
+        UseRealSetup();
+        // The medium lies in their folder: its folders and setup.ini are theirs, its programs
+        // root's copies.
+        for (const QString& mine : {QDir::cleanPath(medium), app, medium + QStringLiteral("setup.ini")})
+            theirs(mine);
+        c.make();
+        const Run run = RunSetup(setup, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.says) {
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+        EXPECT_TRUE(FilesHolding(root, secretBytes).isEmpty()) << FilesHolding(root, secretBytes).join(' ').toStdString();
+        c.check();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        } else if (QLatin1String(c.what).contains(QLatin1String("link"))) {
+            EXPECT_FALSE(QFileInfo::exists(installDir()));
+        }
+        ASSERT_EQ(::lchown(QFile::encodeName(root).constData(), 0, 0), 0);
+    }
+    // Their HOME kept through sudo, with their data folder a link to a folder of another's: the
+    // removal deletes no heartbeat there.
+    FreshRootAndMedium();
+    UseRealSetup();
+    Write(elsewhere + QStringLiteral("/Cfg.vx"), "another's heartbeat");
+    QDir().mkpath(home + QStringLiteral("/.local/share"));
+    ASSERT_TRUE(QFile::link(elsewhere, home + QStringLiteral("/.local/share/Quillon")));
+    ASSERT_EQ(RunSetup(setup, {QStringLiteral("s")}).exitCode, 0);
+    const Run removal = RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/Cfg.vx")));
+    qunsetenv("SUDO_UID");
 }
 
 // A display that is named but answers nobody ends the wizard with the documented exit code 2 and

@@ -245,10 +245,12 @@ TEST_F(Installing, NamesThatCollideWithSetupsOwnAreRefusedBeforeAnythingChanges)
         EXPECT_EQ(boxes[0].second, why);
         EXPECT_EQ(Entries(root), rootBefore);
         EXPECT_EQ(Entries(home), homeBefore);
-        // What an earlier Setup installed under such a name can still be removed.
+        // A removal is not refused for such a name; with nothing recorded it removes nothing.
         boxes.clear();
-        EXPECT_TRUE(UninstallPackage(config));
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(UninstallPackage(config));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].second.contains(QLatin1String("Setup has removed nothing"))) << boxes[0].second.toStdString();
+        EXPECT_EQ(Entries(root), rootBefore);
     }
 }
 
@@ -399,7 +401,8 @@ TEST_F(Installing, RunningManagerIsClosedButNeverWhileItFlashes)
 TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
 {
     const QString rt = tmp.path() + QStringLiteral("/rt");
-    const QString manager = QStringLiteral("/opt/KRC7X/Quillon");
+    const QString manager = tmp.path() + QStringLiteral("/opt/KRC7X/Quillon");
+    Write(manager, "#!/bin/sh\n", true);
     static QString exe;
     static int signalCount;
     // Only process 4242 runs (an id above any pid_max names none).
@@ -422,7 +425,8 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
         {"4242", "/opt/KRC7X/Quillon", "4242\n", R::Flashing, 0, true},
         // The marker's process has ended: no flash, the marker goes and the manager is asked to end.
         {"4242", "/opt/KRC7X/Quillon", "2147483000\n", R::StillRunning, 1, false},
-        {"4242", "/opt/KRC7X/Quillon (deleted)", nullptr, R::StillRunning, 1, false},
+        // Only the installed file itself is the manager, whatever a path's text says.
+        {"4242", "/opt/KRC7X/Quillon (deleted)", nullptr, R::NotRunning, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.exe) + " / " + (c.marker != nullptr ? c.marker : "no marker"));
@@ -432,7 +436,7 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
             Write(rt + QStringLiteral("/manager.pid"), c.pidFile);
         if (c.marker != nullptr)
             Write(rt + QStringLiteral("/flashing"), c.marker);
-        exe = QString::fromLatin1(c.exe);
+        exe = QString::fromLatin1(c.exe).replace(QStringLiteral("/opt/"), tmp.path() + QStringLiteral("/opt/"));
         signalCount = 0;
         slept = 0;
         EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 3000), c.want);
@@ -450,11 +454,13 @@ TEST_F(Installing, OnlyTheManagersOwnMarkerInItsOwnFolderIsAFlash)
 {
     const QString rt = tmp.path() + QStringLiteral("/rt");
     const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
-    const QString manager = QStringLiteral("/opt/KRC7X/Quillon");
+    static QString manager;
+    manager = tmp.path() + QStringLiteral("/opt/KRC7X/Quillon");
+    Write(manager, "#!/bin/sh\n", true);
     static int signalCount;
     // 4242 runs the manager (started at tick 500), 4243 a shell.
     setupsys::Processes().executable = [](pid_t pid) {
-        return pid == 4242 ? QStringLiteral("/opt/KRC7X/Quillon") : pid == 4243 ? QStringLiteral("/usr/bin/bash") : QString();
+        return pid == 4242 ? manager : pid == 4243 ? QStringLiteral("/usr/bin/bash") : QString();
     };
     setupsys::Processes().startTime = [](pid_t pid) { return pid == 4242 ? 500LL : pid == 4243 ? 7LL : -1LL; };
     setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
@@ -524,9 +530,12 @@ TEST_F(Installing, APidFileThatIsAFifoNamesNoManager)
     QDir().mkpath(rt);
     const QString pidFile = rt + QStringLiteral("/manager.pid");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pidFile).constData(), 0644), 0);
-    setupsys::Processes().executable = [](pid_t) { return QStringLiteral("/opt/KRC7X/Quillon"); };
+    static QString manager;
+    manager = tmp.path() + QStringLiteral("/opt/KRC7X/Quillon");
+    Write(manager, "#!/bin/sh\n", true);
+    setupsys::Processes().executable = [](pid_t) { return manager; };
     FifoWatchdog watchdog({pidFile});
-    EXPECT_EQ(setupsys::CloseRunningManager(rt, QStringLiteral("/opt/KRC7X/Quillon"), 1000),
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 1000),
               setupsys::CloseManagerResult::NotRunning);
     EXPECT_FALSE(watchdog.fired());
 }

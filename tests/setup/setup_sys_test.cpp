@@ -220,9 +220,14 @@ TEST(DataFiles, OnlyRegularFilesOfABoundedSizeAreRead)
     } cases[] = {
         {"missing", [] {}, ""},
         {"regular", [&] { SetupMachine::Write(path, "[s]\nk=v\n"); }, ""},
-        {"fifo", [&] { QFile::link(fifo, path); }, "a FIFO, not a regular file"},
+        {"fifo", [&] { ::mkfifo(QFile::encodeName(path).constData(), 0644); }, "a FIFO, not a regular file"},
         {"folder", [&] { QDir().mkpath(path); }, "a folder, not a regular file"},
-        {"device", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, "a device, not a regular file"},
+        // A link is refused whatever it names: never opened through, so no device or FIFO is.
+        {"link to a fifo", [&] { QFile::link(fifo, path); }, "symbolic link"},
+        {"link to a device", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, "symbolic link"},
+        {"link to a regular file", [&] { QFile::link(tmp.path() + QStringLiteral("/fifo-less"), path);
+                                         SetupMachine::Write(tmp.path() + QStringLiteral("/fifo-less"), "[s]\nk=v\n"); },
+         "symbolic link"},
         {"too large", [&] { SetupMachine::Write(path, QByteArray((4 << 20) + 1, 'x')); }, "larger than"},
     };
     for (const auto& c : cases) {
@@ -230,7 +235,7 @@ TEST(DataFiles, OnlyRegularFilesOfABoundedSizeAreRead)
         QFile::remove(path);
         QDir().rmdir(path);
         c.plant();
-        FifoWatchdog watchdog({fifo});
+        FifoWatchdog watchdog({fifo, path});
         const IniFile ini(path);
         setupsys::LanguageTable table;
         EXPECT_FALSE(table.load(path));

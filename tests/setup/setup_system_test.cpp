@@ -204,6 +204,9 @@ TEST_F(SystemInstall, ARefusedMediumFileChangesNothing)
         {"picture that is a dangling link",
          [&] { QFile::link(tmp.path() + QStringLiteral("/gone"), app + QStringLiteral("aboutTitle.bmp")); },
          "symbolic link"},
+        {"picture larger than the manager reads",
+         [&] { ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), (8 << 20) + 1), 0); },
+         "center.gif is larger than 8 MiB"},
         {"picture writable by others",
          [&] { QFile::setPermissions(app + QStringLiteral("Raidlogo.png"), QFile::Permissions(0x6666)); },
          "writable by other users"},
@@ -285,32 +288,20 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
              ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), 2), 0);
          }, false},
     };
-    const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
-    static QString exe;
-    static bool alive;
     static std::function<void()> swap;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(root).removeRecursively();
-        QDir().mkpath(root);
-        ASSERT_TRUE(QDir(medium).removeRecursively());
-        QDir().mkpath(app);
-        MakeMedium();
+        FreshRootAndMedium();
         std::map<QString, QByteArray> checked;
         for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
                                  app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
             checked[f] = Read(f);
-        // A manager runs; the change happens while Setup waits for it to end.
-        Write(rt + QStringLiteral("/manager.pid"), "4242\n");
-        exe = installDir() + QStringLiteral("/Quillon");
-        alive = true;
+        // The change happens after the check, before the copy (where Setup waits for running
+        // managers to end).
         swap = c.swap;
-        setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
-        setupsys::Processes().sendTerminate = [](pid_t) { return true; };
-        setupsys::Hooks().sleep = [](int) {
-            if (alive)
+        setupsys::Hooks().step = [](const char* step) {
+            if (std::string(step) == "medium checked")
                 swap();
-            alive = false;
         };
         boxes.clear();
         EXPECT_EQ(Install(), c.installs) << AllBoxes();
@@ -666,8 +657,13 @@ TEST_F(OtherUsersManager, RealRuntimeFoldersComeFromTheProcessEnvironment)
 
 TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the invoking user's folders were not checked";
     const QString invoker = tmp.path() + QStringLiteral("/invoker");
     Write(invoker + QStringLiteral("/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    // That user's own file in their own folder: Setup reads no other there.
+    for (const char* mine : {"/.config", "/.config/user-dirs.dirs"})
+        ASSERT_EQ(::chown(QFile::encodeName(invoker + QLatin1String(mine)).constData(), 1000, 1000), 0);
     QDir().mkpath(invoker + QStringLiteral("/Schreibtisch"));
     const struct {
         const char* variable;
@@ -691,12 +687,14 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
         const QString dirs = invoker + QStringLiteral("/.config/user-dirs.dirs");
         const QByteArray original = Read(dirs);
         MakeFifo(dirs);
+        ASSERT_EQ(::chown(QFile::encodeName(dirs).constData(), 1000, 1000), 0);
         qputenv("SUDO_UID", "1000");
         FifoWatchdog watchdog({dirs});
         EXPECT_EQ(setupsys::CurrentLayout().desktopDir, invoker + QStringLiteral("/Desktop"));
         EXPECT_FALSE(watchdog.fired());
         QFile::remove(dirs);
         Write(dirs, original);
+        ASSERT_EQ(::chown(QFile::encodeName(dirs).constData(), 1000, 1000), 0);
     }
     qputenv("SUDO_UID", "1000");
     // The launcher goes only into a folder of that user's.
@@ -766,9 +764,13 @@ TEST_F(SystemInstall, SudoWritesTheLauncherOnlyIntoTheInvokersOwnFolder)
         QDir(invoker).removeRecursively();
         QDir(elsewhere).removeRecursively();
         QDir().mkpath(invoker);
-        if (!c.desktopSetting.isEmpty())
+        if (!c.desktopSetting.isEmpty()) {
             Write(invoker + QStringLiteral("/.config/user-dirs.dirs"),
                   "XDG_DESKTOP_DIR=\"" + c.desktopSetting.toUtf8() + "\"\n");
+            // Their own file in their own folder, as Setup reads that user's files only.
+            own(invoker + QStringLiteral("/.config"), 4242);
+            own(invoker + QStringLiteral("/.config/user-dirs.dirs"), 4242);
+        }
         c.make();
         const std::set<std::string> before = c.watched.isEmpty() ? std::set<std::string>() : Entries(c.watched);
         InstallNotes notes;
@@ -1022,3 +1024,219 @@ TEST_F(SystemInstall, ProgramsStartInTheirFolderWithoutSetupsVariables)
 }
 
 }  // namespace
+
+
+// A process of another user whose file is named like the manager's with " (deleted)", beside a
+// link of that user's to the installed manager, is no manager: Setup neither signals it nor
+// waits for it, and installs at once.
+TEST_F(OtherUsersManager, AProcessNamedLikeTheManagerIsNoManager)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a process as another user";
+    ASSERT_TRUE(Install()) << AllBoxes();
+    const QString theirs = tmp.path() + QStringLiteral("/theirs");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    const QString named = theirs + QStringLiteral("/Quillon (deleted)");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), named));
+    ASSERT_TRUE(QFile::link(installDir() + QStringLiteral("/Quillon"), theirs + QStringLiteral("/Quillon")));
+    for (const QString& mine : {theirs, named})
+        ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), 4242, 4242), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // It ignores SIGTERM, as such a process would to keep Setup waiting.
+        ::signal(SIGTERM, SIG_IGN);
+        const QByteArray path = QFile::encodeName(named);
+        if (::setgid(4242) == 0 && ::setuid(4242) == 0)
+            ::execl(path.constData(), path.constData(), "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    setupsys::ResetProcesses();
+    for (int i = 0; i < 2000 && setupsys::Processes().executable(child) != named; ++i)
+        ::usleep(1000);
+    ASSERT_EQ(setupsys::Processes().executable(child), named);
+    static int signalled;
+    signalled = 0;
+    setupsys::Processes().sendTerminate = [](pid_t pid) { ++signalled; return pid == child && ::kill(pid, SIGTERM) == 0; };
+    slept = 0;
+    boxes.clear();
+    EXPECT_TRUE(Install()) << AllBoxes();
+    EXPECT_EQ(signalled, 0);
+    EXPECT_EQ(slept, 0);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+}
+
+// setup.ini replaced on the medium between two steps of an installation: what is installed and
+// what its record names are the setup.ini that was read, so the removal removes what was
+// installed (the manager), never what another setup.ini names.
+TEST_F(SystemInstall, TheRecordIsTheSetupIniThatWasInstalled)
+{
+    const QString ini = medium + QStringLiteral("setup.ini");
+    const QByteArray original = Read(ini);
+    const QString secret = tmp.path() + QStringLiteral("/secret.ini");
+    Write(secret, "[Customized_Setting]\nAPPFileName=VXRaidEvent.log\n");
+    static std::function<void()> swap;
+    const struct {
+        const char* step;
+        const char* what;
+        std::function<void()> replace;
+    } cases[] = {
+        {"setup.ini read", "other names", [&] { Write(ini, "[Customized_Setting]\nAPPFileName=Other\n"); }},
+        {"setup.ini read", "a link", [&] { QFile::remove(ini); QFile::link(secret, ini); }},
+        {"medium checked", "other names", [&] { Write(ini, "[Customized_Setting]\nAPPFileName=Other\n"); }},
+    };
+    static std::string at;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + ": " + c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        QFile::remove(ini);
+        Write(ini, original);
+        at = c.step;
+        swap = c.replace;
+        setupsys::Hooks().step = [](const char* step) {
+            if (at == step && swap) {
+                swap();
+                swap = nullptr;
+            }
+        };
+        boxes.clear();
+        ASSERT_TRUE(SilentInstall(medium)) << AllBoxes();
+        setupsys::Hooks().step = [](const char*) {};
+        EXPECT_EQ(Read(installDir() + QStringLiteral("/Uninstall/setup.ini")), original);
+        EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        Write(installDir() + QStringLiteral("/VXRaidEvent.log"), "the event log");
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_EQ(Read(installDir() + QStringLiteral("/VXRaidEvent.log")), QByteArray("the event log"));
+    }
+}
+
+// The flashing marker replaced by a link (to a FIFO, to a file that would name a flash) between
+// the check of its folder and its open: Setup neither blocks nor reads through it, the marker is
+// no flash, and the manager is asked to end.
+TEST_F(SystemInstall, AMarkerSwappedForALinkIsNeverOpenedThrough)
+{
+    ASSERT_TRUE(Install()) << AllBoxes();
+    const QString rt = tmp.path() + QStringLiteral("/runtime/quillon");
+    const QString fifo = tmp.path() + QStringLiteral("/fifo");
+    const QString flash = tmp.path() + QStringLiteral("/flash");
+    MakeFifo(fifo);
+    Write(flash, "4242\n");
+    static QString exe;
+    static bool alive;
+    exe = installDir() + QStringLiteral("/Quillon");
+    setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
+    setupsys::Processes().sendTerminate = [](pid_t) { alive = false; return true; };
+    static QString target;
+    for (const QString& t : {fifo, flash}) {
+        SCOPED_TRACE(t.toStdString());
+        QDir(rt).removeRecursively();
+        QDir().mkpath(rt);
+        Write(rt + QStringLiteral("/manager.pid"), "4242\n");
+        Write(rt + QStringLiteral("/flashing"), "");
+        alive = true;
+        target = t;
+        static QString markerPath;
+        markerPath = rt + QStringLiteral("/flashing");
+        setupsys::Hooks().step = [](const char* step) {
+            if (std::string(step) == "marker found") {
+                QFile::remove(markerPath);
+                QFile::link(target, markerPath);
+            }
+        };
+        FifoWatchdog watchdog({fifo});
+        boxes.clear();
+        EXPECT_TRUE(Install()) << AllBoxes();
+        EXPECT_FALSE(watchdog.fired()) << "Setup opened the FIFO through the link";
+        EXPECT_FALSE(alive) << "the manager was not asked to end";
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        setupsys::Hooks().step = [](const char*) {};
+    }
+}
+
+// Another product's folder at the name of the install folder keeps its mode and its files; an
+// empty one is installed into and keeps its mode; Setup's own earlier one is installed over.
+TEST_F(SystemInstall, OnlyANewAnEmptyOrItsOwnFolderIsInstalledInto)
+{
+    const QString vault = installDir();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool installs;
+        mode_t mode;
+    } cases[] = {
+        {"another product's folder", [&] {
+             QDir().mkpath(vault);
+             Write(vault + QStringLiteral("/private.key"), "private");
+             Write(vault + QStringLiteral("/center.gif"), "theirs");
+             ASSERT_EQ(::chmod(QFile::encodeName(vault).constData(), 0700), 0);
+         }, false, 0700},
+        {"another product's folder with an Uninstall folder", [&] {
+             QDir().mkpath(vault + QStringLiteral("/Uninstall"));
+             Write(vault + QStringLiteral("/Uninstall/Setup"), "theirs", true);
+             ASSERT_EQ(::chmod(QFile::encodeName(vault).constData(), 0700), 0);
+         }, false, 0700},
+        {"an empty folder", [&] { QDir().mkpath(vault); ::chmod(QFile::encodeName(vault).constData(), 0750); }, true,
+         0750},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        c.make();
+        const std::set<std::string> before = Entries(vault);
+        std::map<std::string, QByteArray> bytes;
+        for (const std::string& f : Tree(vault))
+            bytes[f] = Read(vault + QLatin1Char('/') + QString::fromStdString(f));
+        boxes.clear();
+        EXPECT_EQ(Install(), c.installs) << AllBoxes();
+        EXPECT_EQ(ModeOf(vault), c.mode);
+        if (c.installs) {
+            EXPECT_TRUE(QFileInfo::exists(vault + QStringLiteral("/Quillon")));
+            continue;
+        }
+        EXPECT_TRUE(BoxSays(qPrintable(vault))) << AllBoxes();
+        EXPECT_EQ(Entries(vault), before);
+        for (const auto& [f, b] : bytes)
+            EXPECT_EQ(Read(vault + QLatin1Char('/') + QString::fromStdString(f)), b) << f;
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+    }
+}
+
+// Install, reinstall and removal through a linked /opt (as root) and a linked data folder (per
+// user) work as without the link; an icon that another installation's entries name stays until
+// the last of them is removed.
+TEST_F(SystemInstall, LinkedSystemFoldersAndASharedIconKeepWorking)
+{
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(medium + QStringLiteral("Application/Raidlogo.png")));
+    for (const uid_t who : {uid_t(0), uid_t(1000)}) {
+        SCOPED_TRACE(who == 0 ? "as root" : "per user");
+        uid = who;
+        const QString link = who == 0 ? root + QStringLiteral("/opt") : home + QStringLiteral("/.local/share");
+        const QString volume = tmp.path() + QStringLiteral("/volume") + QString::number(who);
+        ASSERT_TRUE(QDir().mkpath(volume));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(volume, link));
+        const QString icon = (who == 0 ? root + QStringLiteral("/usr/local/share") : link) +
+                             QStringLiteral("/icons/hicolor/64x64/apps/quillon.png");
+        ASSERT_TRUE(Install()) << AllBoxes();
+        ASSERT_TRUE(Install()) << AllBoxes();
+        // A second product of the same medium under other names.
+        const QByteArray ini = Read(medium + QStringLiteral("setup.ini"));
+        Write(medium + QStringLiteral("setup.ini"), "[Customized_Setting]\nAPPFolderName=Second\n[Startup]\nAppName=Second\n");
+        ASSERT_TRUE(Install()) << AllBoxes();
+        Write(medium + QStringLiteral("setup.ini"), ini);
+        ASSERT_TRUE(Uninstall()) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_TRUE(QFileInfo::exists(icon)) << "the other installation's entries name it";
+        SetupConfig second;
+        ASSERT_TRUE(ReadSetupConfig(volume + QStringLiteral("/Second/Uninstall/"), &second));
+        ASSERT_TRUE(UninstallPackage(second)) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(icon));
+        EXPECT_TRUE(Store().keys().filter(QStringLiteral("Uninstall")).isEmpty());
+    }
+}
