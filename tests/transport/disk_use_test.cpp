@@ -89,26 +89,31 @@ void Entry(uint8_t* sector, int i, uint8_t type, uint32_t start, uint32_t count)
     protocol::StoreLe32(e + 12, count);
 }
 
-// The MBR with its partition at 2048, and an extended entry 2 at `extended` of two sectors.
-Sectors WithExtended(uint32_t extended)
+// An EBR at `lba`: a logical partition from `logical` (relative to the EBR; none when its count
+// is 0) and a link to the next EBR at `link` (relative to the extended entry; none when 0).
+struct EbrSpec {
+    uint64_t lba;
+    uint32_t logical;
+    uint32_t count;
+    uint32_t link;
+};
+
+// The MBR with its partition at 2048, an extended entry 2 at `extended` of two sectors, and EBRs.
+Sectors WithExtended(uint32_t extended, const std::vector<EbrSpec>& ebrs = {})
 {
     Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
     Entry(s.At(0), 1, 0x05, extended, 2);
+    for (const EbrSpec& ebr : ebrs) {
+        uint8_t* e = s.At(ebr.lba);
+        std::memset(e, 0, 512);
+        e[510] = 0x55;
+        e[511] = 0xAA;
+        if (ebr.count != 0)
+            Entry(e, 0, 0x83, ebr.logical, ebr.count);
+        if (ebr.link != 0)
+            Entry(e, 1, 0x05, ebr.link, 2);
+    }
     return s;
-}
-
-// An EBR at `lba`: a logical partition from `logical` (relative to the EBR; none when its count
-// is 0) and a link to the next EBR at `link` (relative to the extended entry; none when 0).
-void Ebr(Sectors& s, uint64_t lba, uint32_t logical, uint32_t count, uint32_t link)
-{
-    uint8_t* e = s.At(lba);
-    std::memset(e, 0, 512);
-    e[510] = 0x55;
-    e[511] = 0xAA;
-    if (count != 0)
-        Entry(e, 0, 0x83, logical, count);
-    if (link != 0)
-        Entry(e, 1, 0x05, link, 2);
 }
 
 TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
@@ -176,60 +181,30 @@ TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
              return s;
          },
          39, true},
-        {"logical partition outside its extended entry",
-         [] {
-             Sectors s = WithExtended(34);
-             Ebr(s, 34, 2, 1000, 0);
-             return s;
-         },
-         39, false},
+        {"logical partition outside its extended entry", [] { return WithExtended(34, {{34, 2, 1000, 0}}); }, 39,
+         false},
         {"logical partitions along the chain elsewhere",
-         [] {
-             Sectors s = WithExtended(34);
-             Ebr(s, 34, 2000, 10, 100);
-             Ebr(s, 134, 1, 1, 0);
-             return s;
-         },
-         39, true},
+         [] { return WithExtended(34, {{34, 2000, 10, 100}, {134, 1, 1, 0}}); }, 39, true},
         {"second ebr's logical partition over the sector, linked from the extended entry",
-         [] {
-             Sectors s = WithExtended(30);
-             Ebr(s, 30, 3000, 10, 2);
-             Ebr(s, 32, 5, 10, 0);
-             return s;
-         },
-         39, false},
-        {"an ebr linked to the sector",
-         [] {
-             Sectors s = WithExtended(34);
-             Ebr(s, 34, 2000, 10, 5);
-             return s;
-         },
-         39, false},
+         [] { return WithExtended(30, {{30, 3000, 10, 2}, {32, 5, 10, 0}}); }, 39, false},
+        {"an ebr linked to the sector", [] { return WithExtended(34, {{34, 2000, 10, 5}}); }, 39, false},
         {"ebr chain that loops",
          [] {
-             Sectors s = WithExtended(34);
-             Ebr(s, 34, 2000, 10, 100);
-             Ebr(s, 134, 2100, 10, 0);
+             Sectors s = WithExtended(34, {{34, 2000, 10, 100}, {134, 2100, 10, 0}});
              Entry(s.At(134), 1, 0x05, 0, 2);  // back to the first EBR
              return s;
          },
          39, false},
         {"ebr chain longer than any table",
          [] {
-             Sectors s = WithExtended(34);
+             std::vector<EbrSpec> chain;
              for (uint32_t k = 0; k < 300; ++k)
-                 Ebr(s, 34 + (k == 0 ? 0 : 100 + k), 0, 0, 101 + k);
-             return s;
+                 chain.push_back({34 + (k == 0 ? 0 : 100 + k), 0, 0, 101 + k});
+             return WithExtended(34, chain);
          },
          39, false},
         {"an ebr chain ends at a sector without the boot signature",
-         [] {
-             Sectors s = WithExtended(34);
-             Ebr(s, 34, 2000, 10, 100);
-             return s;
-         },
-         39, true},
+         [] { return WithExtended(34, {{34, 2000, 10, 100}}); }, 39, true},
         {"gpt gap", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 39, true},
         {"gpt entry array above 2^32 is read there", [] { return GptArrayAt((uint64_t{1} << 32) + 2, 2048); }, 39,
          true},
