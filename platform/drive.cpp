@@ -67,7 +67,10 @@ private:
 
 }  // namespace
 
-bool DiskUse::Held() const { return mounted || raidMember || lvm || deviceMapper || loop || otherHolder || swap || busy; }
+bool DiskUse::Held() const
+{
+    return mounted || raidMember || lvm || deviceMapper || loop || otherHolder || swap || busy;
+}
 
 std::string DiskUse::Describe() const
 {

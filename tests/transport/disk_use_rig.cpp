@@ -358,6 +358,8 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... | ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT | watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+                         "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
+                         "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;
 }
