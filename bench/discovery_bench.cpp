@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/linux_drive.h"
 #include "sim/emulator.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
@@ -188,6 +189,27 @@ void BM_DriveOpenWithItsLock(benchmark::State& state)
         std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_DriveOpenWithItsLock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What asking this machine's kernel about one disk costs (FindLinuxDiskUse over the real
+// /proc/self/mountinfo, /proc/swaps and /sys: the disk's partitions and holders, every loop
+// device's backing file), the question the first keep of each disk a scan reaches asks.
+void BM_LinuxDiskUseLookup(benchmark::State& state)
+{
+    std::string name = "sda";
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/sys/block", ec)) {
+        const std::string found = entry.path().filename().string();
+        if (found.compare(0, 4, "loop") != 0 && found.compare(0, 3, "ram") != 0 && found.compare(0, 4, "zram") != 0) {
+            name = found;
+            break;
+        }
+    }
+    const platform::LinuxDriveRoots roots;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::FindLinuxDiskUse(roots, name, false));
+    state.SetLabel(name);
+}
+BENCHMARK(BM_LinuxDiskUseLookup)->Unit(benchmark::kMicrosecond);
 
 void BM_MonitoringStepFourControllers(benchmark::State& state)
 {

@@ -67,7 +67,10 @@ private:
 
 }  // namespace
 
-bool DiskUse::Held() const { return mounted || raidMember || deviceMapper || otherHolder || swap || busy; }
+bool DiskUse::Held() const
+{
+    return mounted || raidMember || lvm || deviceMapper || loop || otherHolder || swap || busy;
+}
 
 std::string DiskUse::Describe() const
 {
@@ -81,7 +84,9 @@ std::string DiskUse::Describe() const
     };
     add(mounted, "mounted");
     add(raidMember, "RAID member");
-    add(deviceMapper, "LVM");
+    add(lvm, "LVM");
+    add(deviceMapper, "device mapper");
+    add(loop, "loop device");
     add(otherHolder, "held by another block device");
     add(swap, "swap");
     add(busy && text.empty(), "opened exclusively by another program");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,17 +38,28 @@ enum class OpenError {
 
 [[nodiscard]] const char* ToString(OpenError error);
 
+// A partition as the kernel keeps it (sysfs start and size), in 512-byte sectors.
+struct PartitionExtent {
+    uint64_t start = 0;
+    uint64_t count = 0;
+};
+
 // What the running system holds a disk for, as found when the drive's handle was first asked.
 struct DiskUse {
     bool mounted = false;      // a mounted file system on the disk or on one of its partitions
     bool raidMember = false;   // an md array holds the disk or a partition
-    bool deviceMapper = false; // device mapper (LVM, crypt, multipath) holds it
+    bool lvm = false;          // LVM (device mapper with an "LVM-" uuid) holds it
+    bool deviceMapper = false; // other device mapper (crypt, linear, multipath) holds it
+    bool loop = false;         // the backing device of a loop device (the disk or a partition)
     bool otherHolder = false;  // another holder in /sys/block/X/holders (bcache, ...)
     bool swap = false;         // active swap on it
     bool busy = false;         // the exclusive open was refused (EBUSY) for a reason not found above
     // The use is of the whole disk itself, not only of partitions in its partition table (or
     // where it is cannot be told): no sector of the disk is outside the system's data.
     bool wholeDisk = false;
+    // The partitions the kernel has made of the disk, whatever its partition table says now
+    // (a table rewritten without a re-read, a partition added by BLKPG).
+    std::vector<PartitionExtent> kernelPartitions;
     [[nodiscard]] bool Held() const;
     [[nodiscard]] std::string Describe() const;  // "mounted / RAID member / LVM / swap" as applies
 };

@@ -266,9 +266,10 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!asked_ && block_) {
+            // The kernel is asked whether or not the exclusive open is had: a loop device over
+            // the disk, or a partition the kernel keeps, is no claim that the open would meet.
             exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (exclusiveFd_ < 0)
-                use_ = FindLinuxDiskUse(roots_, name_, true);
+            use_ = FindLinuxDiskUse(roots_, name_, exclusiveFd_ < 0);
         }
         asked_ = true;
         return use_;
@@ -302,19 +303,42 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         bool whole;
     };
     std::vector<Part> parts{{name, ReadDeviceNumber((diskDir / "dev").string()), true}};
+    // A partition of the kernel's whose place cannot be read leaves no sector known to be free.
+    bool partitionsUnknown = false;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(diskDir, ec)) {
         std::error_code partitionError;
-        if (fs::exists(entry.path() / "partition", partitionError))
-            parts.push_back({entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false});
+        if (!fs::exists(entry.path() / "partition", partitionError))
+            continue;
+        parts.push_back({entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false});
+        long long start = -1;
+        long long size = -1;
+        if (ReadNumber((entry.path() / "start").string(), start) && ReadNumber((entry.path() / "size").string(), size)
+            && start >= 0 && size >= 0)
+            use.kernelPartitions.push_back({static_cast<uint64_t>(start), static_cast<uint64_t>(size)});
+        else
+            partitionsUnknown = true;
     }
     auto note = [&use](bool whole) {
         if (whole)
             use.wholeDisk = true;
     };
-    auto byName = [&](const std::string& source) -> const Part* {
+    // The disk or partition a path names: by the device number of the node it leads to, else by
+    // its name under the device folder.
+    auto byPath = [&](const std::string& path) -> const Part* {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            for (const Part& p : parts) {
+                if (p.device != 0 && st.st_rdev == p.device)
+                    return &p;
+            }
+        }
+        std::error_code pathError;
+        const fs::path resolved = fs::weakly_canonical(path, pathError);
         for (const Part& p : parts) {
-            if (source == roots.dev + "/" + p.name)
+            std::error_code nodeError;
+            const fs::path node = fs::weakly_canonical(fs::path(roots.dev) / p.name, nodeError);
+            if (path == roots.dev + "/" + p.name || (!pathError && !nodeError && resolved == node))
                 return &p;
         }
         return nullptr;
@@ -339,9 +363,12 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
             }
         }
         // File systems with anonymous device numbers (btrfs) still name their device.
-        if (const Part* p = byName(Unescaped(source))) {
-            use.mounted = true;
-            note(p->whole);
+        const std::string named = Unescaped(source);
+        for (const Part& p : parts) {
+            if (named == roots.dev + "/" + p.name) {
+                use.mounted = true;
+                note(p.whole);
+            }
         }
     });
 
@@ -349,13 +376,31 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         const fs::path holders = (p.whole ? diskDir : diskDir / p.name) / "holders";
         for (const fs::directory_entry& entry : fs::directory_iterator(holders, ec)) {
             const std::string holder = entry.path().filename().string();
+            std::string uuid;
             if (holder.compare(0, 2, "md") == 0)
                 use.raidMember = true;
-            else if (holder.compare(0, 3, "dm-") == 0)
-                use.deviceMapper = true;
-            else
+            else if (holder.compare(0, 3, "dm-") != 0)
                 use.otherHolder = true;
+            else if (ReadSmallFile((entry.path() / "dm" / "uuid").string(), uuid) && uuid.compare(0, 4, "LVM-") == 0)
+                use.lvm = true;
+            else
+                use.deviceMapper = true;
             note(p.whole);
+        }
+    }
+
+    // Loop devices claim nothing of their backing device: no holder, no exclusive open. Each one's
+    // backing file, as the loop driver names it, is matched against the disk and its partitions.
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(roots.sysfs) / "block", ec)) {
+        std::string backing;
+        if (entry.path().filename().string().compare(0, 4, "loop") != 0
+            || !ReadSmallFile((entry.path() / "loop" / "backing_file").string(), backing))
+            continue;
+        while (!backing.empty() && (backing.back() == '\n' || backing.back() == '\0'))
+            backing.pop_back();
+        if (const Part* p = byPath(backing)) {
+            use.loop = true;
+            note(p->whole);
         }
     }
 
@@ -369,7 +414,7 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         std::string file;
         if (!(fields >> file))
             return;
-        if (const Part* p = byName(Unescaped(file))) {
+        if (const Part* p = byPath(Unescaped(file))) {
             use.swap = true;
             note(p->whole);
         }
@@ -379,6 +424,8 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         use.busy = true;
         use.wholeDisk = true;
     }
+    if (partitionsUnknown && use.Held())
+        use.wholeDisk = true;
     return use;
 }
 

@@ -49,11 +49,15 @@ struct LinuxDriveRoots {
     std::string swaps = "/proc/swaps";
 };
 
-// What the running system holds disk `name` (a folder of <sysfs>/block) for: a mount of the disk
-// or of one of its partitions (mountinfo's device numbers and sources), holders of the disk and of
-// its partitions (md, dm, others), active swap on either. `exclusiveRefused`: an exclusive open of
-// the disk was refused, which every one of these uses causes; when none of them is found the disk
-// is `busy` (where cannot be told, so the whole disk).
+// What the running system holds disk `name` (a folder of <sysfs>/block) for, by every path the
+// kernel reaches it: a mount of the disk or of one of its partitions (mountinfo's device numbers
+// and sources), holders of the disk and of its partitions (md, LVM and other device mapper by the
+// holder's dm/uuid, others), a loop device backed by either (<sysfs>/block/loop*/loop/
+// backing_file, matched by the device number of the node it names, else by its name), active swap
+// on either; and the kernel's own partitions of the disk (their sysfs start and size).
+// `exclusiveRefused`: an exclusive open of the disk was refused; when none of these uses is found
+// the disk is `busy` (where cannot be told, so the whole disk). The exclusive open does not tell
+// the rest: a loop device claims nothing of its backing device, so this is asked either way.
 [[nodiscard]] DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused);
 
 // The whole SCSI/ATA disks under <sysfs>/block in drive-number order, at most 16 names.
@@ -134,8 +138,8 @@ private:
 // The lock of a disk (or image file) across processes and users: flock(LOCK_EX) on a descriptor
 // of the device node, which every process that opens /dev/sdX shares. With `roots` (a block
 // device), the first SystemUse() of a handle then tries an exclusive open (O_EXCL), kept as long
-// as the lock, so nothing mounts or assembles the disk while its mailbox sector is ours; when it
-// is refused, what holds the disk is looked up (FindLinuxDiskUse). nullptr when the lock is not
+// as the lock, so nothing mounts or assembles the disk while its mailbox sector is ours, and looks
+// up what holds the disk (FindLinuxDiskUse), whether or not that open was refused. nullptr when the lock is not
 // had within kDiskLockWaitMs; `message` says why.
 [[nodiscard]] std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops,
                                                               const LinuxDriveRoots* roots, const std::string& name,

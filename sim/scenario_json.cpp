@@ -253,7 +253,8 @@ struct UseFlag {
 };
 constexpr UseFlag kUseFlags[] = {
     {"mounted", &platform::DiskUse::mounted},     {"raidMember", &platform::DiskUse::raidMember},
-    {"deviceMapper", &platform::DiskUse::deviceMapper}, {"otherHolder", &platform::DiskUse::otherHolder},
+    {"lvm", &platform::DiskUse::lvm},             {"deviceMapper", &platform::DiskUse::deviceMapper},
+    {"loop", &platform::DiskUse::loop},           {"otherHolder", &platform::DiskUse::otherHolder},
     {"swap", &platform::DiskUse::swap},           {"busy", &platform::DiskUse::busy},
     {"wholeDisk", &platform::DiskUse::wholeDisk},
 };

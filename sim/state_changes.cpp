@@ -570,7 +570,11 @@ bool SetDriveUse(Scenario& scenario, int drive, const std::string& use, bool who
     else if (use == "raid")
         u.raidMember = true;
     else if (use == "lvm")
+        u.lvm = true;
+    else if (use == "dm")
         u.deviceMapper = true;
+    else if (use == "loop")
+        u.loop = true;
     else if (use == "bcache")
         u.otherHolder = true;
     else if (use == "swap")
@@ -578,7 +582,7 @@ bool SetDriveUse(Scenario& scenario, int drive, const std::string& use, bool who
     else if (use == "busy")
         u.busy = true;
     else
-        return Fail(error, "the use is mounted, raid, lvm, bcache, swap, busy or none");
+        return Fail(error, "the use is mounted, raid, lvm, dm, loop, bcache, swap, busy or none");
     u.wholeDisk = u.wholeDisk || wholeDisk;
     return true;
 }

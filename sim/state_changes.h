@@ -92,7 +92,7 @@ bool RaiseAlarm(Scenario& scenario, int controller, Alarm alarm, std::string* er
 // Clears every alarm and puts back the readings from before.
 bool ClearAlarms(Scenario& scenario, int controller, std::string* error);
 // What the simulated running system holds host drive `drive` for: `use` "mounted", "raid",
-// "lvm", "bcache", "swap" or "busy" adds that use (`wholeDisk`: of the whole disk, not only of a
+// "lvm", "dm", "loop", "bcache", "swap" or "busy" adds that use (`wholeDisk`: of the whole disk, not only of a
 // partition); "none" releases the drive.
 bool SetDriveUse(Scenario& scenario, int drive, const std::string& use, bool wholeDisk, std::string* error);
 

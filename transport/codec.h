@@ -122,8 +122,8 @@ void BuildKnock(uint8_t mode, uint8_t sector[512]);
 // ---- Mailbox sector -------------------------------------------------------------------------
 
 inline constexpr int32_t kDefaultMailboxLba = 39;
-// Reads one 512-byte sector; false on a failed read.
-using SectorReader = std::function<bool(uint32_t lba, uint8_t* out)>;
+// Reads one 512-byte sector at a 64-bit LBA; false on a failed read.
+using SectorReader = std::function<bool(uint64_t lba, uint8_t* out)>;
 // The mailbox sector of a disk from its partition table (MBR, GPT, Apple map, else 39); always
 // above 10. `scratch` receives sectors 0, 1 and 2 as far as they were read.
 [[nodiscard]] int32_t MailboxLbaFromLayout(const SectorReader& read, uint8_t scratch[3][512]);

@@ -23,21 +23,68 @@ constexpr uint64_t kMaxEntryArrayBytes = 256 * 1024;
 
 bool InRange(uint64_t lba, uint64_t first, uint64_t count) { return count != 0 && lba >= first && lba - first < count; }
 
-// The MBR's entries: false when one is malformed. `gpt` tells whether one is protective.
-bool MbrAllows(const uint8_t* s0, uint64_t lba, bool& gpt, bool& anyPartition, bool& outside)
+// The kernel follows an extended entry of these types to the chain of its EBRs.
+bool IsExtended(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
+// Links of an EBR chain we follow at most; a longer one is no table we trust.
+constexpr int kMaxLogicalLinks = 256;
+
+// The logical partitions of the extended entry at `first`, where the kernel puts them: each EBR's
+// entries from that EBR, its link from `first`, and no logical partition confined to the
+// extended entry. False when `lba` is one of them or an EBR, or the chain cannot be followed
+// (unreadable, a loop, too long).
+bool LogicalsAllow(const protocol::SectorReader& read, uint64_t first, uint64_t lba)
+{
+    std::vector<uint64_t> seen;
+    uint64_t ebr = first;
+    for (int link = 0;; ++link) {
+        if (link >= kMaxLogicalLinks || std::find(seen.begin(), seen.end(), ebr) != seen.end() || ebr == lba)
+            return false;
+        seen.push_back(ebr);
+        uint8_t sector[512];
+        if (!read(ebr, sector))
+            return false;
+        if (sector[510] != 0x55 || sector[511] != 0xAA)
+            return true;  // the chain ends here, for the kernel too
+        bool linked = false;
+        uint64_t next = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t* e = sector + kMbrEntries + 16 * i;
+            const uint32_t start = LoadLe32(e + 8);
+            const uint32_t count = LoadLe32(e + 12);
+            if (count == 0)
+                continue;
+            if (IsExtended(e[4])) {
+                if (!linked)
+                    next = first + start;
+                linked = true;
+            } else if (InRange(lba, ebr + start, count)) {
+                return false;
+            }
+        }
+        if (!linked)
+            return true;
+        ebr = next;
+    }
+}
+
+// The MBR's entries: false when one is malformed or holds `lba`. An entry of any type with a
+// non-zero size is a partition to the kernel, one of type 0 too. `gpt` tells whether one is
+// protective, `anyPartition` whether another exists.
+bool MbrAllows(const protocol::SectorReader& read, const uint8_t* s0, uint64_t lba, bool& gpt, bool& anyPartition)
 {
     gpt = false;
     anyPartition = false;
-    outside = lba != 0;
+    if (lba == 0)
+        return false;
     for (int i = 0; i < 4; ++i) {
         const uint8_t* e = s0 + kMbrEntries + 16 * i;
         const uint8_t type = e[4];
         if (e[0] != 0x00 && e[0] != 0x80)
             return false;
-        if (type == 0)
-            continue;
         const uint32_t start = LoadLe32(e + 8);
         const uint32_t count = LoadLe32(e + 12);
+        if (type == 0 && count == 0)
+            continue;
         if (start == 0 || count == 0)
             return false;
         if (type == kProtectiveType) {
@@ -46,7 +93,9 @@ bool MbrAllows(const uint8_t* s0, uint64_t lba, bool& gpt, bool& anyPartition, b
         }
         anyPartition = true;
         if (InRange(lba, start, count))
-            outside = false;
+            return false;
+        if (IsExtended(type) && !LogicalsAllow(read, start, lba))
+            return false;
     }
     return true;
 }
@@ -80,7 +129,7 @@ bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
         return false;
     std::vector<uint8_t> entries(static_cast<size_t>(arraySectors * 512));
     for (uint64_t s = 0; s < arraySectors; ++s) {
-        if (!read(static_cast<uint32_t>(entriesLba + s), entries.data() + s * 512))
+        if (!read(entriesLba + s, entries.data() + s * 512))
             return false;
     }
     if (GptCrc32(entries.data(), static_cast<size_t>(arrayBytes)) != LoadLe32(header + 88))
@@ -177,12 +226,17 @@ bool LbaInPartitionGap(const protocol::SectorReader& read, uint64_t lba)
         return false;
     bool gpt = false;
     bool anyPartition = false;
-    bool outside = false;
-    if (!MbrAllows(s0, lba, gpt, anyPartition, outside) || !outside)
+    if (!MbrAllows(read, s0, lba, gpt, anyPartition))
         return false;
     if (gpt)
         return GptAllows(read, lba);
     return anyPartition;
+}
+
+bool OutsideKernelPartitions(const platform::DiskUse& use, uint64_t lba)
+{
+    return std::none_of(use.kernelPartitions.begin(), use.kernelPartitions.end(),
+                        [lba](const platform::PartitionExtent& p) { return InRange(lba, p.start, p.count); });
 }
 
 void SetLeftAloneReport(LeftAloneReport report)
@@ -199,10 +253,12 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
     if (!use.Held())
         return true;
     if (!use.wholeDisk && offset >= 0 && offset % 512 == 0) {
-        const protocol::SectorReader read = [handle](uint32_t lba, uint8_t* out) {
-            return ReadRawSector(handle, static_cast<int64_t>(lba) * 512, out, 512);
+        const protocol::SectorReader read = [handle](uint64_t lba, uint8_t* out) {
+            return lba <= static_cast<uint64_t>(INT64_MAX / 512)
+                && ReadRawSector(handle, static_cast<int64_t>(lba * 512), out, 512);
         };
-        if (LbaInPartitionGap(read, static_cast<uint64_t>(offset / 512)))
+        const uint64_t lba = static_cast<uint64_t>(offset / 512);
+        if (OutsideKernelPartitions(use, lba) && LbaInPartitionGap(read, lba))
             return true;
     }
     NameLeftAlone(handle, use);

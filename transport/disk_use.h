@@ -1,10 +1,11 @@
-// Disks the running system holds. A mounted file system, an md array, LVM or swap on a disk keeps
-// its own structures in the disk's sectors, and the kernel its copy of them in memory: a knock or
-// request written there corrupts them. So before the first write over a disk's mailbox sector the
-// keeper asks here: a disk nothing holds (its handle holds it exclusively) may be written; a held
-// disk only when the mailbox sector lies in the unused gap of a valid partition table (outside
-// every partition, the MBR, the GPT header and its entry array), where no kernel structure lives.
-// Any other held disk is left alone and named once: on standard error and to the report hook.
+// Disks the running system holds. A mounted file system, an md array, LVM, a loop device or swap
+// on a disk keeps its own structures in the disk's sectors, and the kernel its copy of them in
+// memory: a knock or request written there corrupts them. So before the first write over a disk's
+// mailbox sector the keeper asks here: a disk nothing holds (its handle holds it exclusively) may
+// be written; a held disk only when the mailbox sector lies in the unused gap that both a valid
+// partition table and the kernel's own partitions of the disk leave (outside every partition, the
+// MBR, the EBRs, the GPT header and its entry array), where no kernel structure lives. Any other
+// held disk is left alone and named once: on standard error and to the report hook.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +20,13 @@
 [[nodiscard]] uint32_t GptCrc32(const uint8_t* data, size_t size);
 
 // True when `lba` lies outside every partition and every sector of the partition table of a
-// valid table: an MBR (boot signature, sane entries, one partition at least) or a protective MBR
-// with a GPT whose header and entry array check out (CRCs, sizes, the header's own LBA).
+// valid table: an MBR (boot signature, sane entries, one partition at least; every entry with a
+// size counts, whatever its type, and the logical partitions of an extended one wherever its
+// chain of EBRs puts them) or a protective MBR with a GPT whose header and entry array check out
+// (CRCs, sizes, the header's own LBA). Every LBA is read at 64 bits.
 [[nodiscard]] bool LbaInPartitionGap(const protocol::SectorReader& read, uint64_t lba);
+// True when `lba` lies outside every partition the kernel keeps of the disk.
+[[nodiscard]] bool OutsideKernelPartitions(const platform::DiskUse& use, uint64_t lba);
 
 // A disk left alone because the running system holds it.
 struct LeftAloneDisk {

@@ -6,7 +6,7 @@
 
 int32_t FindMailboxSector(platform::Drive* handle)
 {
-    const protocol::SectorReader read = [handle](uint32_t lba, uint8_t* out) {
+    const protocol::SectorReader read = [handle](uint64_t lba, uint8_t* out) {
         g_transport.mailboxOffset = static_cast<int64_t>(lba) * 512;
         return ReadRawSector(handle, g_transport.mailboxOffset, out, 512);
     };

@@ -72,8 +72,13 @@ QString UseText(const platform::DiskUse& use)
         kinds.append(RaidDiskPage::tr("mounted"));
     if (use.raidMember)
         kinds.append(RaidDiskPage::tr("RAID member"));
+    // LVM, device mapper and loop device are Linux's own names, the same in every language.
+    if (use.lvm)
+        kinds.append(QStringLiteral("LVM"));
     if (use.deviceMapper)
-        kinds.append(QStringLiteral("LVM"));  // the same name in every language
+        kinds.append(QStringLiteral("device mapper"));
+    if (use.loop)
+        kinds.append(QStringLiteral("loop device"));
     if (use.otherHolder)
         kinds.append(RaidDiskPage::tr("held by another block device"));
     if (use.swap)

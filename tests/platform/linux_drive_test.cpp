@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -697,7 +698,7 @@ TEST_F(LinuxDriveTest, RootFileSystemDiskFollowsPartitionsAndMappedDevices)
 // ---------------------------------------------------------------------------------------------
 // What the running system holds a disk for, and the disk's lock
 
-TEST_F(LinuxDriveTest, FindsMountsHoldersAndSwapOfTheDiskAndItsPartitions)
+TEST_F(LinuxDriveTest, FindsMountsHoldersLoopsAndSwapOfTheDiskAndItsPartitions)
 {
     struct Case {
         const char* name;
@@ -707,6 +708,8 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersAndSwapOfTheDiskAndItsPartitions)
         bool exclusiveRefused;
         const char* described;
         bool wholeDisk;
+        const char* dmUuid = nullptr;       // the holder's dm/uuid
+        const char* loopBacking = nullptr;  // loop0's backing_file
     };
     const char* const kSwapHeader = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
     const Case cases[] = {
@@ -717,30 +720,49 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersAndSwapOfTheDiskAndItsPartitions)
         {"btrfs names its partition", "36 25 0:45 / /srv rw - btrfs /dev/sda2 rw\n", "", "", true, "mounted", false},
         {"another disk's mount", "36 25 8:16 / / rw - ext4 /dev/sdb1 rw\n", "", "", false, "", false},
         {"an md array of the whole disk", "", "/md127", "", true, "RAID member", true},
-        {"lvm on a partition", "", "sda1/dm-0", "", true, "LVM", false},
+        {"lvm on a partition", "", "sda1/dm-0", "", true, "LVM", false, "LVM-Xk2pZ8dGm0Vq\n"},
+        {"a plain dm-linear holder", "", "sda1/dm-0", "", true, "device mapper", false, ""},
+        {"dm-crypt on the disk", "", "/dm-3", "", true, "device mapper", true, "CRYPT-LUKS2-6f1c-sda-crypt\n"},
         {"bcache on the disk", "", "/bcache0", "", true, "held by another block device", true},
         {"swap on a partition", "", "", "/dev/sda2                               partition\t1048572\t0\t-2\n", true,
          "swap", false},
         {"a swap file is not the disk", "", "", "/swap\\040file file\t1048572\t0\t-2\n", false, "", false},
         {"refused for a reason not found", "", "", "", true, "opened exclusively by another program", true},
+        // A loop device claims nothing: the exclusive open of the disk is had all the same.
+        {"a loop device over the whole disk", "", "", "", false, "loop device", true, nullptr, "/dev/sda\n"},
+        {"a loop device over a partition", "", "", "", false, "loop device", false, nullptr, "/dev/sda2\n"},
+        {"a loop device over a partition by a link", "", "", "", false, "loop device", false, nullptr,
+         "/dev/disk/by-id/ata-RIG_DISK-part1\n"},
+        {"a loop device over another disk", "", "", "", false, "", false, nullptr, "/dev/sdb\n"},
+        {"a loop device over an image file", "", "", "", false, "", false, nullptr, "/var/tmp/disk.img (deleted)\n"},
+        {"a mount of the loop device over a partition", "40 25 7:0 / /mnt rw - ext4 /dev/loop0 rw\n", "", "", false,
+         "loop device", false, nullptr, "/dev/sda1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
         fs::remove_all(roots.sysfs + "/block/sda");
+        fs::remove_all(roots.sysfs + "/block/loop0");
         scratch_.Write("sys/block/sda/dev", "8:0\n");
         for (int p : {1, 2}) {
-            scratch_.Write("sys/block/sda/sda" + std::to_string(p) + "/partition", std::to_string(p) + "\n");
-            scratch_.Write("sys/block/sda/sda" + std::to_string(p) + "/dev", "8:" + std::to_string(p) + "\n");
-            scratch_.Mkdir("sys/block/sda/sda" + std::to_string(p) + "/holders");
+            const std::string dir = "sys/block/sda/sda" + std::to_string(p);
+            scratch_.Write(dir + "/partition", std::to_string(p) + "\n");
+            scratch_.Write(dir + "/dev", "8:" + std::to_string(p) + "\n");
+            scratch_.Write(dir + "/start", std::to_string(2048 * p) + "\n");
+            scratch_.Write(dir + "/size", "2048\n");
+            scratch_.Mkdir(dir + "/holders");
+            scratch_.Write("dev/sda" + std::to_string(p), "");
         }
         scratch_.Mkdir("sys/block/sda/holders");
         const std::string holder = c.holder;
         if (!holder.empty()) {
             const size_t slash = holder.find('/');
             const std::string under = holder.substr(0, slash);
-            scratch_.Mkdir("sys/block/sda/" + (under.empty() ? std::string() : under + "/") + "holders/" +
-                           holder.substr(slash + 1));
+            const std::string dir = "sys/block/sda/" + (under.empty() ? std::string() : under + "/") + "holders/" +
+                                    holder.substr(slash + 1);
+            scratch_.Mkdir(dir);
+            if (c.dmUuid != nullptr)
+                scratch_.Write(dir + "/dm/uuid", c.dmUuid);
         }
         // The tables name devices under the fake device folder.
         auto underDev = [&roots](std::string text) {
@@ -748,6 +770,12 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersAndSwapOfTheDiskAndItsPartitions)
                 text.replace(at, 4, roots.dev);
             return text;
         };
+        if (c.loopBacking != nullptr) {
+            scratch_.Write("sys/block/loop0/dev", "7:0\n");
+            scratch_.Write("sys/block/loop0/loop/backing_file", underDev(c.loopBacking));
+        }
+        fs::remove_all(roots.dev + "/disk");
+        scratch_.Link(roots.dev + "/sda1", "dev/disk/by-id/ata-RIG_DISK-part1");
         scratch_.Write("mountinfo", underDev(std::string("22 1 8:17 / / rw - ext4 /dev/sdb1 rw\n") + c.mountInfo));
         platform::LinuxDriveRoots withSwaps = roots;
         withSwaps.swaps = scratch_.path() + "/swaps";
@@ -756,7 +784,33 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersAndSwapOfTheDiskAndItsPartitions)
         EXPECT_EQ(use.Describe(), c.described);
         EXPECT_EQ(use.Held(), std::string(c.described) != "");
         EXPECT_EQ(use.wholeDisk, c.wholeDisk);
+        // The kernel's own partitions, as sysfs places them.
+        ASSERT_EQ(use.kernelPartitions.size(), 2u);
+        std::vector<std::pair<uint64_t, uint64_t>> extents;
+        for (const platform::PartitionExtent& p : use.kernelPartitions)
+            extents.emplace_back(p.start, p.count);
+        std::sort(extents.begin(), extents.end());
+        EXPECT_EQ(extents, (std::vector<std::pair<uint64_t, uint64_t>>{{2048, 2048}, {4096, 2048}}));
     }
+}
+
+TEST_F(LinuxDriveTest, AKernelPartitionOfUnknownPlaceLeavesNoRoomOnAHeldDisk)
+{
+    const platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    scratch_.Write("sys/block/sda/sda1/partition", "1\n");
+    scratch_.Write("sys/block/sda/sda1/dev", "8:1\n");
+    scratch_.Write("sys/block/sda/sda1/start", "2048\n");
+    scratch_.Write("sys/block/sda/sda2/partition", "2\n");
+    scratch_.Write("sys/block/sda/sda2/dev", "8:2\n");
+    scratch_.Write("mountinfo", "36 25 8:1 / /data rw - ext4 " + roots.dev + "/sda1 rw\n");
+    platform::DiskUse use = platform::FindLinuxDiskUse(roots, "sda", true);
+    EXPECT_TRUE(use.mounted);
+    EXPECT_TRUE(use.wholeDisk);
+    // A disk nothing holds has nothing to be left alone for.
+    scratch_.Write("mountinfo", "");
+    use = platform::FindLinuxDiskUse(roots, "sda", false);
+    EXPECT_FALSE(use.Held());
+    EXPECT_FALSE(use.wholeDisk);
 }
 
 TEST_F(LinuxDriveTest, AnOpenHoldsTheDisksLockAndItsExclusiveOpenUntilClosed)
@@ -779,9 +833,24 @@ TEST_F(LinuxDriveTest, AnOpenHoldsTheDisksLockAndItsExclusiveOpenUntilClosed)
     }
     EXPECT_EQ(g_calls.close, g_calls.open);
 
+    // A loop device over the disk claims nothing, so the exclusive open is had: the kernel's
+    // view is asked all the same.
+    scratch_.Write("sys/block/loop0/dev", "7:0\n");
+    scratch_.Write("sys/block/loop0/loop/backing_file", roots.dev + "/sda\n");
+    {
+        std::unique_ptr<platform::Drive> drive = provider.Open(0, error);
+        ASSERT_NE(drive, nullptr) << provider.LastErrorMessage();
+        EXPECT_TRUE(drive->SystemUse().loop);
+        EXPECT_TRUE(drive->SystemUse().wholeDisk);
+        EXPECT_EQ(g_calls.exclusiveOpens, 2);
+    }
+    fs::remove_all(roots.sysfs + "/block/loop0");
+
     // The exclusive open refused (EBUSY): what holds the disk is looked up and kept with the handle.
     scratch_.Write("sys/block/sda/sda1/partition", "1\n");
     scratch_.Write("sys/block/sda/sda1/dev", "8:1\n");
+    scratch_.Write("sys/block/sda/sda1/start", "2048\n");
+    scratch_.Write("sys/block/sda/sda1/size", "4096\n");
     scratch_.Write("mountinfo", "36 25 8:1 / /home rw - ext4 /dev/sda1 rw\n");
     const std::string backing = backing_;
     g_openHook = [backing](const char*, int flags) {

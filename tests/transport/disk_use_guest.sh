@@ -8,6 +8,18 @@
 #   sdf  a plain GPT disk
 # First a control run does the work for a while without scans, then the same work runs during
 # ROUNDS full scans and forced rescans; the checks after each are the same.
+# Then the same disks, freed, are used by paths an exclusive open of the disk does not meet, each
+# over LBA 39, the mailbox sector of its table (again a control run, then one round of scans):
+#   sda  a loop device over the whole disk, its ext4 mounted from the loop device, a writer on it
+#   sdb  a loop device over the whole disk, a writer of numbered sectors at its LBA 39
+#   sdc  a loop device over the table's partition 34+65502, an ext4 on it mounted
+#   sdd  a mounted partition 34+65502 that the kernel keeps after the table was rewritten to one
+#        at 65536 without a re-read (sfdisk --no-reread)
+#   sde  a partition 34+2014 added with BLKPG (addpart) that the table does not hold, mounted
+#   sdf  an MBR entry of type 0 over 34+2014, mounted (the GPT's sector 0 put back afterwards)
+# and last, after one more change (one round of scans):
+#   sde  a logical partition at 36 of an extended entry 34+2, mounted; sdf free again
+# None of these disks may get a write from the scans; the free disk still does.
 # Usage: disk_use_guest.sh ROUNDS TOOL   (TOOL: the guest's path of disk_use_rig)
 rounds=${1:-2}
 tool=${2:-/bin/disk_use_rig}
@@ -19,6 +31,10 @@ check() {  # STATUS WHAT
 lvmc='devices{obtain_device_list_from_udev=0} activation{udev_sync=0 udev_rules=0} global{locking_dir="/run/lock/lvm"}'
 lv() { cmd=$1; shift; lvm "$cmd" --config "$lvmc" "$@"; }
 writes() { $tool stat "$1" | cut -d' ' -f1; }
+# The writes the last scans made to disk $1 (their "scanner writes:" line in /tmp/scan.out).
+scanned() { sed -n "s/^scanner writes:.* $1=\([0-9]*\).*/\1/p" /tmp/scan.out; }
+# Runs the scans ($1 rounds) and prints their output.
+scans() { $tool scan "$1" >/tmp/scan.out; cat /tmp/scan.out; }
 
 mkdir -p /mnt/ext4 /mnt/part /run/lock/lvm /etc/lvm
 mount -t ext4 -o errors=remount-ro /dev/sda /mnt/ext4 || check 1 "mount the whole-disk ext4"
@@ -122,7 +138,7 @@ verdict control $firstbit
 # The work during the scans.
 sde_before=$(writes sde)
 work scans $((firstbit + 1000))
-$tool scan "$rounds"
+scans "$rounds"
 finish
 scan_writes=$(($(writes sde) - sde_before))
 verdict scans $((firstbit + 1000))
@@ -131,11 +147,106 @@ verdict scans $((firstbit + 1000))
 [ $((scan_writes - control_writes)) -ge $((2 * rounds)) ]
 check $? "the disk with a mounted partition is still knocked in its gap ($scan_writes writes during the scans, $control_writes in the control)"
 
+for d in sda sdb sdc sdd; do
+  [ "$(scanned $d)" = 0 ]; check $? "the scans wrote nothing to $d, held whole ($(scanned $d) writes)"
+done
+for d in sde sdf; do
+  [ "$(scanned $d)" -gt 0 ]; check $? "the scans still knock $d ($(scanned $d) writes)"
+done
+
 n=$(ls $journal 2>/dev/null | grep -c '\.rec$')
 [ "$n" = 0 ]; check $? "the journal is empty after the scans ($n records)"
 umount /mnt/ext4 && umount /mnt/part || check 1 "unmount the file systems"
 lv vgchange -q -an vg0 >/dev/null || check 1 "deactivate vg0"
 mdadm --stop --quiet /dev/md0 || check 1 "stop md0"
+sync
+
+# ---- Paths the exclusive open does not meet, and partitions only the kernel keeps ----------
+mkdir -p /mnt/lpart /mnt/reread /mnt/added /mnt/type0 /mnt/logical
+losetup /dev/loop0 /dev/sda && mount -t ext4 -o errors=remount-ro /dev/loop0 /mnt/ext4 ||
+  check 1 "mount the whole-disk ext4 through a loop device"
+losetup /dev/loop1 /dev/sdb || check 1 "a loop device over sdb"
+printf 'label: dos\nstart=65536, size=65536, type=83\nstart=34, size=65502, type=83\n' | sfdisk -q /dev/sdc 2>/dev/null &&
+  losetup /dev/loop2 /dev/sdc2 && mkfs.ext4 -q /dev/loop2 && mount -t ext4 /dev/loop2 /mnt/lpart ||
+  check 1 "mount an ext4 through a loop device over sdc2"
+printf 'label: dos\nstart=34, size=65502, type=83\n' | sfdisk -q /dev/sdd 2>/dev/null && mkfs.ext4 -q /dev/sdd1 &&
+  mount -t ext4 /dev/sdd1 /mnt/reread &&
+  printf 'label: dos\nstart=65536, size=65536, type=83\n' | sfdisk -q --no-reread --force /dev/sdd >/dev/null 2>&1
+[ "$(cat /sys/block/sdd/sdd1/start 2>/dev/null)" = 34 ] && sfdisk -d /dev/sdd 2>/dev/null | grep -q 'start= *65536' 
+check $? "the kernel keeps sdd1 at 34 after the table was rewritten to 65536 without a re-read"
+addpart /dev/sde 2 34 2014 && mkfs.ext4 -q /dev/sde2 && mount -t ext4 /dev/sde2 /mnt/added ||
+  check 1 "mount a partition added with BLKPG over 34+2014 of sde"
+dd if=/dev/sdf of=/tmp/sdf0 bs=512 count=1 2>/dev/null
+$tool table /dev/sdf 0 2048:129024:83 34:2014:0 && blockdev --rereadpt /dev/sdf && mkfs.ext4 -q /dev/sdf2 &&
+  mount -t ext4 /dev/sdf2 /mnt/type0 || check 1 "mount the type-0 MBR entry 34+2014 of sdf"
+
+# The work: files written and synced on the ext4 over loop0 and on each mounted partition, and
+# numbered sectors written to LBA 39 of loop1, until /tmp/stop exists.
+work2() {  # NAME
+  name=$1
+  rm -f /tmp/stop /tmp/$name.*
+  (i=0
+   while [ ! -e /tmp/stop ]; do
+     for m in ext4/d$((i % 48)) lpart reread added type0; do
+       dd if=/dev/urandom of=/mnt/$m/f$((i % 3)) bs=4k count=4 conv=fsync 2>/dev/null || echo "$m $i" >>/tmp/$name.fs
+     done
+     i=$((i + 1))
+   done) &
+  fs_pid=$!
+  $tool numbered /tmp/stop /dev/loop1 39 >/tmp/$name.numbered &
+  numbered_pid=$!
+  $tool watch /tmp/stop /dev/null 0 /dev/loop0 /dev/loop0 >/tmp/$name.watch &
+  watch_pid=$!
+}
+verdict2() {  # NAME
+  name=$1
+  touch /tmp/stop
+  wait $fs_pid $numbered_pid $watch_pid
+  log=$(dmesg -c | grep -E 'EXT4-fs error|EXT4-fs warning|JBD2|Buffer I/O error|I/O error|Page cache invalidation')
+  [ -z "$log" ]; check $? "$name: the kernel log holds no file system or I/O error${log:+: $log}"
+  [ ! -s /tmp/$name.fs ]; check $? "$name: every write to the mounted file systems succeeded$( [ -s /tmp/$name.fs ] && echo ": $(head -n 3 /tmp/$name.fs | tr '\n' ' ')")"
+  read n bad older ours other kept </tmp/$name.numbered
+  [ "$bad$older$ours$other" = 0000 ] && [ "$kept" = kept ] && [ "$n" -gt 0 ]
+  check $? "$name: every numbered sector written through loop1 read back as written ($n writes, $bad failed, $older older, $ours ours, $other other, the last $kept)"
+  read samples cached missing most </tmp/$name.watch
+  [ "$cached" = 0 ]; check $? "$name: the kernel's copy of LBA 39 of the ext4 over loop0 never held our sector ($cached of $samples looks)"
+  grep -q ' /mnt/ext4 ext4 rw' /proc/mounts; check $? "$name: the ext4 over loop0 is still mounted read-write"
+  for d in sda sdb sdc sdd sde sdf; do
+    ours=$($tool ours /dev/$d 4096)
+    [ "${ours%% *}" = 0 ]; check $? "$name: $d holds none of our sectors in its first 4096 ($ours)"
+  done
+}
+dmesg -c >/dev/null
+work2 paths-control
+sleep 4
+verdict2 paths-control
+work2 paths-scans
+scans 1
+verdict2 paths-scans
+for d in sda sdb sdc sdd sde sdf; do
+  [ "$(scanned $d)" = 0 ]; check $? "the scans wrote nothing to $d, used through a path of the kernel's ($(scanned $d) writes)"
+done
+
+# A logical partition outside its extended entry, and a free disk.
+umount /mnt/added && delpart /dev/sde 2 && umount /mnt/type0 &&
+  dd if=/tmp/sdf0 of=/dev/sdf bs=512 count=1 conv=notrunc,fsync 2>/dev/null && blockdev --rereadpt /dev/sdf &&
+  $tool table /dev/sde 0 2048:129024:83 34:2:5 && $tool table /dev/sde 34 2:2010:83 &&
+  blockdev --rereadpt /dev/sde && mkfs.ext4 -q /dev/sde5 && mount -t ext4 /dev/sde5 /mnt/logical ||
+  check 1 "mount the logical partition at 36 of the extended entry 34+2 of sde"
+[ "$(cat /sys/block/sde/sde5/start 2>/dev/null)" = 36 ]; check $? "the kernel puts sde5 at 36"
+scans 1
+[ "$(scanned sde)" = 0 ]; check $? "the scans wrote nothing to sde, its logical partition mounted ($(scanned sde) writes)"
+[ "$(scanned sdf)" -gt 0 ]; check $? "the scans still knock the free sdf ($(scanned sdf) writes)"
+for d in sde sdf; do
+  ours=$($tool ours /dev/$d 4096)
+  [ "${ours%% *}" = 0 ]; check $? "$d holds none of our sectors in its first 4096 after the last scans ($ours)"
+done
+
+n=$(ls $journal 2>/dev/null | grep -c '\.rec$')
+[ "$n" = 0 ]; check $? "the journal is empty after every scan ($n records)"
+umount /mnt/ext4 && umount /mnt/lpart && umount /mnt/reread && umount /mnt/logical ||
+  check 1 "unmount the file systems"
+losetup -d /dev/loop0 && losetup -d /dev/loop1 && losetup -d /dev/loop2 || check 1 "detach the loop devices"
 sync
 echo "$passed passed, $failed failed"
 [ $failed = 0 ]

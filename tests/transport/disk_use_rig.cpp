@@ -3,7 +3,17 @@
 // and on the host over the images the guest left. Never run `scan` on a machine whose disks hold
 // data: it scans every /dev/sd* it finds.
 //
-//   disk_use_rig scan ROUNDS            ROUNDS full scans, each followed by a forced rescan
+//   disk_use_rig scan ROUNDS            ROUNDS full scans, each followed by a forced rescan; then
+//                                       "scanner writes: sda=N sdb=M ..." (the writes the scans
+//                                       made to each disk)
+//   disk_use_rig numbered STOP PATH LBA until the file STOP exists, numbered sectors written to LBA
+//                                       of PATH (O_DIRECT), each read back at once: "W F L O B"
+//                                       (writes, failed ones, read back as an older write of
+//                                       ours, as one of the scanner's sectors, as anything else)
+//                                       and whether the last one is there at the end
+//   disk_use_rig table PATH LBA [START:COUNT:TYPE]...
+//                                       writes the four entries of the MBR or EBR at LBA of PATH
+//                                       (the rest of the sector kept, the boot signature set)
 //   disk_use_rig ours PATH COUNT        how many of the first COUNT sectors of PATH are one of our
 //                                       sectors (a knock, a request or an answer), and their LBAs
 //   disk_use_rig bits PATH FIRST COUNT  of the md bitmap bits FIRST..FIRST+COUNT-1 of a member
@@ -29,6 +39,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +193,131 @@ int Watch(const std::string& stop, const std::string& countFile, uint64_t first,
     return 0;
 }
 
+// The writes the scans make, by disk.
+std::mutex g_writesLock;
+std::map<std::string, int> g_writes;
+
+ssize_t CountedPwrite(int fd, const void* buffer, size_t length, off_t offset)
+{
+    char link[64];
+    char target[256] = {};
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    if (::readlink(link, target, sizeof(target) - 1) > 0) {
+        const char* slash = std::strrchr(target, '/');
+        std::lock_guard<std::mutex> guard(g_writesLock);
+        ++g_writes[slash != nullptr ? slash + 1 : target];
+    }
+    return platform::SystemFileOps().pwrite(fd, buffer, length, offset);
+}
+
+int Scan(int rounds)
+{
+    platform::FileOps ops = platform::SystemFileOps();
+    ops.pwrite = CountedPwrite;
+    static const platform::FileOps counted = ops;
+    platform::SetDriveProvider(std::make_shared<platform::LinuxDriveProvider>(platform::LinuxDriveRoots(), &counted));
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        (void)SetForceRescan(1);
+        (void)EnumerateControllers(nullptr);
+        (void)SetForceRescan(1);
+        (void)EnumerateControllers(nullptr);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d full scans and forced rescans take %.2f s (%.3f s a scan)\n", rounds, seconds,
+                rounds > 0 ? seconds / (2.0 * rounds) : 0.0);
+    std::string line = "scanner writes:";
+    for (const std::string& disk : platform::ListLinuxDisks("/sys"))
+        line += " " + disk + "=" + std::to_string(g_writes[disk]);
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+// A sector of the numbered writer: "QNUM" and the number, over and over.
+void Numbered(uint32_t n, uint8_t* sector)
+{
+    for (int at = 0; at < 512; at += 8) {
+        std::memcpy(sector + at, "QNUM", 4);
+        std::memcpy(sector + at + 4, &n, 4);
+    }
+}
+
+int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+    void* buffer = nullptr;
+    if (fd < 0 || ::posix_memalign(&buffer, 4096, 1024) != 0) {
+        std::printf("cannot open %s\n", path.c_str());
+        return 2;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint8_t* in = out + 512;
+    uint8_t expected[512];
+    uint32_t n = 0;
+    int failed = 0, older = 0, ours = 0, other = 0;
+    uint32_t last = 0;
+    while (::access(stop.c_str(), F_OK) != 0) {
+        Numbered(++n, out);
+        if (::pwrite(fd, out, 512, static_cast<off_t>(lba * 512)) != 512) {
+            ++failed;
+            continue;
+        }
+        last = n;
+        if (::pread(fd, in, 512, static_cast<off_t>(lba * 512)) != 512) {
+            ++failed;
+            continue;
+        }
+        if (std::memcmp(in, out, 512) == 0)
+            continue;
+        uint32_t got = 0;
+        std::memcpy(&got, in + 4, 4);
+        Numbered(got, expected);
+        if (got < n && std::memcmp(in, expected, 512) == 0)
+            ++older;
+        else if (OurSector(in))
+            ++ours;
+        else
+            ++other;
+    }
+    Numbered(last, out);
+    const bool kept = ::pread(fd, in, 512, static_cast<off_t>(lba * 512)) == 512 && std::memcmp(in, out, 512) == 0;
+    ::close(fd);
+    std::free(buffer);
+    std::printf("%u %d %d %d %d %s\n", n, failed, older, ours, other, kept ? "kept" : "lost");
+    return 0;
+}
+
+int Table(const std::string& path, uint64_t lba, const std::vector<std::string>& entries)
+{
+    std::vector<uint8_t> sector;
+    if (entries.size() > 4 || !ReadSectors(path, lba, 1, sector)) {
+        std::printf("cannot read %s at LBA %llu\n", path.c_str(), static_cast<unsigned long long>(lba));
+        return 2;
+    }
+    std::memset(sector.data() + 446, 0, 64);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        unsigned long long start = 0, count = 0;
+        unsigned type = 0;
+        if (std::sscanf(entries[i].c_str(), "%llu:%llu:%x", &start, &count, &type) != 3)
+            return 2;
+        uint8_t* e = sector.data() + 446 + 16 * i;
+        e[4] = static_cast<uint8_t>(type);
+        protocol::StoreLe32(e + 8, static_cast<uint32_t>(start));
+        protocol::StoreLe32(e + 12, static_cast<uint32_t>(count));
+    }
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_DIRECT);
+    void* buffer = nullptr;
+    if (fd < 0 || ::posix_memalign(&buffer, 4096, 512) != 0)
+        return 2;
+    std::memcpy(buffer, sector.data(), 512);
+    const bool written = ::pwrite(fd, buffer, 512, static_cast<off_t>(lba * 512)) == 512 && ::fsync(fd) == 0;
+    ::close(fd);
+    std::free(buffer);
+    return written ? 0 : 2;
+}
+
 int Stat(const std::string& disk)
 {
     std::ifstream in("/sys/block/" + disk + "/stat");
@@ -201,21 +338,12 @@ int Stat(const std::string& disk)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "scan" && argc == 3) {
-        platform::InstallLinuxDriveProvider();
-        const int rounds = std::atoi(argv[2]);
-        const auto start = std::chrono::steady_clock::now();
-        for (int round = 0; round < rounds; ++round) {
-            (void)SetForceRescan(1);
-            (void)EnumerateControllers(nullptr);
-            (void)SetForceRescan(1);
-            (void)EnumerateControllers(nullptr);
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%d full scans and forced rescans take %.2f s (%.3f s a scan)\n", rounds, seconds,
-                    rounds > 0 ? seconds / (2.0 * rounds) : 0.0);
-        return 0;
-    }
+    if (mode == "scan" && argc == 3)
+        return Scan(std::atoi(argv[2]));
+    if (mode == "numbered" && argc == 5)
+        return NumberedWriter(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    if (mode == "table" && argc >= 4)
+        return Table(argv[2], std::strtoull(argv[3], nullptr, 10), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "ours" && argc == 4)
         return Ours(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     if (mode == "bits" && argc == 5) {
@@ -230,6 +358,8 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT | watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+                         "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
+                         "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;
 }

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Scans, inside the kernel disk rig, disks that the guest's kernel uses: ext4 mounted on a whole
 # disk of 32 GiB, an LVM physical volume on a whole disk, md RAID 1 with an internal bitmap on two
-# whole disks of 8 TB, a disk with a mounted partition, and a plain disk (disk_use_guest.sh tells
-# the work and the checks, each against a control run without scans). Afterwards the images are
+# whole disks of 8 TB, a disk with a mounted partition, and a plain disk; then the same disks used
+# through loop devices (over whole disks and a partition) and by partitions that only the kernel
+# keeps (a table rewritten without a re-read, a BLKPG partition, a type-0 MBR entry, a logical
+# partition outside its extended entry), each mounted (disk_use_guest.sh tells the work and the
+# checks, each against a control run without scans). Afterwards the images are
 # checked here: e2fsck -fn of both file systems, sgdisk -v of the GPT, none of our sectors left.
 # The images are sparse: a few MiB on the host.
 # Usage: disk_use_rig.sh RIG PROGRAM [ROUNDS]   (ROUNDS of full scans and forced rescans, 2 by
 #        default; a soak by hand: 20)
 # What the rig and the layouts need comes from scripts/deps.sh test (e2fsprogs, fdisk, gdisk,
-# lvm2, mdadm): without it the test fails, it never skips.
+# lvm2, mdadm, mount, util-linux): without it the test fails, it never skips.
 set -uo pipefail
 rig=$1 program=$2 rounds=${3:-2}
 [[ -x $rig ]] || { echo "no kernel-disk-rig at $rig"; exit 1; }
 [[ -x $program ]] || { echo "no program $program"; exit 1; }
 export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
-for tool in sfdisk sgdisk mkfs.ext4 e2fsck lvm mdadm; do
+for tool in sfdisk sgdisk mkfs.ext4 e2fsck lvm mdadm losetup addpart delpart; do
   command -v "$tool" >/dev/null || { echo "no $tool for the disks"; exit 1; }
 done
 
@@ -36,7 +39,8 @@ args=()
 for i in 0 1 2 3 4 5; do args+=(--disk "${sizes[i]}:QUILLON DISK USE RIG $i:QDURIG000$i"); done
 . "$(dirname "$0")/../support/disk_rig_run.sh"
 KERNEL_DISK_RIG_TIMEOUT=${KERNEL_DISK_RIG_TIMEOUT:-$((300 + rounds * 60))} disk_rig_run "$rig" "${args[@]}" \
-  --keep-images "$images" --tool lvm --tool mdadm --module ext4 --module dm-mod --module raid1 \
+  --keep-images "$images" --tool lvm --tool mdadm --tool losetup --tool sfdisk --tool addpart --tool delpart \
+  --tool mkfs.ext4 --module ext4 --module dm-mod --module raid1 --module loop \
   --file "$(dirname "$0")/disk_use_guest.sh:/rig/disk_use_guest.sh" --tool "$program" \
   -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_guest.sh "$rounds" "/bin/$(basename "$program")"
 code=$?

@@ -27,11 +27,11 @@ using discoverytest::WorldTest;
 // ---- The gap of a partition table ------------------------------------------------------------
 
 struct Sectors {
-    std::map<uint32_t, std::array<uint8_t, 512>> map;
-    uint8_t* At(uint32_t lba) { return map[lba].data(); }
+    std::map<uint64_t, std::array<uint8_t, 512>> map;
+    uint8_t* At(uint64_t lba) { return map[lba].data(); }
     protocol::SectorReader Reader() const
     {
-        return [this](uint32_t lba, uint8_t* out) {
+        return [this](uint64_t lba, uint8_t* out) {
             const auto found = map.find(lba);
             if (found == map.end())
                 std::memset(out, 0, 512);
@@ -48,19 +48,72 @@ Sectors Layout(sim::PartitionKind kind, uint32_t firstLba)
     sim::WritePartitionLayout({kind, firstLba}, 2097152, 0x1234, store);
     Sectors s;
     for (const auto& [lba, sector] : store.Sectors())
-        std::memcpy(s.At(static_cast<uint32_t>(lba)), sector.data(), 512);
+        std::memcpy(s.At(lba), sector.data(), 512);
     return s;
 }
 
 // Writes the entry array's and the header's CRCs again after a change.
 void ResealGpt(Sectors& s)
 {
+    const uint64_t first = protocol::LoadLe32(s.At(1) + 72) | (uint64_t{protocol::LoadLe32(s.At(1) + 76)} << 32);
     std::vector<uint8_t> entries(128 * 128, 0);
     for (uint32_t i = 0; i < 32; ++i)
-        std::memcpy(entries.data() + i * 512, s.At(2 + i), 512);
+        std::memcpy(entries.data() + i * 512, s.At(first + i), 512);
     protocol::StoreLe32(s.At(1) + 88, GptCrc32(entries.data(), entries.size()));
     protocol::StoreLe32(s.At(1) + 16, 0);
     protocol::StoreLe32(s.At(1) + 16, GptCrc32(s.At(1), 92));
+}
+
+// Moves the GPT entry array to `first` (its old place zeroed) and reseals the header.
+Sectors GptArrayAt(uint64_t first, uint32_t coveredFrom)
+{
+    Sectors s = Layout(sim::PartitionKind::Gpt, 2048);
+    for (uint32_t i = 0; i < 32; ++i) {
+        std::memcpy(s.At(first + i), s.At(2 + i), 512);
+        std::memset(s.At(2 + i), 0, 512);
+    }
+    protocol::StoreLe32(s.At(first) + 32, coveredFrom);
+    protocol::StoreLe32(s.At(1) + 72, static_cast<uint32_t>(first));
+    protocol::StoreLe32(s.At(1) + 76, static_cast<uint32_t>(first >> 32));
+    ResealGpt(s);
+    return s;
+}
+
+// Sets MBR or EBR entry `i` of `sector`.
+void Entry(uint8_t* sector, int i, uint8_t type, uint32_t start, uint32_t count)
+{
+    uint8_t* e = sector + 446 + 16 * i;
+    std::memset(e, 0, 16);
+    e[4] = type;
+    protocol::StoreLe32(e + 8, start);
+    protocol::StoreLe32(e + 12, count);
+}
+
+// An EBR at `lba`: a logical partition from `logical` (relative to the EBR; none when its count
+// is 0) and a link to the next EBR at `link` (relative to the extended entry; none when 0).
+struct EbrSpec {
+    uint64_t lba;
+    uint32_t logical;
+    uint32_t count;
+    uint32_t link;
+};
+
+// The MBR with its partition at 2048, an extended entry 2 at `extended` of two sectors, and EBRs.
+Sectors WithExtended(uint32_t extended, const std::vector<EbrSpec>& ebrs = {})
+{
+    Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+    Entry(s.At(0), 1, 0x05, extended, 2);
+    for (const EbrSpec& ebr : ebrs) {
+        uint8_t* e = s.At(ebr.lba);
+        std::memset(e, 0, 512);
+        e[510] = 0x55;
+        e[511] = 0xAA;
+        if (ebr.count != 0)
+            Entry(e, 0, 0x83, ebr.logical, ebr.count);
+        if (ebr.link != 0)
+            Entry(e, 1, 0x05, ebr.link, 2);
+    }
+    return s;
 }
 
 TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
@@ -107,7 +160,56 @@ TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
              return s;
          },
          39, false},
+        {"mbr entry of type 0 with a size over the sector",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             Entry(s.At(0), 2, 0x00, 34, 100);
+             return s;
+         },
+         39, false},
+        {"mbr entry of type 0 with a size elsewhere",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             Entry(s.At(0), 2, 0x00, 100, 100);
+             return s;
+         },
+         39, true},
+        {"mbr entry of type 0 without a size is unused",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Mbr, 2048);
+             Entry(s.At(0), 2, 0x00, 34, 0);
+             return s;
+         },
+         39, true},
+        {"logical partition outside its extended entry", [] { return WithExtended(34, {{34, 2, 1000, 0}}); }, 39,
+         false},
+        {"logical partitions along the chain elsewhere",
+         [] { return WithExtended(34, {{34, 2000, 10, 100}, {134, 1, 1, 0}}); }, 39, true},
+        {"second ebr's logical partition over the sector, linked from the extended entry",
+         [] { return WithExtended(30, {{30, 3000, 10, 2}, {32, 5, 10, 0}}); }, 39, false},
+        {"an ebr linked to the sector", [] { return WithExtended(34, {{34, 2000, 10, 5}}); }, 39, false},
+        {"ebr chain that loops",
+         [] {
+             Sectors s = WithExtended(34, {{34, 2000, 10, 100}, {134, 2100, 10, 0}});
+             Entry(s.At(134), 1, 0x05, 0, 2);  // back to the first EBR
+             return s;
+         },
+         39, false},
+        {"ebr chain longer than any table",
+         [] {
+             std::vector<EbrSpec> chain;
+             for (uint32_t k = 0; k < 300; ++k)
+                 chain.push_back({34 + (k == 0 ? 0 : 100 + k), 0, 0, 101 + k});
+             return WithExtended(34, chain);
+         },
+         39, false},
+        {"an ebr chain ends at a sector without the boot signature",
+         [] { return WithExtended(34, {{34, 2000, 10, 100}}); }, 39, true},
         {"gpt gap", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 39, true},
+        {"gpt entry array above 2^32 is read there", [] { return GptArrayAt((uint64_t{1} << 32) + 2, 2048); }, 39,
+         true},
+        {"gpt entry array above 2^32 with a partition over the sector",
+         [] { return GptArrayAt((uint64_t{1} << 32) + 2, 34); }, 39, false},
         {"gpt header", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 1, false},
         {"gpt entry array", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 20, false},
         {"gpt partition", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 4096, false},
@@ -163,7 +265,11 @@ TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
         EXPECT_EQ(LbaInPartitionGap(disk.Reader(), c.lba), c.gap) << c.name;
     }
     // A table that cannot be read leaves no gap.
-    EXPECT_FALSE(LbaInPartitionGap([](uint32_t, uint8_t*) { return false; }, 39));
+    EXPECT_FALSE(LbaInPartitionGap([](uint64_t, uint8_t*) { return false; }, 39));
+    // Nor does a chain of EBRs that cannot be followed.
+    const Sectors extended = WithExtended(34);
+    const protocol::SectorReader read = extended.Reader();
+    EXPECT_FALSE(LbaInPartitionGap([&read](uint64_t lba, uint8_t* out) { return lba != 34 && read(lba, out); }, 39));
 }
 
 // ---- Scans over held disks -------------------------------------------------------------------
@@ -233,11 +339,22 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
     wholeDiskRaid.raidMember = true;
     wholeDiskRaid.wholeDisk = true;
     platform::DiskUse lvmSwap;
-    lvmSwap.deviceMapper = true;
+    lvmSwap.lvm = true;
     lvmSwap.swap = true;
     platform::DiskUse busy;
     busy.busy = true;
     busy.wholeDisk = true;
+    // What the kernel keeps: a partition added by BLKPG (or left by a table rewritten without a
+    // re-read) over the mailbox sector 39 of an MBR at 2048, or partitions clear of it.
+    platform::DiskUse kernelOverMailbox = mountedPartition;
+    kernelOverMailbox.kernelPartitions = {{2048, 4096}, {34, 65502}};
+    platform::DiskUse kernelClear = mountedPartition;
+    kernelClear.kernelPartitions = {{2048, 4096}, {40, 2008}};
+    platform::DiskUse loopPartition;
+    loopPartition.loop = true;
+    loopPartition.kernelPartitions = {{2048, 4096}};
+    platform::DiskUse loopWhole = loopPartition;
+    loopWhole.wholeDisk = true;
     const Case cases[] = {
         {"mounted partition, mailbox in the mbr gap", 1, mountedPartition, {sim::PartitionKind::Mbr, 2048}, 1, 2, true, ""},
         {"mounted partition, mailbox in the gpt gap", 1, mountedPartition, {sim::PartitionKind::Gpt, 2048}, 1, 2, true, ""},
@@ -256,6 +373,14 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
              e.PokeSector(2, 0, mbr.data());
          }},
         {"lvm and swap in partitions, mailbox in the gap", 2, lvmSwap, {sim::PartitionKind::Mbr, 63}, 1, 2, true, ""},
+        {"a partition the kernel keeps over the mailbox, not in the table", 1, kernelOverMailbox,
+         {sim::PartitionKind::Mbr, 2048}, 1, 2, false, "mounted"},
+        {"the kernel's partitions clear of the mailbox", 1, kernelClear, {sim::PartitionKind::Mbr, 2048}, 1, 2, true,
+         ""},
+        {"a loop device over a partition, mailbox in the gap", 1, loopPartition, {sim::PartitionKind::Mbr, 2048}, 1,
+         2, true, ""},
+        {"a loop device over the whole disk", 1, loopWhole, {sim::PartitionKind::Mbr, 2048}, 1, 2, false,
+         "loop device"},
         {"held for an unknown reason", 0, busy, {sim::PartitionKind::Mbr, 2048}, 1, 2, false,
          "opened exclusively by another program"},
     };

@@ -35,8 +35,8 @@ DIR defaults to $QUILLON_SIM_STATE. C is a controller index, P a port (0-4), V a
   alarm [C] fan|voltage|temperature raise a hardware-monitor alarm
   clear-alarm [C]                  clear every alarm of controller C
   hold D USE [whole]               the running system holds host drive D (0-15): USE mounted, raid,
-                                   lvm, bcache, swap or busy, of a partition (of the whole disk with
-                                   "whole"); USE none releases it
+                                   lvm, dm, loop, bcache, swap or busy, of a partition (of the whole
+                                   disk with "whole"); USE none releases it
   firmware-image [C] FILE          write a firmware image that controller C (default 0) flashes
                                    (the demo scenario's controller without a state folder)
 )";
