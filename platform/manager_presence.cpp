@@ -288,11 +288,12 @@ void WriteFlashRecord()
     const std::string path = g_recordFolder + "/" + kFlashRecordName;
     std::string error;
     if (!ReplaceFile(path, FormatFlashingMarker(OwnContent(targets, true)), error, true)) {
-        std::fprintf(stderr, "Quillon: the firmware update is not recorded for the next start: %s\n",
+        std::fprintf(stderr, "Quillon: the firmware update may not be recorded for the next start: %s\n",
                      error.c_str());
         std::fflush(stderr);
-        // What was renamed into place, if anything, is removed with the rest.
     }
+    // Kept even when a step failed: a record that did get into place is removed at the end all
+    // the same (only while it names this process).
     g_recordPath = path;
 }
 

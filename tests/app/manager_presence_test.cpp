@@ -65,6 +65,30 @@ protected:
 
     static std::vector<uint8_t> Image(size_t size) { return testsupport::FirmwareImage(size); }
 
+    // Whether the marker (or the record, which tells the boot too) at `path` names this process
+    // writing `controller`, and nothing else.
+    static bool NamesThisFlash(const QString& path, const sim::Controller& controller, bool record)
+    {
+        QFile file(path);
+        platform::FlashingMarkerContent content;
+        return file.open(QIODevice::ReadOnly) && platform::ParseFlashingMarker(file.readAll().toStdString(), content) &&
+               content.pid == static_cast<long>(::getpid()) && content.boot == (record ? BootId() : std::string()) &&
+               content.controllers.size() == 1 && content.controllers[0].serial == controller.serial &&
+               content.controllers[0].model == controller.product;
+    }
+    // A flash of controller 1 (an image refused before any write with `shortImage`) in the virtual
+    // time that `probe` keeps; its result.
+    template <typename Probe>
+    static int FlashWhile(const std::shared_ptr<Probe>& probe, bool shortImage)
+    {
+        const auto previous = platform::CurrentTimeSource();
+        platform::SetTimeSource(probe);
+        std::vector<uint8_t> image = shortImage ? std::vector<uint8_t>(10) : Image(1000);
+        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        platform::SetTimeSource(previous);
+        return result;
+    }
+
     static void ProcessEvents()
     {
         for (int i = 0; i < 20; ++i)
@@ -507,19 +531,10 @@ TEST_F(ManagerPresenceTest, TheFirstEraseNamesTheControllerAndHoldsOffShutdownUn
         auto probe = std::make_shared<SleepProbe>([&] {
             ++sleeps;
             heldWhileWriting += inhibitor->HeldCount();
-            QFile file(MarkerPath());
-            platform::FlashingMarkerContent content;
-            if (file.open(QIODevice::ReadOnly) &&
-                platform::ParseFlashingMarker(file.readAll().toStdString(), content) &&
-                content.pid == static_cast<long>(::getpid()) && content.controllers.size() == 1 &&
-                content.controllers[0].serial == controller.serial && content.controllers[0].model == controller.product)
+            if (NamesThisFlash(MarkerPath(), controller, false))
                 ++namedWhileWriting;
         });
-        const auto previous = platform::CurrentTimeSource();
-        platform::SetTimeSource(probe);
-        std::vector<uint8_t> image = c.shortImage ? std::vector<uint8_t>(10) : Image(1000);
-        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
-        platform::SetTimeSource(previous);
+        const int result = FlashWhile(probe, c.shortImage);
         platform::SetInhibitor(nullptr);
         EXPECT_EQ(result, c.code);
         EXPECT_EQ(inhibitor->HeldCount(), 0) << "released at the end";
@@ -570,20 +585,10 @@ TEST_F(ManagerPresenceTest, TheFlashRecordLastsFromTheFirstEraseUntilTheResultIs
         int recorded = 0;
         auto probe = std::make_shared<SleepProbe>([&] {
             ++sleeps;
-            QFile file(RecordPath());
-            platform::FlashingMarkerContent content;
-            if (file.open(QIODevice::ReadOnly) &&
-                platform::ParseFlashingMarker(file.readAll().toStdString(), content) &&
-                content.pid == static_cast<long>(::getpid()) && content.boot == BootId() &&
-                content.controllers.size() == 1 && content.controllers[0].serial == controller.serial &&
-                content.controllers[0].model == controller.product)
+            if (NamesThisFlash(RecordPath(), controller, true))
                 ++recorded;
         });
-        const auto previous = platform::CurrentTimeSource();
-        platform::SetTimeSource(probe);
-        std::vector<uint8_t> image = c.shortImage ? std::vector<uint8_t>(10) : Image(1000);
-        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
-        platform::SetTimeSource(previous);
+        const int result = FlashWhile(probe, c.shortImage);
         EXPECT_EQ(result, c.shortImage ? kFirmwareBadHeader : kFirmwareOk);
         if (c.shortImage || !c.writable) {
             EXPECT_EQ(recorded, 0);
