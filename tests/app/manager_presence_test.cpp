@@ -588,7 +588,11 @@ TEST_F(ManagerPresenceTest, TheFlashRecordLastsFromTheFirstEraseUntilTheResultIs
             if (NamesThisFlash(RecordPath(), controller, true))
                 ++recorded;
         });
+        testing::internal::CaptureStderr();
         const int result = FlashWhile(probe, c.shortImage);
+        const std::string said = testing::internal::GetCapturedStderr();
+        // A record that cannot be written is said to be missing, once.
+        EXPECT_EQ(said.find("may not be recorded") != std::string::npos, !c.writable && !c.shortImage) << said;
         EXPECT_EQ(result, c.shortImage ? kFirmwareBadHeader : kFirmwareOk);
         if (c.shortImage || !c.writable) {
             EXPECT_EQ(recorded, 0);
@@ -604,7 +608,9 @@ TEST_F(ManagerPresenceTest, TheFlashRecordLastsFromTheFirstEraseUntilTheResultIs
             platform::SetExitResultLogger([&logged](bool, const std::string& line, bool) { logged.push_back(line); });
             platform::HandOverFlashResult("the result", false);
             platform::ArmExitWait();
+            testing::internal::CaptureStderr();
             EXPECT_TRUE(platform::WaitForFlashAtExit());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "the result\n");
             platform::SetExitResultLogger({});
             platform::RefuseNewFlashes(false);
             EXPECT_EQ(logged, std::vector<std::string>{"the result"});
