@@ -234,14 +234,15 @@ std::string MarkerField(const std::string& text, size_t most)
     return out;
 }
 
-// Reads at most kFlashingMarkerMaxBytes of a regular file, without following a link.
+// Reads a regular file of at most kFlashingMarkerMaxBytes (no writer makes a larger one), without
+// following a link.
 bool ReadMarkerText(const std::string& path, std::string& text)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kFlashingMarkerMaxBytes)) {
         ::close(fd);
         return false;
     }

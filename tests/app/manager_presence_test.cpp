@@ -392,6 +392,7 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
         {"names nobody, single instance held", "\n", true, true, false},
         {"names nobody, other managers possible", "\n", false, false, false},
         {"junk", "abc\n", false, false, false},
+        {"larger than any writer makes", marker(gone, "start=", 1, true) + QByteArray(5000, 'x'), true, true, false},
     };
     std::string made;
     std::string error;
