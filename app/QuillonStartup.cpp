@@ -147,11 +147,16 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // A flashing marker left by a manager that is gone holds no flash: the installer would be
     // kept away by it for good.
     // One that names controllers is a flash that was cut short: told once the window is there.
-    std::string staleMarker;
-    std::vector<platform::FlashTarget> cutShort;
-    (void)platform::ClearStaleFlashingMarker(singleInstance, staleMarker, &cutShort);
-    if (!staleMarker.empty())
-        std::fprintf(stderr, "Quillon: %s\n", staleMarker.c_str());
+    // The flash record beside the event log tells the same after a power cut, whose reboot
+    // empties the runtime folder and its marker.
+    platform::SetFlashRecordFolder(QFile::encodeName(api.GetDataDir()).toStdString());
+    struct FlashRecordReset {
+        ~FlashRecordReset() { platform::SetFlashRecordFolder(""); }
+    } flashRecordReset;
+    std::vector<std::string> staleNotes;
+    const std::vector<platform::FlashTarget> cutShort = platform::ClearStaleFlashFiles(singleInstance, staleNotes);
+    for (const std::string& note : staleNotes)
+        std::fprintf(stderr, "Quillon: %s\n", note.c_str());
 
     // What the installer looks for: our pid, and SIGTERM (and SIGHUP, SIGINT, SIGQUIT) as an
     // orderly end after a running flash. All of it is in place before the first scan: a signal

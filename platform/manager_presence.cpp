@@ -4,6 +4,7 @@
 #include "platform/fd_io.h"
 #include "platform/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,11 @@ int g_unloggedRequests = 0;        // guarded by g_presenceLock
 HandedOverResult g_requestResult; // guarded by g_presenceLock
 ExitResultLogger g_exitLogger;     // guarded by g_presenceLock
 std::function<void()> g_exitStopper; // guarded by g_presenceLock
+// The flash record: where it goes, and the one this process wrote. Taken before g_presenceLock
+// where both are held.
+std::mutex g_recordLock;
+std::string g_recordFolder; // guarded by g_recordLock
+std::string g_recordPath;   // guarded by g_recordLock
 // The inhibitor of the running flash, taken at its first erase.
 std::mutex g_inhibitLock;
 std::unique_ptr<InhibitorLock> g_inhibitor; // guarded by g_inhibitLock
@@ -108,9 +114,27 @@ bool ProcessExists(long pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// Syncs the folder that holds `path`, so that a name made or removed there lasts a power cut.
+bool SyncFolderOf(const std::string& path, std::string& error)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrnoText("cannot open", folder, errno);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (!synced)
+        error = ErrnoText("cannot sync", folder, syncError);
+    return synced;
+}
+
 // Writes `text` to `path` through a temporary file renamed into place, so a reader never sees
-// half of it.
-bool ReplaceFile(const std::string& path, const std::string& text, std::string& error)
+// half of it; `durable`: the file is synced before the rename and its folder after it.
+bool ReplaceFile(const std::string& path, const std::string& text, std::string& error, bool durable = false)
 {
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());
@@ -119,7 +143,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
         error = ErrnoText("cannot create", temporary, errno);
         return false;
     }
-    const bool written = WriteFully(fd, text.data(), text.size());
+    const bool written = WriteFully(fd, text.data(), text.size()) && (!durable || ::fsync(fd) == 0);
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
@@ -132,7 +156,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
         ::unlink(temporary.c_str());
         return false;
     }
-    return true;
+    return !durable || SyncFolderOf(path, error);
 }
 
 // Writes "<pid of this process>\n" to `path`, replacing it whole.
@@ -149,16 +173,50 @@ std::string OwnExecutable()
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// The marker of this process with the given controllers, replaced whole. Caller holds
-// g_presenceLock.
-bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
+// Whether `text` is a boot id as the kernel writes it (36 characters of hex digits and dashes).
+bool IsBootId(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'))
+            return false;
+    return true;
+}
+
+// The boot id of the running system, empty when it cannot be read.
+std::string CurrentBootId()
+{
+    const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char buffer[64] = {};
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer) - 1);
+    ::close(fd);
+    std::string id(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return IsBootId(id) ? id : std::string();
+}
+
+// What this process writes in the marker (and, with the boot id, in the record).
+FlashingMarkerContent OwnContent(const std::vector<FlashTarget>& targets, bool withBoot)
 {
     FlashingMarkerContent content;
     content.pid = static_cast<long>(::getpid());
     content.hasStart = ProcessStartTicks(content.pid, content.start);
     content.exe = OwnExecutable();
+    if (withBoot)
+        content.boot = CurrentBootId();
     content.controllers = targets;
-    return ReplaceFile(path, FormatFlashingMarker(content), error);
+    return content;
+}
+
+// The marker of this process with the given controllers, replaced whole. Caller holds
+// g_presenceLock.
+bool WriteMarker(const std::string& path, const std::vector<FlashTarget>& targets, std::string& error)
+{
+    return ReplaceFile(path, FormatFlashingMarker(OwnContent(targets, false)), error);
 }
 
 // A text made fit for one tab-separated field of a marker line.
@@ -176,14 +234,15 @@ std::string MarkerField(const std::string& text, size_t most)
     return out;
 }
 
-// Reads at most kFlashingMarkerMaxBytes of a regular file, without following a link.
+// Reads a regular file of at most kFlashingMarkerMaxBytes (no writer makes a larger one), without
+// following a link.
 bool ReadMarkerText(const std::string& path, std::string& text)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kFlashingMarkerMaxBytes)) {
         ::close(fd);
         return false;
     }
@@ -202,11 +261,55 @@ bool ReadMarkerText(const std::string& path, std::string& text)
     return true;
 }
 
-// Removes the file when it still names this process (a later manager may have put its own there).
-void RemoveOwnPidLine(const std::string& path)
+// Removes the file when it still names this process (a later manager may have put its own there);
+// `durable`: the removal is synced too.
+void RemoveOwnPidLine(const std::string& path, bool durable = false)
 {
-    if (!path.empty() && ReadPid(path) == static_cast<long>(::getpid()))
-        ::unlink(path.c_str());
+    if (path.empty() || ReadPid(path) != static_cast<long>(::getpid()) || ::unlink(path.c_str()) != 0)
+        return;
+    std::string error;
+    if (durable && !SyncFolderOf(path, error))
+        std::fprintf(stderr, "Quillon: the removal of the flash record may not last: %s\n", error.c_str());
+}
+
+// The record of the running flash, naming the controllers it has begun to write, replaced whole
+// and synced.
+void WriteFlashRecord()
+{
+    std::lock_guard<std::mutex> recordGuard(g_recordLock);
+    std::vector<FlashTarget> targets;
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (g_activeFlashes == 0)
+            return;
+        targets = g_flashTargets;
+    }
+    if (g_recordFolder.empty())
+        return;
+    const std::string path = g_recordFolder + "/" + kFlashRecordName;
+    std::string error;
+    if (!ReplaceFile(path, FormatFlashingMarker(OwnContent(targets, true)), error, true)) {
+        std::fprintf(stderr, "Quillon: the firmware update may not be recorded for the next start: %s\n",
+                     error.c_str());
+        std::fflush(stderr);
+    }
+    // Kept even when a step failed: a record that did get into place is removed at the end all
+    // the same (only while it names this process).
+    g_recordPath = path;
+}
+
+// Removes this process's record once no flash runs and (unless `resultLogged`) no flash result
+// waits to be logged.
+void RemoveFlashRecordOnceTold(bool resultLogged)
+{
+    std::lock_guard<std::mutex> recordGuard(g_recordLock);
+    {
+        std::lock_guard<std::mutex> guard(g_presenceLock);
+        if (g_activeFlashes > 0 || (g_unloggedFlashes > 0 && !resultLogged))
+            return;
+    }
+    RemoveOwnPidLine(g_recordPath, true);
+    g_recordPath.clear();
 }
 
 void ExitWaitHandler(int status, void*)
@@ -356,6 +459,7 @@ FlashScope::~FlashScope()
             g_markerPath.clear();
         }
     }
+    RemoveFlashRecordOnceTold(false);
     ReleaseInhibitor();
 }
 
@@ -375,6 +479,7 @@ void FlashWritingBegins(const FlashTarget& target)
         if (!g_markerPath.empty() && !WriteMarker(g_markerPath, g_flashTargets, error))
             std::fprintf(stderr, "Quillon: the flashing marker cannot name the controller: %s\n", error.c_str());
     }
+    WriteFlashRecord();
     std::lock_guard<std::mutex> guard(g_inhibitLock);
     if (g_inhibitTried)
         return;
@@ -401,6 +506,8 @@ std::string FormatFlashingMarker(const FlashingMarkerContent& content)
         text += "start=" + std::to_string(content.start) + "\n";
     if (!content.exe.empty())
         text += "exe=" + MarkerField(content.exe, 2048) + "\n";
+    if (IsBootId(content.boot))
+        text += "boot=" + content.boot + "\n";
     for (const FlashTarget& t : content.controllers) {
         const std::string line = "controller=" + std::to_string(t.serial) + "\t" + MarkerField(t.model, 64) + "\t" +
                                  MarkerField(t.drivePath, 256) + "\n";
@@ -452,6 +559,9 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
             content.hasStart = number(line.substr(6), ~0ULL, content.start);
         } else if (line.rfind("exe=", 0) == 0) {
             content.exe = line.substr(4);
+        } else if (line.rfind("boot=", 0) == 0) {
+            if (IsBootId(line.substr(5)))
+                content.boot = line.substr(5);
         } else if (line.rfind("controller=", 0) == 0 && content.controllers.size() < 16) {
             const std::string fields = line.substr(11);
             const size_t tab1 = fields.find('\t');
@@ -459,8 +569,12 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
             unsigned long long serial = 0;
             if (tab2 == std::string::npos || !number(fields.substr(0, tab1), 0xffffffffULL, serial))
                 continue;
-            content.controllers.push_back({static_cast<uint32_t>(serial), fields.substr(tab1 + 1, tab2 - tab1 - 1),
-                                           fields.substr(tab2 + 1)});
+            FlashTarget target{static_cast<uint32_t>(serial), fields.substr(tab1 + 1, tab2 - tab1 - 1),
+                               fields.substr(tab2 + 1)};
+            // Only what the writer makes: its fields fit and hold no control character.
+            if (MarkerField(target.model, 64) != target.model || MarkerField(target.drivePath, 256) != target.drivePath)
+                continue;
+            content.controllers.push_back(std::move(target));
         }
     }
     return !first;
@@ -524,6 +638,7 @@ UnloggedFlash::UnloggedFlash()
 UnloggedFlash::~UnloggedFlash()
 {
     CountUnlogged(g_unloggedFlashes, -1);
+    RemoveFlashRecordOnceTold(false);
 }
 
 bool FlashResultUnlogged()
@@ -648,6 +763,8 @@ bool WaitForFlashAtExit()
         }
         SleepMs(kExitWaitStepMs);
     }
+    // No flash runs any more, and its result has been logged (here or before).
+    RemoveFlashRecordOnceTold(true);
     std::string pidFile;
     {
         std::lock_guard<std::mutex> guard(g_presenceLock);
@@ -671,6 +788,12 @@ FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMa
     pid = read.pid;
     if (content != nullptr)
         *content = read;
+    // A record of another boot names a process of that boot, whatever runs under its id now.
+    if (!read.boot.empty()) {
+        const std::string boot = CurrentBootId();
+        if (!boot.empty() && boot != read.boot)
+            return FlashingMarker::Stale;
+    }
     if (!ProcessExists(read.pid))
         return FlashingMarker::Stale;
     // A live process counts only when it is this manager: the same executable and, where the
@@ -685,9 +808,13 @@ FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMa
     return FlashingMarker::Live;
 }
 
-bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort)
+namespace {
+
+// What ClearStaleFlashingMarker and ClearStaleFlashRecord do, for the file at `path`; `what`
+// names it in the note.
+bool ClearStaleFlashFile(const std::string& path, const char* what, bool noOtherManager, std::string& note,
+                         std::vector<FlashTarget>* cutShort)
 {
-    const std::string path = ManagerRuntimeFolder() + "/" + kFlashingMarkerName;
     {
         std::lock_guard<std::mutex> guard(g_presenceLock);
         if (g_activeFlashes > 0)
@@ -703,19 +830,73 @@ bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vecto
                        (marker == FlashingMarker::NamesNobody && noOtherManager);
     if (!stale)
         return false;
+    const std::string kind(what);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        note = ErrnoText("a stale flashing marker cannot be removed:", path, errno);
+        note = ErrnoText(("a stale " + kind + " cannot be removed:").c_str(), path, errno);
         return false;
     }
     if (marker == FlashingMarker::NamesNobody)
-        note = "a flashing marker of no running manager was removed: " + path;
-    else if (!own && ProcessExists(pid))
-        note = "a flashing marker of process " + std::to_string(pid) + ", which is no running manager, was removed: " + path;
+        note = "a " + kind + " of no running manager was removed: " + path;
+    else if (!own && ProcessExists(pid) && (content.boot.empty() || content.boot == CurrentBootId()))
+        note = "a " + kind + " of process " + std::to_string(pid) + ", which is no running manager, was removed: " + path;
     else
-        note = "a flashing marker of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
+        note = "a " + kind + " of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
     if (cutShort != nullptr)
         *cutShort = content.controllers;
     return true;
+}
+
+}  // namespace
+
+bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort)
+{
+    return ClearStaleFlashFile(ManagerRuntimeFolder() + "/" + kFlashingMarkerName, "flashing marker", noOtherManager,
+                               note, cutShort);
+}
+
+void SetFlashRecordFolder(std::string folder)
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    g_recordFolder = std::move(folder);
+}
+
+std::string FlashRecordPath()
+{
+    std::lock_guard<std::mutex> guard(g_recordLock);
+    return g_recordFolder.empty() ? std::string() : g_recordFolder + "/" + kFlashRecordName;
+}
+
+bool ClearStaleFlashRecord(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort)
+{
+    const std::string path = FlashRecordPath();
+    if (path.empty())
+        return false;
+    if (!ClearStaleFlashFile(path, "flash record", noOtherManager, note, cutShort))
+        return false;
+    std::string error;
+    if (!SyncFolderOf(path, error))
+        note += " (" + error + ")";
+    return true;
+}
+
+std::vector<FlashTarget> ClearStaleFlashFiles(bool noOtherManager, std::vector<std::string>& notes)
+{
+    std::vector<FlashTarget> all;
+    for (const bool record : {false, true}) {
+        std::string note;
+        std::vector<FlashTarget> named;
+        if (record ? ClearStaleFlashRecord(noOtherManager, note, &named)
+                   : ClearStaleFlashingMarker(noOtherManager, note, &named)) {
+            for (FlashTarget& target : named)
+                if (std::find(all.begin(), all.end(), target) == all.end())
+                    all.push_back(std::move(target));
+        }
+        if (!note.empty())
+            notes.push_back(std::move(note));
+    }
+    return all;
 }
 
 void RefuseNewFlashes(bool refuse)

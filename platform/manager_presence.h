@@ -85,17 +85,21 @@ void FlashWritingBegins(const FlashTarget& target);
 
 // What a "flashing" marker holds. Lines: the pid; "start=<ticks>" (field 22 of /proc/<pid>/stat);
 // "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written. At
-// most kFlashingMarkerMaxBytes in all.
+// most kFlashingMarkerMaxBytes in all. The flash record (below) has the same lines and
+// "boot=<the system's boot id>" after "exe=".
 inline constexpr size_t kFlashingMarkerMaxBytes = 4096;
 struct FlashingMarkerContent {
     long pid = 0;
     bool hasStart = false;
     unsigned long long start = 0;
     std::string exe;
+    std::string boot;  // empty: not told (the marker never tells it)
     std::vector<FlashTarget> controllers;
 };
 [[nodiscard]] std::string FormatFlashingMarker(const FlashingMarkerContent& content);
-// False when the text has no process id on its first line; unknown lines are skipped.
+// False when the text has no process id on its first line; unknown lines are skipped, and so is a
+// "boot=" or "controller=" line whose fields are not as the writer makes them (too long, control
+// characters, a serial that is no 32-bit number).
 [[nodiscard]] bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content);
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
 [[nodiscard]] bool ProcessStartTicks(long pid, unsigned long long& ticks);
@@ -174,6 +178,25 @@ enum class FlashingMarker {
 // when one was removed; `cutShort` then gets the controllers it names: a flash of them was cut
 // short.
 bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort = nullptr);
+// The flash record: what outlives the runtime folder, which the system empties at boot, so that
+// the start after a power cut (or any end that left no marker) still tells a flash that was cut
+// short. kFlashRecordName in the folder where the manager keeps its event log, with the marker's
+// lines and the boot id. Written durably (a temporary file synced, renamed into place and the
+// folder synced) at each FlashWritingBegins, that is before the first erase; removed (and the
+// removal synced) once no flash runs and no flash result waits to be logged (UnloggedFlash), or by
+// the program's end through exit() after it has logged the result. No folder (""), no record.
+inline constexpr const char* kFlashRecordName = "VXRaidFlash.vx";
+void SetFlashRecordFolder(std::string folder);
+// The record's path, empty without a folder.
+[[nodiscard]] std::string FlashRecordPath();
+// ClearStaleFlashingMarker for the flash record: one of a live manager (the same executable and
+// start, in this boot) is a flash that runs now and stays; any other is removed, and the
+// controllers it names are a flash that was cut short.
+bool ClearStaleFlashRecord(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort = nullptr);
+// Both at the manager's start: `notes` gets what is said of each file removed, the result the
+// controllers of a flash cut short that either names, each once.
+[[nodiscard]] std::vector<FlashTarget> ClearStaleFlashFiles(bool noOtherManager, std::vector<std::string>& notes);
+
 // From now on FlashScope refuses (false again: tests, or a program that goes on after all).
 void RefuseNewFlashes(bool refuse);
 // Whether the program is ending (RefuseNewFlashes(true) was called): a page starts no flash then.

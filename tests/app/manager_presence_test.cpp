@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -38,20 +40,54 @@ protected:
         ShellTest::SetUp();
         folder_ = runtime_.filePath(QStringLiteral("quillon"));
         platform::SetManagerRuntimeFolder(folder_.toStdString());
+        recordFolder_ = runtime_.filePath(QStringLiteral("log"));
+        ASSERT_TRUE(QDir().mkpath(recordFolder_));
         platform::RefuseNewFlashes(false);
         g_VXRaidAPI.SetFirmwareUpdating(false);
     }
     void TearDown() override
     {
         platform::SetManagerRuntimeFolder("");
+        platform::SetFlashRecordFolder("");
         platform::RefuseNewFlashes(false);
         g_VXRaidAPI.SetFirmwareUpdating(false);
         ShellTest::TearDown();
     }
     [[nodiscard]] QString PidPath() const { return folder_ + QStringLiteral("/manager.pid"); }
     [[nodiscard]] QString MarkerPath() const { return folder_ + QStringLiteral("/flashing"); }
+    [[nodiscard]] QString RecordPath() const { return recordFolder_ + QStringLiteral("/VXRaidFlash.vx"); }
+    // The system's boot id, as the record tells it.
+    static std::string BootId()
+    {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toStdString() : std::string();
+    }
 
     static std::vector<uint8_t> Image(size_t size) { return testsupport::FirmwareImage(size); }
+
+    // Whether the marker (or the record, which tells the boot too) at `path` names this process
+    // writing `controller`, and nothing else.
+    static bool NamesThisFlash(const QString& path, const sim::Controller& controller, bool record)
+    {
+        QFile file(path);
+        platform::FlashingMarkerContent content;
+        return file.open(QIODevice::ReadOnly) && platform::ParseFlashingMarker(file.readAll().toStdString(), content) &&
+               content.pid == static_cast<long>(::getpid()) && content.boot == (record ? BootId() : std::string()) &&
+               content.controllers.size() == 1 && content.controllers[0].serial == controller.serial &&
+               content.controllers[0].model == controller.product;
+    }
+    // A flash of controller 1 (an image refused before any write with `shortImage`) in the virtual
+    // time that `probe` keeps; its result.
+    template <typename Probe>
+    static int FlashWhile(const std::shared_ptr<Probe>& probe, bool shortImage)
+    {
+        const auto previous = platform::CurrentTimeSource();
+        platform::SetTimeSource(probe);
+        std::vector<uint8_t> image = shortImage ? std::vector<uint8_t>(10) : Image(1000);
+        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        platform::SetTimeSource(previous);
+        return result;
+    }
 
     static void ProcessEvents()
     {
@@ -60,6 +96,7 @@ protected:
     }
 
     QString folder_;
+    QString recordFolder_;
 };
 
 // Virtual time that runs a check at every sleep of the flash (the flash polls the busy bit).
@@ -307,17 +344,26 @@ private:
 // and is removed (and said so); one of a live manager stays. One that names nobody is removed
 // only when no other manager can run beside this one. A stale one that names a controller is a
 // flash that was cut short.
+// The flash record beside the event log is judged the same way; one that tells another boot than
+// this one names a process of that boot, whatever has its id now.
 TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
 {
     ManagerCopy copy;
     ASSERT_GT(copy.Pid(), 0);
     unsigned long long copyStart = 0;
     ASSERT_TRUE(platform::ProcessStartTicks(copy.Pid(), copyStart));
-    const auto marker = [](long pid, const char* start, unsigned long long ticks, bool controller) {
+    const std::string boot = BootId();
+    ASSERT_EQ(boot.size(), 36u);
+    std::string otherBoot = boot;
+    otherBoot[0] = otherBoot[0] == '0' ? '1' : '0';
+    const auto marker = [](long pid, const char* start, unsigned long long ticks, bool controller,
+                           const std::string& bootId = {}) {
         QByteArray text = QByteArray::number(static_cast<qlonglong>(pid)) + '\n';
         if (start != nullptr)
             text += QByteArray(start) + QByteArray::number(ticks) + '\n';
         text += "exe=/wherever\n";
+        if (!bootId.empty())
+            text += "boot=" + QByteArray::fromStdString(bootId) + '\n';
         if (controller)
             text += "controller=123456\tKRC5X-4\t/dev/sdb\n";
         return text;
@@ -337,35 +383,74 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
         {"live process that is no manager", marker(parent, nullptr, 0, true), true, true, true},
         {"live process that is no manager, its start told", marker(parent, "start=", 0, false), true, true, false},
         {"live manager", marker(copy.Pid(), "start=", copyStart, true), true, false, false},
+        {"live manager, this boot", marker(copy.Pid(), "start=", copyStart, true, boot), true, false, false},
+        {"a manager of another boot, its id and start live now", marker(copy.Pid(), "start=", copyStart, true, otherBoot),
+         false, true, true},
         {"live manager of an older kind (no start)", marker(copy.Pid(), nullptr, 0, false), true, false, false},
         {"the id handed on to a later manager", marker(copy.Pid(), "start=", copyStart + 1, true), true, true, true},
         {"this process (an earlier one of the same id)", marker(::getpid(), nullptr, 0, false), false, true, false},
         {"names nobody, single instance held", "\n", true, true, false},
         {"names nobody, other managers possible", "\n", false, false, false},
         {"junk", "abc\n", false, false, false},
+        {"larger than any writer makes", marker(gone, "start=", 1, true) + QByteArray(5000, 'x'), true, true, false},
     };
     std::string made;
     std::string error;
     ASSERT_TRUE(platform::PrepareManagerRuntimeFolder(made, error)) << error;
-    for (const auto& c : cases) {
+    platform::SetFlashRecordFolder(recordFolder_.toStdString());
+    for (const bool record : {false, true}) {
+        const QString path = record ? RecordPath() : MarkerPath();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(record ? "record: " : "marker: ") + c.what);
+            QFile::remove(path);
+            if (!c.content.isEmpty()) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(c.content);
+            }
+            std::string note;
+            std::vector<platform::FlashTarget> cutShort;
+            EXPECT_EQ(record ? platform::ClearStaleFlashRecord(c.noOtherManager, note, &cutShort)
+                             : platform::ClearStaleFlashingMarker(c.noOtherManager, note, &cutShort),
+                      c.removed);
+            EXPECT_EQ(QFileInfo::exists(path), !c.content.isEmpty() && !c.removed);
+            EXPECT_EQ(!note.empty(), c.removed) << note;
+            ASSERT_EQ(cutShort.size(), c.cutShort ? 1u : 0u);
+            if (c.cutShort) {
+                EXPECT_EQ(cutShort[0].serial, 123456u);
+                EXPECT_EQ(cutShort[0].model, "KRC5X-4");
+                EXPECT_EQ(cutShort[0].drivePath, "/dev/sdb");
+            }
+        }
+        QFile::remove(path);
+    }
+
+    // The start reads both and tells each controller once: the marker and the record of one flash
+    // after a kill, or only the record after a power cut.
+    const struct {
+        const char* what;
+        QByteArray marker;
+        QByteArray record;
+        size_t told;
+    } starts[] = {
+        {"after a kill", marker(gone, "start=", 1, true), marker(gone, "start=", 1, true, boot), 1},
+        {"after a power cut", {}, marker(gone, "start=", 1, true, otherBoot), 1},
+        {"a record of another controller", marker(gone, "start=", 1, true),
+         "7\nboot=" + QByteArray::fromStdString(otherBoot) + "\ncontroller=99\tKRC5X-2\t/dev/sdc\n", 2},
+    };
+    for (const auto& c : starts) {
         SCOPED_TRACE(c.what);
-        QFile::remove(MarkerPath());
-        if (!c.content.isEmpty()) {
-            QFile file(MarkerPath());
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.content);
+        for (const auto& [path, content] : {std::pair{MarkerPath(), c.marker}, std::pair{RecordPath(), c.record}}) {
+            QFile file(path);
+            if (!content.isEmpty()) {
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+            }
         }
-        std::string note;
-        std::vector<platform::FlashTarget> cutShort;
-        EXPECT_EQ(platform::ClearStaleFlashingMarker(c.noOtherManager, note, &cutShort), c.removed);
-        EXPECT_EQ(QFileInfo::exists(MarkerPath()), !c.content.isEmpty() && !c.removed);
-        EXPECT_EQ(!note.empty(), c.removed) << note;
-        ASSERT_EQ(cutShort.size(), c.cutShort ? 1u : 0u);
-        if (c.cutShort) {
-            EXPECT_EQ(cutShort[0].serial, 123456u);
-            EXPECT_EQ(cutShort[0].model, "KRC5X-4");
-            EXPECT_EQ(cutShort[0].drivePath, "/dev/sdb");
-        }
+        std::vector<std::string> notes;
+        const std::vector<platform::FlashTarget> told = platform::ClearStaleFlashFiles(true, notes);
+        EXPECT_EQ(told.size(), c.told);
+        EXPECT_EQ(notes.size(), c.marker.isEmpty() ? 1u : 2u);
+        EXPECT_FALSE(QFileInfo::exists(MarkerPath()) || QFileInfo::exists(RecordPath()));
     }
 }
 
@@ -447,19 +532,10 @@ TEST_F(ManagerPresenceTest, TheFirstEraseNamesTheControllerAndHoldsOffShutdownUn
         auto probe = std::make_shared<SleepProbe>([&] {
             ++sleeps;
             heldWhileWriting += inhibitor->HeldCount();
-            QFile file(MarkerPath());
-            platform::FlashingMarkerContent content;
-            if (file.open(QIODevice::ReadOnly) &&
-                platform::ParseFlashingMarker(file.readAll().toStdString(), content) &&
-                content.pid == static_cast<long>(::getpid()) && content.controllers.size() == 1 &&
-                content.controllers[0].serial == controller.serial && content.controllers[0].model == controller.product)
+            if (NamesThisFlash(MarkerPath(), controller, false))
                 ++namedWhileWriting;
         });
-        const auto previous = platform::CurrentTimeSource();
-        platform::SetTimeSource(probe);
-        std::vector<uint8_t> image = c.shortImage ? std::vector<uint8_t>(10) : Image(1000);
-        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
-        platform::SetTimeSource(previous);
+        const int result = FlashWhile(probe, c.shortImage);
         platform::SetInhibitor(nullptr);
         EXPECT_EQ(result, c.code);
         EXPECT_EQ(inhibitor->HeldCount(), 0) << "released at the end";
@@ -477,6 +553,73 @@ TEST_F(ManagerPresenceTest, TheFirstEraseNamesTheControllerAndHoldsOffShutdownUn
         // Every sleep of the flash is after its first erase.
         EXPECT_EQ(namedWhileWriting, sleeps);
         EXPECT_EQ(heldWhileWriting, c.refusal.empty() ? sleeps : 0);
+    }
+}
+
+// The record beside the event log is there, naming the controller and the boot, from the first
+// erase on, and stays until the flash's result has been logged: by the page after the flash, by
+// the program's end through exit(), or at once when nobody waits to log it. A flash that writes
+// nothing leaves none, and one whose record cannot be written goes on.
+TEST_F(ManagerPresenceTest, TheFlashRecordLastsFromTheFirstEraseUntilTheResultIsLogged)
+{
+    StartEmulator();
+    const sim::Controller controller = emulator_->GetScenario().controllers[0];
+    enum class Logger { Page, ProgramEnd, Nobody };
+    const struct {
+        const char* what;
+        Logger logger;
+        bool shortImage;  // refused before anything is written
+        bool writable;    // the folder can be written
+    } cases[] = {
+        {"the page logs it", Logger::Page, false, true},
+        {"the end through exit() logs it", Logger::ProgramEnd, false, true},
+        {"nobody waits for it", Logger::Nobody, false, true},
+        {"nothing written", Logger::Page, true, true},
+        {"no folder to write", Logger::Page, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetFlashRecordFolder(c.writable ? recordFolder_.toStdString()
+                                                  : (recordFolder_ + QStringLiteral("/missing")).toStdString());
+        auto unlogged = c.logger == Logger::Nobody ? nullptr : std::make_unique<platform::UnloggedFlash>();
+        int sleeps = 0;
+        int recorded = 0;
+        auto probe = std::make_shared<SleepProbe>([&] {
+            ++sleeps;
+            if (NamesThisFlash(RecordPath(), controller, true))
+                ++recorded;
+        });
+        testing::internal::CaptureStderr();
+        const int result = FlashWhile(probe, c.shortImage);
+        const std::string said = testing::internal::GetCapturedStderr();
+        // A record that cannot be written is said to be missing, once.
+        EXPECT_EQ(said.find("may not be recorded") != std::string::npos, !c.writable && !c.shortImage) << said;
+        EXPECT_EQ(result, c.shortImage ? kFirmwareBadHeader : kFirmwareOk);
+        if (c.shortImage || !c.writable) {
+            EXPECT_EQ(recorded, 0);
+        } else {
+            ASSERT_GT(sleeps, 0);
+            EXPECT_EQ(recorded, sleeps) << "every sleep of the flash is after its first erase";
+        }
+        // Only the record itself: no temporary left beside it.
+        const QStringList left = QDir(recordFolder_).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.isEmpty(), c.logger == Logger::Nobody || c.shortImage || !c.writable) << left.join(' ').toStdString();
+        if (c.logger == Logger::ProgramEnd) {
+            std::vector<std::string> logged;
+            platform::SetExitResultLogger([&logged](bool, const std::string& line, bool) { logged.push_back(line); });
+            platform::HandOverFlashResult("the result", false);
+            platform::ArmExitWait();
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(platform::WaitForFlashAtExit());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "the result\n");
+            platform::SetExitResultLogger({});
+            platform::RefuseNewFlashes(false);
+            EXPECT_EQ(logged, std::vector<std::string>{"the result"});
+            EXPECT_FALSE(QFileInfo::exists(RecordPath()));
+        }
+        unlogged.reset();
+        EXPECT_FALSE(QFileInfo::exists(RecordPath()));
+        EXPECT_TRUE(QDir(recordFolder_).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 

@@ -36,10 +36,14 @@ inline bool WaitForLine(QProcess& process, QByteArray& out, const QByteArray& li
     return out.contains(line);
 }
 
-// Whether the process ends within `ms`; one that does not is killed (and waited for).
+// Whether the process ends within `ms` (one that has already ended has); one that does not is
+// killed (and waited for).
 inline bool EndsWithin(QProcess& process, int ms)
 {
-    if (process.waitForFinished(ms))
+    // waitForFinished is false for a process that has already ended, as one may have while its
+    // output was read.
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(ms) ||
+        process.state() == QProcess::NotRunning)
         return true;
     process.kill();
     process.waitForFinished(30000);

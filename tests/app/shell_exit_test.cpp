@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -42,7 +44,10 @@ namespace {
 // How long one bank's erase keeps the emulated flash busy: two banks make a flash of seconds.
 constexpr uint32_t kEraseBusyMs = 1500;
 
-// A virtual X server of the test's own, on the first free display from :140 on.
+// A virtual X server of the test's own, on a display that the server chooses itself (-displayfd):
+// it never takes a display that another server holds or is starting on, and nothing of another
+// server's (its socket, its lock) is touched. It is ended with SIGTERM, after which it leaves
+// neither behind.
 class VirtualDisplay {
 public:
     ~VirtualDisplay() { Stop(); }
@@ -52,53 +57,64 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return false;
-        for (int number = 140; number < 200; ++number) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
-            if (Taken(lock))
-                continue;
-            // What a server killed by an earlier run left (these tests end theirs with SIGKILL):
-            // gone first, so that the socket seen below is the new server's.
-            if ((QFileInfo::exists(socket) && !QFile::remove(socket)) || (QFileInfo::exists(lock) && !QFile::remove(lock)))
-                continue;
-            server_.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
-            if (!server_.waitForStarted(10000))
-                return false;
-            const QDeadlineTimer by(10000);
-            while (!QFileInfo::exists(socket) && server_.state() == QProcess::Running && !by.hasExpired())
-                server_.waitForFinished(50);
-            if (QFileInfo::exists(socket) && server_.state() == QProcess::Running) {
-                display_ = QStringLiteral(":%1").arg(number);
-                return true;
-            }
+        int ready[2] = {-1, -1};
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return false;
+        // The server's end of the pipe stays open across its exec, under the same number.
+        const int writer = ready[1];
+        server_.setChildProcessModifier([writer] { (void)::fcntl(writer, F_SETFD, 0); });
+        server_.start(xvfb, {QStringLiteral("-displayfd"), QString::number(writer), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1024x768x24")});
+        ::close(writer);
+        // The number comes once the server takes connections; its end closes the pipe.
+        const QByteArray number = server_.waitForStarted(10000) ? ReadLine(ready[0], 10000) : QByteArray();
+        ::close(ready[0]);
+        bool ok = false;
+        const int display = number.toInt(&ok);
+        if (!ok || display < 0 || server_.state() != QProcess::Running) {
             Stop();
+            return false;
         }
-        return false;
+        display_ = QStringLiteral(":%1").arg(display);
+        return true;
     }
     // The server ends as when the session is left.
     void Stop()
     {
         if (server_.state() == QProcess::NotRunning)
             return;
-        server_.kill();
-        server_.waitForFinished(10000);
+        server_.terminate();
+        if (!server_.waitForFinished(10000)) {
+            server_.kill();
+            server_.waitForFinished(10000);
+        }
     }
     [[nodiscard]] const QString& Display() const { return display_; }
 
 private:
-    // A display is taken while the process its lock file names runs; a lock that cannot be read
-    // or names no process id counts as taken.
-    static bool Taken(const QString& lockPath)
+    // The first line that `fd` gives within `ms` (without its line end), empty when none comes.
+    static QByteArray ReadLine(int fd, int ms)
     {
-        QFile lock(lockPath);
-        if (!lock.exists())
-            return false;
-        if (!lock.open(QIODevice::ReadOnly))
-            return true;
-        bool ok = false;
-        const long pid = QString::fromLatin1(lock.read(64)).trimmed().toLong(&ok);
-        return !ok || pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+        QByteArray got;
+        const QDeadlineTimer by(ms);
+        while (!got.contains('\n') && !by.hasExpired()) {
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, static_cast<int>(std::max<qint64>(1, by.remainingTime())));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            char buffer[32];
+            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<qsizetype>(n));
+        }
+        const qsizetype end = got.indexOf('\n');
+        return end < 0 ? QByteArray() : got.left(end);
     }
 
     QProcess server_;
@@ -160,6 +176,8 @@ struct FlashRig {
         ASSERT_GT(banks, 0);
     }
     [[nodiscard]] QString Marker() const { return runtime.filePath(QStringLiteral("quillon/flashing")); }
+    // The record of the flash beside the event log, which outlives the runtime folder.
+    [[nodiscard]] QString Record() const { return folder.filePath(QString::fromLatin1(platform::kFlashRecordName)); }
     [[nodiscard]] QString PidFile() const { return runtime.filePath(QStringLiteral("quillon/manager.pid")); }
     [[nodiscard]] QStringList FlashArguments() const
     {
@@ -184,13 +202,16 @@ struct FlashRig {
         std::shared_ptr<sim::Emulator> after = sim::EmulatorFromStateFolder(state.path().toStdString(), &error);
         return after ? sim::FlashEraseLog(after->GetScenario().controllers[0]).size() : 0;
     }
-    // The marker names this process as the manager that writes, and the controller it writes.
-    void ExpectMarkerNames(qint64 pid) const
+    // The marker (or the record) names this process as the manager that writes, and the
+    // controller it writes.
+    void ExpectMarkerNames(qint64 pid, bool record = false) const
     {
-        QFile markerFile(Marker());
-        ASSERT_TRUE(markerFile.open(QIODevice::ReadOnly));
+        QFile markerFile(record ? Record() : Marker());
+        ASSERT_TRUE(markerFile.open(QIODevice::ReadOnly)) << markerFile.fileName().toStdString();
         platform::FlashingMarkerContent content;
         ASSERT_TRUE(platform::ParseFlashingMarker(markerFile.readAll().toStdString(), content));
+        // Only the record tells the boot: the marker stays as the installer reads it.
+        EXPECT_EQ(content.boot.empty(), !record);
         EXPECT_EQ(content.pid, static_cast<long>(pid));
         unsigned long long start = 0;
         ASSERT_TRUE(platform::ProcessStartTicks(static_cast<long>(pid), start));
@@ -250,6 +271,7 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
     if (flashing) {
         rig.ExpectMarkerNames(manager.processId());
+        rig.ExpectMarkerNames(manager.processId(), true);
         // Shutdown and sleep are held off from the first erase on.
         logind.Join();
         EXPECT_EQ(logind.member, "Inhibit");
@@ -308,6 +330,7 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(logged[0].contains(result)) << logged[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(rig.Marker()) || QFileInfo(rig.Marker()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(rig.Record()));
     EXPECT_FALSE(QFileInfo::exists(rig.PidFile()));
     EXPECT_TRUE(logind.released >= 0 && testsupport::InhibitorReleased(logind.released));
 
@@ -316,9 +339,10 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     EXPECT_EQ(rig.BanksErased(), static_cast<size_t>(rig.banks));
 }
 
-// SIGKILL in the middle of a flash leaves the marker naming the controller; the next start tells
-// the flash that was cut short once, in a message window and in the event log, and removes the
-// marker.
+// SIGKILL in the middle of a flash leaves the marker and the record naming the controller; the
+// next start tells the flash that was cut short once, in a message window and in the event log,
+// and removes both. So again when only the record is left, as after the reboot that follows a
+// power cut (the system empties the runtime folder at boot).
 TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
 {
     FlashRig rig;
@@ -335,33 +359,52 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
     }
     ASSERT_TRUE(QFileInfo::exists(rig.Marker()));
     EXPECT_LT(rig.BanksErased(), static_cast<size_t>(rig.banks));
+    QFile recordFile(rig.Record());
+    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+    const QByteArray record = recordFile.readAll();
+    recordFile.close();
 
-    QProcess manager;
-    manager.setProcessEnvironment(probe::Environment(rig.runtime));
-    manager.start(QStringLiteral(QUILLON_START_PROBE), {rig.folder.path(), rig.runtime.path()});
-    ASSERT_TRUE(manager.waitForStarted(30000));
-    QByteArray out;
-    const bool shown = probe::WaitForLine(manager, out, "SHOWN\n", 60000);
-    ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
-    ASSERT_TRUE(probe::EndsWithin(manager, 60000));
-    ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
-    const QString serial = QStringLiteral("controller %1 (%2, through ")
-                               .arg(rig.serial)
-                               .arg(QString::fromStdString(rig.product));
-    const QString advice =
-        QStringLiteral("Please don't restart the system unless you update the firmware successfully!");
-    QStringList notices;
-    for (const QByteArray& line : out.split('\n'))
-        if (line.startsWith("NOTICE "))
-            notices << QString::fromUtf8(line);
-    ASSERT_EQ(notices.size(), 1) << out.toStdString();
-    EXPECT_TRUE(notices[0].contains(serial)) << notices[0].toStdString();
-    EXPECT_TRUE(notices[0].contains(advice)) << notices[0].toStdString();
-    const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
-    ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(logged[0].contains(serial)) << logged[0].toStdString();
-    EXPECT_TRUE(logged[0].contains(QStringLiteral(";2;0;"))) << "logged as an error: " << logged[0].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(rig.Marker()));
+    const struct {
+        const char* what;
+        bool reboot;  // the runtime folder emptied before the start, the record put back
+    } cases[] = {{"after the kill", false}, {"after a reboot", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reboot) {
+            ASSERT_TRUE(QDir(rig.runtime.filePath(QStringLiteral("quillon"))).removeRecursively());
+            ASSERT_TRUE(recordFile.open(QIODevice::WriteOnly));
+            ASSERT_EQ(recordFile.write(record), record.size());
+            recordFile.close();
+            ASSERT_TRUE(QFile::remove(rig.folder.filePath(QStringLiteral("VXRaidEvent.log"))));
+        }
+        QProcess manager;
+        manager.setProcessEnvironment(probe::Environment(rig.runtime));
+        manager.start(QStringLiteral(QUILLON_START_PROBE), {rig.folder.path(), rig.runtime.path()});
+        ASSERT_TRUE(manager.waitForStarted(30000));
+        QByteArray out;
+        const bool shown = probe::WaitForLine(manager, out, "SHOWN\n", 60000);
+        ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
+        ASSERT_TRUE(probe::EndsWithin(manager, 60000));
+        ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
+        const QString serial = QStringLiteral("controller %1 (%2, through ")
+                                   .arg(rig.serial)
+                                   .arg(QString::fromStdString(rig.product));
+        const QString advice =
+            QStringLiteral("Please don't restart the system unless you update the firmware successfully!");
+        QStringList notices;
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("NOTICE "))
+                notices << QString::fromUtf8(line);
+        ASSERT_EQ(notices.size(), 1) << out.toStdString();
+        EXPECT_TRUE(notices[0].contains(serial)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(advice)) << notices[0].toStdString();
+        const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
+        ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(logged[0].contains(serial)) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(QStringLiteral(";2;0;"))) << "logged as an error: " << logged[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(rig.Marker()));
+        EXPECT_FALSE(QFileInfo::exists(rig.Record()));
+    }
 }
 
 // The signal comes as soon as "manager.pid" is there, during the first scan of the controllers

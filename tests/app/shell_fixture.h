@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QReadLocker>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,6 +48,8 @@ protected:
                 if (previous != nullptr)
                     previous(type, context, message);
             });
+        for (QWidget* window : QApplication::topLevelWidgets())
+            windowsBefore_.insert(window);
         ASSERT_TRUE(runtime_.isValid());
         platform::SetRuntimeFolder(runtime_.path().toStdString());
         ResetTransportState();
@@ -79,6 +83,18 @@ protected:
 
     void TearDown() override
     {
+        // The windows the test left open go with it (a box the on-screen dialogs opened without a
+        // parent, as a failed configuration's is, stays modal over every later window otherwise).
+        bool left = false;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (windowsBefore_.contains(window))
+                continue;
+            window->hide();
+            window->deleteLater();
+            left = true;
+        }
+        if (left)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         VXRaidMgrDlg::SetEnvironment(ShellEnvironment());
         platform::SetDriveProvider(nullptr);
         platform::SetRuntimeFolder("");
@@ -148,6 +164,7 @@ protected:
         return g_VXRaidAPI.nControllerCount;
     }
 
+    QSet<QWidget*> windowsBefore_;
     platform::ScopedVirtualTime time_;
     QTemporaryDir runtime_;
     QTemporaryDir appDir_;
