@@ -79,6 +79,28 @@ std::vector<std::string> Records(const CrashJournalFiles& files)
     return records;
 }
 
+// The journal a crash leaves as one file per record (the layout of earlier versions, which is
+// still read): a record of each sector the scan's file holds that is written over, nothing of
+// the sector the scan had given back or not reached yet.
+void OneFilePerRecord(CrashJournalFiles& files, const sim::Emulator& emulator)
+{
+    for (const std::string& name : files.Names()) {
+        if (name.rfind("scan-", 0) != 0)
+            continue;
+        const std::vector<uint8_t> bytes = files.Get(name);
+        ASSERT_EQ(bytes.size() % kMailboxJournalRecordBytes, 0u);
+        for (size_t at = 0; at < bytes.size(); at += kMailboxJournalRecordBytes) {
+            MailboxJournalRecord r;
+            ASSERT_TRUE(DecodeMailboxJournalRecord(bytes.data() + at, kMailboxJournalRecordBytes, r));
+            const std::array<uint8_t, 512> now = emulator.PeekSector(r.drive, static_cast<uint64_t>(r.byteOffset / 512));
+            if (std::memcmp(now.data(), r.content, 512) != 0)
+                files.Put(MailboxJournalRecordName(r), {bytes.begin() + static_cast<long>(at),
+                                                        bytes.begin() + static_cast<long>(at + kMailboxJournalRecordBytes)});
+        }
+        files.Erase(name);
+    }
+}
+
 // Drive numbers as the system gives them after disks came or went: drive n is the emulator's
 // drive map[n] (-1 or beyond the map: no disk).
 class Renumbered final : public platform::DriveProvider {
@@ -416,6 +438,7 @@ TEST_F(MailboxJournal, DamagedRecordIsNamedAndNeverWrittenFrom)
         SCOPED_TRACE(damage.name);
         const CutShort c = DieAfterFirstWriteToDrive0();
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         const std::vector<std::string> records = Records(*left);
         ASSERT_EQ(records.size(), 1u);
         std::vector<uint8_t> bytes = left->Get(records[0]);
@@ -543,6 +566,7 @@ TEST_F(MailboxJournal, RecordFollowsItsDiskToAnotherDriveNumber)
         discoverytest::PlainDisk(world, 8, "Added Disk", "ADDED0008");
         const CutShort c = DieAfterWritesTo(r.killedOn, 1, world);
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         NewProcess(emulator, left);
         platform::SetDriveProvider(std::make_shared<Renumbered>(emulator, r.map));
         (void)EnumerateControllers(nullptr);
@@ -573,6 +597,7 @@ TEST_F(MailboxJournal, TwinDisksGetNothingWrittenAndAreBothNamed)
         world.drives[1] = world.drives[0];
         const CutShort c = DieAfterWritesTo(0, 1, world);
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         const std::array<uint8_t, 512> twin = emulator->PeekSector(1, lba);
         ASSERT_EQ(twin, own);
         NewProcess(emulator, left);
@@ -617,6 +642,7 @@ TEST_F(MailboxJournal, WaitingRecordIsToldOncePerStart)
         SCOPED_TRACE(a.name);
         const CutShort c = DieAfterFirstWriteToDrive0();
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         const std::string record = Records(*left).front();
         a.apply(*emulator);
         for (int start = 0; start < 2; ++start) {
