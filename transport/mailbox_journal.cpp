@@ -514,6 +514,27 @@ bool Drop(MailboxJournalFiles& files, const std::string& name)
     return files.Remove(name);
 }
 
+// The record a keeper holds under `name` (an entry of the scan's file, or a file of its own),
+// its content and the system's name of the disk left as they are; false when it cannot be read.
+bool RecordNamed(MailboxJournalFiles& files, const std::string& name, MailboxJournalRecord& r)
+{
+    MailboxJournalRecord found;
+    if (const MailboxJournalScan* scan = g_transport.journalScan; scan != nullptr && scan->EntryOf(name) >= 0) {
+        found = scan->EntryRecord(scan->EntryOf(name));
+    } else {
+        std::vector<uint8_t> bytes;
+        if (!files.Read(name, bytes, kMailboxJournalRecordBytes)
+            || !DecodeMailboxJournalRecord(bytes.data(), bytes.size(), found))
+            return false;
+    }
+    r.drive = found.drive;
+    r.sectors = found.sectors;
+    std::memcpy(r.identity, found.identity, sizeof(r.identity));
+    std::memcpy(r.firmware, found.firmware, sizeof(r.firmware));
+    r.identityKind = found.identityKind;
+    return true;
+}
+
 // Writes a record file durably under `name`: a temporary file, synced, renamed over the name,
 // and (with `syncFolder`) the folder synced. False, with neither file left and `reason` set,
 // when a step fails.
@@ -1059,7 +1080,9 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
     // it, and no later start could find the disk again.
     auto goneWithVolume = [&]() {
         if (numbered && !record.empty()) {
-            const MailboxJournalRecord r = RecordOf(handle, offset);
+            // The disk no longer tells what it was: its record does.
+            MailboxJournalRecord r = RecordOf(handle, offset);
+            (void)RecordNamed(files, record, r);
             if (FirstTime("deleted " + record)) {
                 Tell(MailboxJournalNote::Kind::Dropped, &r,
                      SectorText(r)

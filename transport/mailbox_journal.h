@@ -133,6 +133,10 @@ public:
     [[nodiscard]] std::string EntryName(int index) const;
     // The entry of a name EntryName gave, or -1.
     [[nodiscard]] int EntryOf(const std::string& name) const;
+    [[nodiscard]] const MailboxJournalRecord& EntryRecord(int index) const
+    {
+        return entries_[static_cast<size_t>(index)].record;
+    }
     // The entry's sector is written over (true) or has its kept content again (false).
     void SetOut(int index, bool out) { entries_[static_cast<size_t>(index)].out = out; }
     // Records the entry in a file of its own, for the next start; false when that cannot be done.
