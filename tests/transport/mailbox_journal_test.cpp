@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -816,6 +817,68 @@ TEST_F(MailboxJournal, SectorWrittenUnderUsDuringAnExchangeIsToldSo)
     EXPECT_EQ(text.find("cut short"), std::string::npos) << text;
 }
 
+// What the journal costs a first scan of three controller disks: the scan's one file (a file
+// sync and a folder sync) however many disks it knocks, and still one cache flush per write-back
+// before anything of it goes. The figure goes to the test's output.
+TEST_F(MailboxJournal, FirstScanOfThreeControllerDisksSyncsTheJournalOnce)
+{
+    sim::Scenario world;
+    for (int c = 0; c < 3; ++c) {
+        world.controllers.push_back(discoverytest::MakeController(0x3000u + static_cast<uint32_t>(c), 1));
+        discoverytest::ShowDisk(world, c, c, 0);
+    }
+    auto emulator = std::make_shared<sim::Emulator>(world);
+    auto steps = std::make_shared<CutOff>();  // the journal's file steps
+    auto files = std::make_shared<CrashJournalFiles>(steps);
+    (void)WatchedProcess(emulator, files);
+    EXPECT_EQ(EnumerateControllers(nullptr), 3);
+    uint64_t flushes = 0;
+    for (int d = 0; d < 3; ++d)
+        flushes += emulator->Flushes(d);
+    std::printf("first scan, three controller disks: %d file syncs, %d folder syncs, %llu drive cache flushes\n",
+                steps->syncs, steps->folderSyncs, static_cast<unsigned long long>(flushes));
+    EXPECT_EQ(steps->syncs, 1);
+    EXPECT_EQ(steps->folderSyncs, 1);
+    EXPECT_GE(flushes, 3u);
+    EXPECT_TRUE(files->Names().empty());
+}
+
+// A write-back that failed leaves its record for later; when another writer writes the sector
+// before this run comes back to it, the record goes as written over by another writer, never as a
+// scan cut short. Every message names the disk as the running system does.
+TEST_F(MailboxJournal, RecordOfAFailedWriteBackIsNeverToldAsACutShortScan)
+{
+    auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
+    const uint64_t lba = static_cast<uint64_t>(emulator->MailboxLba(0));
+    const std::array<uint8_t, 512> own = emulator->PeekSector(0, lba);
+    std::array<uint8_t, 512> theirs{};
+    for (size_t i = 0; i < theirs.size(); ++i)
+        theirs[i] = static_cast<uint8_t>(i * 29 + 5);
+    auto files = std::make_shared<CrashJournalFiles>();
+    auto cut = WatchedProcess(emulator, files);
+    cut->systemNames[0] = "/dev/sda";
+    cut->failWrite = [&](int drive, int64_t at, const uint8_t* data) {
+        return drive == 0 && at == static_cast<int64_t>(lba * 512) && std::memcmp(data, own.data(), 512) == 0;
+    };
+    (void)EnumerateControllers(nullptr);
+    EXPECT_EQ(Records(*files).size(), 1u);  // the sector still holds ours
+    cut->failWrite = nullptr;
+    ASSERT_EQ(emulator->Write(0, static_cast<int64_t>(lba * 512), theirs.data(), 512), 512);
+    ASSERT_TRUE(SetForceRescan(1));
+    (void)EnumerateControllers(nullptr);
+    EXPECT_EQ(emulator->PeekSector(0, lba), theirs);
+    EXPECT_TRUE(Records(*files).empty());
+    ASSERT_EQ(CountNotes(MailboxJournalNote::Kind::Dropped), 1);
+    const std::string& text = FirstNote(MailboxJournalNote::Kind::Dropped)->text;
+    EXPECT_EQ(text.find("cut short"), std::string::npos) << text;
+    EXPECT_NE(text.find("another writer"), std::string::npos) << text;
+    EXPECT_NE(text.find("sector " + std::to_string(lba) + " of drive 0 (/dev/sda, Plain Disk 0, serial PLAIN0000)"),
+              std::string::npos)
+        << text;
+    for (const MailboxJournalNote& note : notes_)
+        EXPECT_EQ(note.text.find("PhysicalDrive"), std::string::npos) << note.text;
+}
+
 class JournalFolder : public MailboxJournal {
 protected:
     void SetUp() override
@@ -893,6 +956,51 @@ TEST_F(JournalFolder, OnlyAFolderOfItsOwnIsUsed)
             EXPECT_FALSE(io.write) << "drive " << io.drive << " offset " << io.offset;
         ASSERT_EQ(CountNotes(MailboxJournalNote::Kind::Unusable), 1);
         EXPECT_NE(notes_.front().text.find(r.folder), std::string::npos) << notes_.front().text;
+    }
+}
+
+// Two processes scanning at once: the file of a scan that still runs (held by its process) is
+// left alone by the other process's pass through the journal, and goes through the next one
+// once its process is gone.
+TEST_F(JournalFolder, ARunningScansFileIsLeftAloneByAnotherProcess)
+{
+    const CutShort c = DieAfterFirstWriteToDrive0();
+    const auto& [emulator, lba, own, knocked, before, left] = c;
+    const std::string folder = root_ + "/journal";
+    auto running = MakeFolderJournalFiles(folder);
+    std::string error;
+    ASSERT_TRUE(running->Prepare(&error)) << error;
+    std::string scan;
+    for (const std::string& name : left->Names()) {
+        if (name.rfind("scan-", 0) == 0)
+            scan = name;
+    }
+    ASSERT_FALSE(scan.empty());
+    const std::vector<uint8_t> bytes = left->Get(scan);
+    ASSERT_TRUE(running->Write(scan, bytes.data(), bytes.size()) && running->Hold(scan));
+
+    for (bool scanRuns : {true, false}) {
+        SCOPED_TRACE(scanRuns ? "while its scan runs" : "once its process is gone");
+        if (!scanRuns)
+            running->Unhold(scan);
+        ResetTransportState();
+        sim::InstallEmulator(emulator);
+        auto other = MakeFolderJournalFiles(folder);
+        SetMailboxJournalFiles(other);
+        notes_.clear();
+        (void)EnumerateControllers(nullptr);
+        std::vector<std::string> names;
+        ASSERT_TRUE(other->List(names));
+        if (scanRuns) {
+            EXPECT_EQ(names, std::vector<std::string>{scan});
+            EXPECT_EQ(emulator->PeekSector(0, lba), knocked);
+            EXPECT_EQ(CountNotes(MailboxJournalNote::Kind::WrittenBack), 0);
+        } else {
+            EXPECT_TRUE(names.empty());
+            EXPECT_EQ(Differences(before, LowSectors(*emulator)), "");
+            EXPECT_EQ(CountNotes(MailboxJournalNote::Kind::WrittenBack), 1);
+        }
+        EXPECT_EQ(CountNotes(MailboxJournalNote::Kind::Damaged), 0);
     }
 }
 
