@@ -1078,20 +1078,23 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
     const bool numbered = platform::PhysicalDriveNumber(handle) >= 0;
     // The configuration deleted the volume this disk is: what can no longer be reached went with
     // it, and no later start could find the disk again.
+    // Says `what` of the sector once per start (under `key`) and drops the record: nothing more
+    // is written there.
+    auto dropSaying = [&](const std::string& key, const MailboxJournalRecord& r, const std::string& what) {
+        if (numbered && FirstTime(key))
+            Tell(MailboxJournalNote::Kind::Dropped, &r, SectorText(r) + what);
+        if (!record.empty())
+            (void)Drop(files, record);
+    };
     auto goneWithVolume = [&]() {
-        if (numbered && !record.empty()) {
+        if (!record.empty()) {
             // The disk no longer tells what it was: its record does.
             MailboxJournalRecord r = RecordOf(handle, offset);
             (void)RecordNamed(files, record, r);
-            if (FirstTime("deleted " + record)) {
-                Tell(MailboxJournalNote::Kind::Dropped, &r,
-                     SectorText(r)
-                         + " went with its volume, which the RAID configuration just deleted: the kept content has no "
-                           "disk to go back to, so its journal record was dropped");
-            }
+            dropSaying("deleted " + record, r,
+                       " went with its volume, which the RAID configuration just deleted: the kept content has no "
+                       "disk to go back to, so its journal record was dropped");
         }
-        if (!record.empty())
-            (void)Drop(files, record);
         return KeptSectorRestore::GoneWithVolume;
     };
     auto notWritten = [&]() {
@@ -1114,17 +1117,10 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
     if (!HoldsOurSector(now)) {
         // Another writer wrote the sector after our last request: their data is newer than what
         // was kept and stays.
-        if (numbered) {
-            const MailboxJournalRecord r = RecordOf(handle, offset);
-            if (FirstTime("foreign " + std::to_string(r.drive) + " " + std::to_string(offset))) {
-                Tell(MailboxJournalNote::Kind::Dropped, &r,
-                     SectorText(r)
-                         + " was written by another writer while an exchange used it: their data stays, the kept "
-                           "content was not written back and its journal record was dropped");
-            }
-        }
-        if (!record.empty())
-            (void)Drop(files, record);
+        const MailboxJournalRecord r = numbered ? RecordOf(handle, offset) : MailboxJournalRecord();
+        dropSaying("foreign " + std::to_string(r.drive) + " " + std::to_string(offset), r,
+                   " was written by another writer while an exchange used it: their data stays, the kept content "
+                   "was not written back and its journal record was dropped");
         return KeptSectorRestore::Foreign;
     }
 
