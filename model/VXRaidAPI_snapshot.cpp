@@ -19,6 +19,7 @@
 #include "platform/manager_presence.h"
 #include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
+#include "transport/mailbox_journal.h"
 #include "transport/discovery.h"
 #include "transport/firmware.h"
 #include "transport/hw_monitor.h"
@@ -71,6 +72,8 @@ bool CVXRaidAPI::AcquireDeviceBusy(int maxSteps)
 
 int CVXRaidAPI::RefreshAllControllers()
 {
+    // The mailbox sectors of the whole refresh are recorded together (one journal file).
+    const MailboxJournalScan journal;
     KRC5X_CONTROLLER_INFO found[kMaxControllers] = {};
     const int n = std::clamp(::EnumerateControllers(found), 0, kMaxControllers);
     {

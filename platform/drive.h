@@ -87,6 +87,8 @@ public:
     // Whether the last failed WriteAt was refused by the running system (the kernel keeps the
     // disk for itself, e.g. as active swap: EBUSY, EPERM, ETXTBSY), not lost to an I/O error.
     [[nodiscard]] virtual bool WriteRefused() const { return false; }
+    // The name the running system gives the disk (/dev/sda), for messages; empty without one.
+    [[nodiscard]] virtual std::string SystemName() const { return std::string(); }
 };
 
 class DriveProvider {

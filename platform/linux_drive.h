@@ -108,6 +108,7 @@ public:
     [[nodiscard]] bool WriteRefused() const override { return writeRefused_; }
 
     [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] std::string SystemName() const override { return path_; }
 
     // What the system holds the disk for, found at the first call (the exclusive open is tried
     // then and kept with the disk's lock); nothing for a handle without the lock.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/drive.h"
 #include "transport/codec.h"
@@ -10,6 +11,7 @@
 #include "transport/controller_info.h"
 #include "transport/exchange.h"
 #include "transport/mailbox.h"
+#include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
@@ -161,19 +163,6 @@ void AssignmentPass(bool firstScan)
     g_transport.changedFlag = 0;
 }
 
-// Two 20-byte serial texts, the padding (trailing spaces or zeros) left out.
-bool SameSerial(const char* a, const char* b)
-{
-    auto length = [](const char* text) {
-        size_t n = strnlen(text, 20);
-        while (n > 0 && text[n - 1] == ' ')
-            --n;
-        return n;
-    };
-    const size_t n = length(a);
-    return n > 0 && n == length(b) && std::memcmp(a, b, n) == 0;
-}
-
 // After a full scan: the controllers found again back in their order of the last scan, the new
 // ones after them in the order they were found. Mailbox entries and stored records follow their
 // board. Marks in `isNew` the boards not seen before.
@@ -240,6 +229,18 @@ void PairControllersBySerial(const uint32_t* before, int beforeCount, const uint
     }
 }
 
+bool SameSerial(const char* a, const char* b)
+{
+    auto length = [](const char* text) {
+        size_t n = strnlen(text, 20);
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+        return n;
+    };
+    const size_t n = length(a);
+    return n > 0 && n == length(b) && std::memcmp(a, b, n) == 0;
+}
+
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
 {
     BuildCrcTable();
@@ -251,8 +252,12 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
     }
     bool fullScan = false;
     bool isNew[kMaxControllers] = {};
+    // The mailbox sectors a full scan writes over are recorded together, once before its first
+    // knock, and their record goes after its last write-back.
+    std::optional<MailboxJournalScan> journal;
     if (firstScan || g_transport.changedFlag == 1 || g_transport.forceRescan == 1) {
         fullScan = true;
+        journal.emplace();
         uint32_t previousSerials[kMaxControllers] = {};
         const uint32_t previousCount = firstScan ? 0 : std::min<uint32_t>(g_transport.controllerCount, kMaxControllers);
         for (uint32_t c = 0; c < previousCount; ++c)

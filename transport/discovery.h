@@ -27,6 +27,9 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers]);
 // with one serial pair in order. Entries from `afterCount` on are set to -1.
 void PairControllersBySerial(const uint32_t* before, int beforeCount, const uint32_t* after, int afterCount,
                              int8_t previousIndex[kMaxControllers]);
+// Two 20-byte serial texts (a drive's, a volume's tag or a port's disk serial) alike, their padding
+// (trailing spaces or zeros) left out; an empty serial is like none.
+[[nodiscard]] bool SameSerial(const char* a, const char* b);
 // 1 forces the next enumeration to scan all drives, 0 clears the request.
 bool SetForceRescan(uint8_t flag);
 

@@ -135,14 +135,12 @@ bool MailboxKeeper::Restore(bool* retried)
     // The last kept first: a sector found anew by a recovery was reached after the first one.
     while (count_ > 0) {
         KeptSector& sector = kept_[--count_];
-        bool written = WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content));
-        if (!written) {
-            again = true;
-            written = WriteRawSector(handle_, sector.offset, sector.content, sizeof(sector.content));
-        }
-        JournalSectorRestored(handle_, sector.offset, sector.content, sector.record, written);
+        bool repeated = false;
+        const KeptSectorRestore outcome =
+            RestoreKeptSector(handle_, sector.offset, sector.content, sector.record, volumeDeleted_, &repeated);
         sector.record.clear();
-        all = written && all;
+        again = again || repeated;
+        all = outcome != KeptSectorRestore::NotWritten && all;
     }
     if (retried != nullptr)
         *retried = again;

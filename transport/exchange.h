@@ -31,7 +31,9 @@ uint32_t AdvanceCommandTag();
 //
 // What is kept is recorded in the mailbox journal (mailbox_journal.h) before anything is written
 // over it, and the record is dropped once the sector reads back with the kept content, so a
-// process that dies in between leaves the next one what it needs to write the sector back.
+// process that dies in between leaves the next one what it needs to write the sector back. The
+// write-back is a compare-and-restore: a sector that another writer wrote meanwhile keeps their
+// data.
 //
 // A keeper is registered with the module while it lives: ExchangeCommand and KnockedExchange use
 // the keeper open for their handle, or bracket themselves when there is none. Keepers live on
@@ -52,9 +54,16 @@ public:
     [[nodiscard]] bool Keep(int64_t offset);
     [[nodiscard]] bool Kept(int64_t offset) const;
 
-    // Writes every kept sector back and forgets it; true when every write succeeded (after its
-    // one retry). `retried` (optional) tells whether a write had to be repeated.
+    // Gives every kept sector its content back and forgets it, as a compare-and-restore: only a
+    // sector that still holds one of our own exchange's sectors is written (RestoreKeptSector in
+    // mailbox_journal.h); one another writer wrote meanwhile keeps their data. True unless a
+    // write-back failed (after its one retry); `retried` (optional) tells whether a write had to
+    // be repeated.
     bool Restore(bool* retried = nullptr);
+
+    // The configuration sent through this disk deletes the volume the disk is: when its sector
+    // can no longer be reached at the write-back, the kept content went with the volume.
+    void VolumeDeleted() { volumeDeleted_ = true; }
 
     // Sectors kept at most: the recorded mailbox and one found anew by a knocked recovery.
     static constexpr int kMaxSectors = 2;
@@ -69,6 +78,7 @@ private:
     MailboxKeeper* next_;
     KeptSector kept_[kMaxSectors];
     int count_ = 0;
+    bool volumeDeleted_ = false;
 };
 
 // One exchange: up to three tries of write and read-back, 200 ms apart; (3,4) is written once

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include <utility>
 
 #include "platform/fd_io.h"
+#include "transport/disk_use.h"
+#include "transport/mailbox.h"
 #include "transport/codec.h"
 #include "transport/module_state.h"
 #include "transport/sector_io.h"
@@ -33,6 +36,8 @@ public:
     explicit FolderJournalFiles(std::string folder) : folder_(std::move(folder)) {}
     ~FolderJournalFiles() override
     {
+        for (const auto& held : held_)
+            ::close(held.second);
         if (dir_ >= 0)
             ::close(dir_);
     }
@@ -115,13 +120,45 @@ public:
     }
     bool Rename(const std::string& from, const std::string& to) override
     {
-        return dir_ >= 0 && (::renameat(dir_, from.c_str(), dir_, to.c_str()) == 0 || Failed());
+        if (dir_ < 0 || (::renameat(dir_, from.c_str(), dir_, to.c_str()) != 0 && !Failed()))
+            return false;
+        // The lock is the file's (its open file description's), so it went along.
+        if (const auto held = held_.find(from); held != held_.end()) {
+            const int fd = held->second;
+            held_.erase(held);
+            Unhold(to);
+            held_[to] = fd;
+        }
+        return true;
     }
     bool Remove(const std::string& name) override
     {
         return dir_ >= 0 && (::unlinkat(dir_, name.c_str(), 0) == 0 || errno == ENOENT);
     }
     bool SyncFolder() override { return dir_ >= 0 && (::fsync(dir_) == 0 || Failed()); }
+    bool Hold(const std::string& name) override
+    {
+        if (dir_ < 0)
+            return false;
+        if (held_.count(name) != 0)
+            return true;
+        const int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        held_[name] = fd;
+        return true;
+    }
+    void Unhold(const std::string& name) override
+    {
+        if (const auto held = held_.find(name); held != held_.end()) {
+            ::close(held->second);
+            held_.erase(held);
+        }
+    }
     std::string Where() const override { return folder_; }
     std::string LastError() const override { return lastError_; }
 
@@ -186,6 +223,7 @@ private:
     std::string folder_;
     int dir_ = -1;
     std::string lastError_;
+    std::map<std::string, int> held_;  // files held (flock) by this process, by name
 };
 
 class MemoryJournalFiles final : public MailboxJournalFiles {
@@ -255,6 +293,9 @@ constexpr size_t kChecksumOffset = kMailboxJournalRecordBytes - 4;
 constexpr char kRecordSuffix[] = ".rec";
 constexpr char kTemporarySuffix[] = ".tmp";
 constexpr char kDamagedSuffix[] = ".damaged";
+constexpr char kScanPrefix[] = "scan-";
+// A scan's file holds one record per drive at most.
+constexpr size_t kScanFileLimit = kMailboxJournalRecordBytes * platform::kMaxPhysicalDrives;
 
 bool EndsWith(const std::string& text, const char* tail)
 {
@@ -352,12 +393,12 @@ std::string DiskText(const MailboxJournalRecord& r)
     return (model.empty() ? std::string("no model") : model) + ", serial " + (serial.empty() ? "none" : serial);
 }
 
+// "sector 39 of drive 0 (/dev/sda, MODEL, serial S)": the disk as the running system names it,
+// when it is present to be asked.
 std::string SectorText(const MailboxJournalRecord& r)
 {
-    char path[128];
-    platform::FormatPhysicalDrivePath(r.drive, path);
-    return "sector " + std::to_string(r.byteOffset / 512) + " of drive " + std::to_string(r.drive) + " (" + path
-        + ", " + DiskText(r) + ")";
+    return "sector " + std::to_string(r.byteOffset / 512) + " of drive " + std::to_string(r.drive) + " ("
+        + (r.device.empty() ? std::string() : r.device + ", ") + DiskText(r) + ")";
 }
 
 // ---- Messages -------------------------------------------------------------------------------
@@ -406,6 +447,26 @@ void Release(const std::string& name)
 {
     auto& held = g_transport.journalHeld;
     held.erase(std::remove(held.begin(), held.end(), name), held.end());
+    auto& own = g_transport.journalHeldOwn;
+    own.erase(std::remove(own.begin(), own.end(), name), own.end());
+}
+
+// A record that stays because this process's own write-back of it failed.
+void HoldOwn(const std::string& name)
+{
+    Hold(name);
+    if (std::find(g_transport.journalHeldOwn.begin(), g_transport.journalHeldOwn.end(), name)
+        == g_transport.journalHeldOwn.end())
+        g_transport.journalHeldOwn.push_back(name);
+}
+
+// How a message about a record begins: a record a process left that is gone, or one of this
+// process whose write-back failed before.
+std::string RecordLead(const std::string& name)
+{
+    const auto& own = g_transport.journalHeldOwn;
+    return std::find(own.begin(), own.end(), name) != own.end() ? "an earlier write-back of this run failed"
+                                                                 : "a scan was cut short";
 }
 
 // True the first time `key` is asked for since the start (what waits is told once per start).
@@ -438,24 +499,73 @@ std::string NameTail(const std::string& name)
     return dash == std::string::npos ? name : name.substr(dash + 1);
 }
 
-// True for a sector that one of our exchanges leaves: a knock sector, a request (our signature
-// and a matching CRC after descrambling), or the controller's answer to one (a matching CRC).
-bool HoldsOurSector(const uint8_t sector[512])
-{
-    if (protocol::ParseKnock(sector) >= 0)
-        return true;
-    alignas(4) uint8_t plain[512];
-    if (protocol::ParseRequest(sector, plain, g_transport.commandSignature, nullptr))
-        return true;
-    return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount);
-}
-
 // The folder is not synced after the removal: a record that outlives its drop (a crash right
 // after it) finds its sector holding the kept content at the next start and goes without a word.
 bool Drop(MailboxJournalFiles& files, const std::string& name)
 {
     Release(name);
+    if (MailboxJournalScan* scan = g_transport.journalScan) {
+        const int entry = scan->EntryOf(name);
+        if (entry >= 0) {
+            scan->SetOut(entry, false);  // the scan's file goes when the scan ends
+            return true;
+        }
+    }
     return files.Remove(name);
+}
+
+// The record a keeper holds under `name` (an entry of the scan's file, or a file of its own),
+// its content and the system's name of the disk left as they are; false when it cannot be read.
+bool RecordNamed(MailboxJournalFiles& files, const std::string& name, MailboxJournalRecord& r)
+{
+    MailboxJournalRecord found;
+    if (const MailboxJournalScan* scan = g_transport.journalScan; scan != nullptr && scan->EntryOf(name) >= 0) {
+        found = scan->EntryRecord(scan->EntryOf(name));
+    } else {
+        std::vector<uint8_t> bytes;
+        if (!files.Read(name, bytes, kMailboxJournalRecordBytes)
+            || !DecodeMailboxJournalRecord(bytes.data(), bytes.size(), found))
+            return false;
+    }
+    r.drive = found.drive;
+    r.sectors = found.sectors;
+    std::memcpy(r.identity, found.identity, sizeof(r.identity));
+    std::memcpy(r.firmware, found.firmware, sizeof(r.firmware));
+    r.identityKind = found.identityKind;
+    return true;
+}
+
+// Writes a record file durably under `name`: a temporary file, synced, renamed over the name,
+// and (with `syncFolder`) the folder synced. False, with neither file left and `reason` set,
+// when a step fails.
+bool WriteRecordFile(MailboxJournalFiles& files, const std::string& name, const uint8_t* bytes, size_t size,
+                     bool syncFolder, std::string& reason)
+{
+    const std::string temporary = name + kTemporarySuffix;
+    bool renamed = false;
+    if (!files.Write(temporary, bytes, size) || !files.Sync(temporary) || !(renamed = files.Rename(temporary, name))
+        || (syncFolder && !files.SyncFolder())) {
+        reason = files.LastError();
+        (void)files.Remove(renamed ? name : temporary);
+        return false;
+    }
+    return true;
+}
+
+// A record that stays for the next start because this process's write-back of it failed; an
+// entry of a scan's file is moved to a file of its own, so that it waits like any other.
+void KeepForNextStart(const std::string& name)
+{
+    if (MailboxJournalScan* scan = g_transport.journalScan) {
+        const int entry = scan->EntryOf(name);
+        if (entry >= 0) {
+            std::string own;
+            if (scan->MoveOut(entry, own))
+                HoldOwn(own);
+            return;  // else the scan's file stays for the next start
+        }
+    }
+    HoldOwn(name);
 }
 
 // The record a keep of `offset` on `handle` makes (without content), for messages.
@@ -464,6 +574,7 @@ MailboxJournalRecord RecordOf(platform::Drive* handle, int64_t offset)
     MailboxJournalRecord r;
     r.drive = platform::PhysicalDriveNumber(handle);
     r.byteOffset = offset;
+    r.device = handle->SystemName();
     ReadDiskIdentity(handle, r);
     return r;
 }
@@ -541,7 +652,9 @@ private:
 bool ReadableParts(const std::string& name, const std::vector<uint8_t>& bytes, MailboxJournalRecord& r, bool& disk)
 {
     disk = false;
-    if (bytes.size() == kMailboxJournalRecordBytes && std::memcmp(bytes.data(), kRecordMark, sizeof(kRecordMark)) == 0) {
+    // A scan's file tells of its first record.
+    if (bytes.size() >= kMailboxJournalRecordBytes && bytes.size() % kMailboxJournalRecordBytes == 0
+        && std::memcmp(bytes.data(), kRecordMark, sizeof(kRecordMark)) == 0) {
         const uint32_t drive = protocol::LoadLe32(bytes.data() + 8);
         const int64_t offset = static_cast<int64_t>(LoadLe64(bytes.data() + 16));
         if (drive < static_cast<uint32_t>(platform::kMaxPhysicalDrives) && offset >= kFirstWritableByte
@@ -654,11 +767,14 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name, PresentDi
         opened = std::make_unique<DriveByNumber>(at.drive);
         handle = opened->Get();
     }
+    const std::string lead = RecordLead(name);
     uint8_t sector[512];
+    if (handle != nullptr)
+        at.device = handle->SystemName();
     if (handle == nullptr || !ReadRawSector(handle, r.byteOffset, sector, sizeof(sector))) {
         Hold(name);
         Tell(MailboxJournalNote::Kind::NotWrittenBack, &at,
-             "a scan was cut short and " + SectorText(at) + " cannot be read; its journal record is kept for the next start");
+             lead + " and " + SectorText(at) + " cannot be read; its journal record is kept for the next start");
         return;
     }
     if (std::memcmp(sector, r.content, sizeof(sector)) == 0) {
@@ -666,23 +782,24 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name, PresentDi
         return;
     }
     if (!HoldsOurSector(sector)) {
-        (void)Drop(files, name);
+        // Never written over: whatever wrote it since is newer than what the record keeps.
         Tell(MailboxJournalNote::Kind::Dropped, &at,
-             "a scan was cut short, but " + SectorText(at)
-                 + " holds other data now (written since): its journal record was dropped and nothing was written");
+             lead + ", but " + SectorText(at)
+                 + " holds other data now (another writer wrote it since): its journal record was dropped and "
+                   "nothing was written");
+        (void)Drop(files, name);
         return;
     }
     switch (WriteBack(handle, r.byteOffset, r.content)) {
     case WriteBackResult::Done:
+        Tell(MailboxJournalNote::Kind::WrittenBack, &at, lead + ": the kept content of " + SectorText(at) + " was written back");
         (void)Drop(files, name);
-        Tell(MailboxJournalNote::Kind::WrittenBack, &at,
-             "a scan was cut short: the kept content of " + SectorText(at) + " was written back");
         return;
     case WriteBackResult::Refused:
         // The system keeps the disk for itself now (active swap): what the record holds is no
         // longer the disk's content to give back, and it is not kept.
         Tell(MailboxJournalNote::Kind::Refused, &at,
-             "a scan was cut short, and the system refused to have the kept content of " + SectorText(at)
+             lead + ", and the system refused to have the kept content of " + SectorText(at)
                  + " written back: the disk is in use by the system now (e.g. as active swap), which keeps that "
                    "sector for itself; its journal record is dropped and nothing was written");
         (void)Drop(files, name);
@@ -690,7 +807,7 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name, PresentDi
     case WriteBackResult::NotDurable:
         Hold(name);
         Tell(MailboxJournalNote::Kind::NotWrittenBack, &at,
-             "a scan was cut short and the kept content of " + SectorText(at)
+             lead + " and the kept content of " + SectorText(at)
                  + " was written back, but the disk did not confirm it stored (its cache flush failed); its journal "
                    "record is kept for the next start");
         return;
@@ -699,8 +816,45 @@ void ReplayRecord(MailboxJournalFiles& files, const std::string& name, PresentDi
     }
     Hold(name);
     Tell(MailboxJournalNote::Kind::NotWrittenBack, &at,
-         "a scan was cut short and the kept content of " + SectorText(at)
+         lead + " and the kept content of " + SectorText(at)
              + " could not be written back; its journal record is kept for the next start");
+}
+
+bool IsScanFile(const std::string& name)
+{
+    return name.compare(0, std::strlen(kScanPrefix), kScanPrefix) == 0 && EndsWith(name, kRecordSuffix);
+}
+
+// The records of the file of a scan that is gone, each put in a file of its own (synced, then
+// the folder once), before the scan's file goes; a file that does not check is set aside.
+void SplitScanFile(MailboxJournalFiles& files, const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    const bool read = files.Read(name, bytes, kScanFileLimit);
+    bool sound = read && !bytes.empty() && bytes.size() % kMailboxJournalRecordBytes == 0;
+    std::vector<MailboxJournalRecord> records;
+    for (size_t at = 0; sound && at < bytes.size(); at += kMailboxJournalRecordBytes) {
+        MailboxJournalRecord r;
+        sound = DecodeMailboxJournalRecord(bytes.data() + at, kMailboxJournalRecordBytes, r);
+        records.push_back(r);
+    }
+    if (!sound) {
+        SetAsideDamaged(files, name, read ? bytes : std::vector<uint8_t>());
+        return;
+    }
+    std::string reason;
+    for (const MailboxJournalRecord& r : records) {
+        const auto one = EncodeMailboxJournalRecord(r);
+        if (!WriteRecordFile(files, MailboxJournalRecordName(r), one.data(), one.size(), false, reason)) {
+            TellUnusable(files, "written", reason);
+            return;
+        }
+    }
+    if (!files.SyncFolder()) {
+        TellUnusable(files, "written", files.LastError());
+        return;
+    }
+    (void)files.Remove(name);
 }
 
 }  // namespace
@@ -812,12 +966,26 @@ void ReplayMailboxJournal(platform::Drive* open)
         return;
     }
     g_transport.journalUsable = true;
+    // The file of a scan that is gone becomes a file per record, which the pass below goes
+    // through; the file of a scan that still runs (held by its process) is left alone.
+    bool split = false;
+    for (const std::string& name : names) {
+        if (IsScanFile(name) && files->Hold(name)) {
+            SplitScanFile(*files, name);
+            files->Unhold(name);
+            split = true;
+        }
+    }
+    if (split && !files->List(names)) {
+        TellUnusable(*files, "used", files->LastError());
+        return;
+    }
     std::sort(names.begin(), names.end());
     PresentDisks disks(open);
     for (const std::string& name : names) {
         if (EndsWith(name, kTemporarySuffix))
             (void)files->Remove(name);  // never renamed: nothing was written over its sector
-        else if (EndsWith(name, kRecordSuffix))
+        else if (EndsWith(name, kRecordSuffix) && !IsScanFile(name))
             ReplayRecord(*files, name, disks);
     }
 }
@@ -871,14 +1039,19 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
         }
         return false;
     }
+    // The scan's file holds this sector's content already.
+    if (MailboxJournalScan* scan = g_transport.journalScan) {
+        const int entry = scan->Covering(r);
+        if (entry >= 0) {
+            scan->SetOut(entry, true);
+            record = scan->EntryName(entry);
+            return true;
+        }
+    }
     const auto bytes = EncodeMailboxJournalRecord(r);
-    const std::string temporary = name + kTemporarySuffix;
-    bool renamed = false;
-    if (!files->Write(temporary, bytes.data(), bytes.size()) || !files->Sync(temporary)
-        || !(renamed = files->Rename(temporary, name)) || !files->SyncFolder()) {
+    std::string reason;
+    if (!WriteRecordFile(*files, name, bytes.data(), bytes.size(), true, reason)) {
         // Nothing was written over the sector: neither file is of any use.
-        const std::string reason = files->LastError();
-        (void)files->Remove(renamed ? name : temporary);
         TellUnusable(*files, "written", reason);
         return false;
     }
@@ -886,52 +1059,228 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
     return true;
 }
 
-void JournalSectorRestored(platform::Drive* handle, int64_t offset, const uint8_t content[512],
-                           const std::string& record, bool written)
+bool HoldsOurSector(const uint8_t sector[512])
 {
-    if (record.empty())
-        return;
+    if (protocol::ParseKnock(sector) >= 0)
+        return true;
+    alignas(4) uint8_t plain[512];
+    if (protocol::ParseRequest(sector, plain, g_transport.commandSignature, nullptr))
+        return true;
+    return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount);
+}
+
+KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, const uint8_t content[512],
+                                    const std::string& record, bool volumeDeleted, bool* retried)
+{
+    if (retried != nullptr)
+        *retried = false;
     MailboxJournalFiles& files = *CurrentMailboxJournalFiles();
-    if (!written) {
-        const bool refused = handle->WriteRefused();
-        uint8_t now[512];
-        if (ReadRawSector(handle, offset, now, sizeof(now)) && std::memcmp(now, content, sizeof(now)) == 0) {
-            (void)Drop(files, record);  // nothing of ours ever reached the sector
-            return;
-        }
-        if (refused) {
-            const MailboxJournalRecord r = RecordOf(handle, offset);
-            Tell(MailboxJournalNote::Kind::Refused, &r,
-                 "the system refused to have the kept content of " + SectorText(r)
-                     + " written back after an exchange: the disk is in use by the system now (e.g. as active "
-                       "swap), which keeps that sector for itself; its journal record is dropped");
+    const bool numbered = platform::PhysicalDriveNumber(handle) >= 0;
+    // The configuration deleted the volume this disk is: what can no longer be reached went with
+    // it, and no later start could find the disk again.
+    // Says `what` of the sector once per start (under `key`) and drops the record: nothing more
+    // is written there.
+    auto dropSaying = [&](const std::string& key, const MailboxJournalRecord& r, const std::string& what) {
+        if (numbered && FirstTime(key))
+            Tell(MailboxJournalNote::Kind::Dropped, &r, SectorText(r) + what);
+        if (!record.empty())
             (void)Drop(files, record);
-            return;
+    };
+    auto goneWithVolume = [&]() {
+        if (!record.empty()) {
+            // The disk no longer tells what it was: its record does.
+            MailboxJournalRecord r = RecordOf(handle, offset);
+            (void)RecordNamed(files, record, r);
+            dropSaying("deleted " + record, r,
+                       " went with its volume, which the RAID configuration just deleted: the kept content has no "
+                       "disk to go back to, so its journal record was dropped");
         }
-        Hold(record);
-        return;
+        return KeptSectorRestore::GoneWithVolume;
+    };
+    auto notWritten = [&]() {
+        if (volumeDeleted)
+            return goneWithVolume();
+        if (!record.empty())
+            KeepForNextStart(record);
+        return KeptSectorRestore::NotWritten;
+    };
+
+    // What the sector holds decides whether anything is written.
+    uint8_t now[512];
+    if (!ReadRawSector(handle, offset, now, sizeof(now)) && !ReadRawSector(handle, offset, now, sizeof(now)))
+        return notWritten();
+    if (std::memcmp(now, content, sizeof(now)) == 0) {
+        if (!record.empty())
+            (void)Drop(files, record);  // nothing of ours is there
+        return KeptSectorRestore::NothingToWrite;
+    }
+    if (!HoldsOurSector(now)) {
+        // Another writer wrote the sector after our last request: their data is newer than what
+        // was kept and stays.
+        const MailboxJournalRecord r = numbered ? RecordOf(handle, offset) : MailboxJournalRecord();
+        dropSaying("foreign " + std::to_string(r.drive) + " " + std::to_string(offset), r,
+                   " was written by another writer while an exchange used it: their data stays, the kept content "
+                   "was not written back and its journal record was dropped");
+        return KeptSectorRestore::Foreign;
+    }
+
+    bool written = WriteRawSector(handle, offset, content, 512);
+    if (!written && !handle->WriteRefused()) {
+        if (retried != nullptr)
+            *retried = true;
+        written = WriteRawSector(handle, offset, content, 512);
+    }
+    if (!written) {
+        if (handle->WriteRefused()) {
+            if (!record.empty()) {
+                const MailboxJournalRecord r = RecordOf(handle, offset);
+                Tell(MailboxJournalNote::Kind::Refused, &r,
+                     "the system refused to have the kept content of " + SectorText(r)
+                         + " written back after an exchange: the disk is in use by the system now (e.g. as active "
+                           "swap), which keeps that sector for itself; its journal record is dropped");
+                (void)Drop(files, record);
+            }
+            return KeptSectorRestore::NotWritten;
+        }
+        return notWritten();
     }
     // Only what the drive has put on its medium is safe from a power cut: the record goes after
     // the flush, and after a read-back that the flush keeps from being a cached copy only.
     uint8_t again[512];
-    if (!handle->Flush() || !ReadRawSector(handle, offset, again, sizeof(again))) {
-        Hold(record);
-        return;
-    }
+    if (!handle->Flush() || !ReadRawSector(handle, offset, again, sizeof(again)))
+        return notWritten();
     if (std::memcmp(again, content, sizeof(again)) == 0) {
-        (void)Drop(files, record);
-        return;
+        if (!record.empty())
+            (void)Drop(files, record);
+        return KeptSectorRestore::WrittenBack;
     }
     if (!HoldsOurSector(again)) {
         // Written after our write-back by whatever else uses the disk (md rewriting its bitmap,
         // say): the sector holds their data, which is newer than ours.
-        const MailboxJournalRecord r = RecordOf(handle, offset);
-        Tell(MailboxJournalNote::Kind::Dropped, &r,
-             SectorText(r)
-                 + " changed under us: something else wrote it while an exchange used it, after its kept content was "
-                   "written back; its journal record was dropped and nothing more was written");
-        (void)Drop(files, record);
-        return;
+        if (!record.empty()) {
+            const MailboxJournalRecord r = RecordOf(handle, offset);
+            Tell(MailboxJournalNote::Kind::Dropped, &r,
+                 SectorText(r)
+                     + " changed under us: something else wrote it while an exchange used it, after its kept content "
+                       "was written back; its journal record was dropped and nothing more was written");
+            (void)Drop(files, record);
+        }
+        return KeptSectorRestore::Foreign;
     }
-    Hold(record);
+    return notWritten();
+}
+
+MailboxJournalScan::MailboxJournalScan()
+{
+    if (g_transport.journalScan != nullptr)
+        return;  // the scan around this one keeps the records together
+    ReplayMailboxJournal();
+    if (!g_transport.journalUsable)
+        return;
+    active_ = true;
+    g_transport.journalScan = this;
+    for (int number = 0; number < platform::kMaxPhysicalDrives; ++number) {
+        DriveByNumber drive(number);
+        platform::Drive* handle = drive.Get();
+        if (handle == nullptr)
+            continue;
+        const int64_t offset = MailboxByteOffset(static_cast<uint32_t>(FindMailboxSector(handle)));
+        if (!MayWriteMailboxSector(handle, offset))
+            continue;
+        Entry entry;
+        entry.record = RecordOf(handle, offset);
+        // A sector of ours, or one whose record waits, is left to the keep (which names it).
+        if (!ReadRawSector(handle, offset, entry.record.content, sizeof(entry.record.content))
+            || HoldsOurSector(entry.record.content))
+            continue;
+        const std::string tail = NameTail(MailboxJournalRecordName(entry.record));
+        if (std::any_of(g_transport.journalHeld.begin(), g_transport.journalHeld.end(),
+                        [&tail](const std::string& held) { return NameTail(held) == tail; }))
+            continue;
+        entries_.push_back(entry);
+    }
+    if (entries_.empty())
+        return;
+    std::vector<uint8_t> bytes;
+    for (const Entry& entry : entries_) {
+        const auto one = EncodeMailboxJournalRecord(entry.record);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    MailboxJournalFiles& files = *CurrentMailboxJournalFiles();
+    std::vector<std::string> names;
+    static unsigned counter = 0;
+    do {
+        name_ = kScanPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + kRecordSuffix;
+    } while (files.List(names) && std::find(names.begin(), names.end(), name_) != names.end());
+    // Held before it has its name, so that no other process ever finds it unheld.
+    const std::string temporary = name_ + kTemporarySuffix;
+    bool renamed = false;
+    if (!files.Write(temporary, bytes.data(), bytes.size()) || !files.Sync(temporary) || !files.Hold(temporary)
+        || !(renamed = files.Rename(temporary, name_)) || !files.SyncFolder()) {
+        // The keeps record themselves one by one (and tell when they cannot).
+        (void)files.Remove(renamed ? name_ : temporary);
+        files.Unhold(renamed ? name_ : temporary);
+        name_.clear();
+        entries_.clear();
+    }
+}
+
+MailboxJournalScan::~MailboxJournalScan()
+{
+    if (!active_)
+        return;
+    bool stays = false;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        std::string own;
+        if (entries_[i].out && !entries_[i].moved)
+            stays = !MoveOut(static_cast<int>(i), own) || stays;
+    }
+    g_transport.journalScan = nullptr;
+    if (name_.empty())
+        return;
+    MailboxJournalFiles& files = *CurrentMailboxJournalFiles();
+    // Every sector has its content again (flushed and read back) or a record of its own. As for
+    // any drop, the folder is not synced: a file that outlives the scan finds each sector
+    // holding its kept content at the next start and goes without a word.
+    if (!stays)
+        (void)files.Remove(name_);
+    files.Unhold(name_);
+}
+
+int MailboxJournalScan::Covering(const MailboxJournalRecord& r) const
+{
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const MailboxJournalRecord& e = entries_[i].record;
+        if (!entries_[i].out && !entries_[i].moved && e.drive == r.drive && e.byteOffset == r.byteOffset
+            && SameDisk(e, r) && std::memcmp(e.content, r.content, sizeof(e.content)) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string MailboxJournalScan::EntryName(int index) const { return name_ + "#" + std::to_string(index); }
+
+int MailboxJournalScan::EntryOf(const std::string& name) const
+{
+    if (name_.empty() || name.size() <= name_.size() + 1 || name.compare(0, name_.size(), name_) != 0
+        || name[name_.size()] != '#')
+        return -1;
+    const std::string digits = name.substr(name_.size() + 1);
+    if (digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int index = std::stoi(digits);
+    return index < static_cast<int>(entries_.size()) ? index : -1;
+}
+
+bool MailboxJournalScan::MoveOut(int index, std::string& name)
+{
+    Entry& entry = entries_[static_cast<size_t>(index)];
+    name = MailboxJournalRecordName(entry.record);
+    const auto bytes = EncodeMailboxJournalRecord(entry.record);
+    std::string reason;
+    if (!WriteRecordFile(*CurrentMailboxJournalFiles(), name, bytes.data(), bytes.size(), true, reason))
+        return false;
+    entry.moved = true;
+    entry.out = false;
+    return true;
 }

@@ -37,6 +37,15 @@ public:
     [[nodiscard]] virtual bool Rename(const std::string& from, const std::string& to) = 0;
     [[nodiscard]] virtual bool Remove(const std::string& name) = 0;
     [[nodiscard]] virtual bool SyncFolder() = 0;
+    // Holds `name` for this process until Unhold (or the process ends); false when another
+    // process that is still running holds it. A scan holds its record file while it runs, so
+    // another process going through the journal leaves it alone. A rename takes the hold along.
+    [[nodiscard]] virtual bool Hold(const std::string& name)
+    {
+        (void)name;
+        return true;
+    }
+    virtual void Unhold(const std::string& name) { (void)name; }
     // Where the journal is, for messages.
     [[nodiscard]] virtual std::string Where() const = 0;
     // Why the last step that failed failed ("No space left on device"), empty when not known.
@@ -90,14 +99,59 @@ struct MailboxJournalRecord {
     uint8_t firmware[8] = {};
     uint8_t identityKind = 0;            // 1 IDENTIFY data (ATA byte order), 2 device descriptor
     uint8_t content[512] = {};
+    // Not stored: the name the running system gives the disk now (/dev/sda), for messages.
+    std::string device;
 };
 inline constexpr size_t kMailboxJournalRecordBytes = 620;
 [[nodiscard]] std::array<uint8_t, kMailboxJournalRecordBytes> EncodeMailboxJournalRecord(const MailboxJournalRecord& r);
 // False when the bytes are no record of ours (size, mark, checksum, a drive or offset out of range).
 [[nodiscard]] bool DecodeMailboxJournalRecord(const uint8_t* bytes, size_t size, MailboxJournalRecord& r);
 // The file name of a record: drive, disk identity and LBA, so records of different disks or
-// sectors never take each other's place.
+// sectors never take each other's place. A scan's file (MailboxJournalScan) holds several records
+// one after the other and is named "scan-...".
 [[nodiscard]] std::string MailboxJournalRecordName(const MailboxJournalRecord& r);
+
+// Keeps the records of one scan together. Made before the scan's first knock, it reads the
+// mailbox sector of every drive that may be written and records them all in one file of the
+// journal (one file sync, one folder sync); the scan's keeps of those sectors then need no file
+// steps of their own, and the file goes when the scan ends, after every write-back was flushed
+// and read back. A keep whose sector changed since, or that the file does not hold, records
+// itself in a file of its own as outside a scan; so does a sector whose write-back fails, so that
+// it waits for the next start like any other. The file is held (MailboxJournalFiles::Hold) while
+// the scan runs: another process going through the journal leaves it alone. Scans do not nest:
+// one made inside another does nothing.
+class MailboxJournalScan {
+public:
+    MailboxJournalScan();
+    ~MailboxJournalScan();
+    MailboxJournalScan(const MailboxJournalScan&) = delete;
+    MailboxJournalScan& operator=(const MailboxJournalScan&) = delete;
+
+    // For the journal: the entry a keep of `r` (with its content) may use, or -1.
+    [[nodiscard]] int Covering(const MailboxJournalRecord& r) const;
+    // The name a keeper holds for entry `index`.
+    [[nodiscard]] std::string EntryName(int index) const;
+    // The entry of a name EntryName gave, or -1.
+    [[nodiscard]] int EntryOf(const std::string& name) const;
+    [[nodiscard]] const MailboxJournalRecord& EntryRecord(int index) const
+    {
+        return entries_[static_cast<size_t>(index)].record;
+    }
+    // The entry's sector is written over (true) or has its kept content again (false).
+    void SetOut(int index, bool out) { entries_[static_cast<size_t>(index)].out = out; }
+    // Records the entry in a file of its own, for the next start; false when that cannot be done.
+    [[nodiscard]] bool MoveOut(int index, std::string& name);
+
+private:
+    struct Entry {
+        MailboxJournalRecord record;
+        bool out = false;    // written over and not given back yet
+        bool moved = false;  // recorded in a file of its own
+    };
+    bool active_ = false;
+    std::string name_;  // the scan's file, empty without one
+    std::vector<Entry> entries_;
+};
 
 // Goes through the journal once per process (per module state). A record belongs to a disk, not
 // to a drive number: it is matched by the disk's identity (model, serial, firmware, capacity)
@@ -124,11 +178,29 @@ void ReplayMailboxJournal(platform::Drive* open = nullptr);
 // this drive number or another) is written back first, `content` is read again.
 [[nodiscard]] bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[512],
                                      std::string& record);
-// After the keeper wrote the kept content back (`written`): flushes the drive, reads the sector
-// back and drops the record when it holds the kept content. A sector that holds other data then
-// (something else wrote it meanwhile) is named and its record dropped. Without a write: a sector
-// that still holds the kept content (nothing of ours reached it) drops the record silently; a
-// write the system refused is named and the record dropped. Otherwise the record stays for the
-// next start.
-void JournalSectorRestored(platform::Drive* handle, int64_t offset, const uint8_t content[512],
-                           const std::string& record, bool written);
+// How the write-back of one kept sector ended.
+enum class KeptSectorRestore {
+    WrittenBack,     // the kept content is on the medium again (flushed, read back equal)
+    NothingToWrite,  // the sector holds the kept content: nothing of ours reached it
+    Foreign,         // another writer wrote the sector: their data stays, nothing was written
+    GoneWithVolume,  // the disk is a volume the configuration just deleted: its sector went with it
+    NotWritten,      // not written back (or not confirmed stored): the record stays for the next start
+};
+
+// For MailboxKeeper: the compare-and-restore of one kept sector. The sector is read first (the
+// disk's lock is held through `handle`); only when it still holds a sector of our own exchange (a
+// knock, a request or the controller's answer) is the kept content written back (a failed write
+// tried once more), flushed to the medium and read back, and then the record is dropped. A sector
+// that holds the kept content needs nothing and its record goes without a word. Anything else was
+// written by another writer while the exchange used the disk: nothing is written, their data
+// stays, the record is dropped and that is said once (drive, model, serial). A write-back the
+// system refuses is named and the record dropped; after `volumeDeleted` (the configuration sent
+// through this disk deleted the volume it is), a disk that can no longer be read or written has
+// its record dropped with a word; any other failure keeps the record for the next start.
+// `retried` (optional) tells whether the write had to be repeated.
+KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, const uint8_t content[512],
+                                    const std::string& record, bool volumeDeleted, bool* retried = nullptr);
+
+// True for a sector that one of our exchanges leaves there: a knock sector, a request (our
+// signature and its CRC after descrambling) or the controller's answer to one (its CRC).
+[[nodiscard]] bool HoldsOurSector(const uint8_t sector[512]);

@@ -12,6 +12,7 @@
 #include "transport/protocol_constants.h"
 
 class MailboxKeeper;
+class MailboxJournalScan;
 
 struct TRANSPORT_STATE {
     // Exchange and request sectors.
@@ -28,7 +29,9 @@ struct TRANSPORT_STATE {
     bool journalReplayed = false;
     bool journalUsable = false;
     std::vector<std::string> journalHeld;
+    std::vector<std::string> journalHeldOwn;  // held ones this process made (its write-back failed)
     std::vector<std::string> journalTold;  // what was told once this start (waiting records, ...)
+    MailboxJournalScan* journalScan = nullptr;  // the scan whose records are kept together
 
     // Discovery.
     uint16_t nextControllerId = 10;

@@ -8,6 +8,7 @@
 #include "transport/codec.h"
 #include "transport/commands.h"
 #include "transport/controller_info.h"
+#include "transport/discovery.h"
 #include "transport/module_state.h"
 #include "transport/operation_access.h"
 #include "transport/sector_io.h"
@@ -158,6 +159,36 @@ bool BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCoun
     return true;
 }
 
+// Whether the delete request takes the volume that `handle` is: the controller shows each of its
+// volumes to the host as a disk whose serial is the volume's tag, and a request names a volume by
+// its members' ports and slots.
+bool DeletesVolumeOfDrive(platform::Drive* handle, const KRC5X_CONTROLLER_INFO& r, int firstCount,
+                          const RAID_VOLUME* firstList)
+{
+    uint8_t identity[60];
+    if (!IdentifyDrive(handle, identity))
+        return false;
+    char serial[21] = {};
+    if (g_transport.identifyBufferValid)
+        SwapAtaString(reinterpret_cast<const char*>(identity + 40), serial, 21);
+    else
+        std::memcpy(serial, identity + 40, 20);
+    for (const RAID_PORT& volume : r.volumes) {
+        if ((volume.inUse & 0x01) == 0 || !SameSerial(volume.tag, serial))
+            continue;
+        for (int l = 0; l < firstCount; ++l) {
+            for (int k = 0; k < MemberCount(firstList[l]); ++k) {
+                for (const VOLUME_MEMBER& member : volume.members) {
+                    if (member.present != 0 && member.port == firstList[l].nMemberPort[k]
+                        && member.memberKind == firstList[l].nMemberSlot[k])
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 int RequestCount(int count, const RAID_VOLUME* list)
 {
     return list == nullptr ? 0 : std::clamp(count, 0, kRequestVolumes);
@@ -221,6 +252,8 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
             return false;
         }
         BuildDelete(list, r, firstCount, firstList, option);
+        if (DeletesVolumeOfDrive(access.handle, r, firstCount, firstList))
+            access.keeper->VolumeDeleted();
     } else if (!BuildCreate(list, r, firstCount, firstList, secondCount, secondList, access)) {
         ops::CloseController(access);
         return false;

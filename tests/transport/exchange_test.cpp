@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "emulator_fixture.h"
 
@@ -101,7 +103,8 @@ TEST_F(Exchange, TriesWritesReadsAndPauses)
 }
 
 // Without an operation's keeper an exchange brackets itself: one read of the sector before the
-// request and one write of it afterwards (read back once, so that its journal record may go), so
+// request and one write of it afterwards (the sector read first, to see that it still holds ours,
+// and read back once, so that its journal record may go), so
 // neither the answer nor a request stored as data (channel closed) is left in the sector; a
 // sector that cannot be read is not written at all.
 TEST_F(Exchange, LoneExchangeKeepsTheSectorContent)
@@ -122,8 +125,8 @@ TEST_F(Exchange, LoneExchangeKeepsTheSectorContent)
         int reads;
     };
     const LoneCase cases[] = {
-        {"answered", true, {}, true, 2, 3},
-        {"channel closed", false, {}, false, 4, 5},
+        {"answered", true, {}, true, 2, 4},
+        {"channel closed", false, {}, false, 4, 6},
         {"sector unreadable", true, unreadable, false, 0, 1},
     };
     for (const LoneCase& c : cases) {
@@ -190,6 +193,78 @@ TEST_F(Exchange, RetryOfTheSameRequestIsNotCarriedOutTwice)
     uint8_t answer[512];
     ASSERT_TRUE(Status(answer));
     EXPECT_EQ(emulator_->CommandsExecuted() - before, 1u);  // two writes, one execution
+}
+
+// Another writer writes the mailbox sector after our last exchange, before the write-back: the
+// write-back reads the sector first, finds their data and writes nothing; the record goes, and
+// that is said once per disk and sector, never as a scan cut short.
+TEST_F(Exchange, WriteOfAnotherWriterBeforeTheWriteBackIsKept)
+{
+    struct Foreign {
+        const char* name;
+        bool channelOpen;
+        bool knocked;                  // a knocked exchange inside the operation
+        std::vector<uint8_t> command;  // the operation's exchange
+    };
+    std::vector<uint8_t> configuration(482, 0);
+    configuration[0] = 3;
+    configuration[1] = 4;
+    const Foreign cases[] = {
+        {"after the controller's answer", true, false, {1, 1}},
+        {"after a request the closed channel stored as data", false, false, {1, 1}},
+        {"after a configuration list that is never read", true, false, configuration},
+        {"after a knocked exchange", false, true, {1, 1}},
+        {"again on the same sector: not said twice", true, false, {1, 1}},
+    };
+    std::vector<MailboxJournalNote> notes;
+    SetMailboxJournalReport([&notes](const MailboxJournalNote& note) { notes.push_back(note); });
+    int round = 0;
+    for (const Foreign& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<uint8_t, 512> own{};
+        std::array<uint8_t, 512> theirs{};
+        for (size_t i = 0; i < own.size(); ++i) {
+            own[i] = static_cast<uint8_t>(0x3C ^ (i * 5));
+            theirs[i] = static_cast<uint8_t>(0xC3 ^ (i * 11 + round));
+        }
+        ++round;
+        emulator_->PokeSector(kVolume, kMailbox, own.data());
+        if (c.channelOpen)
+            emulator_->OpenChannel(kVolume);
+        else
+            emulator_->LoseChannel(kVolume);
+        {
+            MailboxKeeper keeper(drive_.get());
+            uint8_t answer[512];
+            if (c.knocked) {
+                (void)KnockedExchange(drive_.get(), [&](platform::Drive* h, int64_t offset) {
+                    return ExchangeCommand(h, offset, g_transport.commandTag, c.command.data(),
+                                           static_cast<uint32_t>(c.command.size()), answer, sizeof(answer));
+                });
+            } else {
+                ASSERT_TRUE(keeper.Keep(kMailboxOffset));
+                (void)ExchangeCommand(drive_.get(), kMailboxOffset, g_transport.commandTag, c.command.data(),
+                                      static_cast<uint32_t>(c.command.size()), answer, sizeof(answer));
+            }
+            // The other writer's write reaches the drive as any host write does.
+            ASSERT_EQ(emulator_->Write(kVolume, kMailboxOffset, theirs.data(), 512), 512);
+            emulator_->ClearIoLog();
+            EXPECT_TRUE(keeper.Restore());
+            EXPECT_EQ(CountIo(kVolume).writes, 0);
+        }
+        EXPECT_EQ(emulator_->PeekSector(kVolume, kMailbox), theirs);
+        std::vector<std::string> records;
+        ASSERT_TRUE(CurrentMailboxJournalFiles()->List(records));
+        EXPECT_TRUE(records.empty());
+    }
+    SetMailboxJournalReport(nullptr);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, MailboxJournalNote::Kind::Dropped);
+    EXPECT_EQ(notes[0].drive, kVolume);
+    EXPECT_EQ(notes[0].lba, kMailbox);
+    EXPECT_NE(notes[0].text.find("sector 39 of drive 1 ("), std::string::npos) << notes[0].text;
+    EXPECT_NE(notes[0].text.find("another writer"), std::string::npos) << notes[0].text;
+    EXPECT_EQ(notes[0].text.find("cut short"), std::string::npos) << notes[0].text;
 }
 
 class Knocked : public EmulatorTest {

@@ -1,5 +1,5 @@
 // A process that dies at a chosen I/O step, for the mailbox journal tests: every drive open,
-// transfer, IDENTIFY, flush and journal file step counts; from the cut on, every one of them fails (and a drive no
+// transfer, IDENTIFY, flush and journal file step (a hold of a file included) counts; from the cut on, every one of them fails (and a drive no
 // longer opens), as when the process is gone. The drives may have volatile write caches (what
 // was written since a drive's last flush is lost at a power cut), refuse writes as the kernel
 // does for a disk it keeps (active swap), or have something else write a sector after ours. The journal's files keep what a crash would leave:
@@ -64,6 +64,15 @@ struct CutOff {
     std::function<void(int drive, int64_t offset, const uint8_t* data)> afterWrite;
     // Runs after every removal of a journal file that went through.
     std::function<void(const std::string& name)> afterRemove;
+    // Runs after every read that went through (drive, byte offset, data).
+    std::function<void(int drive, int64_t offset, const uint8_t* data)> afterRead;
+    // A write this says true of fails as an I/O error would (drive, byte offset, data).
+    std::function<bool(int drive, int64_t offset, const uint8_t* data)> failWrite;
+    // The names the running system gives the drives (/dev/sda), by drive number.
+    std::map<int, std::string> systemNames;
+    // File steps by kind, for the cost of the journal.
+    int syncs = 0;
+    int folderSyncs = 0;
     bool Step()
     {
         ++steps;
@@ -98,14 +107,19 @@ private:
         platform::DiskUse SystemUse() const override { return inner_->SystemUse(); }
         int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
         {
-            return cut_->Step() ? inner_->ReadAt(offset, buffer, length) : -1;
+            if (!cut_->Step())
+                return -1;
+            const int64_t done = inner_->ReadAt(offset, buffer, length);
+            if (done == length && cut_->afterRead)
+                cut_->afterRead(number_, offset, static_cast<const uint8_t*>(buffer));
+            return done;
         }
         int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
         {
             if (!cut_->Step())
                 return -1;
             refused_ = cut_->refuseWrites.count(number_) != 0;
-            if (refused_)
+            if (refused_ || (cut_->failWrite && cut_->failWrite(number_, offset, static_cast<const uint8_t*>(buffer))))
                 return -1;
             if (cut_->caches)
                 cut_->caches->Writing(number_, offset, length);
@@ -132,6 +146,11 @@ private:
             return true;
         }
         bool WriteRefused() const override { return refused_; }
+        std::string SystemName() const override
+        {
+            const auto name = cut_->systemNames.find(number_);
+            return name != cut_->systemNames.end() ? name->second : inner_->SystemName();
+        }
 
     private:
         std::unique_ptr<platform::Drive> inner_;
@@ -180,6 +199,7 @@ public:
         const auto found = visible_.find(name);
         if (!cut_->Step() || found == visible_.end())
             return false;
+        ++cut_->syncs;
         found->second->durable = found->second->data;
         return true;
     }
@@ -191,8 +211,21 @@ public:
         std::shared_ptr<Inode> inode = found->second;
         visible_.erase(found);
         visible_[to] = std::move(inode);
+        if (held_.erase(from) != 0)
+            held_.insert(to);
         return true;
     }
+    // This process's holds; one held by `others` (another running process) is refused.
+    bool Hold(const std::string& name) override
+    {
+        if (!cut_->Step() || visible_.count(name) == 0 || others.count(name) != 0)
+            return false;
+        held_.insert(name);
+        return true;
+    }
+    void Unhold(const std::string& name) override { held_.erase(name); }
+    [[nodiscard]] bool Held(const std::string& name) const { return held_.count(name) != 0; }
+    std::set<std::string> others;
     bool Remove(const std::string& name) override
     {
         if (!cut_->Step())
@@ -206,6 +239,7 @@ public:
     {
         if (!cut_->Step())
             return false;
+        ++cut_->folderSyncs;
         durable_ = visible_;
         return true;
     }
@@ -242,6 +276,12 @@ public:
         visible_[name] = inode;
         durable_[name] = inode;
     }
+    // Takes a file away as it is, for journals of another layout.
+    void Erase(const std::string& name)
+    {
+        visible_.erase(name);
+        durable_.erase(name);
+    }
     [[nodiscard]] std::vector<uint8_t> Get(const std::string& name) const
     {
         const auto found = visible_.find(name);
@@ -254,6 +294,7 @@ private:
         std::vector<uint8_t> durable;
     };
     std::shared_ptr<CutOff> cut_;
+    std::set<std::string> held_;
     std::map<std::string, std::shared_ptr<Inode>> visible_;
     std::map<std::string, std::shared_ptr<Inode>> durable_;
 };

@@ -308,8 +308,10 @@ int main(int argc, char** argv)
     }
     std::printf("%d of %d kills left a sector of ours on a disk\n", cutShort, kills);
 
-    // A kill right after a drop: the sector whose record went holds its own content for good.
-    for (const int at : soak ? std::vector<int>{1, 3, 5, 8, 13} : std::vector<int>{3}) {
+    // A kill right after a drop: the sector whose record went holds its own content for good. A
+    // full scan keeps its records in one file, so a scan and rescan drop two (the first one's
+    // just before the rescan knocks).
+    for (const int at : soak ? std::vector<int>{1, 2} : std::vector<int>{1}) {
         const DropWatch cut = WatchDrops(disks, before, at);
         const std::string what = "a kill right after drop " + std::to_string(at);
         Check(cut.killed, what + ": the scan reached it");

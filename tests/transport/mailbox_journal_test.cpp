@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +78,28 @@ std::vector<std::string> Records(const CrashJournalFiles& files)
             records.push_back(name);
     }
     return records;
+}
+
+// The journal a crash leaves as one file per record (the layout of earlier versions, which is
+// still read): a record of each sector the scan's file holds that is written over, nothing of
+// the sector the scan had given back or not reached yet.
+void OneFilePerRecord(CrashJournalFiles& files, const sim::Emulator& emulator)
+{
+    for (const std::string& name : files.Names()) {
+        if (name.rfind("scan-", 0) != 0)
+            continue;
+        const std::vector<uint8_t> bytes = files.Get(name);
+        ASSERT_EQ(bytes.size() % kMailboxJournalRecordBytes, 0u);
+        for (size_t at = 0; at < bytes.size(); at += kMailboxJournalRecordBytes) {
+            MailboxJournalRecord r;
+            ASSERT_TRUE(DecodeMailboxJournalRecord(bytes.data() + at, kMailboxJournalRecordBytes, r));
+            const std::array<uint8_t, 512> now = emulator.PeekSector(r.drive, static_cast<uint64_t>(r.byteOffset / 512));
+            if (std::memcmp(now.data(), r.content, 512) != 0)
+                files.Put(MailboxJournalRecordName(r), {bytes.begin() + static_cast<long>(at),
+                                                        bytes.begin() + static_cast<long>(at + kMailboxJournalRecordBytes)});
+        }
+        files.Erase(name);
+    }
 }
 
 // Drive numbers as the system gives them after disks came or went: drive n is the emulator's
@@ -416,6 +439,7 @@ TEST_F(MailboxJournal, DamagedRecordIsNamedAndNeverWrittenFrom)
         SCOPED_TRACE(damage.name);
         const CutShort c = DieAfterFirstWriteToDrive0();
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         const std::vector<std::string> records = Records(*left);
         ASSERT_EQ(records.size(), 1u);
         std::vector<uint8_t> bytes = left->Get(records[0]);
@@ -543,6 +567,7 @@ TEST_F(MailboxJournal, RecordFollowsItsDiskToAnotherDriveNumber)
         discoverytest::PlainDisk(world, 8, "Added Disk", "ADDED0008");
         const CutShort c = DieAfterWritesTo(r.killedOn, 1, world);
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         NewProcess(emulator, left);
         platform::SetDriveProvider(std::make_shared<Renumbered>(emulator, r.map));
         (void)EnumerateControllers(nullptr);
@@ -573,6 +598,7 @@ TEST_F(MailboxJournal, TwinDisksGetNothingWrittenAndAreBothNamed)
         world.drives[1] = world.drives[0];
         const CutShort c = DieAfterWritesTo(0, 1, world);
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         const std::array<uint8_t, 512> twin = emulator->PeekSector(1, lba);
         ASSERT_EQ(twin, own);
         NewProcess(emulator, left);
@@ -617,6 +643,7 @@ TEST_F(MailboxJournal, WaitingRecordIsToldOncePerStart)
         SCOPED_TRACE(a.name);
         const CutShort c = DieAfterFirstWriteToDrive0();
         const auto& [emulator, lba, own, knocked, before, left] = c;
+        OneFilePerRecord(*left, *emulator);
         const std::string record = Records(*left).front();
         a.apply(*emulator);
         for (int start = 0; start < 2; ++start) {
@@ -790,6 +817,68 @@ TEST_F(MailboxJournal, SectorWrittenUnderUsDuringAnExchangeIsToldSo)
     EXPECT_EQ(text.find("cut short"), std::string::npos) << text;
 }
 
+// What the journal costs a first scan of three controller disks: the scan's one file (a file
+// sync and a folder sync) however many disks it knocks, and still one cache flush per write-back
+// before anything of it goes. The figure goes to the test's output.
+TEST_F(MailboxJournal, FirstScanOfThreeControllerDisksSyncsTheJournalOnce)
+{
+    sim::Scenario world;
+    for (int c = 0; c < 3; ++c) {
+        world.controllers.push_back(discoverytest::MakeController(0x3000u + static_cast<uint32_t>(c), 1));
+        discoverytest::ShowDisk(world, c, c, 0);
+    }
+    auto emulator = std::make_shared<sim::Emulator>(world);
+    auto steps = std::make_shared<CutOff>();  // the journal's file steps
+    auto files = std::make_shared<CrashJournalFiles>(steps);
+    (void)WatchedProcess(emulator, files);
+    EXPECT_EQ(EnumerateControllers(nullptr), 3);
+    uint64_t flushes = 0;
+    for (int d = 0; d < 3; ++d)
+        flushes += emulator->Flushes(d);
+    std::printf("first scan, three controller disks: %d file syncs, %d folder syncs, %llu drive cache flushes\n",
+                steps->syncs, steps->folderSyncs, static_cast<unsigned long long>(flushes));
+    EXPECT_EQ(steps->syncs, 1);
+    EXPECT_EQ(steps->folderSyncs, 1);
+    EXPECT_GE(flushes, 3u);
+    EXPECT_TRUE(files->Names().empty());
+}
+
+// A write-back that failed leaves its record for later; when another writer writes the sector
+// before this run comes back to it, the record goes as written over by another writer, never as a
+// scan cut short. Every message names the disk as the running system does.
+TEST_F(MailboxJournal, RecordOfAFailedWriteBackIsNeverToldAsACutShortScan)
+{
+    auto emulator = std::make_shared<sim::Emulator>(EveryLayout());
+    const uint64_t lba = static_cast<uint64_t>(emulator->MailboxLba(0));
+    const std::array<uint8_t, 512> own = emulator->PeekSector(0, lba);
+    std::array<uint8_t, 512> theirs{};
+    for (size_t i = 0; i < theirs.size(); ++i)
+        theirs[i] = static_cast<uint8_t>(i * 29 + 5);
+    auto files = std::make_shared<CrashJournalFiles>();
+    auto cut = WatchedProcess(emulator, files);
+    cut->systemNames[0] = "/dev/sda";
+    cut->failWrite = [&](int drive, int64_t at, const uint8_t* data) {
+        return drive == 0 && at == static_cast<int64_t>(lba * 512) && std::memcmp(data, own.data(), 512) == 0;
+    };
+    (void)EnumerateControllers(nullptr);
+    EXPECT_EQ(Records(*files).size(), 1u);  // the sector still holds ours
+    cut->failWrite = nullptr;
+    ASSERT_EQ(emulator->Write(0, static_cast<int64_t>(lba * 512), theirs.data(), 512), 512);
+    ASSERT_TRUE(SetForceRescan(1));
+    (void)EnumerateControllers(nullptr);
+    EXPECT_EQ(emulator->PeekSector(0, lba), theirs);
+    EXPECT_TRUE(Records(*files).empty());
+    ASSERT_EQ(CountNotes(MailboxJournalNote::Kind::Dropped), 1);
+    const std::string& text = FirstNote(MailboxJournalNote::Kind::Dropped)->text;
+    EXPECT_EQ(text.find("cut short"), std::string::npos) << text;
+    EXPECT_NE(text.find("another writer"), std::string::npos) << text;
+    EXPECT_NE(text.find("sector " + std::to_string(lba) + " of drive 0 (/dev/sda, Plain Disk 0, serial PLAIN0000)"),
+              std::string::npos)
+        << text;
+    for (const MailboxJournalNote& note : notes_)
+        EXPECT_EQ(note.text.find("PhysicalDrive"), std::string::npos) << note.text;
+}
+
 class JournalFolder : public MailboxJournal {
 protected:
     void SetUp() override
@@ -867,6 +956,51 @@ TEST_F(JournalFolder, OnlyAFolderOfItsOwnIsUsed)
             EXPECT_FALSE(io.write) << "drive " << io.drive << " offset " << io.offset;
         ASSERT_EQ(CountNotes(MailboxJournalNote::Kind::Unusable), 1);
         EXPECT_NE(notes_.front().text.find(r.folder), std::string::npos) << notes_.front().text;
+    }
+}
+
+// Two processes scanning at once: the file of a scan that still runs (held by its process) is
+// left alone by the other process's pass through the journal, and goes through the next one
+// once its process is gone.
+TEST_F(JournalFolder, ARunningScansFileIsLeftAloneByAnotherProcess)
+{
+    const CutShort c = DieAfterFirstWriteToDrive0();
+    const auto& [emulator, lba, own, knocked, before, left] = c;
+    const std::string folder = root_ + "/journal";
+    auto running = MakeFolderJournalFiles(folder);
+    std::string error;
+    ASSERT_TRUE(running->Prepare(&error)) << error;
+    std::string scan;
+    for (const std::string& name : left->Names()) {
+        if (name.rfind("scan-", 0) == 0)
+            scan = name;
+    }
+    ASSERT_FALSE(scan.empty());
+    const std::vector<uint8_t> bytes = left->Get(scan);
+    ASSERT_TRUE(running->Write(scan, bytes.data(), bytes.size()) && running->Hold(scan));
+
+    for (bool scanRuns : {true, false}) {
+        SCOPED_TRACE(scanRuns ? "while its scan runs" : "once its process is gone");
+        if (!scanRuns)
+            running->Unhold(scan);
+        ResetTransportState();
+        sim::InstallEmulator(emulator);
+        auto other = MakeFolderJournalFiles(folder);
+        SetMailboxJournalFiles(other);
+        notes_.clear();
+        (void)EnumerateControllers(nullptr);
+        std::vector<std::string> names;
+        ASSERT_TRUE(other->List(names));
+        if (scanRuns) {
+            EXPECT_EQ(names, std::vector<std::string>{scan});
+            EXPECT_EQ(emulator->PeekSector(0, lba), knocked);
+            EXPECT_EQ(CountNotes(MailboxJournalNote::Kind::WrittenBack), 0);
+        } else {
+            EXPECT_TRUE(names.empty());
+            EXPECT_EQ(Differences(before, LowSectors(*emulator)), "");
+            EXPECT_EQ(CountNotes(MailboxJournalNote::Kind::WrittenBack), 1);
+        }
+        EXPECT_EQ(CountNotes(MailboxJournalNote::Kind::Damaged), 0);
     }
 }
 

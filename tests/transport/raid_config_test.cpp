@@ -2,7 +2,10 @@
 // byte, the name command, the waits and rescans, the refusals, and the usable capacity by level.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "failing_transfers.h"
@@ -376,6 +379,61 @@ TEST_F(RaidConfig, DeleteAndCreateOnTheEmulator)
     EXPECT_EQ(kinds(), (std::vector<std::pair<K, int>>{{K::ControllerVolume, 0}, {K::ControllerVolume, 1},
                                                        {K::ControllerDisk, 3}}));
     EXPECT_EQ(emulator_->LowSectorWrites(kVolume), 0u);
+}
+
+// The board is reached only through the volume that a delete takes: the mailbox sector's record
+// goes with the volume (said once) instead of waiting at every later start for a disk that can
+// never come back; a delete of another volume leaves the disk's sector written back as always.
+TEST_F(RaidConfig, RecordOfTheDeletedVolumeGoesWithIt)
+{
+    struct DeleteCase {
+        const char* name;
+        std::vector<uint8_t> ports;  // the members of the volume deleted
+        int goneNotes;
+    };
+    const DeleteCase cases[] = {
+        {"the volume the board is reached through", {0, 1}, 1},
+        {"another volume", {2, 3}, 0},
+    };
+    const sim::Scenario world = emulator_->GetScenario();
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTransportState();
+        emulator_ = std::make_shared<sim::Emulator>(world);  // without the capture
+        sim::InstallEmulator(emulator_);
+        OperationsTest::SetUp();
+        const std::shared_ptr<MailboxJournalFiles> journal = CurrentMailboxJournalFiles();
+        const std::array<uint8_t, 512> own = emulator_->PeekSector(kVolume, kMailbox);
+        std::vector<MailboxJournalNote> notes;
+        SetMailboxJournalReport([&notes](const MailboxJournalNote& note) { notes.push_back(note); });
+        RAID_VOLUME volume = Request(c.ports[0] == 0 ? 1 : 0, c.ports, 1000, c.ports[0] == 0 ? 1000 : 2000);
+        ASSERT_TRUE(ConfigureRaid(0, 1, &volume, 0, nullptr, 2));
+        std::vector<std::string> records;
+        ASSERT_TRUE(journal->List(records));
+        EXPECT_TRUE(records.empty());
+        int gone = 0;
+        for (const MailboxJournalNote& note : notes) {
+            if (note.text.find("went with its volume") == std::string::npos)
+                continue;
+            ++gone;
+            EXPECT_EQ(note.disk, "KRC5X Mirror, serial TAG-MIRROR-000000001");  // the volume, as it was
+        }
+        EXPECT_EQ(gone, c.goneNotes);
+        if (c.goneNotes == 0) {
+            EXPECT_EQ(emulator_->PeekSector(kVolume, kMailbox), own);
+        }
+
+        // The next start has nothing to wait for.
+        ResetTransportState();
+        SetMailboxJournalFiles(journal);
+        notes.clear();
+        (void)EnumerateControllers(nullptr);
+        for (const MailboxJournalNote& note : notes)
+            EXPECT_EQ(note.text.find("no disk present is that disk"), std::string::npos) << note.text;
+        ASSERT_TRUE(journal->List(records));
+        EXPECT_TRUE(records.empty());
+        SetMailboxJournalReport(nullptr);
+    }
 }
 
 TEST(VolumeCapacity, ByLevel)
