@@ -1076,8 +1076,6 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
         *retried = false;
     MailboxJournalFiles& files = *CurrentMailboxJournalFiles();
     const bool numbered = platform::PhysicalDriveNumber(handle) >= 0;
-    // The configuration deleted the volume this disk is: what can no longer be reached went with
-    // it, and no later start could find the disk again.
     // Says `what` of the sector once per start (under `key`) and drops the record: nothing more
     // is written there.
     auto dropSaying = [&](const std::string& key, const MailboxJournalRecord& r, const std::string& what) {
@@ -1086,6 +1084,8 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
         if (!record.empty())
             (void)Drop(files, record);
     };
+    // The configuration deleted the volume this disk is: what can no longer be reached went with
+    // it, and no later start could find the disk again.
     auto goneWithVolume = [&]() {
         if (!record.empty()) {
             // The disk no longer tells what it was: its record does.
