@@ -124,14 +124,9 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     if (rescan) {
         presentBoardChanges();
         api.SetControllerPresent(true);
-        uint32_t before[kMaxControllers] = {};
-        uint32_t after[kMaxControllers] = {};
-        for (int i = 0; i < kMaxControllers; ++i) {
-            before[i] = m_previousBlocks[i].controllerInfo.serialNumber;
-            after[i] = m_controllerBlocks[i].controllerInfo.serialNumber;
-        }
         int8_t previous[kMaxControllers];
-        PairControllersBySerial(before, previousCount, after, m_controllerCount, previous);
+        PairControllerBlocks(m_previousBlocks.get(), previousCount, m_controllerBlocks.get(), m_controllerCount,
+                             previous);
         const uint8_t selectedBefore = api.nSelectedController;
         const uint8_t volumeBefore = api.nSelectedRaidPort;
         uint8_t c = 0;

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "VXRaidBlock.h"
+#include "transport/board_identity.h"
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
 
@@ -56,10 +57,10 @@ public:
                                         std::vector<uint8_t> request, Builder rebuild, unsigned namedDisks,
                                         unsigned namedVolumes);
     // A firmware update: the board the page showed for `controller` (the identity of `shownInfo`:
-    // marker, serial number) with the product, version and flash number of `shown`, both from the
-    // same copy of the page.
+    // marker, serial number, `board`) with the product, version and flash number of `shown`, all
+    // from the same copy of the page.
     static RequestBasis OfFirmware(unsigned char controller, const KRC5X_CONTROLLER_INFO& shownInfo,
-                                   const CONTROLLER_PROPERTIES& shown);
+                                   const CONTROLLER_PROPERTIES& shown, const BoardIdentity& board);
     // A change of a volume's settings (stand-by timer, rebuild priority): the physical controller
     // and the volume in slot `volume` as the page's copy `shown` holds them. The volume is the
     // same while its name, tag, level, capacity and members are; its state, its settings and its
@@ -73,10 +74,29 @@ public:
 
     [[nodiscard]] unsigned char controller() const { return m_controller; }
 
-    // Whether the request may still be sent: `selected` is still the basis's controller and the
-    // model's snapshot (read under snapshotLock) still lists its board once, holding what the
-    // request is made of (HoldingPlace).
+    // Whether the request may still be sent: the model's snapshot (read under snapshotLock) lists
+    // its board, told apart from every other, holding what the request is made of (HoldingPlace),
+    // and at `selected`, the place the page shows now (the board may have another number by now).
     [[nodiscard]] bool StillHolds(unsigned char selected) const;
+
+    // Where the basis's board is listed in the model's snapshot now (read under snapshotLock):
+    // its index, kBoardGone, or kBoardUntold when it cannot be told from another board listed
+    // there (FindBoard, UntoldTwin). `untold`, when not null, takes the indexes of those two
+    // boards in order, or -1 twice.
+    [[nodiscard]] int BoardPlaceNow(int* untold = nullptr) const;
+
+    // How the basis's board is named to the user now: "controller <n> (serial <s>, model <m>)"
+    // with the number it has in the model's snapshot now, or `sentAt` (an index) when it is no
+    // longer listed there.
+    [[nodiscard]] QString BoardNameNow(int sentAt) const;
+    // The place BoardNameNow names: the board's index now, or `sentAt`.
+    [[nodiscard]] int BoardNumberNow(int sentAt) const;
+    // A copy that only names the board (BoardNameNow, RefusalText): no request, no password.
+    [[nodiscard]] RequestBasis NamingOnly() const;
+
+    // The sentence a page shows when the request was not sent: the true reason, for boards that
+    // nothing sets apart (both named), else ControllersChangedText().
+    [[nodiscard]] QString RefusalText() const;
 
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
     [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;
@@ -129,6 +149,8 @@ private:
 
     Kind m_kind;
     unsigned char m_controller;
+    // The board as the page showed it: serial number, product and what is behind it.
+    BoardIdentity m_board;
     Fingerprint m_print;
     unsigned m_namedDisks = 0;
     unsigned m_namedVolumes = 0;
@@ -143,3 +165,11 @@ void WipeBytes(void* bytes, std::size_t size);
 // its request was made of: they changed since the page was shown, whether before its question,
 // while it was open or while the request waited for the device.
 QString ControllersChangedText();
+
+// The name of a board in results and refusals: "controller <n> (serial <s>, model <m>)", `place`
+// an index, `product` the properties' product text (32 bytes).
+QString BoardName(int place, uint32_t serial, const char* product);
+
+// The sentence for two boards that report one serial number and product with nothing else to
+// tell them apart (indexes `first` and `second`): nothing is sent to either.
+QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product);

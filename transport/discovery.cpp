@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/drive.h"
+#include "transport/board_identity.h"
 #include "transport/codec.h"
 #include "transport/commands.h"
 #include "transport/controller_access.h"
@@ -177,15 +179,13 @@ bool SameSerial(const char* a, const char* b)
 // After a full scan: the controllers found again back in their order of the last scan, the new
 // ones after them in the order they were found. Mailbox entries and stored records follow their
 // board. Marks in `isNew` the boards not seen before.
-void KeepBoardOrder(const uint32_t previousSerials[kMaxControllers], uint32_t previousCount,
+void KeepBoardOrder(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers], uint32_t previousCount,
                     bool isNew[kMaxControllers])
 {
     const int count = static_cast<int>(std::min<uint32_t>(g_transport.controllerCount, kMaxControllers));
-    uint32_t serials[kMaxControllers] = {};
-    for (int c = 0; c < count; ++c)
-        serials[c] = g_transport.currentControllers[c].serialNumber;
     int8_t previous[kMaxControllers];
-    PairControllersBySerial(previousSerials, static_cast<int>(previousCount), serials, count, previous);
+    PairControllers(previousBoards, static_cast<int>(previousCount), g_transport.currentControllers, count,
+                    previous);
 
     // order[k]: the discovery index of the board that takes slot k.
     int order[kMaxControllers] = {};
@@ -220,26 +220,6 @@ void KeepBoardOrder(const uint32_t previousSerials[kMaxControllers], uint32_t pr
 
 }  // namespace
 
-void PairControllersBySerial(const uint32_t* before, int beforeCount, const uint32_t* after, int afterCount,
-                             int8_t previousIndex[kMaxControllers])
-{
-    beforeCount = std::clamp(before == nullptr ? 0 : beforeCount, 0, kMaxControllers);
-    afterCount = std::clamp(after == nullptr ? 0 : afterCount, 0, kMaxControllers);
-    bool taken[kMaxControllers] = {};
-    for (int c = 0; c < kMaxControllers; ++c) {
-        previousIndex[c] = -1;
-        if (c >= afterCount || after[c] == 0)
-            continue;
-        for (int old = 0; old < beforeCount; ++old) {
-            if (!taken[old] && before[old] == after[c]) {
-                taken[old] = true;
-                previousIndex[c] = static_cast<int8_t>(old);
-                break;
-            }
-        }
-    }
-}
-
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
 {
     BuildCrcTable();
@@ -253,19 +233,20 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
     bool isNew[kMaxControllers] = {};
     if (firstScan || g_transport.changedFlag == 1 || g_transport.forceRescan == 1) {
         fullScan = true;
-        uint32_t previousSerials[kMaxControllers] = {};
+        // The boards as the last scan found them: what they are is what places them again.
+        auto previousBoards = std::make_unique<KRC5X_CONTROLLER_INFO[]>(kMaxControllers);
         const uint32_t previousCount = firstScan ? 0 : std::min<uint32_t>(g_transport.controllerCount, kMaxControllers);
         for (uint32_t c = 0; c < previousCount; ++c)
-            previousSerials[c] = g_transport.currentControllers[c].serialNumber;
+            previousBoards[c] = g_transport.currentControllers[c];
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
         ResetPass();
         AssignmentPass(firstScan);
-        // The serial numbers say which board is which.
+        // The boards' records say which board is which.
         for (uint32_t c = 0; c < g_transport.controllerCount && c < static_cast<uint32_t>(kMaxControllers); ++c)
             (void)ReadControllerInfo(static_cast<int>(c), &g_transport.currentControllers[c]);
-        KeepBoardOrder(previousSerials, previousCount, isNew);
+        KeepBoardOrder(previousBoards.get(), previousCount, isNew);
     }
     std::memcpy(g_transport.freshDrives, g_transport.knownDrives, sizeof(g_transport.freshDrives));
 

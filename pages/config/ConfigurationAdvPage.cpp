@@ -1038,7 +1038,7 @@ void ConfigurationAdvPage::slotRequestRefused(int)
 {
     // The refusal after the question, only later: the progress dialog goes without a verdict and
     // the page shows the controller as the model holds it now.
-    refuse(ControllersChangedText());
+    refuse(configureThread.refusalText());
     emit configurationWithdrawn();
     startOver();
 }

@@ -143,7 +143,7 @@ private:
     bool stillApplies(const RequestBasis& basis);
     void applyDelete();
     void applyCreate();
-    // The page's board, followed to the place the new copy lists it at (PairControllersBySerial):
+    // The page's board, followed to the place the new copy lists it at (PairBoards):
     // true when the page now shows another place, or another board (or none) took its place.
     bool followBoard();
     // The controller at the page's place as after a new selection: nothing chosen; the mode

@@ -440,7 +440,7 @@ void ConfigurationPage::slotRequestRefused(int)
 {
     // The refusal after the question, only later: the progress dialog goes without a verdict and
     // the page shows the controller as the model holds it now.
-    warn(ControllersChangedText());
+    warn(configureThread.refusalText());
     emit configurationWithdrawn();
     startOver();
 }

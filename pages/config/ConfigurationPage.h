@@ -105,7 +105,7 @@ private:
     // The model's four blocks and count, under snapshotLock; zeros without a controller present
     // unless evenWithoutController.
     void copySnapshot(bool evenWithoutController);
-    // The page's board, followed to the place the new copy lists it at (PairControllersBySerial):
+    // The page's board, followed to the place the new copy lists it at (PairBoards):
     // true when the page now shows another place, or another board (or none) took its place.
     bool followBoard();
     // The controller at the page's place as after a new selection: its levels, its volumes,

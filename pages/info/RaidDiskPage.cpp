@@ -427,22 +427,22 @@ void RaidDiskPage::slotRefreshGUIData()
 {
     // The selection stays on its board: a rescan may list the board at another place, and a
     // configuration may take the selected volume or disk away.
-    uint32_t before[kMaxControllers] = {};
+    BoardIdentity before[kMaxControllers];
     const int beforeCount = m_controllerCount;
     for (int c = 0; c < kMaxControllers; ++c)
-        before[c] = m_blocks[c].controllerInfo.serialNumber;
+        before[c] = IdentityOfBlock(m_blocks[c]);
     copySnapshot();
-    uint32_t after[kMaxControllers] = {};
+    BoardIdentity after[kMaxControllers];
     for (int c = 0; c < kMaxControllers; ++c)
-        after[c] = m_blocks[c].controllerInfo.serialNumber;
+        after[c] = IdentityOfBlock(m_blocks[c]);
     int8_t previous[kMaxControllers];
-    PairControllersBySerial(before, beforeCount, after, m_controllerCount, previous);
+    PairBoards(before, beforeCount, after, m_controllerCount, previous);
     const uint8_t selected = Byte(m_selectedKey, 1);
     int place = -1;
     for (int c = 0; c < m_controllerCount && place < 0; ++c)
         if (previous[c] >= 0 && previous[c] == selected)
             place = c;
-    const bool known = selected < beforeCount && before[selected] != 0;
+    const bool known = selected < beforeCount;
     if (known && place < 0) {
         // The board is gone: the first controller.
         buildTree(QByteArray());
