@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QReadLocker>
 #include <QWriteLocker>
 
 #include <condition_variable>
@@ -654,7 +655,14 @@ TEST_F(ConfigEmulator, ATerminationAfterYesOnDeleteAllWaitsForTheRequestAndLogsI
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).empty());
-    const std::string line = "Configuration request of controller 1 (delete all volumes): sent to the controller";
+    // The board by its number now, its serial number and model.
+    const CONTROLLER_BLOCK first = [] {
+        QReadLocker lock(&snapshotLock);
+        return g_VXRaidAPI.controllerBlocks[0];
+    }();
+    const std::string line = "Configuration request of " +
+                             BoardName(0, first.controllerInfo.serialNumber, first.properties.product).toStdString() +
+                             " (delete all volumes): sent to the controller";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     QFile log(g_VXRaidAPI.EventLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
