@@ -87,6 +87,16 @@ DISK_INFO DiskIdentity(const DISK_INFO& disk)
     return same;
 }
 
+// The identities of the boards the model's snapshot lists (under snapshotLock); their count.
+int SnapshotBoards(BoardIdentity now[kMaxControllers])
+{
+    QReadLocker lock(&snapshotLock);
+    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+    for (int c = 0; c < count; ++c)
+        now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+    return count;
+}
+
 }  // namespace
 
 KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) const
@@ -125,13 +135,7 @@ bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROL
     // The record stands in for the block of the place the board is listed at: it is the board
     // when the one rule still finds the board there, and not one of its twins.
     BoardIdentity now[kMaxControllers];
-    int count = 0;
-    {
-        QReadLocker lock(&snapshotLock);
-        count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-        for (int c = 0; c < count; ++c)
-            now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
-    }
+    const int count = SnapshotBoards(now);
     const int place = FindBoard(m_board, now, count);
     if (place < 0)
         return false;
@@ -230,13 +234,7 @@ bool RequestBasis::StillHolds(unsigned char selected) const
 int RequestBasis::BoardPlaceNow(int* untold) const
 {
     BoardIdentity now[kMaxControllers];
-    int count = 0;
-    {
-        QReadLocker lock(&snapshotLock);
-        count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-        for (int c = 0; c < count; ++c)
-            now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
-    }
+    const int count = SnapshotBoards(now);
     int place = FindBoard(m_board, now, count);
     int first = place;
     int second = place >= 0 ? UntoldTwin(now, count, place) : -1;

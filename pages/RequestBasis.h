@@ -8,9 +8,10 @@
 // shows. Otherwise it sends nothing and tells the user so (ControllersChangedText).
 //
 // A request is made of the physical controller, known by what it is (its serial number and its
-// product as it reports them; neither the id a scan hands out nor the drive it is reached
-// through, which both move when other disks or boards come and go), found wherever the current
-// table lists it. A configuration request is made, besides, of the disks and volumes the question
+// product as it reports them, and the disks and volumes behind it, which tell apart a board
+// without a serial number and twins: BoardIdentity; neither the id a scan hands out, nor its
+// number, nor the drive it is reached through, which all move when other disks or boards come
+// and go), found wherever the current table lists it. A configuration request is made, besides, of the disks and volumes the question
 // names (their presence, identity, size, port, membership and password) and of the request itself
 // as the user's choices make it of the controller's record (for a create, the free room it
 // uses). After Yes the request is built again from the model's record with the same choices and
@@ -112,8 +113,8 @@ public:
 
     // For the worker that holds the device-busy flag: the index in the model's snapshot (read
     // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds.
-    // Every request goes to the board it was made for wherever that board is now listed (the same
-    // serial number and product, listed once), when what it is made of still holds there. Reads
+    // Every request goes to the board it was made for wherever that board is now listed (FindBoard,
+    // told apart from every other board listed), when what it is made of still holds there. Reads
     // nothing but the snapshot, so any thread may call it.
     [[nodiscard]] int HoldingPlace() const;
 
