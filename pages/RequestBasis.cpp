@@ -139,7 +139,11 @@ bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROL
     const int place = FindBoard(m_board, now, count);
     if (place < 0)
         return false;
-    now[place] = IdentityOf(record, properties.product);
+    // A record that shows no disk or volume (a read of the status alone) says no more than its
+    // serial number and product: the board's block stands for the rest.
+    const BoardIdentity read = IdentityOf(record, properties.product);
+    if (read.markCount > 0)
+        now[place] = read;
     return FindBoard(m_board, now, count) == place;
 }
 
@@ -220,8 +224,11 @@ bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CON
 RecordCheck RequestBasis::SendCheck(bool& boardAnswered) const
 {
     return [this, &boardAnswered](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
-        boardAnswered = IsItsBoard(record, properties);
-        return HoldsForRecord(record, properties);
+        // Whichever drive the record came through, it must be the board's, told apart from every
+        // other board by the one rule, and hold what the request is made of.
+        const bool itsBoard = IsItsBoard(record, properties);
+        boardAnswered = boardAnswered || itsBoard;
+        return itsBoard && HoldsForRecord(record, properties);
     };
 }
 

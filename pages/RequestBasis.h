@@ -106,9 +106,10 @@ public:
     // controller gives it, is `record` with `properties` (the shape of RecordCheck: what a worker
     // that holds the device has the send check through the drive it writes to).
     [[nodiscard]] bool HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
-    // HoldsForRecord as the check a send takes; it refers to this basis and to `boardAnswered`,
-    // which must outlive it. Each check sets `boardAnswered` to whether the record read was the
-    // basis's board (IsItsBoard), as BringModelToBoard takes it.
+    // The check a send takes, through whichever drive the record came: the record is the basis's
+    // board (IsItsBoard) and holds what the request is made of (HoldsForRecord). It refers to this
+    // basis and to `boardAnswered`, which must outlive it and start false: a check that read the
+    // basis's board sets it, as BringModelToBoard takes it.
     [[nodiscard]] RecordCheck SendCheck(bool& boardAnswered) const;
 
     // For the worker that holds the device-busy flag: the index in the model's snapshot (read

@@ -53,9 +53,22 @@ void AdvanceNextControllerId()
     g_transport.nextControllerId = id == 0xFFFF ? kFirstControllerId : static_cast<uint16_t>(id + 1);
 }
 
+// Notes that board `index` answered on the drive `path` at mailbox sector `lba`.
+void AddBoardDrive(uint32_t index, uint32_t lba, const char path[128])
+{
+    uint8_t& count = g_transport.boardDriveCount[index];
+    if (count >= platform::kMaxPhysicalDrives)
+        return;
+    BOARD_DRIVE& drive = g_transport.boardDrives[index][count++];
+    std::memcpy(drive.devicePath, path, sizeof(drive.devicePath));
+    drive.mailboxLba = lba;
+}
+
 void RecordController(uint16_t id, uint32_t lba, const char path[128])
 {
     const uint32_t index = g_transport.controllerCount;
+    g_transport.boardDriveCount[index] = 0;
+    AddBoardDrive(index, lba, path);
     MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[index];
     entry.mailboxLba = lba;
     entry.position = index;
@@ -150,6 +163,7 @@ void AssignmentPass(bool firstScan)
                         std::memcpy(entry.devicePath, drive.Path(), sizeof(entry.devicePath));
                         std::memcpy(g_transport.currentControllers[c].devicePath, drive.Path(),
                                     sizeof(entry.devicePath));
+                        AddBoardDrive(c, lba, drive.Path());
                         break;
                     }
                 } else if (g_transport.controllerCount < static_cast<uint32_t>(kMaxControllers)) {
@@ -204,9 +218,13 @@ void KeepBoardOrder(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers],
     KRC5X_CONTROLLER_INFO current[kMaxControllers] = {};
     KRC5X_CONTROLLER_INFO stored[kMaxControllers] = {};
     MAILBOX_TABLE table{};
+    auto drives = std::make_unique<TRANSPORT_STATE::BoardDrives[]>(kMaxControllers);
+    uint8_t driveCounts[kMaxControllers] = {};
     for (int k = 0; k < count; ++k) {
         const int c = order[k];
         current[k] = g_transport.currentControllers[c];
+        std::memcpy(drives[k], g_transport.boardDrives[c], sizeof(drives[k]));
+        driveCounts[k] = g_transport.boardDriveCount[c];
         table.entries[k] = g_transport.mailboxTable.entries[c];
         table.entries[k].position = static_cast<uint32_t>(k);
         isNew[k] = previous[c] < 0;
@@ -216,6 +234,8 @@ void KeepBoardOrder(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers],
     std::memcpy(g_transport.currentControllers, current, sizeof(current));
     std::memcpy(g_transport.storedControllers, stored, sizeof(stored));
     g_transport.mailboxTable = table;
+    std::memcpy(g_transport.boardDrives, drives.get(), sizeof(g_transport.boardDrives));
+    std::memcpy(g_transport.boardDriveCount, driveCounts, sizeof(driveCounts));
 }
 
 }  // namespace
@@ -241,6 +261,7 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
+        std::memset(g_transport.boardDriveCount, 0, sizeof(g_transport.boardDriveCount));
         ResetPass();
         AssignmentPass(firstScan);
         // The boards' records say which board is which.

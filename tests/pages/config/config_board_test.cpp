@@ -304,4 +304,36 @@ TEST_F(BoardFollowing, ARescanDuringADeleteQuestionLeavesItsAnswerOnItsBoard)
     }
 }
 
+// While a delete question for Controller 2 is open, its free disk, the drive the board was found
+// through last, is pulled, and no cycle comes before the send: the board is still reached through
+// its volume's drive, and the request goes to it there (and to no other board).
+TEST_F(BoardFollowing, ARequestReachesItsBoardThroughAnotherOfItsDrives)
+{
+    for (const Request r : {Request::BasicDeleteAll, Request::AdvancedDelete}) {
+        SCOPED_TRACE(Name(r));
+        ASSERT_NO_FATAL_FAILURE(Open(false));
+        const std::vector<std::string> first = VolumesOf(0);
+        ASSERT_EQ(VolumesOf(1).size(), 1u);
+        boxes.boxes.clear();
+        boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
+            std::string error;
+            ASSERT_TRUE(sim::ApplyChange(*emulator_, [](sim::Scenario& s, std::string* e) {
+                return sim::PullDisk(s, 1, 2, e);
+            }, &error)) << error;
+        };
+        QSignalSpy verdict(window.get(), &VXRaidMgrDlg::closeProgressMessage);
+        ASSERT_NO_FATAL_FAILURE(Apply(r));
+        boxes.whileAsking = nullptr;
+        for (const auto& box : boxes.boxes)
+            EXPECT_NE(box.text, ControllersChangedText());
+        ASSERT_NO_FATAL_FAILURE(UntilVerdict(verdict));
+        EXPECT_TRUE(VolumesOf(1).empty());
+        EXPECT_EQ(VolumesOf(0), first) << "no other board is reached";
+        ExpectPagesOn(kSecondBoard);
+        window.reset();
+        ShellTest::TearDown();
+        ShellTest::SetUp();
+    }
+}
+
 }  // namespace
