@@ -7,6 +7,7 @@
 
 #include "ProgressMessage.h"
 #include "SkinButton.h"
+#include "RequestBasis.h"
 #include "VXRaidMgrDlg.h"
 #include "transport/discovery.h"
 
@@ -120,7 +121,9 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
 
     // A change of the controller set: the selection stays on its board wherever the board is
     // listed now (on its volume while that is still there, else on its controller), and the
-    // pages are told; a board that is gone leaves it on the first controller's first volume.
+    // pages are told. When the board is gone, nothing is chosen (a key naming no board) until
+    // the user chooses a board: the pages say so and send nothing, rather than moving to another
+    // board unasked.
     if (rescan) {
         presentBoardChanges();
         api.SetControllerPresent(true);
@@ -131,6 +134,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         const uint8_t volumeBefore = api.nSelectedRaidPort;
         uint8_t c = 0;
         uint8_t v = 255;
+        bool found = false;
         for (int i = 0; i < m_controllerCount; ++i) {
             if (previous[i] < 0 || previous[i] != selectedBefore)
                 continue;
@@ -138,7 +142,22 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
             const bool volumeStays = volumeBefore < kControllerVolumes &&
                                      m_controllerBlocks[i].controllerInfo.volumes[volumeBefore].inUse == kVolumeInUse;
             v = volumeStays ? volumeBefore : 127;
+            found = true;
             break;
+        }
+        m_selectionGone = m_selectionGone || (!found && selectedBefore < previousCount);
+        if (m_selectionGone) {
+            // The model keeps a valid place for what reads it; the pages are told none is chosen.
+            c = 0;
+            v = 255;
+            api.SelectControllerVolume(&c, &v);
+            UpdateBuzzerButton(c);
+            emit InfoChanged();
+            QByteArray none(6, char(127));
+            none[0] = 1;
+            none[1] = char(kNoBoard);
+            emit CurrentControllerUnplugged(none);
+            return;
         }
         api.SelectControllerVolume(&c, &v);
         UpdateBuzzerButton(c);

@@ -336,6 +336,13 @@ QString UntoldBoardsText(int first, int second, uint32_t serial, const char* pro
         .arg(QString::number(first + 1), QString::number(second + 1), QString::number(serial), model);
 }
 
+QString BoardGoneText()
+{
+    return QCoreApplication::translate("RequestBasis",
+                                       "The controller that was chosen is no longer present, so nothing is sent: "
+                                       "please choose a controller.");
+}
+
 QString ControllersChangedText()
 {
     return QCoreApplication::translate("RequestBasis",

@@ -163,6 +163,13 @@ private:
 // Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
 void WipeBytes(void* bytes, std::size_t size);
 
+// The controller byte of a selection key that names no board: the board the user had chosen is
+// gone, and nothing is chosen until the user chooses a board again.
+inline constexpr unsigned char kNoBoard = 127;
+
+// What a page shows, and answers a request with, while the board the user had chosen is gone.
+QString BoardGoneText();
+
 // The one sentence a page shows when it sent nothing because the controllers are no longer what
 // its request was made of: they changed since the page was shown, whether before its question,
 // while it was open or while the request waited for the device.

@@ -63,11 +63,13 @@ QLabel* CreateControllerCaption(QWidget* page)
     return caption;
 }
 
-void SetControllerCaption(QLabel* caption, unsigned char controller)
+void SetControllerCaption(QLabel* caption, unsigned char controller, bool boardGone)
 {
     if (caption == nullptr)
         return;
-    if (g_VXRaidAPI.IsControllerPresent())
+    if (boardGone && g_VXRaidAPI.IsControllerPresent())
+        caption->setText(BoardGoneText());
+    else if (g_VXRaidAPI.IsControllerPresent())
         caption->setText(QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(int(controller) + 1));
     else
         caption->setText(VXRaidTr(g_szCommonText[16]));

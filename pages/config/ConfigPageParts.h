@@ -30,7 +30,7 @@ QFont BoldVerdana();
 // The controller caption (white frame on the grey gradient, centred, bold); the page places it.
 QLabel* CreateControllerCaption(QWidget* page);
 // "Controller <n>" for `controller` when a controller is present, else the no-controller text.
-void SetControllerCaption(QLabel* caption, unsigned char controller);
+void SetControllerCaption(QLabel* caption, unsigned char controller, bool boardGone = false);
 
 // The name of a volume's RAID level as the tables show it: RAID 1 of more than three members is
 // RAID 10; a code the controller does not report prints as its number.

@@ -178,6 +178,9 @@ private:
     // The volume under construction with the ticks it was built from.
     advsel::Selection selection;
     unsigned char currentController = 0;
+    // The board the user had chosen is gone (a selection key naming no board): nothing is sent
+    // until a board is chosen again.
+    bool boardGone = false;
     // The boards that currentController counts among.
     configparts::BoardList shownBoards;
     int controllerCount = 0;

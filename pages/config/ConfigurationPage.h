@@ -142,6 +142,9 @@ private:
     std::unique_ptr<CONTROLLER_BLOCK[]> controllerBlocks;
     RAID_VOLUME newVolume = {};
     unsigned char currentController = 0;
+    // The board the user had chosen is gone (a selection key naming no board): nothing is sent
+    // until a board is chosen again.
+    bool boardGone = false;
     // The boards that currentController counts among.
     configparts::BoardList shownBoards;
     int tableWidth = kTableWidth;

@@ -226,7 +226,9 @@ void FirmwarePage::SetCaption()
 {
     if (m_caption == nullptr)
         return;
-    if (g_VXRaidAPI.IsControllerPresent())
+    if (m_boardGone && g_VXRaidAPI.IsControllerPresent())
+        m_caption->setText(BoardGoneText());
+    else if (g_VXRaidAPI.IsControllerPresent())
         m_caption->setText(QStringLiteral("%1 %2: %3")
                                .arg(VXRaidTr(g_szCommonText[1]))
                                .arg(m_controller + 1)
@@ -305,8 +307,14 @@ void FirmwarePage::slotUpdateSelectedInfo(QByteArray currentItem)
     if (currentItem.size() < 2)
         return;
     const auto controller = static_cast<unsigned char>(currentItem.at(1));
-    if (controller == m_controller || controller >= kMaxControllers)
+    if (controller == kNoBoard) {
+        m_boardGone = true;
+        SetCaption();
         return;
+    }
+    if ((controller == m_controller && !m_boardGone) || controller >= kMaxControllers)
+        return;
+    m_boardGone = false;
     m_controller = controller;
     slotRefreshGUIData();
 }
@@ -338,6 +346,10 @@ void FirmwarePage::slotUpdate()
     }
     if (platform::NewFlashesRefused()) {
         Warn(QMessageBox::Warning, tr("The program is ending: no firmware update is started now."));
+        return;
+    }
+    if (m_boardGone) {
+        Warn(QMessageBox::Warning, BoardGoneText());
         return;
     }
     const QString path = m_pathEdit->text();

@@ -91,6 +91,9 @@ private:
     FirmwareThread m_worker;
     FirmwareUpdateProgressThread m_poller;
     unsigned char m_controller = 0;
+    // The board the user had chosen is gone (a selection key naming no board): nothing is flashed
+    // until a board is chosen again.
+    bool m_boardGone = false;
     CONTROLLER_PROPERTIES m_properties{};
     // The identity (marker, serial number, drive) of the board whose properties the page shows,
     // copied with them; an update is made for this board.

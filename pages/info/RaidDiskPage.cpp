@@ -24,6 +24,7 @@
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageFrame.h"
+#include "RequestBasis.h"
 #include "SmartInfoWindow.h"
 #include "SystemInfoWindow.h"
 #include "VXRaidAPI.h"
@@ -346,6 +347,11 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
     m_treeItems = detailtree::AddTreeItems(m_tree, m_treeNodes);
     QTreeWidgetItem* wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems, wantedKey);
     m_tree->expandAll();
+    // The board the user had chosen went: nothing is chosen until the user chooses again.
+    if (wantedKey.size() == kSelectedItemKeySize && Byte(wantedKey, 1) == kNoBoard && !m_treeItems.isEmpty()) {
+        showBoardGone();
+        return;
+    }
     // An item that is gone leaves the selection on its controller's item.
     if (wanted == nullptr && wantedKey.size() == kSelectedItemKeySize)
         wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems,
@@ -354,6 +360,25 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
         wanted = m_tree->topLevelItem(0);
     if (wanted != nullptr)
         m_tree->setCurrentItem(wanted);
+}
+
+void RaidDiskPage::showBoardGone()
+{
+    m_selectedKey = MakeKey(ITEM_CONTROLLER, kNoBoard, 127, 127, 127, 127);
+    m_programmaticSelection = true;
+    m_tree->setCurrentItem(nullptr);
+    m_tree->clearSelection();
+    m_programmaticSelection = false;
+    ClearDetailTable(m_table);
+    m_identifyButton->setEnabled(false);
+    m_table->insertRow(0);
+    auto* item = new QTableWidgetItem(BoardGoneText());
+    item->setForeground(QBrush(Qt::red));
+    item->setToolTip(BoardGoneText());
+    item->setFlags(Qt::NoItemFlags);
+    m_table->setItem(0, 0, item);
+    m_table->setSpan(0, 0, 1, 3);
+    hideDiskMap();
 }
 
 void RaidDiskPage::showNoController()
@@ -444,8 +469,9 @@ void RaidDiskPage::slotRefreshGUIData()
             place = c;
     const bool known = selected < beforeCount;
     if (known && place < 0) {
-        // The board is gone: the first controller.
-        buildTree(QByteArray());
+        // The board is gone: nothing is chosen, and no other board is announced in its place.
+        m_selectedKey = MakeKey(ITEM_CONTROLLER, kNoBoard, 127, 127, 127, 127);
+        buildTree(QByteArray(m_selectedKey));
         return;
     }
     if (place >= 0)
@@ -456,7 +482,9 @@ void RaidDiskPage::slotRefreshGUIData()
 void RaidDiskPage::slotUpdateSelectedInfo(QByteArray currentItem)
 {
     QMutexLocker lock(&m_mutex);
-    if (currentItem.size() == kSelectedItemKeySize && currentItem != m_selectedKey)
+    if (currentItem.size() == kSelectedItemKeySize && Byte(currentItem, 1) == kNoBoard)
+        showBoardGone();
+    else if (currentItem.size() == kSelectedItemKeySize && currentItem != m_selectedKey)
         selectItemByKey(currentItem);
 }
 
