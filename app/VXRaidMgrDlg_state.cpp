@@ -127,6 +127,23 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     if (rescan) {
         presentBoardChanges();
         api.SetControllerPresent(true);
+        // Boards that nothing sets apart: told once (both named), in the event log.
+        BoardIdentity boards[kMaxControllers];
+        for (int i = 0; i < m_controllerCount; ++i)
+            boards[i] = IdentityOfBlock(m_controllerBlocks[i]);
+        QStringList untold;
+        for (int i = 0; i < m_controllerCount; ++i) {
+            const int twin = UntoldTwin(boards, m_controllerCount, i);
+            if (twin > i)
+                untold << UntoldBoardsNotice(i, twin, m_controllerBlocks[i].controllerInfo.serialNumber,
+                                             m_controllerBlocks[i].properties.product);
+        }
+        if (untold != m_untoldBoardsTold) {
+            for (const QString& notice : untold)
+                if (!m_untoldBoardsTold.contains(notice))
+                    api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, notice, 1));
+            m_untoldBoardsTold = untold;
+        }
         int8_t previous[kMaxControllers];
         PairControllerBlocks(m_previousBlocks.get(), previousCount, m_controllerBlocks.get(), m_controllerCount,
                              previous);

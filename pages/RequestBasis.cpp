@@ -343,6 +343,15 @@ QString BoardGoneText()
                                        "please choose a controller.");
 }
 
+QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product)
+{
+    const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
+    return QCoreApplication::translate("RequestBasis",
+                                       "Controllers %1 and %2 both report serial number %3 and model %4, and nothing "
+                                       "else tells them apart: no request is sent to either of them.")
+        .arg(QString::number(first + 1), QString::number(second + 1), QString::number(serial), model);
+}
+
 QString ControllersChangedText()
 {
     return QCoreApplication::translate("RequestBasis",

@@ -182,3 +182,5 @@ QString BoardName(int place, uint32_t serial, const char* product);
 // The sentence for two boards that report one serial number and product with nothing else to
 // tell them apart (indexes `first` and `second`): nothing is sent to either.
 QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product);
+// The notice, once the controllers were found, of two such boards: nothing is sent to either.
+QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product);
