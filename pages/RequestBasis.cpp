@@ -327,13 +327,35 @@ QString BoardName(int place, uint32_t serial, const char* product)
     return QStringLiteral("controller %1 (serial %2, model %3)").arg(place + 1).arg(serial).arg(model);
 }
 
-QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product)
+namespace {
+
+// `text` (a translatable sentence of context RequestBasis) with the boards' numbers, serial
+// number and model.
+QString WithUntoldBoards(const char* text, int first, int second, uint32_t serial, const char* product)
 {
     const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
-    return QCoreApplication::translate("RequestBasis",
-                                       "Controllers %1 and %2 both report serial number %3 and model %4, and nothing "
-                                       "else tells them apart, so nothing was sent to either of them.")
+    return QCoreApplication::translate("RequestBasis", text)
         .arg(QString::number(first + 1), QString::number(second + 1), QString::number(serial), model);
+}
+
+}  // namespace
+
+QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product)
+{
+    return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
+                                              "Controllers %1 and %2 both report serial number %3 and model %4, "
+                                              "and nothing else tells them apart, so nothing was sent to either "
+                                              "of them."),
+                            first, second, serial, product);
+}
+
+QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product)
+{
+    return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
+                                              "Controllers %1 and %2 both report serial number %3 and model %4, "
+                                              "and nothing else tells them apart: no request is sent to either "
+                                              "of them."),
+                            first, second, serial, product);
 }
 
 QString BoardGoneText()
@@ -341,15 +363,6 @@ QString BoardGoneText()
     return QCoreApplication::translate("RequestBasis",
                                        "The controller that was chosen is no longer present, so nothing is sent: "
                                        "please choose a controller.");
-}
-
-QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product)
-{
-    const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
-    return QCoreApplication::translate("RequestBasis",
-                                       "Controllers %1 and %2 both report serial number %3 and model %4, and nothing "
-                                       "else tells them apart: no request is sent to either of them.")
-        .arg(QString::number(first + 1), QString::number(second + 1), QString::number(serial), model);
 }
 
 QString ControllersChangedText()
