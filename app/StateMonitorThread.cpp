@@ -40,12 +40,12 @@ int ControllerCount()
 }
 
 // The serial numbers of the controllers in the snapshot; their count.
-int ControllerSerials(uint32_t serials[kMaxControllers])
+int ControllerIdentities(BoardIdentity boards[kMaxControllers])
 {
     QReadLocker lock(&snapshotLock);
     const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
     for (int i = 0; i < count; ++i)
-        serials[i] = g_VXRaidAPI.controllerBlocks[i].controllerInfo.serialNumber;
+        boards[i] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[i]);
     return count;
 }
 
@@ -177,8 +177,8 @@ bool StateMonitorThread::RunCycle()
 
     // 6. Disks or controllers added or removed: rescan.
     if (api.DetectConfigurationChange()) {
-        uint32_t serialsBefore[kMaxControllers] = {};
-        const int countBefore = ControllerSerials(serialsBefore);
+        BoardIdentity boardsBefore[kMaxControllers];
+        const int countBefore = ControllerIdentities(boardsBefore);
         api.SetForceRescan(1);
         int found = api.RefreshAllControllers();
         const int retries = api.IsConfiguring() ? 6 : 3;
@@ -200,10 +200,10 @@ bool StateMonitorThread::RunCycle()
         rescan[0].events[0].code = kEventControllerSetChanged;
         // Each board that is gone (by its former number) and each new one (by its number now),
         // once; a board found again is neither, wherever its drives were found.
-        uint32_t serialsAfter[kMaxControllers] = {};
-        const int countAfter = ControllerSerials(serialsAfter);
+        BoardIdentity boardsAfter[kMaxControllers];
+        const int countAfter = ControllerIdentities(boardsAfter);
         int8_t previous[kMaxControllers];
-        PairControllersBySerial(serialsBefore, countBefore, serialsAfter, countAfter, previous);
+        PairBoards(boardsBefore, countBefore, boardsAfter, countAfter, previous);
         auto add = [&rescan](int32_t code, int controller) {
             if (rescan[0].count >= kMaxEventsPerPoll)
                 return;

@@ -837,6 +837,8 @@ void VXRaidMgrDlg::slotUpdateSelectedInfo(QByteArray listCurrentItem)
         return;
     uint8_t controller = static_cast<uint8_t>(listCurrentItem.at(1));
     uint8_t volume = static_cast<uint8_t>(listCurrentItem.at(2));
+    if (controller < kMaxControllers)
+        m_selectionGone = false;
     g_VXRaidAPI.SelectControllerVolume(&controller, &volume);
     UpdateBuzzerButton(controller);
     const int kind = static_cast<uint8_t>(listCurrentItem.at(0));

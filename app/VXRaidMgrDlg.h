@@ -289,6 +289,11 @@ private:
     int m_controllerCount = 0;
     std::unique_ptr<CONTROLLER_BLOCK[]> m_controllerBlocks;
     std::unique_ptr<CONTROLLER_BLOCK[]> m_previousBlocks;
+    // The board the user had chosen went: nothing is chosen until the user chooses a board again.
+    bool m_selectionGone = false;
+    // The notices of boards that nothing sets apart told for the controllers as last found: each
+    // is told once, again only when the controller set changes.
+    QStringList m_untoldBoardsTold;
     QPoint m_dragPressPoint;
     QPoint m_dragWindowOrigin;
     QAction* m_openAction = nullptr;

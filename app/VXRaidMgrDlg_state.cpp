@@ -7,6 +7,7 @@
 
 #include "ProgressMessage.h"
 #include "SkinButton.h"
+#include "RequestBasis.h"
 #include "VXRaidMgrDlg.h"
 #include "transport/discovery.h"
 
@@ -120,22 +121,37 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
 
     // A change of the controller set: the selection stays on its board wherever the board is
     // listed now (on its volume while that is still there, else on its controller), and the
-    // pages are told; a board that is gone leaves it on the first controller's first volume.
+    // pages are told. When the board is gone, nothing is chosen (a key naming no board) until
+    // the user chooses a board: the pages say so and send nothing, rather than moving to another
+    // board unasked.
     if (rescan) {
         presentBoardChanges();
         api.SetControllerPresent(true);
-        uint32_t before[kMaxControllers] = {};
-        uint32_t after[kMaxControllers] = {};
-        for (int i = 0; i < kMaxControllers; ++i) {
-            before[i] = m_previousBlocks[i].controllerInfo.serialNumber;
-            after[i] = m_controllerBlocks[i].controllerInfo.serialNumber;
+        // Boards that nothing sets apart: told once (both named), in the event log.
+        BoardIdentity boards[kMaxControllers];
+        for (int i = 0; i < m_controllerCount; ++i)
+            boards[i] = IdentityOfBlock(m_controllerBlocks[i]);
+        QStringList untold;
+        for (int i = 0; i < m_controllerCount; ++i) {
+            const int twin = UntoldTwin(boards, m_controllerCount, i);
+            if (twin > i)
+                untold << UntoldBoardsNotice(i, twin, m_controllerBlocks[i].controllerInfo.serialNumber,
+                                             m_controllerBlocks[i].properties.product);
+        }
+        if (untold != m_untoldBoardsTold) {
+            for (const QString& notice : untold)
+                if (!m_untoldBoardsTold.contains(notice))
+                    api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, notice, 1));
+            m_untoldBoardsTold = untold;
         }
         int8_t previous[kMaxControllers];
-        PairControllersBySerial(before, previousCount, after, m_controllerCount, previous);
+        PairControllerBlocks(m_previousBlocks.get(), previousCount, m_controllerBlocks.get(), m_controllerCount,
+                             previous);
         const uint8_t selectedBefore = api.nSelectedController;
         const uint8_t volumeBefore = api.nSelectedRaidPort;
         uint8_t c = 0;
         uint8_t v = 255;
+        bool found = false;
         for (int i = 0; i < m_controllerCount; ++i) {
             if (previous[i] < 0 || previous[i] != selectedBefore)
                 continue;
@@ -143,7 +159,22 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
             const bool volumeStays = volumeBefore < kControllerVolumes &&
                                      m_controllerBlocks[i].controllerInfo.volumes[volumeBefore].inUse == kVolumeInUse;
             v = volumeStays ? volumeBefore : 127;
+            found = true;
             break;
+        }
+        m_selectionGone = m_selectionGone || (!found && selectedBefore < previousCount);
+        if (m_selectionGone) {
+            // The model keeps a valid place for what reads it; the pages are told none is chosen.
+            c = 0;
+            v = 255;
+            api.SelectControllerVolume(&c, &v);
+            UpdateBuzzerButton(c);
+            emit InfoChanged();
+            QByteArray none(6, char(127));
+            none[0] = 1;
+            none[1] = char(kNoBoard);
+            emit CurrentControllerUnplugged(none);
+            return;
         }
         api.SelectControllerVolume(&c, &v);
         UpdateBuzzerButton(c);

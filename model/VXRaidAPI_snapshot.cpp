@@ -79,15 +79,15 @@ int CVXRaidAPI::RefreshAllControllers()
     {
         QWriteLocker lock(&snapshotLock);
         // The hardware-monitor records follow their board to its slot; a new board starts empty.
-        uint32_t before[kMaxControllers] = {};
-        uint32_t after[kMaxControllers] = {};
+        BoardIdentity before[kMaxControllers];
+        BoardIdentity after[kMaxControllers];
         const int beforeCount = std::clamp(static_cast<int>(nControllerCount), 0, kMaxControllers);
         for (int i = 0; i < kMaxControllers; ++i) {
-            before[i] = controllerBlocks[i].controllerInfo.serialNumber;
-            after[i] = found[i].serialNumber;
+            before[i] = IdentityOfBlock(controllerBlocks[i]);
+            after[i] = IdentityOf(found[i], nullptr);
         }
         int8_t previous[kMaxControllers];
-        PairControllersBySerial(before, beforeCount, after, n, previous);
+        PairBoards(before, beforeCount, after, n, previous);
         HW_MONITOR_INFO monitors[kMaxControllers] = {};
         for (int i = 0; i < n; ++i) {
             if (previous[i] >= 0)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "transport/board_identity.h"
 #include "transport/krc5x_records.h"
 
 #pragma pack(push, 1)
@@ -22,6 +23,26 @@ static_assert(offsetof(CONTROLLER_BLOCK, smart) == 2131);
 static_assert(sizeof(CONTROLLER_BLOCK::smart[0]) == 360);
 
 #pragma pack(pop)
+
+// The identity of the board a block holds, its product included.
+inline BoardIdentity IdentityOfBlock(const CONTROLLER_BLOCK& block)
+{
+    return IdentityOf(block.controllerInfo, block.properties.product);
+}
+
+// PairBoards over two lists of blocks: for each of `after`, the index of the same board in
+// `before`, or -1.
+inline void PairControllerBlocks(const CONTROLLER_BLOCK* before, int beforeCount, const CONTROLLER_BLOCK* after,
+                                 int afterCount, int8_t previousIndex[kMaxControllers])
+{
+    BoardIdentity was[kMaxControllers];
+    BoardIdentity is[kMaxControllers];
+    for (int c = 0; c < beforeCount && c < kMaxControllers; ++c)
+        was[c] = IdentityOfBlock(before[c]);
+    for (int c = 0; c < afterCount && c < kMaxControllers; ++c)
+        is[c] = IdentityOfBlock(after[c]);
+    PairBoards(was, beforeCount, is, afterCount, previousIndex);
+}
 
 // The SMART area of one controller: 30 attributes for each of its five ports.
 using SMART_AREA = SMART_ATTRIBUTE[kControllerPorts][kSmartAttributes];

@@ -87,6 +87,16 @@ DISK_INFO DiskIdentity(const DISK_INFO& disk)
     return same;
 }
 
+// The identities of the boards the model's snapshot lists (under snapshotLock); their count.
+int SnapshotBoards(BoardIdentity now[kMaxControllers])
+{
+    QReadLocker lock(&snapshotLock);
+    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+    for (int c = 0; c < count; ++c)
+        now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+    return count;
+}
+
 }  // namespace
 
 KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) const
@@ -120,7 +130,21 @@ bool RequestBasis::SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER
 
 bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const
 {
-    return SameBoard(record, properties);
+    if (!SameBoard(record, properties))
+        return false;
+    // The record stands in for the block of the place the board is listed at: it is the board
+    // when the one rule still finds the board there, and not one of its twins.
+    BoardIdentity now[kMaxControllers];
+    const int count = SnapshotBoards(now);
+    const int place = FindBoard(m_board, now, count);
+    if (place < 0)
+        return false;
+    // A record that shows no disk or volume (a read of the status alone) says no more than its
+    // serial number and product: the board's block stands for the rest.
+    const BoardIdentity read = IdentityOf(record, properties.product);
+    if (read.markCount > 0)
+        now[place] = read;
+    return FindBoard(m_board, now, count) == place;
 }
 
 RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
@@ -132,16 +156,18 @@ RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTR
     basis.m_namedVolumes = namedVolumes & ((1u << kControllerVolumes) - 1);
     basis.m_print.info = basis.Named(shown.controllerInfo);
     std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
+    basis.m_board = IdentityOfBlock(shown);
     basis.m_request = std::move(request);
     basis.m_rebuild = std::move(rebuild);
     return basis;
 }
 
 RequestBasis RequestBasis::OfFirmware(unsigned char controller, const KRC5X_CONTROLLER_INFO& shownInfo,
-                                      const CONTROLLER_PROPERTIES& shown)
+                                      const CONTROLLER_PROPERTIES& shown, const BoardIdentity& board)
 {
     RequestBasis basis(Kind::Firmware, controller);
     basis.m_print = Firmware(shownInfo, shown);
+    basis.m_board = board;
     return basis;
 }
 
@@ -153,6 +179,7 @@ RequestBasis RequestBasis::OfVolumeSettings(unsigned char controller, const CONT
         basis.m_namedVolumes = 1u << volume;
     basis.m_print.info = basis.Named(shown.controllerInfo);
     std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
+    basis.m_board = IdentityOfBlock(shown);
     return basis;
 }
 
@@ -197,43 +224,90 @@ bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CON
 RecordCheck RequestBasis::SendCheck(bool& boardAnswered) const
 {
     return [this, &boardAnswered](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
-        boardAnswered = IsItsBoard(record, properties);
-        return HoldsForRecord(record, properties);
+        // Whichever drive the record came through, it must be the board's, told apart from every
+        // other board by the one rule, and hold what the request is made of.
+        const bool itsBoard = IsItsBoard(record, properties);
+        boardAnswered = boardAnswered || itsBoard;
+        return itsBoard && HoldsForRecord(record, properties);
     };
 }
 
 bool RequestBasis::StillHolds(unsigned char selected) const
 {
-    return selected == m_controller && HoldingPlace() >= 0;
+    const int place = HoldingPlace();
+    return place >= 0 && place == selected;
+}
+
+int RequestBasis::BoardPlaceNow(int* untold) const
+{
+    BoardIdentity now[kMaxControllers];
+    const int count = SnapshotBoards(now);
+    int place = FindBoard(m_board, now, count);
+    int first = place;
+    int second = place >= 0 ? UntoldTwin(now, count, place) : -1;
+    // Where no board is found for certain: the first two that may be it.
+    for (int c = 0; place == kBoardUntold && c < count && second < 0; ++c)
+        for (int d = c + 1; d < count && second < 0 && MayBeSameBoard(m_board, now[c]); ++d)
+            if (MayBeSameBoard(m_board, now[d])) {
+                first = c;
+                second = d;
+            }
+    if (untold != nullptr) {
+        untold[0] = second >= 0 ? std::min(first, second) : -1;
+        untold[1] = second >= 0 ? std::max(first, second) : -1;
+    }
+    return second >= 0 ? kBoardUntold : place;
 }
 
 int RequestBasis::HoldingPlace() const
 {
     // Only the snapshot, under its lock: whether a controller is present at all is the GUI
     // thread's own state, and the snapshot's count says it for every thread.
-    if (m_controller >= kMaxControllers)
+    const int listed = BoardPlaceNow();
+    if (listed < 0)
         return -1;
     auto now = std::make_unique<CONTROLLER_BLOCK>();
-    int listed = -1;
-    int found = 0;
     {
         QReadLocker lock(&snapshotLock);
-        const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-        for (int c = 0; c < count; ++c) {
-            const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[c];
-            if (!SameBoard(block.controllerInfo, block.properties))
-                continue;
-            if (found++ == 0)
-                listed = c;
-        }
-        if (found == 1)
-            *now = g_VXRaidAPI.controllerBlocks[listed];
+        if (listed >= std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers))
+            return -1;
+        *now = g_VXRaidAPI.controllerBlocks[listed];
     }
-    // The board is known by what it is, wherever it is listed now; listed twice, it is not known
-    // which of the two the user meant.
-    const int place = found == 1 && HoldsFor(*now) ? listed : -1;
+    // The board is known by what it is, wherever it is listed now; when nothing sets it apart
+    // from another, it is not known which of the two the user meant.
+    const int place = HoldsFor(*now) ? listed : -1;
     WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
     return place;
+}
+
+int RequestBasis::BoardNumberNow(int sentAt) const
+{
+    const int place = BoardPlaceNow();
+    return place >= 0 ? place : sentAt;
+}
+
+QString RequestBasis::BoardNameNow(int sentAt) const
+{
+    return BoardName(BoardNumberNow(sentAt), m_board.serial, m_print.properties.product);
+}
+
+RequestBasis RequestBasis::NamingOnly() const
+{
+    RequestBasis naming(m_kind, m_controller);
+    naming.m_board = m_board;
+    naming.m_print.info.marker = m_print.info.marker;
+    naming.m_print.info.serialNumber = m_print.info.serialNumber;
+    std::memcpy(naming.m_print.properties.product, m_print.properties.product, sizeof(m_print.properties.product));
+    return naming;
+}
+
+QString RequestBasis::RefusalText() const
+{
+    int untold[2] = {-1, -1};
+    (void)BoardPlaceNow(untold);
+    if (untold[0] < 0)
+        return ControllersChangedText();
+    return UntoldBoardsText(untold[0], untold[1], m_board.serial, m_print.properties.product);
 }
 
 void RequestBasis::BringModelToBoard(int place, bool boardAnswered)
@@ -245,6 +319,50 @@ void RequestBasis::BringModelToBoard(int place, bool boardAnswered)
     if (boardAnswered && place >= 0 && place < kMaxControllers && g_VXRaidAPI.RefreshController(place))
         return;
     (void)g_VXRaidAPI.SetForceRescan(1);
+}
+
+QString BoardName(int place, uint32_t serial, const char* product)
+{
+    const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
+    return QStringLiteral("controller %1 (serial %2, model %3)").arg(place + 1).arg(serial).arg(model);
+}
+
+namespace {
+
+// `text` (a translatable sentence of context RequestBasis) with the boards' numbers, serial
+// number and model.
+QString WithUntoldBoards(const char* text, int first, int second, uint32_t serial, const char* product)
+{
+    const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
+    return QCoreApplication::translate("RequestBasis", text)
+        .arg(QString::number(first + 1), QString::number(second + 1), QString::number(serial), model);
+}
+
+}  // namespace
+
+QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product)
+{
+    return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
+                                              "Controllers %1 and %2 both report serial number %3 and model %4, "
+                                              "and nothing else tells them apart, so nothing was sent to either "
+                                              "of them."),
+                            first, second, serial, product);
+}
+
+QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product)
+{
+    return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
+                                              "Controllers %1 and %2 both report serial number %3 and model %4, "
+                                              "and nothing else tells them apart: no request is sent to either "
+                                              "of them."),
+                            first, second, serial, product);
+}
+
+QString BoardGoneText()
+{
+    return QCoreApplication::translate("RequestBasis",
+                                       "The controller that was chosen is no longer present, so nothing is sent: "
+                                       "please choose a controller.");
 }
 
 QString ControllersChangedText()

@@ -8,9 +8,10 @@
 // shows. Otherwise it sends nothing and tells the user so (ControllersChangedText).
 //
 // A request is made of the physical controller, known by what it is (its serial number and its
-// product as it reports them; neither the id a scan hands out nor the drive it is reached
-// through, which both move when other disks or boards come and go), found wherever the current
-// table lists it. A configuration request is made, besides, of the disks and volumes the question
+// product as it reports them, and the disks and volumes behind it, which tell apart a board
+// without a serial number and twins: BoardIdentity; neither the id a scan hands out, nor its
+// number, nor the drive it is reached through, which all move when other disks or boards come
+// and go), found wherever the current table lists it. A configuration request is made, besides, of the disks and volumes the question
 // names (their presence, identity, size, port, membership and password) and of the request itself
 // as the user's choices make it of the controller's record (for a create, the free room it
 // uses). After Yes the request is built again from the model's record with the same choices and
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "VXRaidBlock.h"
+#include "transport/board_identity.h"
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
 
@@ -56,10 +58,10 @@ public:
                                         std::vector<uint8_t> request, Builder rebuild, unsigned namedDisks,
                                         unsigned namedVolumes);
     // A firmware update: the board the page showed for `controller` (the identity of `shownInfo`:
-    // marker, serial number) with the product, version and flash number of `shown`, both from the
-    // same copy of the page.
+    // marker, serial number, `board`) with the product, version and flash number of `shown`, all
+    // from the same copy of the page.
     static RequestBasis OfFirmware(unsigned char controller, const KRC5X_CONTROLLER_INFO& shownInfo,
-                                   const CONTROLLER_PROPERTIES& shown);
+                                   const CONTROLLER_PROPERTIES& shown, const BoardIdentity& board);
     // A change of a volume's settings (stand-by timer, rebuild priority): the physical controller
     // and the volume in slot `volume` as the page's copy `shown` holds them. The volume is the
     // same while its name, tag, level, capacity and members are; its state, its settings and its
@@ -73,10 +75,29 @@ public:
 
     [[nodiscard]] unsigned char controller() const { return m_controller; }
 
-    // Whether the request may still be sent: `selected` is still the basis's controller and the
-    // model's snapshot (read under snapshotLock) still lists its board once, holding what the
-    // request is made of (HoldingPlace).
+    // Whether the request may still be sent: the model's snapshot (read under snapshotLock) lists
+    // its board, told apart from every other, holding what the request is made of (HoldingPlace),
+    // and at `selected`, the place the page shows now (the board may have another number by now).
     [[nodiscard]] bool StillHolds(unsigned char selected) const;
+
+    // Where the basis's board is listed in the model's snapshot now (read under snapshotLock):
+    // its index, kBoardGone, or kBoardUntold when it cannot be told from another board listed
+    // there (FindBoard, UntoldTwin). `untold`, when not null, takes the indexes of those two
+    // boards in order, or -1 twice.
+    [[nodiscard]] int BoardPlaceNow(int* untold = nullptr) const;
+
+    // How the basis's board is named to the user now: "controller <n> (serial <s>, model <m>)"
+    // with the number it has in the model's snapshot now, or `sentAt` (an index) when it is no
+    // longer listed there.
+    [[nodiscard]] QString BoardNameNow(int sentAt) const;
+    // The place BoardNameNow names: the board's index now, or `sentAt`.
+    [[nodiscard]] int BoardNumberNow(int sentAt) const;
+    // A copy that only names the board (BoardNameNow, RefusalText): no request, no password.
+    [[nodiscard]] RequestBasis NamingOnly() const;
+
+    // The sentence a page shows when the request was not sent: the true reason, for boards that
+    // nothing sets apart (both named), else ControllersChangedText().
+    [[nodiscard]] QString RefusalText() const;
 
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
     [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;
@@ -85,15 +106,16 @@ public:
     // controller gives it, is `record` with `properties` (the shape of RecordCheck: what a worker
     // that holds the device has the send check through the drive it writes to).
     [[nodiscard]] bool HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
-    // HoldsForRecord as the check a send takes; it refers to this basis and to `boardAnswered`,
-    // which must outlive it. Each check sets `boardAnswered` to whether the record read was the
-    // basis's board (IsItsBoard), as BringModelToBoard takes it.
+    // The check a send takes, through whichever drive the record came: the record is the basis's
+    // board (IsItsBoard) and holds what the request is made of (HoldsForRecord). It refers to this
+    // basis and to `boardAnswered`, which must outlive it and start false: a check that read the
+    // basis's board sets it, as BringModelToBoard takes it.
     [[nodiscard]] RecordCheck SendCheck(bool& boardAnswered) const;
 
     // For the worker that holds the device-busy flag: the index in the model's snapshot (read
     // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds.
-    // Every request goes to the board it was made for wherever that board is now listed (the same
-    // serial number and product, listed once), when what it is made of still holds there. Reads
+    // Every request goes to the board it was made for wherever that board is now listed (FindBoard,
+    // told apart from every other board listed), when what it is made of still holds there. Reads
     // nothing but the snapshot, so any thread may call it.
     [[nodiscard]] int HoldingPlace() const;
 
@@ -129,6 +151,8 @@ private:
 
     Kind m_kind;
     unsigned char m_controller;
+    // The board as the page showed it: serial number, product and what is behind it.
+    BoardIdentity m_board;
     Fingerprint m_print;
     unsigned m_namedDisks = 0;
     unsigned m_namedVolumes = 0;
@@ -139,7 +163,24 @@ private:
 // Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
 void WipeBytes(void* bytes, std::size_t size);
 
+// The controller byte of a selection key that names no board: the board the user had chosen is
+// gone, and nothing is chosen until the user chooses a board again.
+inline constexpr unsigned char kNoBoard = 127;
+
+// What a page shows, and answers a request with, while the board the user had chosen is gone.
+QString BoardGoneText();
+
 // The one sentence a page shows when it sent nothing because the controllers are no longer what
 // its request was made of: they changed since the page was shown, whether before its question,
 // while it was open or while the request waited for the device.
 QString ControllersChangedText();
+
+// The name of a board in results and refusals: "controller <n> (serial <s>, model <m>)", `place`
+// an index, `product` the properties' product text (32 bytes).
+QString BoardName(int place, uint32_t serial, const char* product);
+
+// The sentence for two boards that report one serial number and product with nothing else to
+// tell them apart (indexes `first` and `second`): nothing is sent to either.
+QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product);
+// The notice, once the controllers were found, of two such boards: nothing is sent to either.
+QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product);

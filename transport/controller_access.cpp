@@ -13,6 +13,11 @@ ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint
     char path[sizeof(entry.devicePath) + 1] = {};
     for (size_t i = 0; i < sizeof(entry.devicePath); ++i)
         path[i] = entry.devicePath[i];
+    return OpenDriveAt(path, entry.mailboxLba, drive, lba);
+}
+
+ControllerOpen OpenDriveAt(const char* path, uint32_t mailboxLba, platform::Drive*& drive, uint32_t& lba)
+{
     platform::Drive* handle = nullptr;
     for (int attempt = 0; attempt < kControllerOpenAttempts && handle == nullptr; ++attempt) {
         handle = platform::OpenPhysicalDrive(path);
@@ -21,12 +26,12 @@ ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint
     }
     if (handle == nullptr)
         return ControllerOpen::DoesNotOpen;
-    if (entry.mailboxLba == 0) {
+    if (mailboxLba == 0) {
         platform::CloseDrive(handle);
         return ControllerOpen::NoMailbox;
     }
     drive = handle;
-    lba = entry.mailboxLba;
+    lba = mailboxLba;
     return ControllerOpen::Opened;
 }
 

@@ -25,6 +25,9 @@ enum class ControllerOpen {
 // Opens the drive recorded for controller `controller` in the mailbox table. Only on Opened are
 // drive (which the caller closes) and lba (its mailbox sector) set.
 [[nodiscard]] ControllerOpen OpenControllerDrive(int controller, platform::Drive*& drive, uint32_t& lba);
+// The same for the drive `path` with mailbox sector `mailboxLba` (a drive the board answered on).
+[[nodiscard]] ControllerOpen OpenDriveAt(const char* path, uint32_t mailboxLba, platform::Drive*& drive,
+                                         uint32_t& lba);
 
 // An open handle on a controller's recorded drive, closed when the object goes. Its exchanges
 // share one mailbox keeper: the sector's content is read before the first request and written

@@ -6,6 +6,7 @@
 #include "transport/commands.h"
 #include "transport/controller_access.h"
 #include "transport/module_state.h"
+#include "transport/operation_access.h"
 #include "transport/port_relations.h"
 #include "transport/properties.h"
 #include "transport/sector_io.h"
@@ -129,16 +130,16 @@ void WipeRecord(KRC5X_CONTROLLER_INFO* record)
 
 namespace {
 
-// Reads the identity of the controller and the volume in slot `volume` through `handle` and hands
+// Reads the identity of the controller and the volume in slot `volume` through `access` and hands
 // them to `check`.
-bool CheckVolumeThrough(int controller, const ControllerHandle& handle, uint8_t volume, const RecordCheck& check)
+bool CheckVolumeThrough(int controller, const ops::ControllerAccess& access, uint8_t volume, const RecordCheck& check)
 {
     uint8_t status[kStatusBlockBytes];
     uint8_t detail[kVolumeDetailBytes];
-    if (!ReadControllerStatus(handle.Get(), handle.Lba(), g_transport.commandTag, status))
+    if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
         return false;
     const uint32_t answerByte = g_transport.lastAnswerByte;
-    if (!ReadVolumeDetail(handle.Get(), handle.Lba(), volume, g_transport.commandTag, detail))
+    if (!ReadVolumeDetail(access.handle, access.lba, volume, g_transport.commandTag, detail))
         return false;
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
@@ -156,12 +157,7 @@ bool CheckVolumeThrough(int controller, const ControllerHandle& handle, uint8_t 
 
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {
-    if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
-        return false;
-    ControllerHandle handle(controller);
-    if (!handle.Valid())
-        return false;
-    return CheckVolumeThrough(controller, handle, volume, check);
+    return SetCheckedVolumeSettings(controller, volume, check, VolumeSettings{}).checked;
 }
 
 VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, const RecordCheck& check,
@@ -170,16 +166,18 @@ VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, c
     VolumeSettingsOutcome outcome;
     if (!check || volume >= kControllerVolumes || !IsControllerIndex(controller))
         return outcome;
-    ControllerHandle handle(controller);
-    if (!handle.Valid() || !CheckVolumeThrough(controller, handle, volume, check))
-        return outcome;
-    outcome.checked = true;
-    // Through the handle the check read: a drive number that moved on since cannot send them
-    // elsewhere.
-    if (settings.setStandby)
-        outcome.standbySent = SetStandbyTimerThrough(handle.Get(), handle.Lba(), volume, settings.standbyTimer);
-    if (settings.setPriority)
-        outcome.prioritySent = SetRebuildPriorityThrough(handle.Get(), handle.Lba(), volume, settings.rebuildPriority);
+    // Through any drive the board answers on, each checked first; the settings go through the
+    // handle the check read, so a drive number that moved on since cannot send them elsewhere.
+    outcome.checked = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!CheckVolumeThrough(controller, access, volume, check))
+            return ops::Attempt::NotReached;
+        if (settings.setStandby)
+            outcome.standbySent = SetStandbyTimerThrough(access.handle, access.lba, volume, settings.standbyTimer);
+        if (settings.setPriority)
+            outcome.prioritySent =
+                SetRebuildPriorityThrough(access.handle, access.lba, volume, settings.rebuildPriority);
+        return ops::Attempt::Reached;
+    });
     return outcome;
 }
 

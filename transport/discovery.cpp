@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/drive.h"
+#include "transport/board_identity.h"
 #include "transport/codec.h"
 #include "transport/commands.h"
 #include "transport/controller_access.h"
@@ -53,9 +55,22 @@ void AdvanceNextControllerId()
     g_transport.nextControllerId = id == 0xFFFF ? kFirstControllerId : static_cast<uint16_t>(id + 1);
 }
 
+// Notes that board `index` answered on the drive `path` at mailbox sector `lba`.
+void AddBoardDrive(uint32_t index, uint32_t lba, const char path[128])
+{
+    uint8_t& count = g_transport.boardDriveCount[index];
+    if (count >= platform::kMaxPhysicalDrives)
+        return;
+    BOARD_DRIVE& drive = g_transport.boardDrives[index][count++];
+    std::memcpy(drive.devicePath, path, sizeof(drive.devicePath));
+    drive.mailboxLba = lba;
+}
+
 void RecordController(uint16_t id, uint32_t lba, const char path[128])
 {
     const uint32_t index = g_transport.controllerCount;
+    g_transport.boardDriveCount[index] = 0;
+    AddBoardDrive(index, lba, path);
     MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[index];
     entry.mailboxLba = lba;
     entry.position = index;
@@ -150,6 +165,7 @@ void AssignmentPass(bool firstScan)
                         std::memcpy(entry.devicePath, drive.Path(), sizeof(entry.devicePath));
                         std::memcpy(g_transport.currentControllers[c].devicePath, drive.Path(),
                                     sizeof(entry.devicePath));
+                        AddBoardDrive(c, lba, drive.Path());
                         break;
                     }
                 } else if (g_transport.controllerCount < static_cast<uint32_t>(kMaxControllers)) {
@@ -166,15 +182,13 @@ void AssignmentPass(bool firstScan)
 // After a full scan: the controllers found again back in their order of the last scan, the new
 // ones after them in the order they were found. Mailbox entries and stored records follow their
 // board. Marks in `isNew` the boards not seen before.
-void KeepBoardOrder(const uint32_t previousSerials[kMaxControllers], uint32_t previousCount,
+void KeepBoardOrder(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers], uint32_t previousCount,
                     bool isNew[kMaxControllers])
 {
     const int count = static_cast<int>(std::min<uint32_t>(g_transport.controllerCount, kMaxControllers));
-    uint32_t serials[kMaxControllers] = {};
-    for (int c = 0; c < count; ++c)
-        serials[c] = g_transport.currentControllers[c].serialNumber;
     int8_t previous[kMaxControllers];
-    PairControllersBySerial(previousSerials, static_cast<int>(previousCount), serials, count, previous);
+    PairControllers(previousBoards, static_cast<int>(previousCount), g_transport.currentControllers, count,
+                    previous);
 
     // order[k]: the discovery index of the board that takes slot k.
     int order[kMaxControllers] = {};
@@ -193,9 +207,13 @@ void KeepBoardOrder(const uint32_t previousSerials[kMaxControllers], uint32_t pr
     KRC5X_CONTROLLER_INFO current[kMaxControllers] = {};
     KRC5X_CONTROLLER_INFO stored[kMaxControllers] = {};
     MAILBOX_TABLE table{};
+    auto drives = std::make_unique<TRANSPORT_STATE::BoardDrives[]>(kMaxControllers);
+    uint8_t driveCounts[kMaxControllers] = {};
     for (int k = 0; k < count; ++k) {
         const int c = order[k];
         current[k] = g_transport.currentControllers[c];
+        std::memcpy(drives[k], g_transport.boardDrives[c], sizeof(drives[k]));
+        driveCounts[k] = g_transport.boardDriveCount[c];
         table.entries[k] = g_transport.mailboxTable.entries[c];
         table.entries[k].position = static_cast<uint32_t>(k);
         isNew[k] = previous[c] < 0;
@@ -205,29 +223,11 @@ void KeepBoardOrder(const uint32_t previousSerials[kMaxControllers], uint32_t pr
     std::memcpy(g_transport.currentControllers, current, sizeof(current));
     std::memcpy(g_transport.storedControllers, stored, sizeof(stored));
     g_transport.mailboxTable = table;
+    std::memcpy(g_transport.boardDrives, drives.get(), sizeof(g_transport.boardDrives));
+    std::memcpy(g_transport.boardDriveCount, driveCounts, sizeof(driveCounts));
 }
 
 }  // namespace
-
-void PairControllersBySerial(const uint32_t* before, int beforeCount, const uint32_t* after, int afterCount,
-                             int8_t previousIndex[kMaxControllers])
-{
-    beforeCount = std::clamp(before == nullptr ? 0 : beforeCount, 0, kMaxControllers);
-    afterCount = std::clamp(after == nullptr ? 0 : afterCount, 0, kMaxControllers);
-    bool taken[kMaxControllers] = {};
-    for (int c = 0; c < kMaxControllers; ++c) {
-        previousIndex[c] = -1;
-        if (c >= afterCount || after[c] == 0)
-            continue;
-        for (int old = 0; old < beforeCount; ++old) {
-            if (!taken[old] && before[old] == after[c]) {
-                taken[old] = true;
-                previousIndex[c] = static_cast<int8_t>(old);
-                break;
-            }
-        }
-    }
-}
 
 bool SameSerial(const char* a, const char* b)
 {
@@ -258,19 +258,21 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
     if (firstScan || g_transport.changedFlag == 1 || g_transport.forceRescan == 1) {
         fullScan = true;
         journal.emplace();
-        uint32_t previousSerials[kMaxControllers] = {};
+        // The boards as the last scan found them: what they are is what places them again.
+        auto previousBoards = std::make_unique<KRC5X_CONTROLLER_INFO[]>(kMaxControllers);
         const uint32_t previousCount = firstScan ? 0 : std::min<uint32_t>(g_transport.controllerCount, kMaxControllers);
         for (uint32_t c = 0; c < previousCount; ++c)
-            previousSerials[c] = g_transport.currentControllers[c].serialNumber;
+            previousBoards[c] = g_transport.currentControllers[c];
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
+        std::memset(g_transport.boardDriveCount, 0, sizeof(g_transport.boardDriveCount));
         ResetPass();
         AssignmentPass(firstScan);
-        // The serial numbers say which board is which.
+        // The boards' records say which board is which.
         for (uint32_t c = 0; c < g_transport.controllerCount && c < static_cast<uint32_t>(kMaxControllers); ++c)
             (void)ReadControllerInfo(static_cast<int>(c), &g_transport.currentControllers[c]);
-        KeepBoardOrder(previousSerials, previousCount, isNew);
+        KeepBoardOrder(previousBoards.get(), previousCount, isNew);
     }
     std::memcpy(g_transport.freshDrives, g_transport.knownDrives, sizeof(g_transport.freshDrives));
 

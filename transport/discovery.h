@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "transport/board_identity.h"
 #include "transport/krc5x_records.h"
 
 // Controller ids: 0 and 1 mean none assigned, 2 to 9 are not used, 10 and above are assigned.
@@ -13,20 +14,14 @@ inline constexpr uint16_t kResetControllerId = 1;
 // Runs a full scan when needed (first call, a detected change, a forced rescan), re-reads every
 // known controller and returns the controller count with the four current records copied to
 // `out` (records beyond the count are zero). `out` may be null.
-// A full scan keeps every board where it was: controllers found again (same serial) keep their
-// order, and their mailbox entries and stored records go with them; new boards follow; boards
+// A full scan keeps every board where it was: controllers found again (the same board as
+// PairControllers tells it) keep their order, and their mailbox entries and stored records go with them; new boards follow; boards
 // after one that is gone move up. A board not seen before starts like one of the first scan
 // (its pending event reports acknowledged, its stored record its first reading).
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers]);
 // True when the drives changed since they were last identified (model, serial or path of any
 // drive), or when a rescan was forced; stays true until the next full scan.
 [[nodiscard]] bool DetectConfigurationChange();
-// Pairs the controllers of two scans by their serial numbers: for each of the `afterCount`
-// controllers of `after`, the index in `before` of the same board, or -1 for a board not seen
-// before. Serial 0 (a controller whose record could not be read) pairs with nothing; two boards
-// with one serial pair in order. Entries from `afterCount` on are set to -1.
-void PairControllersBySerial(const uint32_t* before, int beforeCount, const uint32_t* after, int afterCount,
-                             int8_t previousIndex[kMaxControllers]);
 // Two 20-byte serial texts (a drive's, a volume's tag or a port's disk serial) alike, their padding
 // (trailing spaces or zeros) left out; an empty serial is like none.
 [[nodiscard]] bool SameSerial(const char* a, const char* b);

@@ -186,47 +186,14 @@ bool CompareFirmwareProductName(const CONTROLLER_PROPERTIES* properties, const u
     return std::memcmp(image + kFirmwareProductOffset, properties->product, kFirmwareProductBytes) == 0;
 }
 
-int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image, const RecordCheck& check)
+namespace {
+
+// The flash itself, once the board behind `access` gave `status` (and passed any check).
+int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* image, ops::ControllerAccess& access,
+                 const uint8_t status[500])
 {
-    g_firmwareProgress.store(0);
-    if (image == nullptr || imageSize < kFirmwareMinImageBytes)
-        return kFirmwareBadHeader;
-    if (protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
-        return kFirmwareBadHeader;
-
-    // With a check, a board that cannot be reached cannot be confirmed either: nothing is written,
-    // which is told as such rather than as a flash gone wrong.
-    ops::ControllerAccess access;
-    switch (ops::OpenController(controller, access)) {
-    case ops::AccessResult::Opened:
-        break;
-    case ops::AccessResult::NoMailbox:
-        return check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
-    case ops::AccessResult::NoController:
-    case ops::AccessResult::DoesNotOpen:
-        return check ? kFirmwareNotConfirmed : kFirmwareNoDrive;
-    }
-
-    alignas(4) uint8_t status[500] = {};
-    if (!ReadStatusWithRecovery(controller, access, status)) {
-        ops::CloseController(access);
-        return check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
-    }
-    if (check) {
-        KRC5X_CONTROLLER_INFO record;
-        std::memset(&record, 0, sizeof(record));
-        RecordIdentityFromStatus(controller, status, &record);
-        CONTROLLER_PROPERTIES properties{};
-        PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
-        if (!check(record, properties)) {
-            ops::CloseController(access);
-            return kFirmwareNotConfirmed;
-        }
-    }
-    if (const int error = CheckImageAgainstStatus(image, status)) {
-        ops::CloseController(access);
+    if (const int error = CheckImageAgainstStatus(image, status))
         return error;
-    }
     std::memcpy(image + kFirmwareSerialOffset, status + 160, 4);
 
     const uint8_t chip = ReadChipTypeRegister(controller, access.handle);
@@ -254,6 +221,60 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
         if (error == kFirmwareOk)
             error = FlashBank(job, chip);
     }
+    return error;
+}
+
+}  // namespace
+
+int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image, const RecordCheck& check)
+{
+    g_firmwareProgress.store(0);
+    if (image == nullptr || imageSize < kFirmwareMinImageBytes)
+        return kFirmwareBadHeader;
+    if (protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
+        return kFirmwareBadHeader;
+
+    // Flashes through `access` once its status is read and, with a check, its record passes.
+    int error = kFirmwareOk;
+    const auto flashThrough = [&](ops::ControllerAccess& access) {
+        alignas(4) uint8_t status[500] = {};
+        if (!ReadStatusWithRecovery(controller, access, status)) {
+            error = check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
+            return ops::Attempt::NotReached;
+        }
+        if (check) {
+            KRC5X_CONTROLLER_INFO record;
+            std::memset(&record, 0, sizeof(record));
+            RecordIdentityFromStatus(controller, status, &record);
+            CONTROLLER_PROPERTIES properties{};
+            PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
+            if (!check(record, properties)) {
+                error = kFirmwareNotConfirmed;
+                return ops::Attempt::NotReached;
+            }
+        }
+        error = FlashChecked(controller, flashCount, imageSize, image, access, status);
+        return ops::Attempt::Reached;
+    };
+    // With a check, the board is reached through any drive it answers on, each checked first; a
+    // board reached through none cannot be confirmed either: nothing is written, which is told
+    // as such rather than as a flash gone wrong.
+    if (check) {
+        if (!ops::ThroughBoardDrives(controller, check, flashThrough))
+            return kFirmwareNotConfirmed;
+        return error;
+    }
+    ops::ControllerAccess access;
+    switch (ops::OpenController(controller, access)) {
+    case ops::AccessResult::Opened:
+        break;
+    case ops::AccessResult::NoMailbox:
+        return kFirmwareNoAnswer;
+    case ops::AccessResult::NoController:
+    case ops::AccessResult::DoesNotOpen:
+        return kFirmwareNoDrive;
+    }
+    (void)flashThrough(access);
     ops::CloseController(access);
     return error;
 }

@@ -14,6 +14,12 @@
 class MailboxKeeper;
 class MailboxJournalScan;
 
+// A drive a board answered on, and its mailbox sector there.
+struct BOARD_DRIVE {
+    char devicePath[128];
+    uint32_t mailboxLba;
+};
+
 struct TRANSPORT_STATE {
     // Exchange and request sectors.
     uint32_t commandTag = 1;                                 // 1 to 0x7FFFFFFF, then 1 again
@@ -41,6 +47,11 @@ struct TRANSPORT_STATE {
     DRIVE_ENTRY knownDrives[platform::kMaxPhysicalDrives] = {};
     DRIVE_ENTRY freshDrives[platform::kMaxPhysicalDrives] = {};
     MAILBOX_TABLE mailboxTable = {};
+    // Every drive each board answered on in the last full scan, in scan order (the mailbox entry
+    // names the one in use): a board whose drive went since is still reached through the others.
+    using BoardDrives = BOARD_DRIVE[platform::kMaxPhysicalDrives];
+    BoardDrives boardDrives[kMaxControllers] = {};
+    uint8_t boardDriveCount[kMaxControllers] = {};
     uint32_t controllerCount = 0;
     uint32_t scanCounter = 0;
     uint32_t changedFlag = 0;

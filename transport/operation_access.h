@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/drive.h"
 #include "transport/controller_access.h"
+#include "transport/controller_info.h"
 
 namespace ops {
 
@@ -27,5 +29,20 @@ struct ControllerAccess {
 // CloseController writes the kept mailbox sector back, then closes the handle.
 [[nodiscard]] AccessResult OpenController(int controller, ControllerAccess& access);
 void CloseController(ControllerAccess& access);
+
+// What an attempt at a checked request did through one drive: Reached, the board it reads there
+// is the request's and the request went its way (whatever its outcome); NotReached, nothing was
+// written (the drive gave no record, or the record failed the check).
+enum class Attempt { Reached, NotReached };
+
+// The one way a checked request reaches its board. `attempt` runs through the drive recorded for
+// controller `controller`; when that drive does not open or does not reach the board (NotReached),
+// each other drive the board answered on in the last scan is opened in turn, its whole record read
+// through it and handed to `check` (the board, told by what it reports, and what the request is
+// made of); the first that passes is handed to `attempt`, and once that reaches the board it is
+// recorded as the board's drive. The handle is closed after each attempt. Returns whether an
+// attempt reached the board.
+[[nodiscard]] bool ThroughBoardDrives(int controller, const RecordCheck& check,
+                                      const std::function<Attempt(ControllerAccess& access)>& attempt);
 
 }  // namespace ops

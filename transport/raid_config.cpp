@@ -216,55 +216,54 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
         if (secondList[e].nMemberCount > kRequestMembers)
             return false;
 
-    ops::ControllerAccess access;
-    if (ops::OpenController(controller, access) != ops::AccessResult::Opened) {
-        // The drive recorded for the board no longer leads to a controller: the request cannot
-        // be checked against it either.
-        if (check && refused != nullptr)
-            *refused = true;
-        return false;
-    }
-    KRC5X_CONTROLLER_INFO r = {};
-    CONTROLLER_PROPERTIES properties{};
-    // Read through the handle the list is then written to: the record checked is the board's
-    // that receives the list.
-    const bool haveRecord = ReadControllerInfoThrough(controller, access.handle, access.lba, &r, &properties);
-    g_transport.mailboxOffset = MailboxByteOffset(access.lba);
-    // The record just read is what the list is built on: a request made of another state is not
-    // written.
-    if (check && (!haveRecord || !check(r, properties))) {
-        ops::CloseController(access);
-        if (refused != nullptr)
-            *refused = true;
-        return false;
-    }
+    // Through the handle the list is then written to: the record checked is the board's that
+    // receives the list, and what the list is built on.
+    bool written = false;
+    const auto sendThrough = [&](ops::ControllerAccess& access) {
+        KRC5X_CONTROLLER_INFO r = {};
+        CONTROLLER_PROPERTIES properties{};
+        const bool haveRecord = ReadControllerInfoThrough(controller, access.handle, access.lba, &r, &properties);
+        g_transport.mailboxOffset = MailboxByteOffset(access.lba);
+        // A request made of another state is not written.
+        if (check && (!haveRecord || !check(r, properties)))
+            return ops::Attempt::NotReached;
 
-    g_transport.rememberedControllerId = g_transport.currentControllers[controller].controllerId;
-    g_transport.rememberedControllerIdSet = 1;
+        g_transport.rememberedControllerId = g_transport.currentControllers[controller].controllerId;
+        g_transport.rememberedControllerIdSet = 1;
 
-    ConfigList list;
-    uint8_t option = 0;
-    if (mode == kConfigModeDelete) {
-        // Without the record it is unknown whether other volumes stay, and a list that says none
-        // do would take them with it.
-        if (!haveRecord) {
-            ops::CloseController(access);
+        ConfigList list;
+        uint8_t option = 0;
+        if (mode == kConfigModeDelete) {
+            // Without the record it is unknown whether other volumes stay, and a list that says
+            // none do would take them with it.
+            if (!haveRecord)
+                return ops::Attempt::Reached;
+            BuildDelete(list, r, firstCount, firstList, option);
+            if (DeletesVolumeOfDrive(access.handle, r, firstCount, firstList))
+                access.keeper->VolumeDeleted();
+        } else if (!BuildCreate(list, r, firstCount, firstList, secondCount, secondList, access)) {
+            return ops::Attempt::Reached;
+        }
+        if (list.Overflow())
+            return ops::Attempt::Reached;
+        written = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), option);
+        return ops::Attempt::Reached;
+    };
+    if (check) {
+        // The board is reached through any drive it answers on, each checked before anything is
+        // written; through none: nothing can be sent, and nothing is told as a send gone wrong.
+        if (!ops::ThroughBoardDrives(controller, check, sendThrough)) {
+            if (refused != nullptr)
+                *refused = true;
             return false;
         }
-        BuildDelete(list, r, firstCount, firstList, option);
-        if (DeletesVolumeOfDrive(access.handle, r, firstCount, firstList))
-            access.keeper->VolumeDeleted();
-    } else if (!BuildCreate(list, r, firstCount, firstList, secondCount, secondList, access)) {
+    } else {
+        ops::ControllerAccess access;
+        if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
+            return false;
+        (void)sendThrough(access);
         ops::CloseController(access);
-        return false;
     }
-    if (list.Overflow()) {
-        ops::CloseController(access);
-        return false;
-    }
-
-    const bool written = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), option);
-    ops::CloseController(access);
     if (!written)
         return false;
     platform::SleepMs(kConfigSettleMs);

@@ -63,11 +63,13 @@ QLabel* CreateControllerCaption(QWidget* page)
     return caption;
 }
 
-void SetControllerCaption(QLabel* caption, unsigned char controller)
+void SetControllerCaption(QLabel* caption, unsigned char controller, bool boardGone)
 {
     if (caption == nullptr)
         return;
-    if (g_VXRaidAPI.IsControllerPresent())
+    if (boardGone && g_VXRaidAPI.IsControllerPresent())
+        caption->setText(BoardGoneText());
+    else if (g_VXRaidAPI.IsControllerPresent())
         caption->setText(QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(int(controller) + 1));
     else
         caption->setText(VXRaidTr(g_szCommonText[16]));
@@ -209,7 +211,7 @@ BoardList BoardsOf(const CONTROLLER_BLOCK* blocks, int count)
     BoardList list;
     list.count = std::clamp(blocks == nullptr ? 0 : count, 0, kMaxControllers);
     for (int c = 0; c < list.count; ++c)
-        list.serials[c] = blocks[c].controllerInfo.serialNumber;
+        list.boards[c] = IdentityOfBlock(blocks[c]);
     return list;
 }
 
@@ -219,14 +221,14 @@ BoardList ModelBoards()
     QReadLocker lock(&snapshotLock);
     list.count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
     for (int c = 0; c < list.count; ++c)
-        list.serials[c] = g_VXRaidAPI.controllerBlocks[c].controllerInfo.serialNumber;
+        list.boards[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
     return list;
 }
 
 int FollowBoard(const BoardList& before, int place, const BoardList& after)
 {
     int8_t previous[kMaxControllers];
-    PairControllersBySerial(before.serials, before.count, after.serials, after.count, previous);
+    PairBoards(before.boards, before.count, after.boards, after.count, previous);
     for (int c = 0; c < after.count && c < kMaxControllers; ++c)
         if (previous[c] >= 0 && previous[c] == place)
             return c;
@@ -235,7 +237,7 @@ int FollowBoard(const BoardList& before, int place, const BoardList& after)
 
 bool KnowsBoard(const BoardList& before, int place)
 {
-    return place >= 0 && place < before.count && place < kMaxControllers && before.serials[place] != 0;
+    return place >= 0 && place < before.count && place < kMaxControllers;
 }
 
 bool FollowShownBoard(BoardList& shown, unsigned char& current, const BoardList& now)
@@ -265,7 +267,7 @@ QString RefusalAfterQuestion(const RequestBasis& basis, unsigned char selected, 
     if (g_VXRaidAPI.IsConfiguring() || worker.isRunning())
         return VXRaidTr(g_szConfigMessage[0]);
     if (!basis.StillHolds(selected))
-        return ControllersChangedText();
+        return basis.RefusalText();
     return QString();
 }
 

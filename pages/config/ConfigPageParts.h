@@ -30,7 +30,7 @@ QFont BoldVerdana();
 // The controller caption (white frame on the grey gradient, centred, bold); the page places it.
 QLabel* CreateControllerCaption(QWidget* page);
 // "Controller <n>" for `controller` when a controller is present, else the no-controller text.
-void SetControllerCaption(QLabel* caption, unsigned char controller);
+void SetControllerCaption(QLabel* caption, unsigned char controller, bool boardGone = false);
 
 // The name of a volume's RAID level as the tables show it: RAID 1 of more than three members is
 // RAID 10; a code the controller does not report prints as its number.
@@ -63,19 +63,19 @@ QPushButton* CreatePageButton(QWidget* page, const QString& text, const QString&
 // entries); zeros without a controller present unless evenWithoutController.
 void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWithoutController);
 
-// The boards a page's copy of the snapshot lists, known by their serial numbers, so that the page
+// The boards a page's copy of the snapshot lists, known by their identities, so that the page
 // stays on its board when a scan lists the board at another place.
 struct BoardList {
-    uint32_t serials[kMaxControllers] = {};
+    BoardIdentity boards[kMaxControllers];
     int count = 0;
 };
 [[nodiscard]] BoardList BoardsOf(const CONTROLLER_BLOCK* blocks, int count);
 // The boards of the model's snapshot, under snapshotLock.
 [[nodiscard]] BoardList ModelBoards();
 // Where the board at `place` of `before` is listed in `after` (the lists related by
-// PairControllersBySerial); -1 when it is not listed there.
+// PairBoards); -1 when it is not listed there.
 [[nodiscard]] int FollowBoard(const BoardList& before, int place, const BoardList& after);
-// Whether `before` knows a board at `place`: one is listed there and its serial number was read.
+// Whether `before` knows a board at `place`: one is listed there.
 [[nodiscard]] bool KnowsBoard(const BoardList& before, int place);
 // A page's step to the boards listed `now`: `current` follows its board to where it is listed
 // now and `shown` becomes `now`. True when the page's board moved, or when a board it knew is no

@@ -100,7 +100,7 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
 
     controllerLabel = configparts::CreateControllerCaption(this);
     controllerLabel->setGeometry(10, 35, 160, 25);
-    configparts::SetControllerCaption(controllerLabel, currentController);
+    configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
     controllerLabel->show();
 
     auto* modeGroup = new QGroupBox(Common(17), this);
@@ -449,8 +449,14 @@ void ConfigurationAdvPage::slotUpdateSelectedInfo(QByteArray currentItem)
     if (currentItem.size() < 2)
         return;
     const auto c = static_cast<unsigned char>(currentItem.at(1));
-    if (c == currentController || c > 3)
+    if (c == kNoBoard) {
+        boardGone = true;
+        configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
         return;
+    }
+    if ((c == currentController && !boardGone) || c > 3)
+        return;
+    boardGone = false;
     // The key names a place of the model's snapshot, which the page's copy may not have caught up
     // with yet: the board is the one listed there now.
     shownBoards = configparts::ModelBoards();
@@ -492,7 +498,7 @@ void ConfigurationAdvPage::slotRefreshGUIData()
     // The page's board is listed elsewhere now, or another board took its place.
     if (otherBoard) {
         showController(true);
-        configparts::SetControllerCaption(controllerLabel, currentController);
+        configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
         return;
     }
     fillDeleteCheckBoxes(currentController);
@@ -512,7 +518,7 @@ void ConfigurationAdvPage::slotRefreshGUIData()
         refreshRaidView(true, currentController, -1, nullptr, 0);
         resetPasswordBox();
     }
-    configparts::SetControllerCaption(controllerLabel, currentController);
+    configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
 }
 
 // ---- Disk map -------------------------------------------------------------------------------
@@ -1038,7 +1044,7 @@ void ConfigurationAdvPage::slotRequestRefused(int)
 {
     // The refusal after the question, only later: the progress dialog goes without a verdict and
     // the page shows the controller as the model holds it now.
-    refuse(ControllersChangedText());
+    refuse(configureThread.refusalText());
     emit configurationWithdrawn();
     startOver();
 }
@@ -1055,6 +1061,10 @@ void ConfigurationAdvPage::slotConfigureRaid()
 {
     if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
         refuse(VXRaidTr(g_szConfigMessage[0]));
+        return;
+    }
+    if (boardGone) {
+        refuse(BoardGoneText());
         return;
     }
     if (deleteRaidRadio->isChecked())
@@ -1213,7 +1223,7 @@ void ConfigurationAdvPage::startOver()
     takeSnapshot(false);
     (void)followBoard();
     slotCancel();
-    configparts::SetControllerCaption(controllerLabel, currentController);
+    configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
 }
 
 void ConfigurationAdvPage::handOver(const RequestBasis& basis, const RAID_VOLUME* records, int n, int type)

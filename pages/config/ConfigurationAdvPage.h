@@ -143,7 +143,7 @@ private:
     bool stillApplies(const RequestBasis& basis);
     void applyDelete();
     void applyCreate();
-    // The page's board, followed to the place the new copy lists it at (PairControllersBySerial):
+    // The page's board, followed to the place the new copy lists it at (PairBoards):
     // true when the page now shows another place, or another board (or none) took its place.
     bool followBoard();
     // The controller at the page's place as after a new selection: nothing chosen; the mode
@@ -178,6 +178,9 @@ private:
     // The volume under construction with the ticks it was built from.
     advsel::Selection selection;
     unsigned char currentController = 0;
+    // The board the user had chosen is gone (a selection key naming no board): nothing is sent
+    // until a board is chosen again.
+    bool boardGone = false;
     // The boards that currentController counts among.
     configparts::BoardList shownBoards;
     int controllerCount = 0;

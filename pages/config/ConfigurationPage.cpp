@@ -154,7 +154,7 @@ void ConfigurationPage::copySnapshot(bool evenWithoutController)
 
 void ConfigurationPage::setCaption()
 {
-    configparts::SetControllerCaption(controllerLabel, currentController);
+    configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
 }
 
 void ConfigurationPage::warn(const QString& text)
@@ -375,8 +375,15 @@ void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
     if (currentItem.size() < 2)
         return;
     const auto c = static_cast<unsigned char>(currentItem.at(1));
-    if (c >= kMaxControllers || c == currentController)
+    if (c == kNoBoard) {
+        boardGone = true;
+        setButtonsEnabled(false);
+        setCaption();
         return;
+    }
+    if (c >= kMaxControllers || (c == currentController && !boardGone))
+        return;
+    boardGone = false;
     // The key names a place of the model's snapshot, which the page's copy may not have caught up
     // with yet: the board is the one listed there now.
     shownBoards = configparts::ModelBoards();
@@ -440,7 +447,7 @@ void ConfigurationPage::slotRequestRefused(int)
 {
     // The refusal after the question, only later: the progress dialog goes without a verdict and
     // the page shows the controller as the model holds it now.
-    warn(ControllersChangedText());
+    warn(configureThread.refusalText());
     emit configurationWithdrawn();
     startOver();
 }
@@ -467,6 +474,10 @@ void ConfigurationPage::slotConfigureRaid()
 {
     if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
         warn(VXRaidTr(g_szConfigMessage[0]));
+        return;
+    }
+    if (boardGone) {
+        warn(BoardGoneText());
         return;
     }
     const bool deleteAll = levelRadios[kDeleteAll]->isEnabled() && levelRadios[kDeleteAll]->isChecked();

@@ -105,7 +105,7 @@ private:
     // The model's four blocks and count, under snapshotLock; zeros without a controller present
     // unless evenWithoutController.
     void copySnapshot(bool evenWithoutController);
-    // The page's board, followed to the place the new copy lists it at (PairControllersBySerial):
+    // The page's board, followed to the place the new copy lists it at (PairBoards):
     // true when the page now shows another place, or another board (or none) took its place.
     bool followBoard();
     // The controller at the page's place as after a new selection: its levels, its volumes,
@@ -142,6 +142,9 @@ private:
     std::unique_ptr<CONTROLLER_BLOCK[]> controllerBlocks;
     RAID_VOLUME newVolume = {};
     unsigned char currentController = 0;
+    // The board the user had chosen is gone (a selection key naming no board): nothing is sent
+    // until a board is chosen again.
+    bool boardGone = false;
     // The boards that currentController counts among.
     configparts::BoardList shownBoards;
     int tableWidth = kTableWidth;

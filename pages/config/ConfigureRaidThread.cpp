@@ -55,6 +55,9 @@ void ConfigureRaidThread::setParameters(unsigned char controller, const RAID_VOL
         std::memcpy(extraVolumes, extra, sizeof(RAID_VOLUME) * static_cast<std::size_t>(nExtraVolumes));
     nConfigureType = type;
     m_basis.reset();
+    m_sentTo.reset();
+    m_sent = false;
+    m_refusal = ControllersChangedText();
     m_stop.store(false);
 }
 
@@ -74,6 +77,17 @@ std::string ConfigureRaidThread::ResultLine(int controller, int type, bool sent)
            (sent ? "sent to the controller" : "failed, it did not reach the controller");
 }
 
+std::string ConfigureRaidThread::BoardResultLine(bool sent) const
+{
+    if (!m_sentTo)
+        return ResultLine(nController, nConfigureType, sent);
+    const char* what = nConfigureType == CONFIGURE_BASIC_DELETE_ALL ? "delete all volumes"
+                       : nConfigureType == CONFIGURE_ADV_DELETE     ? "delete volumes"
+                                                                    : "create a volume";
+    return "Configuration request of " + m_sentTo->BoardNameNow(nController).toStdString() + " (" + what +
+           "): " + (sent ? "sent to the controller" : "failed, it did not reach the controller");
+}
+
 void ConfigureRaidThread::SettleResult()
 {
     // Called as the run ends: this returns at once, and what the run left is then ours to read.
@@ -81,6 +95,8 @@ void ConfigureRaidThread::SettleResult()
     std::string line;
     bool failed = false;
     if (platform::TakeRequestResult(line, failed) && platform::NewFlashesRefused()) {
+        // Made again here, so that it names the board by the number it has now.
+        line = BoardResultLine(m_sent);
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         CVXRaidAPI& api = g_VXRaidAPI;
@@ -145,18 +161,22 @@ void ConfigureRaidThread::run()
             sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
         }
     }
-    m_basis.reset();
     WipeBytes(raidVolumes, sizeof(raidVolumes));
     WipeBytes(extraVolumes, sizeof(extraVolumes));
     api.SetDeviceBusy(false);
     if (configuring && !sent)
         api.SetConfiguring(false);
     if (refused) {
+        m_refusal = m_basis ? m_basis->RefusalText() : ControllersChangedText();
+        m_basis.reset();
         emit RequestRefused(nConfigureType);
         return;
     }
     // Handed over before it is reported, for whoever logs it (SettleResult, or the end through exit()).
-    platform::HandOverRequestResult(ResultLine(nController, nConfigureType, sent), !sent);
+    m_sentTo = m_basis ? std::optional<RequestBasis>(m_basis->NamingOnly()) : std::nullopt;
+    m_basis.reset();
+    platform::HandOverRequestResult(BoardResultLine(sent), !sent);
+    m_sent = sent;
     m_unlogged = std::move(unlogged);
     if (nConfigureType <= CONFIGURE_BASIC_DELETE_ALL)
         emit UpdateFinishForBasicConfigure(sent, nConfigureType);

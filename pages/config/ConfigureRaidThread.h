@@ -72,6 +72,8 @@ public:
     // The line that tells a sent request's result (standard error and the event log, when the
     // program's end met the request).
     [[nodiscard]] static std::string ResultLine(int nController, int nConfigureType, bool sent);
+    // After a run refused (RequestRefused): the sentence that tells why (RequestBasis::RefusalText).
+    [[nodiscard]] QString refusalText() const { return m_refusal; }
 
 signals:
     void UpdateFinishForBasicConfigure(bool bSuccess, int nConfigureType);
@@ -88,6 +90,9 @@ private:
     // standard error and in the event log (else the page tells it as usual), and the ending no
     // longer waits for it.
     void SettleResult();
+    // ResultLine for the board the request went to, named by the number it has now, with its
+    // serial number and model.
+    [[nodiscard]] std::string BoardResultLine(bool sent) const;
 
     unsigned char nController = 0;
     RAID_VOLUME raidVolumes[kRequestVolumes] = {};
@@ -98,6 +103,11 @@ private:
     std::atomic<bool> m_stop{false};
     ConfigureFunction m_configure;
     std::optional<RequestBasis> m_basis;
+    // After a run: the board the request went to (naming only), whether it was sent, and the
+    // refusal's sentence.
+    std::optional<RequestBasis> m_sentTo;
+    bool m_sent = false;
+    QString m_refusal;
     // From just before a request is sent until its result has been settled: an ending waits.
     std::unique_ptr<platform::UnloggedRequest> m_unlogged;
 };

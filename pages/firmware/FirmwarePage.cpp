@@ -148,6 +148,9 @@ QString FirmwarePage::ResultText(int code, QMessageBox::Icon* icon)
         return tr("The program is ending: the firmware update was not started. The firmware is unchanged.");
     case kFirmwareControllersChanged:
         return ControllersChangedText();
+    case kFirmwareBoardsUntold:
+        return tr("Another controller reports the serial number and model of this one, and nothing else tells "
+                  "them apart, so nothing was sent.");
     case 0:
         return tr("Update the firmware successfully! Please shutdown the system and then restart it to take effect!");
     case -2: row = QT_TR_NOOP("Incorrect vendor id! Fail to update the firmware!"); break;
@@ -176,20 +179,43 @@ QString FirmwarePage::ResultText(int code, QMessageBox::Icon* icon)
 
 QString FirmwarePage::ResultLogLine(int controllerIndex, int code)
 {
+    return ResultLogLine(QStringLiteral("controller %1").arg(controllerIndex + 1), code);
+}
+
+QString FirmwarePage::ResultLogLine(const QString& board, int code)
+{
     const QString text = ResultText(code).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (code == kFirmwareOk)
-        return QStringLiteral("Firmware update of controller %1: %2").arg(controllerIndex + 1).arg(text);
-    return QStringLiteral("Firmware update of controller %1 failed (%2): %3").arg(controllerIndex + 1).arg(code).arg(text);
+        return QStringLiteral("Firmware update of %1: %2").arg(board, text);
+    return QStringLiteral("Firmware update of %1 failed (%2): %3").arg(board, QString::number(code), text);
 }
 
 void FirmwarePage::CopyProperties()
 {
     std::memset(&m_properties, 0, sizeof(m_properties));
     std::memset(&m_identity, 0, sizeof(m_identity));
+    m_board = BoardIdentity{};
+    QReadLocker lock(&snapshotLock);
+    // The page stays on its board: a rescan may list it at another place.
+    BoardIdentity now[kMaxControllers];
+    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+    for (int c = 0; c < count; ++c)
+        now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+    if (m_controller < m_shownCount) {
+        int8_t previous[kMaxControllers];
+        PairBoards(m_shown, m_shownCount, now, count, previous);
+        for (int c = 0; c < count; ++c)
+            if (previous[c] == m_controller) {
+                m_controller = static_cast<unsigned char>(c);
+                break;
+            }
+    }
+    std::copy(now, now + kMaxControllers, m_shown);
+    m_shownCount = count;
     if (m_controller >= kMaxControllers)
         return;
-    QReadLocker lock(&snapshotLock);
     const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[m_controller];
+    m_board = IdentityOfBlock(block);
     m_properties = block.properties;
     m_identity.marker = block.controllerInfo.marker;
     m_identity.serialNumber = block.controllerInfo.serialNumber;
@@ -200,7 +226,9 @@ void FirmwarePage::SetCaption()
 {
     if (m_caption == nullptr)
         return;
-    if (g_VXRaidAPI.IsControllerPresent())
+    if (m_boardGone && g_VXRaidAPI.IsControllerPresent())
+        m_caption->setText(BoardGoneText());
+    else if (g_VXRaidAPI.IsControllerPresent())
         m_caption->setText(QStringLiteral("%1 %2: %3")
                                .arg(VXRaidTr(g_szCommonText[1]))
                                .arg(m_controller + 1)
@@ -279,8 +307,14 @@ void FirmwarePage::slotUpdateSelectedInfo(QByteArray currentItem)
     if (currentItem.size() < 2)
         return;
     const auto controller = static_cast<unsigned char>(currentItem.at(1));
-    if (controller == m_controller || controller >= kMaxControllers)
+    if (controller == kNoBoard) {
+        m_boardGone = true;
+        SetCaption();
         return;
+    }
+    if ((controller == m_controller && !m_boardGone) || controller >= kMaxControllers)
+        return;
+    m_boardGone = false;
     m_controller = controller;
     slotRefreshGUIData();
 }
@@ -312,6 +346,10 @@ void FirmwarePage::slotUpdate()
     }
     if (platform::NewFlashesRefused()) {
         Warn(QMessageBox::Warning, tr("The program is ending: no firmware update is started now."));
+        return;
+    }
+    if (m_boardGone) {
+        Warn(QMessageBox::Warning, BoardGoneText());
         return;
     }
     const QString path = m_pathEdit->text();
@@ -358,7 +396,7 @@ void FirmwarePage::slotUpdate()
     const uint8_t flashNumber = m_properties.mode;
     // The controller the update is for, as the page shows it: the worker checks it again once it
     // holds the device.
-    const RequestBasis basis = RequestBasis::OfFirmware(controller, m_identity, m_properties);
+    const RequestBasis basis = RequestBasis::OfFirmware(controller, m_identity, m_properties, m_board);
     if (!CompareFirmwareProductName(&m_properties, head)) {
         const auto answer = PageDialogsSeam().ask(
             this, QMessageBox::Warning, BoxTitle(),
@@ -372,7 +410,7 @@ void FirmwarePage::slotUpdate()
         if (g_VXRaidAPI.IsFirmwareUpdating() || platform::NewFlashesRefused())
             return;
         if (!basis.StillHolds(m_controller)) {
-            Warn(QMessageBox::Warning, ControllersChangedText());
+            Warn(QMessageBox::Warning, basis.RefusalText());
             return;
         }
     }
@@ -390,12 +428,13 @@ void FirmwarePage::slotUpdate()
     // A stopped poller or a worker that has just emitted may not have returned yet.
     m_poller.wait();
     m_worker.wait();
-    m_worker.setParameters(path, controller, flashNumber);
+    // The board may have another number by now (the page followed it there).
+    m_worker.setParameters(path, m_controller, flashNumber);
     m_worker.setCheckedImage(size, QByteArray(reinterpret_cast<const char*>(head + kFirmwareProductOffset),
                                               kFirmwareProductBytes));
     m_worker.setBasis(basis);
     m_worker.start();
-    m_poller.setParameters(controller);
+    m_poller.setParameters(m_controller);
     m_poller.start();
 }
 
@@ -408,21 +447,21 @@ void FirmwarePage::slotUpdateProgress(int percentage)
 void FirmwarePage::slotUpdateFinish(int bResult)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
-    const QString text = ResultText(bResult, &icon);
+    const QString text = bResult == kFirmwareBoardsUntold ? m_worker.RefusalText() : ResultText(bResult, &icon);
     // The result goes to the log first: a program that is being ended does not wait for the box.
     // The worker handed its line over before it reported (the program's end through exit() logs
     // it from there when this thread never gets here).
+    // The line is made again here, so that it names the board by the number it has now.
     std::string handed;
     bool failed = bResult != kFirmwareOk;
-    const QByteArray line = platform::TakeFlashResult(handed, failed)
-                                ? QByteArray::fromStdString(handed)
-                                : ResultLogLine(m_worker.controllerIndex(), bResult).toUtf8();
+    (void)platform::TakeFlashResult(handed, failed);
+    const QByteArray line = m_worker.ResultLine(bResult).toUtf8();
     if (failed)
         qWarning("%s", line.constData());
     else
         qInfo("%s", line.constData());
     g_VXRaidAPI.WriteEventLog(g_VXRaidAPI.MessageEntry(kFirmwareUpdateModule, QString::fromUtf8(line),
-                                                       failed ? 2 : 0, 0, m_worker.controllerIndex()));
+                                                       failed ? 2 : 0, 0, m_worker.BoardNumberNow()));
     m_unlogged.reset();
     // Window-modal and not blocking: the finish runs once the box is closed.
     // A flash refused because the controllers changed leaves the page showing them as they are now.

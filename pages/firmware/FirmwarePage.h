@@ -16,6 +16,7 @@
 
 #include "FirmwareThread.h"
 #include "platform/manager_presence.h"
+#include "transport/board_identity.h"
 #include "transport/krc5x_records.h"
 
 class QLabel;
@@ -38,6 +39,8 @@ public:
     // The one line that logs a result: "Firmware update of controller <n>: <text>", or
     // "... failed (<code>): <text>", the text on one line. Callable from any thread.
     static QString ResultLogLine(int controllerIndex, int code);
+    // The same line for the board named `board` ("controller <n> (serial <s>, model <m>)").
+    static QString ResultLogLine(const QString& board, int code);
     // "V%x.%x%x [%x/%x]" from the version words of a properties record.
     static QString VersionText(const CONTROLLER_PROPERTIES& properties);
 
@@ -88,10 +91,17 @@ private:
     FirmwareThread m_worker;
     FirmwareUpdateProgressThread m_poller;
     unsigned char m_controller = 0;
+    // The board the user had chosen is gone (a selection key naming no board): nothing is flashed
+    // until a board is chosen again.
+    bool m_boardGone = false;
     CONTROLLER_PROPERTIES m_properties{};
     // The identity (marker, serial number, drive) of the board whose properties the page shows,
     // copied with them; an update is made for this board.
     KRC5X_CONTROLLER_INFO m_identity{};
+    BoardIdentity m_board;
+    // The boards of the snapshot the page last copied, to follow its board across rescans.
+    BoardIdentity m_shown[kMaxControllers];
+    int m_shownCount = 0;
     // This page set the model's firmware flag and has not yet shown the result.
     bool m_running = false;
     // From the start of an update until its result has been logged: what a termination of the

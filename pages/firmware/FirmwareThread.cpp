@@ -30,6 +30,7 @@ void FirmwareThread::setParameters(const QString& path, unsigned char controller
     m_checkedSize = -1;
     m_checkedProduct.clear();
     m_basis.reset();
+    m_sentAt = controllerIndex;
 }
 
 void FirmwareThread::setBasis(const RequestBasis& basis)
@@ -48,9 +49,25 @@ void FirmwareThread::run()
     const int result = FlashFile();
     // Handed over before it is reported: a program that ends through exit() before the GUI thread
     // has logged the result logs it from there.
-    platform::HandOverFlashResult(FirmwarePage::ResultLogLine(m_controller, result).toStdString(),
-                                  result != kFirmwareOk);
+    platform::HandOverFlashResult(ResultLine(result).toStdString(), result != kFirmwareOk);
     emit UpdateFinish(result);
+}
+
+QString FirmwareThread::ResultLine(int result) const
+{
+    if (!m_basis)
+        return FirmwarePage::ResultLogLine(m_sentAt, result);
+    return FirmwarePage::ResultLogLine(m_basis->BoardNameNow(m_sentAt), result);
+}
+
+int FirmwareThread::BoardNumberNow() const
+{
+    return m_basis ? m_basis->BoardNumberNow(m_sentAt) : m_sentAt;
+}
+
+QString FirmwareThread::RefusalText() const
+{
+    return m_basis ? m_basis->RefusalText() : ControllersChangedText();
 }
 
 int FirmwareThread::FlashFile()
@@ -89,8 +106,9 @@ int FirmwareThread::FlashFile()
         // is no longer the one the update was confirmed for.
         const int place = m_basis->HoldingPlace();
         if (place < 0) {
-            result = kFirmwareControllersChanged;
+            result = m_basis->BoardPlaceNow() == kBoardUntold ? kFirmwareBoardsUntold : kFirmwareControllersChanged;
         } else {
+            m_sentAt = place;
             // The last poll may be seconds old: the board itself, as it answers through the drive
             // the image is written to, must still be the one the update was confirmed for.
             bool boardAnswered = false;

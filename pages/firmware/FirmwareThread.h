@@ -24,6 +24,9 @@ inline constexpr int kFirmwareRunStopped = -5;
 // listed in the model's state, or did not answer as itself through its drive (another board, no
 // answer, a drive that does not open, or its firmware texts changed). Nothing was written.
 inline constexpr int kFirmwareControllersChanged = -6;
+// Not flashed: another board listed reports the same serial number and product and nothing else
+// tells the two apart, so it is not known which one the update was confirmed for.
+inline constexpr int kFirmwareBoardsUntold = -7;
 
 class FirmwareThread : public QThread {
     Q_OBJECT
@@ -45,6 +48,14 @@ public:
     [[nodiscard]] QString path() const { return m_path; }
     [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
     [[nodiscard]] unsigned char flashNumber() const { return m_flashNumber; }
+    // After a run: the line that logs `result`, naming the board the update went to by the number
+    // it has now, with its serial number and model (FirmwarePage::ResultLogLine).
+    [[nodiscard]] QString ResultLine(int result) const;
+    // After a run refused with kFirmwareBoardsUntold: the sentence that names both boards.
+    [[nodiscard]] QString RefusalText() const;
+    // After a run: the index of the board the update went to now (the index it was sent at when
+    // the board is no longer listed).
+    [[nodiscard]] int BoardNumberNow() const;
 
     static constexpr unsigned kBusyStepMs = 10;
 
@@ -63,6 +74,8 @@ private:
     qint64 m_checkedSize = -1;
     QByteArray m_checkedProduct;
     std::optional<RequestBasis> m_basis;
+    // The index the image was sent to, or the page's when it went nowhere.
+    int m_sentAt = 0;
 };
 
 class FirmwareUpdateProgressThread : public QThread {

@@ -24,6 +24,7 @@
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageFrame.h"
+#include "RequestBasis.h"
 #include "SmartInfoWindow.h"
 #include "SystemInfoWindow.h"
 #include "VXRaidAPI.h"
@@ -351,6 +352,11 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
     m_treeItems = detailtree::AddTreeItems(m_tree, m_treeNodes);
     QTreeWidgetItem* wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems, wantedKey);
     m_tree->expandAll();
+    // The board the user had chosen went: nothing is chosen until the user chooses again.
+    if (wantedKey.size() == kSelectedItemKeySize && Byte(wantedKey, 1) == kNoBoard && !m_treeItems.isEmpty()) {
+        showBoardGone();
+        return;
+    }
     // An item that is gone leaves the selection on its controller's item.
     if (wanted == nullptr && wantedKey.size() == kSelectedItemKeySize)
         wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems,
@@ -359,6 +365,25 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
         wanted = m_tree->topLevelItem(0);
     if (wanted != nullptr)
         m_tree->setCurrentItem(wanted);
+}
+
+void RaidDiskPage::showBoardGone()
+{
+    m_selectedKey = MakeKey(ITEM_CONTROLLER, kNoBoard, 127, 127, 127, 127);
+    m_programmaticSelection = true;
+    m_tree->setCurrentItem(nullptr);
+    m_tree->clearSelection();
+    m_programmaticSelection = false;
+    ClearDetailTable(m_table);
+    m_identifyButton->setEnabled(false);
+    m_table->insertRow(0);
+    auto* item = new QTableWidgetItem(BoardGoneText());
+    item->setForeground(QBrush(Qt::red));
+    item->setToolTip(BoardGoneText());
+    item->setFlags(Qt::NoItemFlags);
+    m_table->setItem(0, 0, item);
+    m_table->setSpan(0, 0, 1, 3);
+    hideDiskMap();
 }
 
 void RaidDiskPage::showNoController()
@@ -432,25 +457,26 @@ void RaidDiskPage::slotRefreshGUIData()
 {
     // The selection stays on its board: a rescan may list the board at another place, and a
     // configuration may take the selected volume or disk away.
-    uint32_t before[kMaxControllers] = {};
+    BoardIdentity before[kMaxControllers];
     const int beforeCount = m_controllerCount;
     for (int c = 0; c < kMaxControllers; ++c)
-        before[c] = m_blocks[c].controllerInfo.serialNumber;
+        before[c] = IdentityOfBlock(m_blocks[c]);
     copySnapshot();
-    uint32_t after[kMaxControllers] = {};
+    BoardIdentity after[kMaxControllers];
     for (int c = 0; c < kMaxControllers; ++c)
-        after[c] = m_blocks[c].controllerInfo.serialNumber;
+        after[c] = IdentityOfBlock(m_blocks[c]);
     int8_t previous[kMaxControllers];
-    PairControllersBySerial(before, beforeCount, after, m_controllerCount, previous);
+    PairBoards(before, beforeCount, after, m_controllerCount, previous);
     const uint8_t selected = Byte(m_selectedKey, 1);
     int place = -1;
     for (int c = 0; c < m_controllerCount && place < 0; ++c)
         if (previous[c] >= 0 && previous[c] == selected)
             place = c;
-    const bool known = selected < beforeCount && before[selected] != 0;
+    const bool known = selected < beforeCount;
     if (known && place < 0) {
-        // The board is gone: the first controller.
-        buildTree(QByteArray());
+        // The board is gone: nothing is chosen, and no other board is announced in its place.
+        m_selectedKey = MakeKey(ITEM_CONTROLLER, kNoBoard, 127, 127, 127, 127);
+        buildTree(QByteArray(m_selectedKey));
         return;
     }
     if (place >= 0)
@@ -461,7 +487,9 @@ void RaidDiskPage::slotRefreshGUIData()
 void RaidDiskPage::slotUpdateSelectedInfo(QByteArray currentItem)
 {
     QMutexLocker lock(&m_mutex);
-    if (currentItem.size() == kSelectedItemKeySize && currentItem != m_selectedKey)
+    if (currentItem.size() == kSelectedItemKeySize && Byte(currentItem, 1) == kNoBoard)
+        showBoardGone();
+    else if (currentItem.size() == kSelectedItemKeySize && currentItem != m_selectedKey)
         selectItemByKey(currentItem);
 }
 

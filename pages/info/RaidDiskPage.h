@@ -99,6 +99,8 @@ private:
     void buildTree(const QByteArray& wantedKey);
     void selectItemByKey(const QByteArray& key);
     void showNoController();
+    // The board the user had chosen is gone: nothing is selected, and the table says so.
+    void showBoardGone();
 
     // Information table and its caption button.
     void fillInfoTable(const QByteArray& key);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -322,9 +323,11 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
         // The toolkit's own status for a lost display.
         EXPECT_EQ(manager.exitCode(), 1);
     }
-    const QString result = QStringLiteral("Firmware update of controller 1: Update the firmware successfully!");
+    // The board by its number, serial number and model.
+    const QRegularExpression result(
+        QStringLiteral("Firmware update of controller 1 \\(serial [0-9]+, model [^)]+\\): Update the firmware successfully!"));
     if (!c.stderrGone) {
-        EXPECT_TRUE(err.contains(result.toUtf8())) << err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(err).contains(result)) << err.toStdString();
     }
     const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
     ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();

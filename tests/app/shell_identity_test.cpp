@@ -23,6 +23,10 @@ struct IdentityCase {
     std::vector<std::vector<EventKey>> events;
     // The controllers' serials in slot order at the end.
     std::vector<uint32_t> serials;
+    // Made to the demo before the start (none: the demo as it is).
+    std::function<void(sim::Scenario&)> setUp = nullptr;
+    // The tag of each slot's first volume at the end (none: not looked at).
+    std::vector<std::string> tags = {};
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* os)
@@ -47,9 +51,63 @@ void Require(bool ok, const std::string& error)
     ASSERT_TRUE(ok) << error;
 }
 
+constexpr const char* kFirstTag = "KRC20261201093015A01";
+constexpr const char* kSecondTag = "KRC20261202141122B01";
+
+void SecondWithoutSerial(sim::Scenario& s)
+{
+    s.controllers[1].serial = 0;
+}
+
+// The second board reports the serial number and product of the first.
+void Twins(sim::Scenario& s)
+{
+    s.controllers[1].serial = s.controllers[0].serial;
+    s.controllers[1].product = s.controllers[0].product;
+}
+
+void PullAndInsertOnAnEarlierDrive(sim::Scenario& s, int board, int port, bool insert)
+{
+    std::string e;
+    if (!insert) {
+        Require(sim::PullDisk(s, board, port, &e), e);
+        return;
+    }
+    Require(sim::InsertDisk(s, board, port, nullptr, &e), e);
+}
+
 // Demo: controller 0 (RAID 5 and its spare) on drives 1 and 2, controller 1 (RAID 1, free disk
 // on port 2) on drives 3 and 4.
 const IdentityCase kCases[] = {
+    {"BoardWithoutSerialKeepsItsPlace",
+     "the board without a serial number: its free disk pulled and inserted on an earlier drive",
+     {[](sim::Scenario& s) { PullAndInsertOnAnEarlierDrive(s, 1, 2, false); },
+      [](sim::Scenario& s) {
+          PullAndInsertOnAnEarlierDrive(s, 1, 2, true);
+          ASSERT_EQ(s.drives[0].controller, 1);
+      }},
+     {{{23, 0, 0, 0}, {18, 1, 0, 2}}, {{23, 0, 0, 0}, {17, 1, 0, 2}}},
+     {kFirst, 0},
+     SecondWithoutSerial,
+     {kFirstTag, kSecondTag}},
+    {"BoardWithoutSerialFoundFirst", "the board without a serial number found before the other",
+     {[](sim::Scenario& s) {
+          s.drives[0] = s.drives[3];
+          s.drives[3] = sim::HostDrive();
+      }},
+     {{{23, 0, 0, 0}}},
+     {kFirst, 0},
+     SecondWithoutSerial,
+     {kFirstTag, kSecondTag}},
+    {"TwinsFoundInTheOtherOrder", "twins: the first one's drive moves behind the second's",
+     {[](sim::Scenario& s) {
+          s.drives[4] = s.drives[1];
+          s.drives[1] = sim::HostDrive();
+      }},
+     {{{23, 0, 0, 0}}},
+     {kFirst, kFirst},
+     Twins,
+     {kFirstTag, kSecondTag}},
     {"DiskOfTheSecondBoardComesBackOnAnEarlierDrive", "free disk of the second board pulled and inserted on the first free drive",
      {[](sim::Scenario& s) {
           std::string e;
@@ -99,7 +157,10 @@ protected:
 TEST_P(ShellIdentity, EventsFollowTheBoard)
 {
     const IdentityCase& c = GetParam();
-    StartEmulator(DemoWithDriveZeroFree());
+    sim::Scenario start = DemoWithDriveZeroFree();
+    if (c.setUp)
+        c.setUp(start);
+    StartEmulator(start);
     VXRaidMgrDlg window(nullptr);
     auto monitor = MakeMonitor();
     QSignalSpy state(monitor.get(), &StateMonitorThread::controllerStateChanged);
@@ -142,6 +203,15 @@ TEST_P(ShellIdentity, EventsFollowTheBoard)
     for (int i = 0; i < ControllerCount(); ++i)
         serials.push_back(uint32_t{window.snapshotBlock(i).controllerInfo.serialNumber});
     EXPECT_EQ(serials, c.serials);
+    if (!c.tags.empty()) {
+        std::vector<std::string> tags;
+        for (int i = 0; i < ControllerCount(); ++i) {
+            const RAID_PORT& volume = window.snapshotBlock(i).controllerInfo.volumes[0];
+            tags.emplace_back(volume.tag, strnlen(volume.tag, sizeof(volume.tag)));
+        }
+        EXPECT_EQ(tags, c.tags);
+    }
+
     // The hardware-monitor records went with their boards: no alarm for a board that kept its own.
     for (const EVENT_LOG_ENTRY& entry : LoggedEvents())
         EXPECT_LT(int{entry.code}, kEventVoltageAlarm);

@@ -30,6 +30,9 @@ struct WorldChange {
     sim::Change apply;
     // The model scans everything again after the change (the monitor's rescan before the send).
     bool rescan = false;
+    // Every drive number moves: the one the board was recorded at leads to another disk, but a
+    // board found through more than one drive still answers on one of the others.
+    bool drivesMove = false;
 };
 
 inline sim::HostDrive PlainDisk(const std::string& model, const std::string& serial)
@@ -140,7 +143,7 @@ inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
     // away (a USB stick) moves every later disk one number down. Without a scan since, the number
     // the board was recorded at leads to another disk.
     changes.push_back({"the controller's drive number moved, no scan since: an earlier disk went away",
-                       EarlierDiskGone()});
+                       EarlierDiskGone(), false, true});
     // The board cannot be reached through the drive it was recorded at: nothing can be sent, and
     // nothing may be told as a send gone wrong.
     changes.push_back({"the controller's drives no longer open",

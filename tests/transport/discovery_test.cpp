@@ -2,9 +2,11 @@
 // ids, a fifth controller) and the change detection of the monitoring cycle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "discovery_fixture.h"
 
@@ -271,24 +273,102 @@ TEST_F(Discovery, BoardsKeepTheirSlotsAcrossRescans)
     EXPECT_EQ(uint32_t{records_[1].serialNumber}, 0u);
 }
 
-TEST(PairBySerial, OneToOneInOrderAndNeverByZero)
+// A board record for pairing: `serial`, the disks (serial numbers) on its first ports and one
+// volume named `volume` (none when empty).
+KRC5X_CONTROLLER_INFO PairedBoard(uint32_t serial, std::vector<std::string> disks = {}, const char* volume = "")
 {
-    const uint32_t before[] = {7, 0, 9, 7};
-    const uint32_t after[] = {9, 7, 0, 5};
+    KRC5X_CONTROLLER_INFO info{};
+    info.marker = kControllerMarker;
+    info.serialNumber = serial;
+    for (size_t p = 0; p < disks.size() && p < kControllerPorts; ++p) {
+        info.disks[p].portState = kPortStateFree;
+        std::snprintf(info.disks[p].model, sizeof(info.disks[p].model), "%s", "Disk model");
+        std::snprintf(info.disks[p].serial, sizeof(info.disks[p].serial), "%s", disks[p].c_str());
+    }
+    if (volume[0] != 0) {
+        info.volumes[0].inUse = kVolumeInUse;
+        std::snprintf(info.volumes[0].name, sizeof(info.volumes[0].name), "%s", volume);
+        std::snprintf(info.volumes[0].tag, sizeof(info.volumes[0].tag), "%s", "TAG");
+    }
+    return info;
+}
+
+TEST(PairControllers, BoardsPairByWhatTheyAre)
+{
+    struct Case {
+        const char* name;
+        std::vector<KRC5X_CONTROLLER_INFO> before;
+        std::vector<KRC5X_CONTROLLER_INFO> after;
+        std::vector<int> previous;
+    };
+    const Case cases[] = {
+        {"serials pair one to one in order; a record never read pairs with nothing",
+         {PairedBoard(7), PairedBoard(0), PairedBoard(9), PairedBoard(7)},
+         {PairedBoard(9), PairedBoard(7), PairedBoard(0), PairedBoard(5)},
+         {2, 0, -1, -1}},
+        {"one serial twice", {PairedBoard(7), PairedBoard(0), PairedBoard(9), PairedBoard(7)},
+         {PairedBoard(7), PairedBoard(7)}, {0, 3}},
+        {"a board without a serial number found after a disk of another board went",
+         {PairedBoard(7, {"A1", "A2"}), PairedBoard(0, {"C1", "C2"})},
+         {PairedBoard(0, {"C1", "C2"}), PairedBoard(7, {"A2"})}, {1, 0}},
+        {"a board without a serial number that lost a disk, beside another one",
+         {PairedBoard(0, {"D1"}), PairedBoard(0, {"C1", "C2"})},
+         {PairedBoard(0, {"C2"}), PairedBoard(0, {"D1"})}, {1, 0}},
+        {"a board without a serial number whose disks are all others is another board",
+         {PairedBoard(0, {"C1"})}, {PairedBoard(0, {"E1"})}, {-1}},
+        {"twins found in the other order, told by their volumes",
+         {PairedBoard(5, {}, "Volume 1"), PairedBoard(5, {}, "Volume C")},
+         {PairedBoard(5, {}, "Volume C"), PairedBoard(5, {}, "Volume 1")}, {1, 0}},
+        {"twins found in the other order, told by their disks",
+         {PairedBoard(5, {"T1", "T2"}), PairedBoard(5, {"U1"})},
+         {PairedBoard(5, {"U1", "U2"}), PairedBoard(5, {"T2"})}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int8_t previous[kMaxControllers];
+        PairControllers(c.before.data(), static_cast<int>(c.before.size()), c.after.data(),
+                        static_cast<int>(c.after.size()), previous);
+        for (int i = 0; i < kMaxControllers; ++i)
+            EXPECT_EQ(previous[i], i < static_cast<int>(c.previous.size()) ? c.previous[i] : -1) << i;
+    }
+    const KRC5X_CONTROLLER_INFO some[kMaxControllers] = {PairedBoard(9), PairedBoard(7)};
     int8_t previous[kMaxControllers];
-    PairControllersBySerial(before, 4, after, 4, previous);
-    EXPECT_EQ(previous[0], 2);
-    EXPECT_EQ(previous[1], 0);
-    EXPECT_EQ(previous[2], -1);  // an unread serial pairs with nothing
-    EXPECT_EQ(previous[3], -1);
-    const uint32_t twice[] = {7, 7};
-    PairControllersBySerial(before, 4, twice, 2, previous);
-    EXPECT_EQ(previous[0], 0);
-    EXPECT_EQ(previous[1], 3);
-    EXPECT_EQ(previous[2], -1);
-    PairControllersBySerial(nullptr, 4, after, 9, previous);  // counts are clamped
+    PairControllers(nullptr, 4, some, 9, previous);  // counts are clamped
     for (int8_t p : previous)
         EXPECT_EQ(p, -1);
+}
+
+// Where a board is listed now, and which boards nothing sets apart.
+TEST(PairControllers, FindBoardTellsTwinsApartOrSaysItCannot)
+{
+    struct Case {
+        const char* name;
+        KRC5X_CONTROLLER_INFO board;
+        std::vector<KRC5X_CONTROLLER_INFO> now;
+        int found;
+        int untoldOfFirst;  // UntoldTwin of the list's first board
+    };
+    const Case cases[] = {
+        {"a serial listed once, whatever its disks", PairedBoard(7, {"A1"}), {PairedBoard(9), PairedBoard(7, {"X"})},
+         1, -1},
+        {"serial 0 through its remaining disk", PairedBoard(0, {"C1", "C2"}),
+         {PairedBoard(0, {"D1"}), PairedBoard(0, {"C2"})}, 1, -1},
+        {"serial 0 with none of its disks left", PairedBoard(0, {"C1"}), {PairedBoard(0, {"D1"})}, kBoardGone, -1},
+        {"twins told apart by their volumes", PairedBoard(5, {}, "Volume C"),
+         {PairedBoard(5, {}, "Volume 1"), PairedBoard(5, {}, "Volume C")}, 1, -1},
+        {"twins that show the same", PairedBoard(5, {"T1"}), {PairedBoard(5, {"T1"}), PairedBoard(5, {"T1"})},
+         kBoardUntold, 1},
+        {"twins that show nothing", PairedBoard(5), {PairedBoard(5), PairedBoard(5)}, kBoardUntold, 1},
+        {"gone", PairedBoard(5), {PairedBoard(6)}, kBoardGone, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BoardIdentity> now;
+        for (const KRC5X_CONTROLLER_INFO& info : c.now)
+            now.push_back(IdentityOf(info, nullptr));
+        EXPECT_EQ(FindBoard(IdentityOf(c.board, nullptr), now.data(), static_cast<int>(now.size())), c.found);
+        EXPECT_EQ(UntoldTwin(now.data(), static_cast<int>(now.size()), 0), c.untoldOfFirst);
+    }
 }
 
 // ---- Change detection ---------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
 #include "DetailTree.h"
+#include "FirmwarePage.h"
 #include "ProgressMessage.h"
 #include "RaidDiskPage.h"
 #include "RequestBasis.h"
@@ -173,6 +174,46 @@ protected:
         EXPECT_EQ(adv->tickedVolumeCount(), 0);
     }
 
+    // The board the user had chosen went: nothing is chosen, every page says so, and neither
+    // configuration page nor the firmware page sends anything, through monitor cycles too; then
+    // the user chooses Controller 1 in the tree.
+    void ExpectBoardGone()
+    {
+        ConfigurationPage* basic = window->configurationPage();
+        ConfigurationAdvPage* adv = window->configurationAdvPage();
+        FirmwarePage* firmware = window->firmwarePage();
+        const std::vector<std::string> before[2] = {VolumesOf(0), VolumesOf(1)};
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            EXPECT_EQ(static_cast<uint8_t>(window->raidDiskPage()->selectedItemKey().at(1)), kNoBoard);
+            EXPECT_TRUE(window->raidDiskPage()->tree()->selectedItems().isEmpty());
+            EXPECT_EQ(basic->controllerCaption()->text(), BoardGoneText());
+            EXPECT_EQ(adv->controllerText()->text(), BoardGoneText());
+            EXPECT_EQ(firmware->captionLabel()->text(), BoardGoneText());
+            boxes.boxes.clear();
+            boxes.answers = {QMessageBox::Yes};
+            basic->levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
+            basic->slotConfigureRaid();
+            adv->deleteRadio()->setChecked(true);
+            adv->deleteCheckBox(0)->setChecked(true);
+            adv->slotConfigureRaid();
+            firmware->slotUpdate();
+            ASSERT_EQ(boxes.boxes.size(), 3u);
+            for (const auto& box : boxes.boxes)
+                EXPECT_EQ(box.text, BoardGoneText());
+            EXPECT_FALSE(basic->worker().isRunning());
+            EXPECT_FALSE(adv->worker().isRunning());
+            ASSERT_TRUE(window->monitor().RunCycle());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(VolumesOf(0), before[0]);
+        EXPECT_EQ(VolumesOf(1), before[1]);
+        ASSERT_TRUE(Click(detailtree::MakeKey(detailtree::ITEM_CONTROLLER, 0, 127, 127, 127, 127)));
+        EXPECT_NE(basic->controllerCaption()->text(), BoardGoneText());
+        EXPECT_NE(firmware->captionLabel()->text(), BoardGoneText());
+        boxes.boxes.clear();
+    }
+
     // The volumes of the emulator's board `c`, one text each.
     std::vector<std::string> VolumesOf(int c) const
     {
@@ -236,8 +277,9 @@ TEST_F(BoardFollowing, EveryConfigurationOfTheSecondControllerLeavesThePagesOnIt
 
 // A rescan while a delete question for Controller 3 is open. When the first board goes, the pages
 // follow Controller 3 to its new place (not to the board that is first now); when Controller 3
-// itself goes, they move to the first controller, and the answer sends nothing and says so.
-// Either way nothing reaches a board the question was not about.
+// itself goes, the answer sends nothing and says so, nothing is chosen and every page says the
+// board is gone and sends nothing, until the user chooses a board in the tree. Either way nothing
+// reaches a board the question was not about.
 TEST_F(BoardFollowing, ARescanDuringADeleteQuestionLeavesItsAnswerOnItsBoard)
 {
     const struct {
@@ -296,11 +338,46 @@ TEST_F(BoardFollowing, ARescanDuringADeleteQuestionLeavesItsAnswerOnItsBoard)
             EXPECT_EQ(VolumesOf(0), before[0]) << "no other board is reached";
             EXPECT_EQ(VolumesOf(1), before[1]) << "no other board is reached";
             EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+            if (c.mustRefuse) {
+                ASSERT_NO_FATAL_FAILURE(ExpectBoardGone());
+            }
             ExpectPagesOn(c.pagesOn);
             window.reset();
             ShellTest::TearDown();
             ShellTest::SetUp();
         }
+    }
+}
+
+// While a delete question for Controller 2 is open, its free disk, the drive the board was found
+// through last, is pulled, and no cycle comes before the send: the board is still reached through
+// its volume's drive, and the request goes to it there (and to no other board).
+TEST_F(BoardFollowing, ARequestReachesItsBoardThroughAnotherOfItsDrives)
+{
+    for (const Request r : {Request::BasicDeleteAll, Request::AdvancedDelete}) {
+        SCOPED_TRACE(Name(r));
+        ASSERT_NO_FATAL_FAILURE(Open(false));
+        const std::vector<std::string> first = VolumesOf(0);
+        ASSERT_EQ(VolumesOf(1).size(), 1u);
+        boxes.boxes.clear();
+        boxes.whileAsking = [&](const PageDialogsRecorder::Box&) {
+            std::string error;
+            ASSERT_TRUE(sim::ApplyChange(*emulator_, [](sim::Scenario& s, std::string* e) {
+                return sim::PullDisk(s, 1, 2, e);
+            }, &error)) << error;
+        };
+        QSignalSpy verdict(window.get(), &VXRaidMgrDlg::closeProgressMessage);
+        ASSERT_NO_FATAL_FAILURE(Apply(r));
+        boxes.whileAsking = nullptr;
+        for (const auto& box : boxes.boxes)
+            EXPECT_NE(box.text, ControllersChangedText());
+        ASSERT_NO_FATAL_FAILURE(UntilVerdict(verdict));
+        EXPECT_TRUE(VolumesOf(1).empty());
+        EXPECT_EQ(VolumesOf(0), first) << "no other board is reached";
+        ExpectPagesOn(kSecondBoard);
+        window.reset();
+        ShellTest::TearDown();
+        ShellTest::SetUp();
     }
 }
 

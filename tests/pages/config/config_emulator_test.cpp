@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QReadLocker>
 #include <QWriteLocker>
 
 #include <condition_variable>
@@ -216,6 +217,16 @@ TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
             bool refused = false;
             const std::vector<std::string> before = Send(r, change, &refused);
             ASSERT_FALSE(HasFatalFailure());
+            if (change.drivesMove && Creates(r)) {
+                // The board of the three free disks is still reached through another of them,
+                // checked there: the request goes to it, and to nothing else.
+                EXPECT_FALSE(refused);
+                const std::vector<std::string> after = VolumesOf(emulator_->GetScenario());
+                EXPECT_EQ(VolumesOn(after, 1), VolumesOn(before, 1));
+                EXPECT_EQ(VolumesOn(after, 0).size(), 1u);
+                CloseWindow();
+                continue;
+            }
             EXPECT_TRUE(refused) << "the user is told that nothing was sent";
             EXPECT_EQ(VolumesOf(emulator_->GetScenario()), before) << "nothing reached a controller";
             for (const auto& box : boxes.boxes)
@@ -654,7 +665,14 @@ TEST_F(ConfigEmulator, ATerminationAfterYesOnDeleteAllWaitsForTheRequestAndLogsI
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).empty());
-    const std::string line = "Configuration request of controller 1 (delete all volumes): sent to the controller";
+    // The board by its number now, its serial number and model.
+    const CONTROLLER_BLOCK first = [] {
+        QReadLocker lock(&snapshotLock);
+        return g_VXRaidAPI.controllerBlocks[0];
+    }();
+    const std::string line = "Configuration request of " +
+                             BoardName(0, first.controllerInfo.serialNumber, first.properties.product).toStdString() +
+                             " (delete all volumes): sent to the controller";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     QFile log(g_VXRaidAPI.EventLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

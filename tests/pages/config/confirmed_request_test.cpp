@@ -471,6 +471,60 @@ TEST_F(ConfirmedRequest, OnlyAChangeOfWhatTheRequestIsMadeOfRefusesIt)
     }
 }
 
+// During the question another board comes before the page's board, so the board has another
+// number when Yes is answered: the request goes to it there. A board that reports the same serial
+// number and product (a twin) is told apart by its disks; one that shows just what the page's
+// board shows cannot be, and nothing goes to either, for that reason.
+TEST_F(ConfirmedRequest, ABoardThatOnlyChangedItsNumberGetsTheRequest)
+{
+    CONTROLLER_BLOCK other = Second();
+    CONTROLLER_BLOCK twin = Second();
+    twin.controllerInfo.serialNumber = First().controllerInfo.serialNumber;
+    const CONTROLLER_BLOCK same = First();
+    struct Row {
+        const char* name;
+        const CONTROLLER_BLOCK* before;  // listed before the page's board during the question
+        int sentTo;                      // -1: refused as boards nothing sets apart
+    };
+    const Row rows[] = {
+        {"another board listed before it", &other, 1},
+        {"a twin with other disks listed before it", &twin, 1},
+        {"a twin that shows the same listed before it", &same, -1},
+    };
+    const Question questions[] = {Question::BasicCreate, Question::BasicDeleteAll, Question::AdvancedCreate,
+                                  Question::AdvancedDelete};
+    for (const Question q : questions) {
+        const Sent expected = SentUnchanged(q, First());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(Name(q)) + ": " + row.name);
+            NextCase();
+            boxes_.whileAsking = [&](const PageDialogsRecorder::Box& box) {
+                if (box.buttons != (QMessageBox::Yes | QMessageBox::No))
+                    return;
+                const CONTROLLER_BLOCK blocks[2] = {*row.before, First()};
+                Publish(2, blocks);
+                if (basic_)
+                    basic_->slotRefreshGUIData();
+                if (advanced_)
+                    advanced_->slotRefreshGUIData();
+            };
+            Run(q, First());
+            boxes_.whileAsking = nullptr;
+            if (row.sentTo >= 0) {
+                ASSERT_NO_FATAL_FAILURE(ExpectSentAs(expected, row.sentTo));
+            } else {
+                EXPECT_TRUE(sent_.empty());
+                ASSERT_FALSE(boxes_.boxes.empty());
+                EXPECT_EQ(boxes_.boxes.back().text,
+                          UntoldBoardsText(0, 1, First().controllerInfo.serialNumber, First().properties.product));
+            }
+            basic_.reset();
+            advanced_.reset();
+            g_VXRaidAPI.SetConfiguring(false);
+        }
+    }
+}
+
 // The question is answered while the monitor holds the device for a poll or a rescan, and that
 // poll publishes a changed state before it gives the device back: the worker, once it holds the
 // device, checks the request against that state. The request goes out unchanged to the board it

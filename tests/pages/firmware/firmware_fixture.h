@@ -135,6 +135,15 @@ protected:
         g_VXRaidAPI.SetDeviceBusy(false);
     }
 
+    // The whole event log as it is on disk.
+    static QString ReadEventLogText()
+    {
+        QFile file(g_VXRaidAPI.EventLogPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    }
+
     size_t Erases(int controller) const
     {
         return sim::FlashEraseLog(emulator_->GetScenario().controllers[controller]).size();

@@ -518,8 +518,8 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
             EXPECT_EQ(Erases(0), erasesBefore[0]);
             EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
             EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Warning);
-            // The page shows the controller as the poll left it.
-            const CONTROLLER_BLOCK now = ModelBlock(0);
+            // The page shows its board as the poll left it, at the place the poll lists it.
+            const CONTROLLER_BLOCK now = ModelBlock(page.controllerIndex());
             EXPECT_EQ(std::memcmp(&page.properties(), &now.properties, sizeof(CONTROLLER_PROPERTIES)), 0);
         }
         EXPECT_EQ(Erases(1), erasesBefore[1]);
@@ -597,6 +597,69 @@ TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
     EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
     ASSERT_FALSE(dialogs_.boxes.empty());
     EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+}
+
+// The update is confirmed for the second controller; before it is sent the first is unplugged, so
+// the board is controller 1 when the result is told: the result line names it by that number,
+// with its serial number and model, the page shows it there, and the next update goes to it.
+// Twins (one serial number and product) are told apart by their disks and volumes.
+TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
+{
+    struct Case {
+        const char* what;
+        bool twins;
+        bool verifyFails;
+        int code;
+    };
+    const Case cases[] = {
+        {"a flash that succeeds", false, false, kFirmwareOk},
+        {"a flash whose verify fails", false, true, kFirmwareVerifyFailed},
+        {"a flash of the second of two twins", true, false, kFirmwareOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetTransportState();
+        sim::Scenario world = sim::DefaultDemoScenario();
+        if (c.twins) {
+            world.controllers[1].serial = world.controllers[0].serial;
+            world.controllers[1].product = world.controllers[0].product;
+        }
+        StartEmulator(world);
+        if (c.verifyFails) {
+            sim::FlashFaults faults;
+            faults.verify = 1000;
+            SetFlashFaults(1, faults);
+        }
+        const QString path = WriteFile(QStringLiteral("second.bin"), ImageFor(1, 300));
+        const CONTROLLER_BLOCK second = ModelBlock(1);
+        const uint32_t serial = second.controllerInfo.serialNumber;
+        const QString model = QString::fromLatin1(second.properties.product).trimmed();
+        FirmwarePage page(&background_, 1, nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        ASSERT_EQ(updates.count(), 1);
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
+        ASSERT_EQ(sendtime::MonitorRescan(), 1);
+        g_VXRaidAPI.SetDeviceBusy(false);
+        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+        page.poller().wait();
+        page.worker().wait();
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_GT(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
+        EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
+        const QString board = QStringLiteral("controller 1 (serial %1, model %2)").arg(serial).arg(model);
+        EXPECT_EQ(page.worker().ResultLine(c.code), FirmwarePage::ResultLogLine(board, c.code));
+        const QString log = ReadEventLogText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("controller 2"))) << log.toStdString();
+        page.slotRefreshGUIData();
+        EXPECT_EQ(page.controllerIndex(), 0);
+        EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information"));
+    }
 }
 
 // Two boards of one model and firmware, the page on the first. Its drive goes and a rescan lists

@@ -183,7 +183,7 @@ protected:
         ProcessEvents();
         // The result is shown and logged either way.
         EXPECT_EQ(resultBoxes(), 1);
-        EXPECT_EQ(log.Lines(QStringLiteral("Firmware update of controller 1: ")), 1) << log.All();
+        EXPECT_EQ(log.Lines(QStringLiteral("Firmware update of controller 1 (serial ")), 1) << log.All();
         EXPECT_EQ(GetFirmwareProgress(), 100);
         if (termination) {
             // Ended with the result box still open: nobody is asked for anything.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "DiskChart.h"
+#include "RequestBasis.h"
 #include "info_page_fixture.h"
 
 namespace {
@@ -401,8 +402,9 @@ KRC5X_CONTROLLER_INFO Board(uint32_t serial, bool withVolume)
 }
 
 // After a configuration or a rescan the selection stays on its board, wherever the board is
-// listed now; on the board's controller item when the selected item went; on the first controller
-// only when the board itself went. The new selection is announced.
+// listed now; on the board's controller item when the selected item went. The new selection is
+// announced. When the board itself went, nothing is selected or announced (no other board takes
+// its place unasked) and the table says so, until the user chooses a board again.
 TEST_F(InfoPageTest, ARefreshKeepsTheSelectionOnItsBoard)
 {
     const KRC5X_CONTROLLER_INFO first = Board(0xA1, true);
@@ -422,7 +424,7 @@ TEST_F(InfoPageTest, ARefreshKeepsTheSelectionOnItsBoard)
         {"a free disk, a board added", K(5, 1, 127, 127, 127, 2), {first, second, Board(0xC3, true)},
          K(5, 1, 127, 127, 127, 2)},
         {"the selected board unplugged", K(2, 1, 0, 127, 127, 127), {Board(0xC3, false), first},
-         K(1, 0, 127, 127, 127, 127)},
+         K(1, kNoBoard, 127, 127, 127, 127)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +435,20 @@ TEST_F(InfoPageTest, ARefreshKeepsTheSelectionOnItsBoard)
         Publish(c.after);
         page.slotRefreshGUIData();
         EXPECT_EQ(Hex(page.selectedItemKey()), Hex(c.expected));
+        if (static_cast<uint8_t>(c.expected.at(1)) == kNoBoard) {
+            EXPECT_EQ(page.tree()->currentItem(), nullptr);
+            EXPECT_TRUE(page.tree()->selectedItems().isEmpty());
+            EXPECT_EQ(spy.count(), 0);
+            EXPECT_EQ(DumpTable(page.infoTable()).at(0).rfind(BoardGoneText().toStdString(), 0), 0u);
+            // Refreshes keep it so; the user's choice ends it.
+            page.slotRefreshGUIData();
+            EXPECT_EQ(page.tree()->currentItem(), nullptr);
+            EXPECT_EQ(spy.count(), 0);
+            ASSERT_TRUE(Click(K(1, 1, 127, 127, 127, 127)));
+            ASSERT_EQ(spy.count(), 1);
+            EXPECT_EQ(Hex(page.selectedItemKey()), Hex(K(1, 1, 127, 127, 127, 127)));
+            continue;
+        }
         ASSERT_NE(page.tree()->currentItem(), nullptr);
         EXPECT_EQ(Hex(page.tree()->currentItem()->data(0, Qt::UserRole).toByteArray()), Hex(c.expected));
         ASSERT_EQ(spy.count(), 1);
