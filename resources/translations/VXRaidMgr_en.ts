@@ -1138,6 +1138,10 @@ Please select another firmware file.</source>
 Do you want to continue it?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Another controller reports the serial number and model of this one, and nothing else tells them apart, so nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MailNoticeBox</name>
@@ -1414,6 +1418,18 @@ Do you want to reboot the system now?</source>
     <name>RequestBasis</name>
     <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The controller that was chosen is no longer present, so nothing is sent: please choose a controller.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

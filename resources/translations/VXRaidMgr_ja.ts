@@ -1152,6 +1152,10 @@ Do you want to continue it?</source>
         <translation>指定したファームウェアファイルの製品名がコントローラのファームウェアと一致しません。
 続行しますか?</translation>
     </message>
+    <message>
+        <source>Another controller reports the serial number and model of this one, and nothing else tells them apart, so nothing was sent.</source>
+        <translation>別のコントローラがこのコントローラと同じシリアル番号とモデルを報告しており、ほかに区別できるものがないため、何も送信していません。</translation>
+    </message>
 </context>
 <context>
     <name>MailNoticeBox</name>
@@ -1434,6 +1438,18 @@ Do you want to reboot the system now?</source>
     <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation>このページの表示後にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。</translation>
+    </message>
+    <message>
+        <source>The controller that was chosen is no longer present, so nothing is sent: please choose a controller.</source>
+        <translation>選択されていたコントローラはもう存在しないため、何も送信しません。コントローラを選択してください。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
+        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも要求を送信しません。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
+        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも何も送信していません。</translation>
     </message>
 </context>
 <context>

@@ -1152,6 +1152,10 @@ Do you want to continue it?</source>
         <translation>指定固件文件中的产品名称与控制器固件不匹配。
 是否继续？</translation>
     </message>
+    <message>
+        <source>Another controller reports the serial number and model of this one, and nothing else tells them apart, so nothing was sent.</source>
+        <translation>另一个控制器报告了与此控制器相同的序列号和型号，且没有其他可区分之处，因此未发送任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>MailNoticeBox</name>
@@ -1434,6 +1438,18 @@ Do you want to reboot the system now?</source>
     <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation>自显示此页面以来控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。</translation>
+    </message>
+    <message>
+        <source>The controller that was chosen is no longer present, so nothing is sent: please choose a controller.</source>
+        <translation>所选的控制器已不存在，因此不发送任何内容，请选择一个控制器。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
+        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此不会向其中任何一个发送请求。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
+        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此未向其中任何一个发送任何内容。</translation>
     </message>
 </context>
 <context>

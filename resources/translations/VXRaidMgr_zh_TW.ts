@@ -1152,6 +1152,10 @@ Do you want to continue it?</source>
         <translation>指定韌體檔案中的產品名稱與控制器韌體不符。
 是否繼續？</translation>
     </message>
+    <message>
+        <source>Another controller reports the serial number and model of this one, and nothing else tells them apart, so nothing was sent.</source>
+        <translation>另一個控制器回報了與此控制器相同的序號和型號，且沒有其他可區分之處，因此未傳送任何內容。</translation>
+    </message>
 </context>
 <context>
     <name>MailNoticeBox</name>
@@ -1434,6 +1438,18 @@ Do you want to reboot the system now?</source>
     <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation>自顯示此頁面以來控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。</translation>
+    </message>
+    <message>
+        <source>The controller that was chosen is no longer present, so nothing is sent: please choose a controller.</source>
+        <translation>所選的控制器已不存在，因此不傳送任何內容，請選擇一個控制器。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
+        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此不會向其中任何一個傳送要求。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
+        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此未向其中任何一個傳送任何內容。</translation>
     </message>
 </context>
 <context>
