@@ -139,6 +139,25 @@ protected:
         page.worker().wait();
     }
 
+    // Presses Update with `path` while the device is held, makes `change` and the monitor's rescan
+    // (which finds `*found` controllers), lets the device go and waits for the end of the update.
+    void FlashAcrossARescan(FirmwarePage& page, const QString& path, const sim::Change& change, int* found)
+    {
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        ASSERT_EQ(updates.count(), 1);
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, change, &error)) << error;
+        *found = sendtime::MonitorRescan();
+        g_VXRaidAPI.SetDeviceBusy(false);
+        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+        page.poller().wait();
+        page.worker().wait();
+    }
+
     void SetBankBytes(int controller, uint32_t bytes)
     {
         emulator_->ModifyScenario([&](sim::Scenario& s) {
@@ -580,20 +599,10 @@ TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
     const QString path = WriteFile(QStringLiteral("second.bin"), ImageFor(1, 300));
     const uint32_t serial = emulator_->GetScenario().controllers[1].serial;
     FirmwarePage page(&background_, 1, nullptr);
-    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-    dialogs_.boxes.clear();
-    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
-    page.pathEdit()->setText(path);
-    page.updateButton()->click();
-    ASSERT_EQ(updates.count(), 1);
-    std::string error;
-    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
-    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    int found = 0;
+    ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, sendtime::BoardUnplugged(0), &found));
+    ASSERT_EQ(found, 1);
     ASSERT_EQ(uint32_t{ModelBlock(0).controllerInfo.serialNumber}, serial);
-    g_VXRaidAPI.SetDeviceBusy(false);
-    ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
-    page.poller().wait();
-    page.worker().wait();
     const sim::Scenario after = emulator_->GetScenario();
     EXPECT_GT(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
     EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
@@ -666,20 +675,9 @@ TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
         const QString model = QString::fromLatin1(second.properties.product).trimmed();
         const int logBefore = ReadEventLogText().size();
         FirmwarePage page(&background_, 1, nullptr);
-        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-        dialogs_.boxes.clear();
-        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
-        page.pathEdit()->setText(path);
-        page.updateButton()->click();
-        ASSERT_EQ(updates.count(), 1);
-        std::string error;
-        ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change, &error)) << error;
-        const int found = sendtime::MonitorRescan();
+        int found = 0;
+        ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, c.change, &found));
         ASSERT_EQ(uint32_t{ModelBlock(c.numberNow - 1).controllerInfo.serialNumber}, serial);
-        g_VXRaidAPI.SetDeviceBusy(false);
-        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
-        page.poller().wait();
-        page.worker().wait();
         const sim::Scenario after = emulator_->GetScenario();
         for (size_t b = 0; b < after.controllers.size(); ++b)
             EXPECT_EQ(sim::FlashEraseLog(after.controllers[b]).empty(), b != 1) << "board " << b;
