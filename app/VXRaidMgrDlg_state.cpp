@@ -3,6 +3,7 @@
 #include <QReadLocker>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ProgressMessage.h"
@@ -342,10 +343,13 @@ void VXRaidMgrDlg::TellUntoldBoards()
         const CONTROLLER_BLOCK& block = m_controllerBlocks[i];
         const QString pair = QStringLiteral("%1 %2").arg(block.controllerInfo.serialNumber).arg(
             QString::fromLatin1(QByteArray(block.properties.product, sizeof(block.properties.product)).toHex()));
-        if (!m_untoldBoardsTold.contains(pair))
-            api.WriteEventLog(api.MessageEntry(
-                kRaidConfigurationModule,
-                UntoldBoardsNotice(i, twin, block.controllerInfo.serialNumber, block.properties.product), 1));
+        if (!m_untoldBoardsTold.contains(pair)) {
+            // On standard error and in the event log, as the scan's other notes on what it found.
+            const QString notice =
+                UntoldBoardsNotice(i, twin, block.controllerInfo.serialNumber, block.properties.product);
+            std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(notice));
+            api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, notice, 1));
+        }
         untold << pair;
     }
     m_untoldBoardsTold = untold;

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Rescans, ShellIdentity, ::testing::ValuesIn(kCases),
 // Two boards that nothing sets apart (a third board with the second's serial number, product,
 // disks and volume): told in the event log once, both named, when the window starts on them; not
 // on later cycles nor when they are only renumbered; not while a disk sets them apart; and again,
-// with the numbers they have then, when they are alike once more.
+// with the numbers they have then, when they are alike once more; each on standard error too.
 TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
 {
     sim::Scenario start = sim::DefaultDemoScenario();
@@ -246,6 +246,21 @@ TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
         const QByteArray bytes = product.toLatin1().leftJustified(32, '\0', true);
         return UntoldBoardsNotice(first, first + 1, serial, bytes.constData());
     };
+    // Standard error is captured until the end, on every path out of the test.
+    struct Capture {
+        Capture() { testing::internal::CaptureStderr(); }
+        ~Capture()
+        {
+            if (!taken)
+                (void)testing::internal::GetCapturedStderr();
+        }
+        std::string Take()
+        {
+            taken = true;
+            return testing::internal::GetCapturedStderr();
+        }
+        bool taken = false;
+    } capture;
     VXRaidMgrDlg window(nullptr);
     EXPECT_EQ(notices(), QStringList{notice(1)}) << "at the start";
     sim::Disk other = start.controllers[2].ports[2].disk;
@@ -283,6 +298,10 @@ TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
         }
         EXPECT_EQ(notices(), step.told);
     }
+    // Each told on standard error too.
+    const QString said = QString::fromStdString(capture.Take());
+    EXPECT_EQ(said.count(QStringLiteral("Quillon: ") + notice(1) + QLatin1Char('\n')), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("Quillon: ") + notice(0) + QLatin1Char('\n')), 1) << said.toStdString();
 }
 
 }  // namespace
