@@ -142,6 +142,8 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     api.SelectControllerVolume(&controller, &volume);
 
     api.ReadAllHwMonitors(m_controllerCount);
+    // Boards found at the start that nothing sets apart are told as those a rescan finds are.
+    TellUntoldBoards();
 
     LoadSkinImages();
     // The first paint needs the face, the page background and the normal look of the buttons

@@ -254,6 +254,9 @@ private:
     void ConnectCloseButtonToHide();
     bool MatchPendingCreate(const KRC5X_EVENTINFO& ev, uint8_t volume, bool matched[5], bool* success) const;
     void MarkPendingDelete(const KRC5X_EVENTINFO& ev);
+    // Tells in the event log, both named, each pair of the window's controllers that nothing sets
+    // apart and that was not among them when last told (at the start and after each rescan).
+    void TellUntoldBoards();
 
     SkinButton* m_miniButton = nullptr;
     SkinButton* m_closeButton = nullptr;
@@ -291,8 +294,8 @@ private:
     std::unique_ptr<CONTROLLER_BLOCK[]> m_previousBlocks;
     // The board the user had chosen went: nothing is chosen until the user chooses a board again.
     bool m_selectionGone = false;
-    // The notices of boards that nothing sets apart told for the controllers as last found: each
-    // is told once, again only when the controller set changes.
+    // The boards that nothing sets apart, as last told (serial number and product of each such
+    // pair): each pair is told once, again only after it was no longer among them.
     QStringList m_untoldBoardsTold;
     QPoint m_dragPressPoint;
     QPoint m_dragWindowOrigin;

@@ -3,6 +3,7 @@
 #include <QReadLocker>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ProgressMessage.h"
@@ -127,23 +128,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     if (rescan) {
         presentBoardChanges();
         api.SetControllerPresent(true);
-        // Boards that nothing sets apart: told once (both named), in the event log.
-        BoardIdentity boards[kMaxControllers];
-        for (int i = 0; i < m_controllerCount; ++i)
-            boards[i] = IdentityOfBlock(m_controllerBlocks[i]);
-        QStringList untold;
-        for (int i = 0; i < m_controllerCount; ++i) {
-            const int twin = UntoldTwin(boards, m_controllerCount, i);
-            if (twin > i)
-                untold << UntoldBoardsNotice(i, twin, m_controllerBlocks[i].controllerInfo.serialNumber,
-                                             m_controllerBlocks[i].properties.product);
-        }
-        if (untold != m_untoldBoardsTold) {
-            for (const QString& notice : untold)
-                if (!m_untoldBoardsTold.contains(notice))
-                    api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, notice, 1));
-            m_untoldBoardsTold = untold;
-        }
+        TellUntoldBoards();
         int8_t previous[kMaxControllers];
         PairControllerBlocks(m_previousBlocks.get(), previousCount, m_controllerBlocks.get(), m_controllerCount,
                              previous);
@@ -339,6 +324,35 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         ShowControllerEvent(kEventDiskLeftVolume, deleted.controller(i), deleted.volume(i), 0);
 
     emit InfoChanged();
+}
+
+void VXRaidMgrDlg::TellUntoldBoards()
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    const int count = std::clamp(m_controllerCount, 0, kMaxControllers);
+    BoardIdentity boards[kMaxControllers];
+    for (int i = 0; i < count; ++i)
+        boards[i] = IdentityOfBlock(m_controllerBlocks[i]);
+    // A pair is known by the serial number and product both report, not by the numbers it has
+    // now: a pair that was only renumbered is not told again.
+    QStringList untold;
+    for (int i = 0; i < count; ++i) {
+        const int twin = UntoldTwin(boards, count, i);
+        if (twin <= i)
+            continue;
+        const CONTROLLER_BLOCK& block = m_controllerBlocks[i];
+        const QString pair = QStringLiteral("%1 %2").arg(block.controllerInfo.serialNumber).arg(
+            QString::fromLatin1(QByteArray(block.properties.product, sizeof(block.properties.product)).toHex()));
+        if (!m_untoldBoardsTold.contains(pair)) {
+            // On standard error and in the event log, as the scan's other notes on what it found.
+            const QString notice =
+                UntoldBoardsNotice(i, twin, block.controllerInfo.serialNumber, block.properties.product);
+            std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(notice));
+            api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, notice, 1));
+        }
+        untold << pair;
+    }
+    m_untoldBoardsTold = untold;
 }
 
 bool VXRaidMgrDlg::MatchPendingCreate(const KRC5X_EVENTINFO& ev, uint8_t v, bool matched[5], bool* success) const

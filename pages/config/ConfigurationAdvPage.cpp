@@ -282,7 +282,7 @@ void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, in
     for (int i = 0; i < count; ++i)
         if (levels[i] < kLevels)
             levelRadios[levels[i]]->show();
-    if (!g_VXRaidAPI.IsControllerPresent())
+    if (!showsBoard())
         return;
     const int f = CVXRaidAPI::GetFreePorts(&block(nController));
     bool kept = false;
@@ -316,10 +316,10 @@ void ConfigurationAdvPage::fillDeleteCheckBoxes(unsigned char nController)
         box->hide();
     }
     nTickedVolumes = 0;
-    if (!g_VXRaidAPI.IsControllerPresent()) {
-        noRaidLabel->show();
+    // While the chosen board is gone the list is of no board: not even "none".
+    noRaidLabel->setVisible(!boardGone);
+    if (!showsBoard())
         return;
-    }
     VOLUME_LIST volumes{};
     const int n = std::clamp(CVXRaidAPI::GetVolumes(&info(nController), &volumes), 0, kSlots);
     if (n == 0) {
@@ -416,7 +416,7 @@ void ConfigurationAdvPage::slotSelectRaidType(bool bChecked)
     selection.restart(-1);
     sliderChartId = -1;
     passwordEdit->clear();
-    if (g_VXRaidAPI.IsControllerPresent()) {
+    if (showsBoard()) {
         for (int i = 0; i < kLevels; ++i) {
             if (!levelRadios[i]->isEnabled() || !levelRadios[i]->isChecked())
                 continue;
@@ -450,7 +450,9 @@ void ConfigurationAdvPage::slotUpdateSelectedInfo(QByteArray currentItem)
         return;
     const auto c = static_cast<unsigned char>(currentItem.at(1));
     if (c == kNoBoard) {
+        // Whichever board has the number now is not the one chosen: none of it is shown.
         boardGone = true;
+        showController(false);
         configparts::SetControllerCaption(controllerLabel, currentController, boardGone);
         return;
     }
@@ -478,6 +480,11 @@ void ConfigurationAdvPage::showController(bool offerCreation)
     sliderChartId = -1;
     refreshRaidView(true, currentController, -1, nullptr, 0);
     resetPasswordBox();
+}
+
+bool ConfigurationAdvPage::showsBoard() const
+{
+    return g_VXRaidAPI.IsControllerPresent() && !boardGone;
 }
 
 bool ConfigurationAdvPage::followBoard()
@@ -610,7 +617,7 @@ void ConfigurationAdvPage::paintMemberLines(const std::vector<int>& ports)
 void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nController, int level, const int* list,
                                             int n)
 {
-    const bool present = g_VXRaidAPI.IsControllerPresent();
+    const bool present = showsBoard();
     if (!present || existingMode || n == 0)
         resetDiskMap();
     if (!present)
@@ -685,7 +692,7 @@ void ConfigurationAdvPage::fillRaidTable(bool existingMode, unsigned char nContr
                                          const int* ticked, int nTicked)
 {
     configparts::ClearRaidTable(raidTable);
-    if (!g_VXRaidAPI.IsControllerPresent())
+    if (!showsBoard())
         return;
     if (!existingMode && (level == -1 || level != selection.level() || nTicked != 0))
         return;
@@ -918,7 +925,7 @@ void ConfigurationAdvPage::releaseSizeControls()
 void ConfigurationAdvPage::slotDeleteRaidSelectionChanged(bool /*bChecked*/)
 {
     nTickedVolumes = 0;
-    if (g_VXRaidAPI.IsControllerPresent()) {
+    if (showsBoard()) {
         if (lockingControls)
             return;
         for (int i = 0; i < kSlots; ++i)

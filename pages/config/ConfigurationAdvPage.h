@@ -146,6 +146,9 @@ private:
     // The page's board, followed to the place the new copy lists it at (PairBoards):
     // true when the page now shows another place, or another board (or none) took its place.
     bool followBoard();
+    // Whether the page shows a board's disks and volumes: a controller is present and the chosen
+    // board is not gone. Every part that shows or offers them asks this.
+    [[nodiscard]] bool showsBoard() const;
     // The controller at the page's place as after a new selection: nothing chosen; the mode
     // kept, or creation offered when offerCreation.
     void showController(bool offerCreation);

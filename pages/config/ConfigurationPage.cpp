@@ -192,7 +192,7 @@ void ConfigurationPage::updateLevelAvailability(unsigned char nController, int l
         if (levels[i] < kDeleteAll)
             levelRadios[levels[i]]->setVisible(true);
     levelRadios[kDeleteAll]->setVisible(true);
-    if (!g_VXRaidAPI.IsControllerPresent() || nController >= kMaxControllers)
+    if (!showsBoard() || nController >= kMaxControllers)
         return;
 
     const CONTROLLER_BLOCK& b = controllerBlocks[nController];
@@ -323,7 +323,7 @@ void ConfigurationPage::refreshRaidView(bool existingMode, unsigned char nContro
 {
     if (nController >= kMaxControllers)
         return;
-    if (g_VXRaidAPI.IsControllerPresent()) {
+    if (showsBoard()) {
         fillRaidTable(existingMode, nController, level, markAllDeleted);
         updateDiskCharts(existingMode, nController, level, markAllDeleted);
         return;
@@ -334,7 +334,7 @@ void ConfigurationPage::refreshRaidView(bool existingMode, unsigned char nContro
 
 void ConfigurationPage::slotSelectRaid(bool bChecked)
 {
-    if (!bChecked)
+    if (!bChecked || !showsBoard())
         return;
     passwordEdit->clear();
     const int level = selectedRaidLevel();
@@ -376,9 +376,9 @@ void ConfigurationPage::slotUpdateSelectedInfo(QByteArray currentItem)
         return;
     const auto c = static_cast<unsigned char>(currentItem.at(1));
     if (c == kNoBoard) {
+        // Whichever board has the number now is not the one chosen: none of it is shown.
         boardGone = true;
-        setButtonsEnabled(false);
-        setCaption();
+        showController();
         return;
     }
     if (c >= kMaxControllers || (c == currentController && !boardGone))
@@ -398,6 +398,11 @@ void ConfigurationPage::showController()
     setCaption();
     resetPassword();
     setButtonsEnabled(false);
+}
+
+bool ConfigurationPage::showsBoard() const
+{
+    return g_VXRaidAPI.IsControllerPresent() && !boardGone;
 }
 
 bool ConfigurationPage::followBoard()

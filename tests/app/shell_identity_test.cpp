@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "RequestBasis.h"
 #include "sim/state_changes.h"
 #include "shell_fixture.h"
 
@@ -220,5 +221,87 @@ TEST_P(ShellIdentity, EventsFollowTheBoard)
 
 INSTANTIATE_TEST_SUITE_P(Rescans, ShellIdentity, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<IdentityCase>& p) { return std::string(p.param.id); });
+
+// Two boards that nothing sets apart (a third board with the second's serial number, product,
+// disks and volume): told in the event log once, both named, when the window starts on them; not
+// on later cycles nor when they are only renumbered; not while a disk sets them apart; and again,
+// with the numbers they have then, when they are alike once more; each on standard error too.
+TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
+{
+    sim::Scenario start = sim::DefaultDemoScenario();
+    start.controllers.push_back(start.controllers[1]);
+    sim::SyncHostDrives(start, 2);
+    StartEmulator(start);
+    const uint32_t serial = start.controllers[1].serial;
+    const QString product = QString::fromStdString(start.controllers[1].product);
+    // The twins' notices in the log, in order.
+    auto notices = [] {
+        QStringList told;
+        for (const EVENT_LOG_ENTRY& e : LoggedEvents())
+            if (e.arg1.contains(QStringLiteral("nothing else tells them apart")))
+                told << e.arg1;
+        return told;
+    };
+    auto notice = [&](int first) {
+        const QByteArray bytes = product.toLatin1().leftJustified(32, '\0', true);
+        return UntoldBoardsNotice(first, first + 1, serial, bytes.constData());
+    };
+    // Standard error is captured until the end, on every path out of the test.
+    struct Capture {
+        Capture() { testing::internal::CaptureStderr(); }
+        ~Capture()
+        {
+            if (!taken)
+                (void)testing::internal::GetCapturedStderr();
+        }
+        std::string Take()
+        {
+            taken = true;
+            return testing::internal::GetCapturedStderr();
+        }
+        bool taken = false;
+    } capture;
+    VXRaidMgrDlg window(nullptr);
+    EXPECT_EQ(notices(), QStringList{notice(1)}) << "at the start";
+    sim::Disk other = start.controllers[2].ports[2].disk;
+    other.serial = "CV1K7C009999";
+    const struct {
+        const char* name;
+        sim::Change change;
+        QStringList told;  // the twins' notices in the log after it (by the index of the first)
+    } steps[] = {
+        {"quiet cycles", [](sim::Scenario&, std::string*) { return true; }, {notice(1)}},
+        {"the first board leaves, the twins are renumbered",
+         [](sim::Scenario& s, std::string*) {
+             for (sim::HostDrive& d : s.drives)
+                 if (d.controller == 0 && d.kind != sim::HostDriveKind::PlainDisk)
+                     d = sim::HostDrive();
+             return true;
+         },
+         {notice(1)}},
+        {"one twin's free disk replaced by another",
+         [other](sim::Scenario& s, std::string* e) {
+             return sim::PullDisk(s, 2, 2, e) && sim::InsertDisk(s, 2, 2, &other, e);
+         },
+         {notice(1)}},
+        {"and that disk pulled: alike again",
+         [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 2, 2, e); },
+         {notice(1), notice(0)}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, step.change, &error)) << error;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            ASSERT_TRUE(window.monitor().RunCycle());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(notices(), step.told);
+    }
+    // Each told on standard error too.
+    const QString said = QString::fromStdString(capture.Take());
+    EXPECT_EQ(said.count(QStringLiteral("Quillon: ") + notice(1) + QLatin1Char('\n')), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("Quillon: ") + notice(0) + QLatin1Char('\n')), 1) << said.toStdString();
+}
 
 }  // namespace

@@ -10,9 +10,13 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
+#include <string>
+
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
 #include "DetailTree.h"
+#include "DiskChart.h"
 #include "FirmwarePage.h"
 #include "ProgressMessage.h"
 #include "RaidDiskPage.h"
@@ -51,7 +55,7 @@ protected:
     // The demo world (for a create without Controller 2's RAID 1, so its three disks are free;
     // with a third board like the second one), the main window after its first cycle, and
     // controller `chosen` chosen in the tree as a click does.
-    void Open(bool freeDisksOnSecond, bool thirdBoard = false, uint8_t chosen = 1)
+    void Open(bool freeDisksOnSecond, bool thirdBoard = false, uint8_t chosen = 1, uint32_t thirdSerial = kThirdBoard)
     {
         sim::Scenario scenario = sim::DefaultDemoScenario();
         if (freeDisksOnSecond) {
@@ -61,7 +65,7 @@ protected:
         }
         if (thirdBoard) {
             sim::Controller third = scenario.controllers[1];
-            third.serial = kThirdBoard;
+            third.serial = thirdSerial;
             for (int p = 0; p < 3; ++p)
                 third.ports[p].disk.serial = "CV1K7C00000" + std::to_string(p + 1);
             third.volumes[0].tag = "KRC20261203101010C01";
@@ -190,6 +194,7 @@ protected:
             EXPECT_EQ(basic->controllerCaption()->text(), BoardGoneText());
             EXPECT_EQ(adv->controllerText()->text(), BoardGoneText());
             EXPECT_EQ(firmware->captionLabel()->text(), BoardGoneText());
+            ExpectNoBoardShown();
             boxes.boxes.clear();
             boxes.answers = {QMessageBox::Yes};
             basic->levelRadio(ConfigurationPage::kDeleteAll)->setChecked(true);
@@ -212,6 +217,30 @@ protected:
         EXPECT_NE(basic->controllerCaption()->text(), BoardGoneText());
         EXPECT_NE(firmware->captionLabel()->text(), BoardGoneText());
         boxes.boxes.clear();
+    }
+
+    // Neither configuration page shows or offers any board's disks or volumes (nor says "none").
+    void ExpectNoBoardShown() const
+    {
+        ConfigurationPage* basic = window->configurationPage();
+        ConfigurationAdvPage* adv = window->configurationAdvPage();
+        EXPECT_EQ(basic->table()->rowCount(), 0) << "basic page";
+        EXPECT_EQ(adv->table()->rowCount(), 0) << "advanced page";
+        for (int i = 0; basic->diskChart(i) != nullptr; ++i)
+            EXPECT_TRUE(basic->diskChart(i)->isHidden()) << "basic page, chart " << i;
+        for (int i = 0; adv->diskChart(i) != nullptr; ++i)
+            EXPECT_TRUE(adv->diskChart(i)->isHidden()) << "advanced page, chart " << i;
+        for (int i = 0; basic->levelRadio(i) != nullptr; ++i)
+            EXPECT_FALSE(basic->levelRadio(i)->isEnabled()) << "basic page, level " << i;
+        for (int i = 0; adv->levelRadio(i) != nullptr; ++i)
+            EXPECT_FALSE(adv->levelRadio(i)->isEnabled()) << "advanced page, level " << i;
+        for (int i = 0; adv->deleteCheckBox(i) != nullptr; ++i)
+            EXPECT_TRUE(adv->deleteCheckBox(i)->isHidden()) << "advanced page, volume " << i;
+        for (int i = 0; adv->diskCheckBox(i) != nullptr; ++i)
+            EXPECT_TRUE(adv->diskCheckBox(i)->isHidden()) << "advanced page, disk " << i;
+        EXPECT_TRUE(adv->noRaid()->isHidden());
+        EXPECT_FALSE(basic->applyPushButton()->isEnabled());
+        EXPECT_FALSE(adv->apply()->isEnabled());
     }
 
     // The volumes of the emulator's board `c`, one text each.
@@ -379,6 +408,72 @@ TEST_F(BoardFollowing, ARequestReachesItsBoardThroughAnotherOfItsDrives)
         ShellTest::TearDown();
         ShellTest::SetUp();
     }
+}
+
+// Controller 3 reports no serial number and is chosen on its volume. Through rescans in which
+// another board's disk or its own free disk goes and comes back, and the first board leaves so
+// that it is Controller 2, the selection and every page stay on it, it is never told as
+// unplugged or plugged in, and a DELETE ALL from the basic page reaches it and no other board.
+TEST_F(BoardFollowing, ABoardWithoutASerialNumberKeepsTheSelectionThroughRescans)
+{
+    using sim::Scenario;
+    const struct {
+        const char* name;
+        std::function<bool(Scenario&, std::string*)> change;
+        int unplugged;  // the controller events this change brings: boards unplugged, plugged in
+        int plugged;
+    } steps[] = {
+        {"the second board's free disk pulled", [](Scenario& s, std::string* e) { return sim::PullDisk(s, 1, 2, e); },
+         0, 0},
+        {"and inserted again", [](Scenario& s, std::string* e) { return sim::InsertDisk(s, 1, 2, nullptr, e); }, 0,
+         0},
+        {"its own free disk pulled", [](Scenario& s, std::string* e) { return sim::PullDisk(s, 2, 2, e); }, 0, 0},
+        {"and inserted again", [](Scenario& s, std::string* e) { return sim::InsertDisk(s, 2, 2, nullptr, e); }, 0,
+         0},
+        {"the first board leaves",
+         [](Scenario& s, std::string*) {
+             for (sim::HostDrive& d : s.drives)
+                 if (d.controller == 0 && d.kind != sim::HostDriveKind::PlainDisk)
+                     d = sim::HostDrive();
+             return true;
+         },
+         1, 0},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(false, true, 2, 0));
+    ASSERT_TRUE(Click(detailtree::MakeKey(detailtree::ITEM_RAID, 2, 0, 127, 127, 127)));
+    ASSERT_EQ(g_VXRaidAPI.nSelectedRaidPort, 0);
+    ExpectPagesOn(0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int unpluggedBefore = LoggedWithCode(kEventControllerUnplugged);
+        const int pluggedBefore = LoggedWithCode(kEventControllerPlugged);
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, step.change, &error)) << error;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            ASSERT_TRUE(window->monitor().RunCycle());
+            QCoreApplication::processEvents();
+        }
+        ExpectPagesOn(0);
+        EXPECT_EQ(g_VXRaidAPI.nSelectedRaidPort, 0) << "still on its volume";
+        EXPECT_EQ(LoggedWithCode(kEventControllerUnplugged) - unpluggedBefore, step.unplugged);
+        EXPECT_EQ(LoggedWithCode(kEventControllerPlugged) - pluggedBefore, step.plugged);
+        const QString caption = window->configurationPage()->controllerCaption()->text();
+        EXPECT_TRUE(window->firmwarePage()->captionLabel()->text().startsWith(caption + QStringLiteral(":")))
+            << window->firmwarePage()->captionLabel()->text().toStdString();
+    }
+    const std::vector<std::string> before[2] = {VolumesOf(0), VolumesOf(1)};
+    ASSERT_EQ(VolumesOf(2).size(), 1u);
+    QSignalSpy verdict(window.get(), &VXRaidMgrDlg::closeProgressMessage);
+    boxes.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Apply(Request::BasicDeleteAll));
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_NE(boxes.boxes.front().text.indexOf(QStringLiteral("To be deleted on Controller 2: \"Volume 1\"")), -1)
+        << boxes.boxes.front().text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(UntilVerdict(verdict));
+    EXPECT_TRUE(VolumesOf(2).empty());
+    EXPECT_EQ(VolumesOf(0), before[0]) << "no other board is reached";
+    EXPECT_EQ(VolumesOf(1), before[1]) << "no other board is reached";
+    ExpectPagesOn(0);
 }
 
 }  // namespace

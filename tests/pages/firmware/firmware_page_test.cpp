@@ -2,7 +2,9 @@
 // is flashed, and whole flashes through the page against the emulator, faults included.
 #include "firmware_fixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "RequestBasis.h"
@@ -133,6 +135,25 @@ protected:
         ASSERT_EQ(updates.count(), 1);
         ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
         ASSERT_EQ(updates.count(), 2);
+        page.poller().wait();
+        page.worker().wait();
+    }
+
+    // Presses Update with `path` while the device is held, makes `change` and the monitor's rescan
+    // (which finds `*found` controllers), lets the device go and waits for the end of the update.
+    void FlashAcrossARescan(FirmwarePage& page, const QString& path, const sim::Change& change, int* found)
+    {
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+        page.pathEdit()->setText(path);
+        page.updateButton()->click();
+        ASSERT_EQ(updates.count(), 1);
+        std::string error;
+        ASSERT_TRUE(sim::ApplyChange(*emulator_, change, &error)) << error;
+        *found = sendtime::MonitorRescan();
+        g_VXRaidAPI.SetDeviceBusy(false);
+        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
         page.poller().wait();
         page.worker().wait();
     }
@@ -578,20 +599,10 @@ TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
     const QString path = WriteFile(QStringLiteral("second.bin"), ImageFor(1, 300));
     const uint32_t serial = emulator_->GetScenario().controllers[1].serial;
     FirmwarePage page(&background_, 1, nullptr);
-    QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-    dialogs_.boxes.clear();
-    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
-    page.pathEdit()->setText(path);
-    page.updateButton()->click();
-    ASSERT_EQ(updates.count(), 1);
-    std::string error;
-    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
-    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    int found = 0;
+    ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, sendtime::BoardUnplugged(0), &found));
+    ASSERT_EQ(found, 1);
     ASSERT_EQ(uint32_t{ModelBlock(0).controllerInfo.serialNumber}, serial);
-    g_VXRaidAPI.SetDeviceBusy(false);
-    ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
-    page.poller().wait();
-    page.worker().wait();
     const sim::Scenario after = emulator_->GetScenario();
     EXPECT_GT(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
     EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
@@ -599,10 +610,30 @@ TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
     EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
 }
 
-// The update is confirmed for the second controller; before it is sent the first is unplugged, so
-// the board is controller 1 when the result is told: the result line names it by that number,
-// with its serial number and model, the page shows it there, and the next update goes to it.
-// Twins (one serial number and product) are told apart by their disks and volumes.
+// A third board of the second one's model with a serial number and disks of its own, whose drives
+// come in before every other drive (so every drive number moves).
+sim::Change BoardComesFirst()
+{
+    return [](sim::Scenario& s, std::string*) {
+        sim::Controller board = s.controllers[1];
+        board.serial = 0x00FACADE;
+        for (size_t p = 0; p < board.ports.size(); ++p)
+            board.ports[p].disk.serial = "CV1K7C00000" + std::to_string(p + 1);
+        for (sim::Volume& v : board.volumes)
+            v.tag = "KRC20261203101010C01";
+        s.controllers.push_back(board);
+        sim::SyncHostDrives(s, 2);
+        std::stable_partition(s.drives.begin(), s.drives.end(),
+                              [](const sim::HostDrive& d) { return d.kind != sim::HostDriveKind::Absent && d.controller == 2; });
+        return true;
+    };
+}
+
+// The update is confirmed for the second controller; before it is sent another board leaves or
+// comes: the result line names the flashed board by the number it has when the result is told,
+// with its serial number and model, the page shows it there, and the next update goes to it; no
+// other board is flashed. Twins (one serial number and product) are told apart by their disks and
+// volumes.
 TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
 {
     struct Case {
@@ -610,11 +641,19 @@ TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
         bool twins;
         bool verifyFails;
         int code;
+        sim::Change change = sendtime::BoardUnplugged(0);
+        int numberNow = 1;  // the flashed board's controller number when the result is told
+    };
+    const sim::Change leavesAndComes = [](sim::Scenario& s, std::string* e) {
+        return sendtime::BoardUnplugged(0)(s, e) && BoardComesFirst()(s, e);
     };
     const Case cases[] = {
         {"a flash that succeeds", false, false, kFirmwareOk},
         {"a flash whose verify fails", false, true, kFirmwareVerifyFailed},
         {"a flash of the second of two twins", true, false, kFirmwareOk},
+        {"a board comes", false, false, kFirmwareOk, BoardComesFirst(), 2},
+        {"a board comes, the verify fails", false, true, kFirmwareVerifyFailed, BoardComesFirst(), 2},
+        {"the first board leaves and another comes", false, false, kFirmwareOk, leavesAndComes, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -634,31 +673,27 @@ TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
         const CONTROLLER_BLOCK second = ModelBlock(1);
         const uint32_t serial = second.controllerInfo.serialNumber;
         const QString model = QString::fromLatin1(second.properties.product).trimmed();
+        const int logBefore = ReadEventLogText().size();
         FirmwarePage page(&background_, 1, nullptr);
-        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-        dialogs_.boxes.clear();
-        ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
-        page.pathEdit()->setText(path);
-        page.updateButton()->click();
-        ASSERT_EQ(updates.count(), 1);
-        std::string error;
-        ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
-        ASSERT_EQ(sendtime::MonitorRescan(), 1);
-        g_VXRaidAPI.SetDeviceBusy(false);
-        ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
-        page.poller().wait();
-        page.worker().wait();
+        int found = 0;
+        ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, c.change, &found));
+        ASSERT_EQ(uint32_t{ModelBlock(c.numberNow - 1).controllerInfo.serialNumber}, serial);
         const sim::Scenario after = emulator_->GetScenario();
-        EXPECT_GT(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
-        EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
-        const QString board = QStringLiteral("controller 1 (serial %1, model %2)").arg(serial).arg(model);
+        for (size_t b = 0; b < after.controllers.size(); ++b)
+            EXPECT_EQ(sim::FlashEraseLog(after.controllers[b]).empty(), b != 1) << "board " << b;
+        const QString board =
+            QStringLiteral("controller %1 (serial %2, model %3)").arg(c.numberNow).arg(serial).arg(model);
         EXPECT_EQ(page.worker().ResultLine(c.code), FirmwarePage::ResultLogLine(board, c.code));
-        const QString log = ReadEventLogText();
+        const QString log = ReadEventLogText().mid(logBefore);
         EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
-        EXPECT_FALSE(log.contains(QStringLiteral("controller 2"))) << log.toStdString();
+        for (int other = 1; other <= found; ++other)
+            if (other != c.numberNow) {
+                EXPECT_FALSE(log.contains(QStringLiteral("controller %1").arg(other))) << log.toStdString();
+            }
         page.slotRefreshGUIData();
-        EXPECT_EQ(page.controllerIndex(), 0);
-        EXPECT_EQ(page.captionLabel()->text(), QStringLiteral("Controller 1: Firmware Information"));
+        EXPECT_EQ(page.controllerIndex(), c.numberNow - 1);
+        EXPECT_EQ(page.captionLabel()->text(),
+                  QStringLiteral("Controller %1: Firmware Information").arg(c.numberNow));
     }
 }
 
