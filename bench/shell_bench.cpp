@@ -3,7 +3,9 @@
 //
 //   shell_bench [runs]          start to the first mapped window and peak RSS: the manager on a
 //                               fresh demo emulator state vs the bare window, started `runs` times
-//                               (default 5) in interleaved pairs
+//                               (default 5) in interleaved pairs; SHELL_BENCH_ON_DISK=1 keeps
+//                               the controllers-only run in a state folder (the mailbox journal's
+//                               synced files then count)
 //   shell_bench --idle [s]      CPU used by a running manager with four emulated controllers over
 //                               `s` seconds (default 60), after its start-up
 //   shell_bench --idle-demo [s] CPU over `s` seconds (default 60) of the manager on the demo with its
@@ -217,8 +219,11 @@ int ManagerChild(int argc, char** argv, bool idle, int idleSeconds, Scene scene)
                                                                                      : sim::DefaultDemoScenario());
     std::string error;
     // The demo keeps its emulator in a state folder (rewritten at every change of the controllers'
-    // state); the in-memory variant shows the manager's own cost.
-    const bool inMemory = controllersOnly || qEnvironmentVariableIsSet("SHELL_BENCH_IN_MEMORY");
+    // state); the in-memory variant shows the manager's own cost. SHELL_BENCH_ON_DISK keeps the
+    // controllers-only scene in a state folder too, so that what the mailbox journal's synced files
+    // cost the start shows without the retry pauses of a plain disk.
+    const bool inMemory = (controllersOnly && !qEnvironmentVariableIsSet("SHELL_BENCH_ON_DISK"))
+        || qEnvironmentVariableIsSet("SHELL_BENCH_IN_MEMORY");
     if (!inMemory && !emulator->AttachStateFolder(state.path().toStdString(), &error)) {
         std::fprintf(stderr, "state folder: %s\n", error.c_str());
         return 2;
@@ -866,8 +871,9 @@ int main(int argc, char** argv)
     std::printf("start to first mapped window (%d interleaved pairs, platform %s, fresh demo state): bare %.1f ms, "
                 "manager %.1f ms (medians), median pair ratio %.2f (limit 2): %s\n",
                 runs, qgetenv("QT_QPA_PLATFORM").constData(), bare, manager, timeRatio, timeRatio <= 2 ? "ok" : "OVER");
-    std::printf("  the demo's controllers alone, in memory (no failing exchanges, no state folder): %.1f ms, "
+    std::printf("  the demo's controllers alone, %s (no failing exchanges): %.1f ms, "
                 "median ratio %.2f; peak RSS %.0f KiB (median), median ratio %.2f (limit 1.6): %s\n",
+                qEnvironmentVariableIsSet("SHELL_BENCH_ON_DISK") ? "in a state folder" : "in memory (no state folder)",
                 controllersOnly, controllersRatio, Median(controllersRss), Median(controllersRssRatios),
                 Median(controllersRssRatios) <= 1.6 ? "ok" : "OVER");
     std::printf("peak RSS: bare %ld KiB, manager %ld KiB (highest), median pair ratio %.2f (limit 1.6): %s\n", bareRss,
