@@ -365,6 +365,8 @@ QString BoardGoneText()
                                        "please choose a controller.");
 }
 
+QString BoardGoneCaption() { return QCoreApplication::translate("RequestBasis", "No controller chosen"); }
+
 QString ControllersChangedText()
 {
     return QCoreApplication::translate("RequestBasis",

@@ -167,8 +167,11 @@ void WipeBytes(void* bytes, std::size_t size);
 // gone, and nothing is chosen until the user chooses a board again.
 inline constexpr unsigned char kNoBoard = 127;
 
-// What a page shows, and answers a request with, while the board the user had chosen is gone.
+// What a page answers a request with, and its table shows, while the board the user had chosen is
+// gone.
 QString BoardGoneText();
+// The same for a page's one-line caption, short enough for the narrowest of them.
+QString BoardGoneCaption();
 
 // The one sentence a page shows when it sent nothing because the controllers are no longer what
 // its request was made of: they changed since the page was shown, whether before its question,

@@ -68,7 +68,7 @@ void SetControllerCaption(QLabel* caption, unsigned char controller, bool boardG
     if (caption == nullptr)
         return;
     if (boardGone && g_VXRaidAPI.IsControllerPresent())
-        caption->setText(BoardGoneText());
+        caption->setText(BoardGoneCaption());
     else if (g_VXRaidAPI.IsControllerPresent())
         caption->setText(QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(int(controller) + 1));
     else

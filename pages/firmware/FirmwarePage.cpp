@@ -227,7 +227,7 @@ void FirmwarePage::SetCaption()
     if (m_caption == nullptr)
         return;
     if (m_boardGone && g_VXRaidAPI.IsControllerPresent())
-        m_caption->setText(BoardGoneText());
+        m_caption->setText(BoardGoneCaption());
     else if (g_VXRaidAPI.IsControllerPresent())
         m_caption->setText(QStringLiteral("%1 %2: %3")
                                .arg(VXRaidTr(g_szCommonText[1]))

@@ -1432,6 +1432,10 @@ Do you want to reboot the system now?</source>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No controller chosen</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -1451,6 +1451,10 @@ Do you want to reboot the system now?</source>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
         <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも何も送信していません。</translation>
     </message>
+    <message>
+        <source>No controller chosen</source>
+        <translation>コントローラ未選択</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -1451,6 +1451,10 @@ Do you want to reboot the system now?</source>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
         <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此未向其中任何一个发送任何内容。</translation>
     </message>
+    <message>
+        <source>No controller chosen</source>
+        <translation>未选择控制器</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -1451,6 +1451,10 @@ Do you want to reboot the system now?</source>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
         <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此未向其中任何一個傳送任何內容。</translation>
     </message>
+    <message>
+        <source>No controller chosen</source>
+        <translation>未選擇控制器</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -191,9 +191,11 @@ protected:
             SCOPED_TRACE(cycle);
             EXPECT_EQ(static_cast<uint8_t>(window->raidDiskPage()->selectedItemKey().at(1)), kNoBoard);
             EXPECT_TRUE(window->raidDiskPage()->tree()->selectedItems().isEmpty());
-            EXPECT_EQ(basic->controllerCaption()->text(), BoardGoneText());
-            EXPECT_EQ(adv->controllerText()->text(), BoardGoneText());
-            EXPECT_EQ(firmware->captionLabel()->text(), BoardGoneText());
+            EXPECT_EQ(basic->controllerCaption()->text(), BoardGoneCaption());
+            EXPECT_EQ(adv->controllerText()->text(), BoardGoneCaption());
+            EXPECT_EQ(firmware->captionLabel()->text(), BoardGoneCaption());
+            for (const QLabel* caption : {basic->controllerCaption(), adv->controllerText(), firmware->captionLabel()})
+                EXPECT_LE(caption->sizeHint().width(), caption->width()) << caption->text().toStdString();
             ExpectNoBoardShown();
             boxes.boxes.clear();
             boxes.answers = {QMessageBox::Yes};
@@ -214,8 +216,8 @@ protected:
         EXPECT_EQ(VolumesOf(0), before[0]);
         EXPECT_EQ(VolumesOf(1), before[1]);
         ASSERT_TRUE(Click(detailtree::MakeKey(detailtree::ITEM_CONTROLLER, 0, 127, 127, 127, 127)));
-        EXPECT_NE(basic->controllerCaption()->text(), BoardGoneText());
-        EXPECT_NE(firmware->captionLabel()->text(), BoardGoneText());
+        EXPECT_NE(basic->controllerCaption()->text(), BoardGoneCaption());
+        EXPECT_NE(firmware->captionLabel()->text(), BoardGoneCaption());
         boxes.boxes.clear();
     }
 

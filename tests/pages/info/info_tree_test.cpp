@@ -440,6 +440,12 @@ TEST_F(InfoPageTest, ARefreshKeepsTheSelectionOnItsBoard)
             EXPECT_TRUE(page.tree()->selectedItems().isEmpty());
             EXPECT_EQ(spy.count(), 0);
             EXPECT_EQ(DumpTable(page.infoTable()).at(0).rfind(BoardGoneText().toStdString(), 0), 0u);
+            // The sentence is read whole: its cell holds it wrapped, and the table holds the cell.
+            const QRect cell = page.infoTable()->visualRect(page.infoTable()->model()->index(0, 0));
+            const QRect need = QFontMetrics(page.infoTable()->font())
+                                   .boundingRect(QRect(0, 0, cell.width() - 8, 0), Qt::TextWordWrap, BoardGoneText());
+            EXPECT_LE(need.height(), cell.height());
+            EXPECT_LE(cell.bottom(), page.infoTable()->viewport()->height());
             // Refreshes keep it so; the user's choice ends it.
             page.slotRefreshGUIData();
             EXPECT_EQ(page.tree()->currentItem(), nullptr);
