@@ -246,12 +246,17 @@ int RequestBasis::BoardPlaceNow(int* untold) const
     int first = place;
     int second = place >= 0 ? UntoldTwin(now, count, place) : -1;
     // Where no board is found for certain: the first two that may be it.
-    for (int c = 0; place == kBoardUntold && c < count && second < 0; ++c)
-        for (int d = c + 1; d < count && second < 0 && MayBeSameBoard(m_board, now[c]); ++d)
-            if (MayBeSameBoard(m_board, now[d])) {
-                first = c;
-                second = d;
-            }
+    if (place == kBoardUntold && second < 0) {
+        int hits[2] = {-1, -1};
+        int n = 0;
+        for (int c = 0; c < count && n < 2; ++c)
+            if (MayBeSameBoard(m_board, now[c]))
+                hits[n++] = c;
+        if (n == 2) {
+            first = hits[0];
+            second = hits[1];
+        }
+    }
     if (untold != nullptr) {
         untold[0] = second >= 0 ? std::min(first, second) : -1;
         untold[1] = second >= 0 ? std::max(first, second) : -1;

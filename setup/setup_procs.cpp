@@ -293,10 +293,8 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
         // A text table the installed wizard would refuse is refused now, not after the installation.
         if (file.name.endsWith(S(kLanguageSuffix))) {
             QByteArray bytes;
-            setupsys::LanguageTable table;
             if (!open.source.readAll(setupsys::LanguageTable::kMaxFileSize, &bytes))
                 return refuse(QStringLiteral("%1 cannot be read. Setup has changed nothing.").arg(shown));
-            (void)table.loadBytes(bytes, shown);
         }
         checked->files.push_back(std::move(open));
     }

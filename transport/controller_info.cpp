@@ -116,17 +116,12 @@ void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockB
     record->serialNumber = LoadLe32(status + kStatusSerialOffset);
 }
 
-namespace {
-
-// Zeroes a record so that the compiler keeps the stores (it holds password fields).
 void WipeRecord(KRC5X_CONTROLLER_INFO* record)
 {
     volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(record);
     for (size_t i = 0; i < sizeof(*record); ++i)
         p[i] = 0;
 }
-
-}  // namespace
 
 namespace {
 

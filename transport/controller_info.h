@@ -30,6 +30,8 @@ inline constexpr uint32_t kStatusIdOffset = 494;
                                       CONTROLLER_PROPERTIES* properties = nullptr);
 // The same through a drive the caller holds open for controller `controller` (mailbox sector
 // `lba`), so that what is then written through it goes to the board this record was read from.
+// Zeroes a record so that the compiler keeps the stores (it holds password fields).
+void WipeRecord(KRC5X_CONTROLLER_INFO* record);
 [[nodiscard]] bool ReadControllerInfoThrough(int controller, platform::Drive* drive, uint32_t lba,
                                              KRC5X_CONTROLLER_INFO* out, CONTROLLER_PROPERTIES* properties = nullptr);
 

@@ -29,14 +29,6 @@ void CloseController(ControllerAccess& access)
 
 namespace {
 
-// Zeroes a record so that the compiler keeps the stores (it holds password fields).
-void WipeRecord(KRC5X_CONTROLLER_INFO* record)
-{
-    volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(record);
-    for (size_t i = 0; i < sizeof(*record); ++i)
-        p[i] = 0;
-}
-
 // Opens `drive`, a drive board `controller` answered on, and keeps it only when the record read
 // through it passes `check`.
 bool OpenPassingDrive(int controller, const BOARD_DRIVE& drive, const RecordCheck& check, ControllerAccess& access)

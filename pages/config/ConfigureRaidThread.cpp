@@ -68,24 +68,29 @@ void ConfigureRaidThread::setBasis(const RequestBasis& basis)
     m_basis = basis;
 }
 
-std::string ConfigureRaidThread::ResultLine(int controller, int type, bool sent)
+namespace {
+
+std::string ResultLineOf(const std::string& board, int type, bool sent)
 {
     const char* what = type == CONFIGURE_BASIC_DELETE_ALL ? "delete all volumes"
                        : type == CONFIGURE_ADV_DELETE     ? "delete volumes"
                                                           : "create a volume";
-    return "Configuration request of controller " + std::to_string(controller + 1) + " (" + what + "): " +
+    return "Configuration request of " + board + " (" + what + "): " +
            (sent ? "sent to the controller" : "failed, it did not reach the controller");
+}
+
+}  // namespace
+
+std::string ConfigureRaidThread::ResultLine(int controller, int type, bool sent)
+{
+    return ResultLineOf("controller " + std::to_string(controller + 1), type, sent);
 }
 
 std::string ConfigureRaidThread::BoardResultLine(bool sent) const
 {
     if (!m_sentTo)
         return ResultLine(nController, nConfigureType, sent);
-    const char* what = nConfigureType == CONFIGURE_BASIC_DELETE_ALL ? "delete all volumes"
-                       : nConfigureType == CONFIGURE_ADV_DELETE     ? "delete volumes"
-                                                                    : "create a volume";
-    return "Configuration request of " + m_sentTo->BoardNameNow(nController).toStdString() + " (" + what +
-           "): " + (sent ? "sent to the controller" : "failed, it did not reach the controller");
+    return ResultLineOf(m_sentTo->BoardNameNow(nController).toStdString(), nConfigureType, sent);
 }
 
 void ConfigureRaidThread::SettleResult()

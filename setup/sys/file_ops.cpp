@@ -511,15 +511,24 @@ int OpenUserFolder(const QString& clean, uid_t uid, QString* why)
     return fd;
 }
 
-// The bytes of the regular file `name` in the open folder `dirFd` when it belongs to `uid` and
-// holds at most `maxBytes`; false otherwise.
-bool ReadOwnedFileAt(int dirFd, const QByteArray& name, uid_t uid, QByteArray* bytes, qint64 maxBytes = 65536)
+// The regular file `name` in the open folder `dirFd` (shown as `shown`), read only when it belongs
+// to `uid` and holds at most `maxBytes`: Refused, with nothing read, when it is another's.
+DataFileRead ReadOwnedFileAt(int dirFd, const QString& name, const QString& shown, uid_t uid, qint64 maxBytes,
+                             QByteArray* bytes)
 {
     struct stat st {};
     QString why;
-    return ReadDataFileAt(dirFd, QFile::decodeName(name), QString(), maxBytes, bytes, &why, &st) ==
-               DataFileRead::Read &&
-           st.st_uid == uid;
+    const DataFileRead read = ReadDataFileAt(dirFd, name, shown, maxBytes, bytes, &why, &st);
+    if (read == DataFileRead::Read && st.st_uid != uid) {
+        bytes->clear();
+        return DataFileRead::Refused;
+    }
+    return read;
+}
+
+bool ReadOwnedFileAt(int dirFd, const QByteArray& name, uid_t uid, QByteArray* bytes)
+{
+    return ReadOwnedFileAt(dirFd, QFile::decodeName(name), QString(), uid, 65536, bytes) == DataFileRead::Read;
 }
 
 }  // namespace
@@ -534,13 +543,7 @@ DataFileRead ReadFileForUser(const QString& dir, const QString& name, uid_t uid,
     const UniqueFd fd(OpenUserFolder(clean, uid, &why));
     if (!fd.valid())
         return DataFileRead::Missing;
-    struct stat st {};
-    const DataFileRead read = ReadDataFileAt(fd.get(), name, clean + QLatin1Char('/') + name, maxBytes, bytes, &why, &st);
-    if (read == DataFileRead::Read && st.st_uid != uid) {
-        bytes->clear();
-        return DataFileRead::Refused;
-    }
-    return read;
+    return ReadOwnedFileAt(fd.get(), name, clean + QLatin1Char('/') + name, uid, maxBytes, bytes);
 }
 
 bool WriteFileForUser(const QString& dir, const QString& name, const QByteArray& data, mode_t mode, uid_t uid,

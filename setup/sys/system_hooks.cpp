@@ -179,6 +179,7 @@ SystemLayout CurrentLayout()
     SystemLayout l;
     l.systemInstall = Hooks().effectiveUid() == 0;
     const QString root = SetupRoot(&l.error);
+    l.toolDir = root + QStringLiteral("/usr/bin");
     if (l.systemInstall) {
         l.installBase = root + QStringLiteral("/opt");
         l.menuDir = root + QStringLiteral("/usr/local/share/applications");
@@ -186,7 +187,6 @@ SystemLayout CurrentLayout()
         l.registryFile = root + QStringLiteral("/var/lib/quillon-setup/registry.json");
         l.lockDir = root + QStringLiteral("/run/quillon-setup");
         l.iconThemeDir = root + QStringLiteral("/usr/local/share/icons/hicolor");
-        l.toolDir = root + QStringLiteral("/usr/bin");
         // The environment may be the invoking user's (sudo -E, su -m): the homes come from the
         // user database, root's own of the real uid.
         const uid_t self = ::getuid();
@@ -220,7 +220,6 @@ SystemLayout CurrentLayout()
     // Without a runtime folder the lock lies in the user's own data folder: a name in /tmp
     // could be taken by another user first.
     l.lockDir = EnvPath("XDG_RUNTIME_DIR", dataHome + QStringLiteral("/quillon-setup"));
-    l.toolDir = root + QStringLiteral("/usr/bin");
     l.managerDataDirs << dataHome + QStringLiteral("/Quillon");
     QString desktop = EnvPath("XDG_DESKTOP_DIR", QString());
     if (desktop.isEmpty())
