@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     const std::string command = args[0];
     Arguments parsed(args);
     // Controllers are checked against the state's own when the change is made.
-    constexpr long kAnyController = 999;
+    constexpr long kAnyController = 0x7FFFFFFF;
     constexpr long kLastPort = sim::kPortsPerController - 1;
     constexpr long kLastSlot = sim::kVolumeSlots - 1;
     int c = 0;
