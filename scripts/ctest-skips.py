@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Judges the tests a ctest run did not run, for scripts/ctest-suite.sh.
 
-Usage: ctest-skips.py RESULTS README LISTED BUILD
-RESULTS is the run's JUnit file (ctest --output-junit), README the file whose section "Tests that
-may be skipped" lists the reasons a test may be skipped for, LISTED the number of tests ctest
+Usage: ctest-skips.py RESULTS REASONS LISTED BUILD
+RESULTS is the run's JUnit file (ctest --output-junit), REASONS the page (docs/testing.md) whose
+section "Tests that may be skipped" lists the reasons a test may be skipped for, LISTED the number of tests ctest
 lists. Names every test that was skipped or disabled with its reason, and exits 1 unless every
 one of them was skipped for a listed reason that applies to this run and every listed test ran or
 was skipped; prints the count of tests that ran.
 
 A reason is the text after "SKIPPED: " in a test script's output, or the message line after
-"Skipped" in a GoogleTest skip. The README lists reasons as bullets "- `text` ...": a test's
+"Skipped" in a GoogleTest skip. The page lists reasons as bullets "- `text` ...": a test's
 reason is listed when it begins with one of those texts; a bullet that says "(without root)"
 allows its reason only when the tests run without root.
 """
@@ -20,14 +20,15 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 SECTION = "Tests that may be skipped"
+PAGE = "docs/testing.md"
 
 
-def listed_reasons(readme_path):
-    """The (text, without_root_only) pairs of the README's section."""
+def listed_reasons(page_path):
+    """The (text, without_root_only) pairs of the page's section."""
     reasons = []
     inside = False
-    with open(readme_path, encoding="utf-8") as readme:
-        for line in readme:
+    with open(page_path, encoding="utf-8") as page:
+        for line in page:
             if line.startswith("#"):
                 inside = line.lstrip("#").strip() == SECTION
                 continue
@@ -62,16 +63,16 @@ def judge(reason, reasons, as_root):
     for text, without_root_only in reasons:
         if reason.startswith(text):
             if without_root_only and as_root:
-                return "the README allows that reason only without root, and this run is root"
+                return f"{PAGE} allows that reason only without root, and this run is root"
             return None
-    return "the README lists no such reason"
+    return f"{PAGE} lists no such reason"
 
 
 def main(argv):
     if len(argv) != 5:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    results_path, readme_path, listed, build = argv[1], argv[2], int(argv[3]), argv[4]
+    results_path, page_path, listed, build = argv[1], argv[2], int(argv[3]), argv[4]
 
     def fail(message):
         print(f"test run of {build}: {message}", file=sys.stderr)
@@ -81,9 +82,12 @@ def main(argv):
         suite = ElementTree.parse(results_path).getroot()
     except (OSError, ElementTree.ParseError) as error:
         return fail(f"ctest wrote no readable results ({error})")
-    reasons = listed_reasons(readme_path)
+    try:
+        reasons = listed_reasons(page_path)
+    except OSError as error:
+        return fail(f"cannot read the reasons a test may be skipped for ({error})")
     if not reasons:
-        return fail(f'{readme_path} has no section "{SECTION}" listing a reason')
+        return fail(f'{page_path} has no section "{SECTION}" listing a reason')
     as_root = os.geteuid() == 0
 
     ran = 0
@@ -106,9 +110,9 @@ def main(argv):
         else:
             refused.append(f"{name} ({why})")
 
-    print(f"test run of {build}: {ran} of the {listed} tests ran, {allowed} skipped for reasons the README lists")
+    print(f"test run of {build}: {ran} of the {listed} tests ran, {allowed} skipped for reasons {PAGE} lists")
     if refused:
-        return fail("skipped for no reason the README lists: " + "; ".join(refused))
+        return fail(f"skipped for no reason {PAGE} lists: " + "; ".join(refused))
     if ran + allowed != listed:
         return fail(f"ctest ran {ran} of the {listed} tests it lists")
     return 0

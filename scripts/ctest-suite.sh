@@ -8,15 +8,15 @@
 # ctest knows no test, when a program of the inventory has no test or a named test is missing,
 # and when ctest ran fewer tests than it lists. A skipped test does not count as run: each one is
 # named with its reason (the "SKIPPED: reason" line of a test script, the message of a
-# GTEST_SKIP), and the run fails unless every reason is one that the README's section "Tests that
-# may be skipped" lists and applies to this run (a reason for runs without root fails a run as
+# GTEST_SKIP), and the run fails unless every reason is one that the section "Tests that may be
+# skipped" of docs/testing.md lists and applies to this run (a reason for runs without root fails a run as
 # root). A disabled test, and a skip that gives no reason, always fail the run. Options that pick a
 # part of the suite (-R, -E, -L, -I, ...) would fail the count: this command is for the whole suite.
 set -euo pipefail
 build=${1:?usage: $0 BUILD [ctest options]}
 shift
 inventory=$build/quillon-test-inventory.txt
-readme=$(dirname "$0")/../README.md
+reasons=$(dirname "$0")/../docs/testing.md
 # The text as an extended regular expression that matches it literally.
 literal() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|/]/\\&/g'; }
 fail() {
@@ -24,7 +24,7 @@ fail() {
   exit 1
 }
 [[ -f $inventory ]] || fail "no test inventory ($inventory): the folder is not configured with -DQUILLON_TESTS=ON"
-[[ -f $readme ]] || fail "no README beside the scripts ($readme) to list the reasons a test may be skipped for"
+[[ -f $reasons ]] || fail "no docs/testing.md beside the scripts ($reasons) to list the reasons a test may be skipped for"
 
 listing=$(mktemp)
 results=$(mktemp)
@@ -61,6 +61,6 @@ status=0
 ctest --test-dir "$build" --no-tests=error --output-junit "$results" --test-output-size-passed 1048576 \
   --test-output-size-failed 1048576 "$@" 2>&1 || status=$?
 verdict=0
-python3 "$(dirname "$0")/ctest-skips.py" "$results" "$readme" "$listed" "$build" || verdict=$?
+python3 "$(dirname "$0")/ctest-skips.py" "$results" "$reasons" "$listed" "$build" || verdict=$?
 ((status == 0)) || exit "$status"
 ((verdict == 0)) || exit 1

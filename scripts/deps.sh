@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the demo need, only those missing.
-# Usage: scripts/deps.sh [test|run]
+# Usage: scripts/deps.sh [test|run|screenshot]
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
        qt6-image-formats-plugins libgl-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -9,11 +9,14 @@ test=(fdisk gdisk e2fsprogs xz-utils python3 python3-aiosmtpd desktop-file-utils
       qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n openbox trayer
       x11-utils lvm2 mdadm mount util-linux)
 run=(libxcb-cursor0 dbus-x11 qt6-translations-l10n)
+# scripts/screenshot.sh: the demo under a virtual X server with a window manager and a tray.
+screenshot=("${run[@]}" xvfb xauth openbox trayer xdotool x11-utils imagemagick)
 want=("${build[@]}")
 case "${1:-test}" in
   test) want+=("${test[@]}") ;;
   run) want+=("${run[@]}") ;;
-  *) echo "usage: $0 [test|run]" >&2; exit 2 ;;
+  screenshot) want+=("${screenshot[@]}") ;;
+  *) echo "usage: $0 [test|run|screenshot]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${want[@]}"; do

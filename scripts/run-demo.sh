@@ -8,12 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-# Every option the demo relies on is named, whatever build/ held before: the manager, Setup and
-# krcsim without the sanitizers; the tests and benchmarks are not built (scripts/test.sh turns
-# them on again in the same folder).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_GUI=ON -DQUILLON_SANITIZE=OFF \
-  -DQUILLON_TESTS=OFF -DQUILLON_BENCHMARKS=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+# The manager, Setup and krcsim, every option named (scripts/build-demo.sh).
+scripts/build-demo.sh
 state=${QUILLON_SIM_STATE:-$HOME/.local/state/quillon-demo}
 if [[ ${1:-} == --reset ]]; then
   shift

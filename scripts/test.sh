@@ -8,7 +8,7 @@
 # Each configure names every option the run needs, whatever the build folder held before (the
 # demo configures build/ without the tests), and each ctest run must run the whole suite of its
 # folder (scripts/ctest-suite.sh): a run that finds no test or fewer than the build holds fails,
-# and so does one that skips a test for a reason the README does not list. scripts/deps.sh test
+# and so does one that skips a test for a reason docs/testing.md does not list. scripts/deps.sh test
 # also fetches the guest kernel of the kernel disk rig (scripts/kernel-disk-rig).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -22,7 +22,10 @@ bool Fail(std::string* error, const std::string& text)
 Controller* FindController(Scenario& scenario, int controller, std::string* error)
 {
     if (controller < 0 || static_cast<size_t>(controller) >= scenario.controllers.size()) {
-        Fail(error, "no controller " + std::to_string(controller));
+        const size_t count = scenario.controllers.size();
+        Fail(error, "controller " + std::to_string(controller) + " is outside " +
+                        (count == 0 ? std::string("the state, which has no controller")
+                                    : "0.." + std::to_string(count - 1) + ", the controllers of the state"));
         return nullptr;
     }
     return &scenario.controllers[static_cast<size_t>(controller)];
@@ -30,13 +33,16 @@ Controller* FindController(Scenario& scenario, int controller, std::string* erro
 
 bool ValidPort(int port, std::string* error)
 {
-    return port >= 0 && port < kPortsPerController ? true : Fail(error, "no port " + std::to_string(port));
+    return port >= 0 && port < kPortsPerController
+               ? true
+               : Fail(error, "port " + std::to_string(port) + " is outside 0.." + std::to_string(kPortsPerController - 1) +
+                                 ", the ports of a controller");
 }
 
 Volume* FindVolume(Controller& c, int volume, std::string* error)
 {
     if (volume < 0 || volume >= kVolumeSlots) {
-        Fail(error, "no volume slot " + std::to_string(volume));
+        Fail(error, "volume slot " + std::to_string(volume) + " is outside 0.." + std::to_string(kVolumeSlots - 1));
         return nullptr;
     }
     Volume& v = c.volumes[static_cast<size_t>(volume)];
@@ -827,15 +833,21 @@ void TickControllerInfo(TickContext& ctx)
     }
 }
 
-std::string DescribeScenario(const Scenario& scenario)
+std::string DescribeScenario(const Scenario& scenario, const std::vector<int>& managerNumbers)
 {
     static const char* const kStates[] = {"Broken", "Degraded", "Rebuilding", "Normal", "Expansion", "Backup"};
     static const char* const kLevels[] = {"RAID 0", "RAID 1", "LARGE", "RAID 3", "CLONE", "RAID 5"};
     std::ostringstream out;
     for (size_t ci = 0; ci < scenario.controllers.size(); ++ci) {
         const Controller& c = scenario.controllers[ci];
-        out << "controller " << ci << ": " << c.product << " " << c.firmwareVersion << ", id " << c.assignedId
-            << ", event bytes";
+        out << "controller " << ci << ": " << c.product << " " << c.firmwareVersion << ", serial " << c.serial;
+        if (ci < managerNumbers.size()) {
+            if (managerNumbers[ci] > 0)
+                out << ", the manager's controller " << managerNumbers[ci] << " at its start";
+            else
+                out << ", not found by the manager (no drive of it answers)";
+        }
+        out << ", id " << c.assignedId << ", event bytes";
         for (uint8_t b : c.eventBytes)
             out << ' ' << static_cast<int>(b);
         out << "\n";

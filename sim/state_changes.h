@@ -100,8 +100,10 @@ bool SetDriveUse(Scenario& scenario, int drive, const std::string& use, bool who
 // volumes and disks become absent, new ones take the lowest free drive numbers.
 void SyncHostDrives(Scenario& scenario, int controller);
 
-// Human-readable state of every controller (never a password).
-[[nodiscard]] std::string DescribeScenario(const Scenario& scenario);
+// Human-readable state of every controller (never a password). `managerNumbers`, when given,
+// holds for each controller the number the manager gives it at its start (0: not found), which
+// the controller's line names.
+[[nodiscard]] std::string DescribeScenario(const Scenario& scenario, const std::vector<int>& managerNumbers = {});
 
 // Time-driven firmware work (registered as a ticker with the controller information handlers):
 // rebuild progress, the end of a rebuild, and the spare taking over a Degraded volume.

@@ -12,12 +12,12 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/ctest-suite-check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 chmod 0755 "$scratch"
 mkdir "$scratch/src"
-# The copy for the other user: the script, the skip judge beside it and the README one folder up,
-# as in the checkout.
+# The copy for the other user: the script, the skip judge beside it and the page of the reasons
+# (docs/testing.md one folder up), as in the checkout.
 user_suite=$scratch/checkout/scripts/$(basename "$suite")
-mkdir -p "$scratch/checkout/scripts"
+mkdir -p "$scratch/checkout/scripts" "$scratch/checkout/docs"
 cp "$suite" "$(dirname "$suite")/ctest-skips.py" "$scratch/checkout/scripts/" &&
-  cp "$(dirname "$suite")/../README.md" "$scratch/checkout/" &&
+  cp "$(dirname "$suite")/../docs/testing.md" "$scratch/checkout/docs/" &&
   chmod -R a+rX "$scratch/checkout" ||
   { echo "cannot copy the test command and what it reads into $scratch/checkout"; exit 1; }
 cat >"$scratch/src/CMakeLists.txt" <<'CMAKE'

@@ -449,3 +449,81 @@ TEST(StateFolderUse, HeldDrivesFromTheControlTool)
 }
 
 }  // namespace
+
+namespace {
+
+// The control tool's "show" names each controller's serial and the number the manager gives it
+// at its start, which follows the host drives the manager finds it on, not the state's order; a
+// controller whose only drive the system holds whole is not found. Showing changes nothing.
+TEST(ControlTool, ShowNamesSerialsAndTheManagersNumbers)
+{
+    testsupport::TempFolder folder;
+    std::string error;
+    // Controller 1's volume comes first among the host drives.
+    ASSERT_TRUE(sim::ChangeStateFolder(folder.path(), [](sim::Scenario& s, std::string*) {
+        std::swap(s.drives[1], s.drives[3]);
+        return true;
+    }, &error)) << error;
+    const std::string tool = std::string(QUILLON_KRCSIM) + " --state '" + folder.path() + "' ";
+    const std::string scenarioBefore = ReadText(folder.File("scenario.json"));
+    const std::string generationBefore = ReadText(folder.File("generation"));
+    std::string out;
+    ASSERT_TRUE(testsupport::RunCommand(tool + "show", &out)) << out;
+    EXPECT_NE(out.find("controller 0: KRC5X-R5 RAID Controller 2.3.07, serial 12648430, the manager's controller 2 at "
+                       "its start,"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("controller 1: KRC5X-R1 RAID Controller 2.3.07, serial 12245589, the manager's controller 1 at "
+                       "its start,"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ReadText(folder.File("scenario.json")), scenarioBefore);
+    EXPECT_EQ(ReadText(folder.File("generation")), generationBefore);
+
+    // Drive 3 is controller 0's volume now, its only drive.
+    ASSERT_TRUE(testsupport::RunCommand(tool + "hold 3 mounted whole"));
+    ASSERT_TRUE(testsupport::RunCommand(tool + "show", &out)) << out;
+    EXPECT_NE(out.find("serial 12648430, not found by the manager (no drive of it answers),"), std::string::npos) << out;
+    EXPECT_NE(out.find("serial 12245589, the manager's controller 1 at its start,"), std::string::npos) << out;
+    EXPECT_EQ(out.find("left alone"), std::string::npos) << "the manager's notes are not the tool's: " << out;
+}
+
+// A bad argument is named with what it may be, and the state is left as it was.
+TEST(ControlTool, BadArgumentsSayWhichAndTheirRange)
+{
+    testsupport::TempFolder folder;
+    ASSERT_NE(sim::EmulatorFromStateFolder(folder.path(), nullptr), nullptr);
+    const std::string tool = std::string(QUILLON_KRCSIM) + " --state '" + folder.path() + "' ";
+    const std::string before = ReadText(folder.File("scenario.json"));
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"pull 0 9", "krcsim: pull: port 9 is outside 0..4, the ports of a controller"},
+        {"pull 7 1", "krcsim: pull: controller 7 is outside 0..1, the controllers of the state"},
+        {"pull 0", "krcsim: pull: too few arguments"},
+        {"pull 0 1 2", "krcsim: pull: too many arguments (\"2\" and on)"},
+        {"errors 0 x 1", "krcsim: errors: port \"x\" is not a number in 0..4"},
+        {"move 0 1 5", "krcsim: move: port TO 5 is outside 0..4"},
+        {"degrade 1 6", "krcsim: degrade: volume slot 6 is outside 0..4"},
+        {"settings 0 0 9 0", "krcsim: settings: PRIORITY 9 is outside 0..5"},
+        {"hold 16 mounted", "krcsim: hold: host drive 16 is outside 0..15"},
+        {"create 0 1 0,8", "krcsim: create: port \"8\" of P,P,... is outside 0..4"},
+        {"alarm 0 smoke", "krcsim: alarm: \"smoke\" is none of fan, voltage, temperature"},
+        {"frobnicate 1", "krcsim: unknown command: frobnicate"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_FALSE(testsupport::RunCommand(tool + c.arguments, &out)) << c.arguments;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.arguments << ": " << out;
+        EXPECT_EQ(out.find("unknown command or bad arguments"), std::string::npos) << c.arguments << ": " << out;
+    }
+    // A command's own usage line follows its reason.
+    std::string out;
+    EXPECT_FALSE(testsupport::RunCommand(tool + "pull 0 9", &out));
+    EXPECT_NE(out.find("  pull C P "), std::string::npos) << out;
+    EXPECT_EQ(out.find("  insert C P"), std::string::npos) << out;
+    EXPECT_EQ(ReadText(folder.File("scenario.json")), before);
+}
+
+}  // namespace
