@@ -192,6 +192,10 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
             return titles_.at(section);
+        // The message's title stands over the start of its texts, which are left-aligned: a long
+        // message widens the column past the view, and a centred title would go with it.
+        if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section == kColumns - 1)
+            return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 

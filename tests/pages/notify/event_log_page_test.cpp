@@ -797,8 +797,10 @@ TEST_F(EventLogPageTest, TheMessageColumnIsInViewAtFirst)
     EXPECT_GE(message, 0);
     EXPECT_LT(message, view / 2);
     EXPECT_GE(view - message, std::min(header->sectionSize(4), view) * 2 / 3);
-    // The title of the column is in view too (drawn at the middle of what shows of it).
+    // The title of the column is in view too: at its start, over its left-aligned texts.
     EXPECT_LT(message + header->sectionSizeHint(4), view);
+    EXPECT_EQ(t->model()->headerData(4, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
     // The cells are still read by their columns: the module's text is where it was.
     EXPECT_EQ(Cell(t, 0, 1).toString(), unplugged.module);
     EXPECT_TRUE(Cell(t, 0, 4).toString().contains(QStringLiteral("A member disk is unplugged.")));
