@@ -305,21 +305,25 @@ uint8_t FreeHostPort(const Controller& c, int exceptVolume)
 
 void SettleHostPorts(Controller& c)
 {
-    std::set<int> used;
+    // The volumes keep their numbers. The disks in no volume are numbered in port order, as the
+    // firmware presents them: each keeps its number while that stays above the previous disk's
+    // and no volume shows it, else takes the lowest such number.
+    std::set<int> volumeNumbers;
     for (const Volume& volume : c.volumes)
         if (volume.inUse != 0)
-            used.insert(volume.hostPort);
+            volumeNumbers.insert(volume.hostPort);
+    int previous = -1;
     for (int p = 0; p < kPortsPerController; ++p) {
         if (!PortIsFree(c, p))
             continue;
         Port& port = c.ports[static_cast<size_t>(p)];
-        if (used.count(port.hostPort) != 0) {
-            uint8_t number = 0;
-            while (used.count(number) != 0)
+        if (port.hostPort <= previous || volumeNumbers.count(port.hostPort) != 0) {
+            int number = previous + 1;
+            while (volumeNumbers.count(number) != 0)
                 ++number;
-            port.hostPort = number;
+            port.hostPort = static_cast<uint8_t>(number);
         }
-        used.insert(port.hostPort);
+        previous = port.hostPort;
     }
 }
 

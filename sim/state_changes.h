@@ -112,8 +112,9 @@ void TickControllerInfo(TickContext& ctx);
 // Helpers shared with the command handlers.
 // The lowest host port number that no in-use volume (but exceptVolume) and no free disk shows.
 [[nodiscard]] uint8_t FreeHostPort(const Controller& c, int exceptVolume);
-// Gives every free disk whose host port number an in-use volume or an earlier free disk shows the
-// lowest one unused, as the firmware numbers what it presents to the host (SyncHostDrives does it).
+// Numbers the free disks in port order, as the firmware presents them to the host (SyncHostDrives
+// does it): each keeps its host port number while that is above the previous free disk's and no
+// in-use volume shows it, else takes the lowest such number.
 void SettleHostPorts(Controller& c);
 [[nodiscard]] int VolumeRedundancy(const Volume& volume);
 void RaiseEventBits(Controller& controller, uint8_t byteIndex, uint8_t bits);

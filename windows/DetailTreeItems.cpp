@@ -29,6 +29,8 @@ QList<QTreeWidgetItem*> AddTreeItems(QTreeWidget* tree, const QList<Node>& nodes
     for (const Node& node : nodes) {
         auto* item = new QTreeWidgetItem(QStringList(node.text));
         item->setData(0, Qt::UserRole, node.key);
+        // The narrow tree cuts long texts at its edge: the whole text is the item's tooltip.
+        item->setToolTip(0, node.text);
         if (!node.icon.isEmpty())
             item->setIcon(0, skin::SharedIcon(node.icon));
         if (node.colour != Qt::transparent)

@@ -18,8 +18,9 @@ namespace detailtree {
 // selection.
 void SetUpTreeWidget(QTreeWidget* tree);
 
-// Adds one item per node to `tree`, in the nodes' order: its text, its icon and text colour when
-// the node has them, and its key in Qt::UserRole of column 0; under its parent node's item, or at
+// Adds one item per node to `tree`, in the nodes' order: its text (also its tooltip, whole where the
+// tree cuts it), its icon and text colour when the node has them, and its key in Qt::UserRole of
+// column 0; under its parent node's item, or at
 // the top level when the node has no parent among the nodes before it. Returns the items, index
 // for index with the nodes.
 QList<QTreeWidgetItem*> AddTreeItems(QTreeWidget* tree, const QList<Node>& nodes);

@@ -139,6 +139,10 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     passwordGroupBox->show();
 
     createDiskRows();
+    levelNoteLabel = new QLabel(this);
+    levelNoteLabel->setWordWrap(true);
+    levelNoteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    levelNoteLabel->hide();
 
     raidTable = configparts::CreateRaidTable(this, &tableWidth);
     raidTable->setGeometry(180, 38, W - 211, 73);
@@ -275,16 +279,21 @@ void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, in
     for (QRadioButton* r : levelRadios) {
         UncheckRadio(r);
         r->setEnabled(false);
+        r->setToolTip(QString());
         r->hide();
     }
+    disksWithRoom = 0;
     uint8_t levels[7] = {};
     const int count = std::clamp(g_VXRaidAPI.GetSupportedRaidLevels(nController, levels), 0, kLevels);
     for (int i = 0; i < count; ++i)
         if (levels[i] < kLevels)
             levelRadios[levels[i]]->show();
-    if (!showsBoard())
+    if (!showsBoard()) {
+        updateLevelNote();
         return;
+    }
     const int f = CVXRaidAPI::GetFreePorts(&block(nController));
+    disksWithRoom = std::max(f, 0);
     bool kept = false;
     for (int i = 0; i < count; ++i) {
         const int level = levels[i];
@@ -297,14 +306,79 @@ void ConfigurationAdvPage::updateLevelAvailability(unsigned char nController, in
             enable = level != advsel::kLevelRaid10;
         else if (f >= 4)
             enable = true;
-        if (!enable)
+        if (!enable) {
+            // A greyed level says why.
+            levelRadios[level]->setToolTip(LevelNeedText(level, disksWithRoom));
             continue;
+        }
         levelRadios[level]->setEnabled(true);
         if (!kept && level == levelToKeep) {
             kept = true;
             levelRadios[level]->setChecked(true);
         }
     }
+    updateLevelNote();
+}
+
+namespace {
+
+// The disks a new volume of `level` needs at least.
+int DisksNeeded(int level)
+{
+    switch (level) {
+    case advsel::kLevelRaid3:
+    case advsel::kLevelClone:
+    case advsel::kLevelRaid5:
+        return 3;
+    case advsel::kLevelRaid10:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+}  // namespace
+
+QString ConfigurationAdvPage::LevelNeedText(int level, int disksWithRoom)
+{
+    if (level < 0 || level >= kLevels || disksWithRoom >= DisksNeeded(level))
+        return {};
+    return tr("%1 needs at least %2 disks with room for a new volume; this controller has %3.")
+        .arg(VXRaidTr(g_szRaidLevelName[level]))
+        .arg(DisksNeeded(level))
+        .arg(disksWithRoom);
+}
+
+QString ConfigurationAdvPage::NoLevelText(int disksWithRoom)
+{
+    return tr("No RAID level can be chosen: a new volume needs at least 2 disks with room for it, and this "
+              "controller has %1.")
+        .arg(disksWithRoom);
+}
+
+void ConfigurationAdvPage::updateLevelNote()
+{
+    if (levelNoteLabel == nullptr)
+        return;
+    bool offered = false;
+    for (QRadioButton* r : levelRadios)
+        offered = offered || !r->isHidden();
+    // Said under the disk map, where the size controls would stand, while creation is chosen and
+    // every level the controller offers lacks disks.
+    const bool tell = showsBoard() && createRaidRadio != nullptr && createRaidRadio->isChecked() && offered &&
+                      disksWithRoom < DisksNeeded(advsel::kLevelRaid0);
+    if (!tell) {
+        levelNoteLabel->hide();
+        levelNoteLabel->clear();
+        return;
+    }
+    const int H = background != nullptr && !background->isNull() ? background->height() : 391;
+    const int top = advmap::LineTop(mapLines) + 4;
+    const int bottom = applyButton != nullptr ? applyButton->y() - 2 : H - 24;
+    levelNoteLabel->setText(NoLevelText(disksWithRoom));
+    levelNoteLabel->setGeometry(advmap::kCheckBoxX, top, advmap::kBarX + advmap::kBarWidth - advmap::kCheckBoxX,
+                                std::max(bottom - top, 0));
+    levelNoteLabel->show();
 }
 
 void ConfigurationAdvPage::fillDeleteCheckBoxes(unsigned char nController)
@@ -407,6 +481,7 @@ void ConfigurationAdvPage::slotSelectConfigureRaidOption(bool bChecked)
         deleteGroupBox->show();
         slotDeleteRaidSelectionChanged(false);
     }
+    updateLevelNote();
 }
 
 void ConfigurationAdvPage::slotSelectRaidType(bool bChecked)
@@ -623,10 +698,15 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
     if (!present)
         return;
     const KRC5X_CONTROLLER_INFO& ci = info(nController);
+    // Every view lays the controller's active disks out on the same lines, in port order: choosing
+    // a level leaves each disk where it was (under the mouse), and the disks that cannot take the
+    // new volume keep their lines with their boxes greyed.
+    ACTIVE_PORT_LIST active{};
+    const int activeCount = std::clamp(CVXRaidAPI::GetActivePorts(&ci, &active), 0, kPorts);
+    if (existingMode || n == 0)
+        mapLines = 0;
     if (existingMode) {
-        ACTIVE_PORT_LIST active{};
-        const int count = std::clamp(CVXRaidAPI::GetActivePorts(&ci, &active), 0, kPorts);
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; k < activeCount; ++k) {
             const int p = active.ports[k];
             if (p >= kPorts)
                 continue;
@@ -634,6 +714,7 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
                                            advmap::kCheckBoxSize);
             diskCheckBoxes[p]->show();
             paintLine(p, k, advmap::ExistingLine(ci, p, list, n));
+            mapLines = k + 1;
         }
         sliderChartId = -1;
         {
@@ -644,26 +725,33 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
         sizeSpinBox->hide();
         sizeSlider->setEnabled(false);
         sizeSlider->hide();
+        updateLevelNote();
         return;
     }
-    if (level == -1)
+    if (level == -1) {
+        updateLevelNote();
         return;
+    }
     FREE_PORT_LIST free{};
     const int count = std::clamp(CVXRaidAPI::GetFreePorts(&block(nController), &free), 0, kPorts);
     if (n == 0) {
         sliderChartId = -1;
-        for (int k = 0; k < count; ++k) {
-            const int p = free.ports[k];
+        for (int k = 0; k < activeCount; ++k) {
+            const int p = active.ports[k];
             if (p >= kPorts)
                 continue;
-            diskCheckBoxes[p]->setEnabled(true);
+            bool offered = false;
+            for (int i = 0; i < count; ++i)
+                offered = offered || free.ports[i] == p;
+            diskCheckBoxes[p]->setEnabled(offered);
             diskCheckBoxes[p]->setGeometry(advmap::kCheckBoxX, advmap::LineTop(k) + 13, advmap::kCheckBoxSize,
                                            advmap::kCheckBoxSize);
             diskCheckBoxes[p]->show();
             diskCharts[advmap::ChartId(p, 0)]->lineNumber = k;
-            paintLine(p, k, advmap::FreeLine(ci, p));
+            paintLine(p, k, offered ? advmap::FreeLine(ci, p) : advmap::ExistingLine(ci, p, nullptr, 0));
+            mapLines = k + 1;
         }
-        const int y = advmap::LineTop(count);
+        const int y = advmap::LineTop(mapLines);
         {
             const QSignalBlocker block(sizeSpinBox);
             sizeSpinBox->clear();
@@ -678,6 +766,7 @@ void ConfigurationAdvPage::updateDiskCharts(bool existingMode, unsigned char nCo
         sizeSlider->setEnabled(false);
         sizeSlider->setGeometry(advmap::kBarX, y, advmap::kBarWidth, kControlHeight);
         sizeSlider->show();
+        updateLevelNote();
         return;
     }
     std::vector<int> members;
@@ -829,8 +918,7 @@ void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
     const int j = selection.memberIndex(row);
     if (j < 0)
         return;
-    const int lines = std::clamp(CVXRaidAPI::GetFreePorts(&controllerBlocks[currentController]), 0, kPorts);
-    const int y = advmap::LineTop(lines);
+    const int y = advmap::LineTop(mapLines);
     const advsel::SizeLimits limits = advsel::LimitsForRoom(room);
     const uint32_t size = selection.volume().nMemberSize[j];
     {

@@ -64,6 +64,11 @@ public:
     [[nodiscard]] QPushButton* apply() const { return applyButton; }
     [[nodiscard]] QPushButton* cancel() const { return cancelButton; }
     [[nodiscard]] QLabel* noRaid() const { return noRaidLabel; }
+    // The line under the disk map that says why no RAID level can be chosen.
+    [[nodiscard]] QLabel* levelNote() const { return levelNoteLabel; }
+    // Why a level is greyed for lack of disks (empty when it is not): the greyed radio's tooltip.
+    [[nodiscard]] static QString LevelNeedText(int level, int disksWithRoom);
+    [[nodiscard]] static QString NoLevelText(int disksWithRoom);
     [[nodiscard]] QLabel* controllerText() const { return controllerLabel; }
     [[nodiscard]] const RAID_VOLUME& newVolume() const { return selection.volume(); }
     [[nodiscard]] int sizedChartId() const { return sliderChartId; }
@@ -127,6 +132,7 @@ private:
     void setApplyEnabled(bool enabled);
     void resetPasswordBox();
     void uncheckLevelRadios();
+    void updateLevelNote();
     // The snapshot copy of a controller (controller 0 for an index out of range).
     [[nodiscard]] const CONTROLLER_BLOCK& block(unsigned char nController) const;
     [[nodiscard]] const KRC5X_CONTROLLER_INFO& info(unsigned char nController) const;
@@ -167,6 +173,7 @@ private:
     QRadioButton* levelRadios[7] = {};
     QCheckBox* deleteCheckBoxes[5] = {};
     QLabel* noRaidLabel = nullptr;
+    QLabel* levelNoteLabel = nullptr;
     QCheckBox* diskCheckBoxes[5] = {};
     QGroupBox* createGroupBox = nullptr;
     QGroupBox* deleteGroupBox = nullptr;
@@ -191,6 +198,8 @@ private:
     int nTickedVolumes = 0;
     int tickedVolumes[5] = {};
     int sliderChartId = -1;
+    int mapLines = 0;       // lines the disk map shows (its active disks)
+    int disksWithRoom = 0;  // the controller's disks that can take a member of a new volume
     ConfigureRaidThread configureThread;
     bool lockingControls = false;
     int tableWidth = 0;

@@ -211,8 +211,11 @@ RaidDiskPage::RaidDiskPage(QPixmap* background, unsigned char nController, unsig
     detailtree::SetUpTreeWidget(m_tree);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &RaidDiskPage::slotUpdateData);
 
+    // The tree and the right side keep their widths: a plain rule parts them, not a grip that
+    // would look as if it could be dragged.
     m_splitter = new QLabel(this);
-    m_splitter->setPixmap(QPixmap(QStringLiteral(":/Images/splitter.bmp")));
+    m_splitter->setFrameShape(QFrame::VLine);
+    m_splitter->setFrameShadow(QFrame::Sunken);
     m_splitter->setGeometry(Corners(171, 34, 179, H - 25));
 
     m_identifyButton = new QPushButton(QIcon(QStringLiteral(":/Images/Info.png")), tr("Information"), this);

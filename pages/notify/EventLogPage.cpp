@@ -192,6 +192,10 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
             return titles_.at(section);
+        // The message's title stands over the start of its texts, which are left-aligned: a long
+        // message widens the column past the view, and a centred title would go with it.
+        if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section == kColumns - 1)
+            return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
@@ -368,6 +372,10 @@ EventLogPage::EventLogPage(QPixmap* background, QWidget* parent) : QWidget(paren
     m_model = new EventLogModel({tr("No."), tr("Issued Module"), tr("Date"), tr("Type"), tr("Message")}, m_table);
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
+    // The message is what a reader looks for: it follows the number, date and type at once, and
+    // the issuing module (which the message names too) is shown last, so that a long volume or
+    // disk name does not push the message out of view. The columns keep their numbers.
+    m_table->horizontalHeader()->moveSection(1, kColumns - 1);
     for (int c = 0; c < kColumns; ++c)
         m_table->setColumnWidth(c, kInitialWidths[c]);
     m_table->horizontalHeader()->setStyleSheet(QStringLiteral(

@@ -542,6 +542,14 @@ Do you want to continue it?</source>
 Nothing was deleted: untick it to delete the other RAID volumes.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 needs at least %2 disks with room for a new volume; this controller has %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No RAID level can be chosen: a new volume needs at least 2 disks with room for it, and this controller has %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>

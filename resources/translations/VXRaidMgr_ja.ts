@@ -548,6 +548,14 @@ Nothing was deleted: untick it to delete the other RAID volumes.</source>
         <translation>%1 のディスクが1台も存在しないため、削除できません。
 何も削除していません。ほかのRAIDボリュームを削除するには、そのチェックを外してください。</translation>
     </message>
+    <message>
+        <source>%1 needs at least %2 disks with room for a new volume; this controller has %3.</source>
+        <translation>%1 には新しいボリュームを置ける空きのあるディスクが %2 台以上必要です。このコントローラにあるのは %3 台です。</translation>
+    </message>
+    <message>
+        <source>No RAID level can be chosen: a new volume needs at least 2 disks with room for it, and this controller has %1.</source>
+        <translation>RAIDレベルを選択できません: 新しいボリュームには空きのあるディスクが 2 台以上必要ですが、このコントローラにあるのは %1 台です。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>

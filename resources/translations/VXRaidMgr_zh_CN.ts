@@ -548,6 +548,14 @@ Nothing was deleted: untick it to delete the other RAID volumes.</source>
         <translation>%1 的磁盘均不存在，因此无法删除。
 未删除任何内容：请取消勾选它以删除其他 RAID 卷。</translation>
     </message>
+    <message>
+        <source>%1 needs at least %2 disks with room for a new volume; this controller has %3.</source>
+        <translation>%1 至少需要 %2 个有空间容纳新卷的磁盘；此控制器有 %3 个。</translation>
+    </message>
+    <message>
+        <source>No RAID level can be chosen: a new volume needs at least 2 disks with room for it, and this controller has %1.</source>
+        <translation>无法选择 RAID 级别：新卷至少需要 2 个有空间的磁盘，而此控制器只有 %1 个。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>

@@ -548,6 +548,14 @@ Nothing was deleted: untick it to delete the other RAID volumes.</source>
         <translation>%1 的磁碟皆不存在，因此無法刪除。
 未刪除任何內容：請取消勾選它以刪除其他 RAID 磁碟區。</translation>
     </message>
+    <message>
+        <source>%1 needs at least %2 disks with room for a new volume; this controller has %3.</source>
+        <translation>%1 至少需要 %2 個有空間容納新磁碟區的磁碟；此控制器有 %3 個。</translation>
+    </message>
+    <message>
+        <source>No RAID level can be chosen: a new volume needs at least 2 disks with room for it, and this controller has %1.</source>
+        <translation>無法選擇 RAID 等級：新磁碟區至少需要 2 個有空間的磁碟，而此控制器只有 %1 個。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationPage</name>

@@ -7,6 +7,7 @@ add_executable(shell_tests
   shell_window_test.cpp
   shell_state_test.cpp
   shell_events_test.cpp
+  shell_event_texts_test.cpp
   shell_monitor_test.cpp
   shell_config_test.cpp
   shell_identity_test.cpp

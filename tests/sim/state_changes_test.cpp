@@ -195,7 +195,7 @@ bool WholeCapacity(const sim::Volume& volume)
 }
 
 // What a controller could report: the numbers after "P" (in-use volumes and free disks) are
-// distinct, and no member reaches past what its disk counts (a disk without the whole-capacity
+// distinct, the free disks' numbers rise in port order, and no member reaches past what its disk counts (a disk without the whole-capacity
 // flag of its volume counts one unit less).
 void ExpectReportable(const sim::Scenario& scenario)
 {
@@ -203,6 +203,7 @@ void ExpectReportable(const sim::Scenario& scenario)
         SCOPED_TRACE(testing::Message() << "controller " << c);
         const sim::Controller& controller = scenario.controllers[c];
         std::set<int> numbers;
+        int previousFree = -1;
         for (size_t v = 0; v < controller.volumes.size(); ++v) {
             const sim::Volume& volume = controller.volumes[v];
             if (volume.inUse == 0)
@@ -234,6 +235,8 @@ void ExpectReportable(const sim::Scenario& scenario)
             if (port.present && port.spareOf < 0 && !member) {
                 EXPECT_TRUE(numbers.insert(port.hostPort).second) << "free disk on port " << p << ": P"
                                                                   << +port.hostPort;
+                EXPECT_GT(int{port.hostPort}, previousFree) << "free disk on port " << p << " after a higher number";
+                previousFree = port.hostPort;
             }
         }
     }
@@ -252,6 +255,18 @@ TEST(StateChanges, DemoAndItsChangesStayReportable)
         ExpectReportable(scenario);
     }
     std::string error;
+    // New disks in the empty ports after the free disk: numbered after it, not below it.
+    for (int port : {3, 4}) {
+        sim::Disk disk = scenario.controllers[1].ports[0].disk;
+        disk.serial = "NEWDISK0" + std::to_string(port);
+        ASSERT_TRUE(sim::InsertDisk(scenario, 1, port, &disk, &error)) << error;
+    }
+    {
+        SCOPED_TRACE("two disks put into controller 2");
+        ExpectReportable(scenario);
+    }
+    ASSERT_TRUE(sim::PullDisk(scenario, 1, 3, &error)) << error;
+    ASSERT_TRUE(sim::PullDisk(scenario, 1, 4, &error)) << error;
     int slot = -1;
     sim::VolumeSpec single;
     single.level = 0;

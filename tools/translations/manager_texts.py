@@ -374,4 +374,6 @@ T = {
 "Mails that did not reach every recipient: %1, the latest %2 listed below, the earlier ones counted by event. The latest:": ("すべての受信者に届かなかったメール: %1 通 (最新の %2 通を下に一覧し、それ以前のものはイベントごとに数えます)。最新のもの:", "未送达所有收件人的邮件: %1 封 (下面列出最近的 %2 封，更早的按事件计数)。最新的:", "未送達所有收件者的郵件: %1 封 (下面列出最近的 %2 封，更早的依事件計數)。最新的:"),
 "Earlier test mails, no longer listed one by one: %1": ("以前のテストメール (個別には一覧しません): %1", "更早的测试邮件 (不再逐一列出): %1", "更早的測試郵件 (不再逐一列出): %1"),
 "Earlier mails of the event \"%1\", no longer listed one by one: %2": ("イベント「%1」の以前のメール (個別には一覧しません): %2", "事件“%1”的更早邮件 (不再逐一列出): %2", "事件「%1」的更早郵件 (不再逐一列出): %2"),
+"%1 needs at least %2 disks with room for a new volume; this controller has %3.": ("%1 には新しいボリュームを置ける空きのあるディスクが %2 台以上必要です。このコントローラにあるのは %3 台です。", "%1 至少需要 %2 个有空间容纳新卷的磁盘；此控制器有 %3 个。", "%1 至少需要 %2 個有空間容納新磁碟區的磁碟；此控制器有 %3 個。"),
+"No RAID level can be chosen: a new volume needs at least 2 disks with room for it, and this controller has %1.": ("RAIDレベルを選択できません: 新しいボリュームには空きのあるディスクが 2 台以上必要ですが、このコントローラにあるのは %1 台です。", "无法选择 RAID 级别：新卷至少需要 2 个有空间的磁盘，而此控制器只有 %1 个。", "無法選擇 RAID 等級：新磁碟區至少需要 2 個有空間的磁碟，而此控制器只有 %1 個。"),
 }

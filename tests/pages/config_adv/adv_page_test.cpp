@@ -591,3 +591,129 @@ TEST_F(AdvPageTest, ThePlannedVolumesRowIsInViewOnBothPages)
     check("en");
     EXPECT_TRUE(captionfit::InEachLanguage(check));
 }
+
+namespace {
+
+// Five disks: a mirror over ports 1 and 3 (whole disks), ports 0, 2 and 4 free.
+CONTROLLER_BLOCK MirrorBetweenFreeDisks()
+{
+    CONTROLLER_BLOCK b = FreeDisks({1000, 1000, 1000, 1000, 1000});
+    Volume(b.controllerInfo, 0, 1, "Alpha").capacity = 1000;
+    Member(b.controllerInfo, 0, 0, 1, 0, 0, 1000);
+    Member(b.controllerInfo, 0, 1, 3, 0, 0, 1000);
+    return b;
+}
+
+}  // namespace
+
+// The map keeps every disk on its line when a level is chosen: the box the mouse is over ticks
+// the disk that was there, and the disks that cannot take the new volume keep their lines with
+// their boxes greyed.
+TEST_F(AdvPageTest, ChoosingALevelLeavesEveryDiskOnItsLine)
+{
+    const CONTROLLER_BLOCK block = MirrorBetweenFreeDisks();
+    ConfigurationAdvPage& p = Build(&block);
+    p.resize(609, 391);
+    QRect boxes[5];
+    int lines[5];
+    for (int port = 0; port < 5; ++port) {
+        ASSERT_FALSE(p.diskCheckBox(port)->isHidden()) << port;
+        boxes[port] = p.diskCheckBox(port)->geometry();
+        lines[port] = p.diskChart(5 * port)->y();
+        EXPECT_EQ(lines[port], 118 + 43 * port);
+    }
+    ChooseLevel(0);
+    for (int port = 0; port < 5; ++port) {
+        SCOPED_TRACE(port);
+        EXPECT_FALSE(p.diskCheckBox(port)->isHidden());
+        EXPECT_EQ(p.diskCheckBox(port)->geometry(), boxes[port]);
+        EXPECT_EQ(p.diskChart(5 * port)->y(), lines[port]);
+        EXPECT_FALSE(p.diskChart(5 * port)->isHidden());
+        EXPECT_EQ(p.diskCheckBox(port)->isEnabled(), port % 2 == 0);
+        EXPECT_EQ(p.childAt(boxes[port].center()), p.diskCheckBox(port));
+    }
+    // The members' lines show their volume; the free disks' lines their free space.
+    EXPECT_EQ(p.diskChart(5 * 1 + 1)->text(), QStringLiteral("M0(P10)\n31.25 GB"));
+    EXPECT_EQ(p.diskChart(5 * 2 + 1)->text(), QStringLiteral("Unused\n31.25 GB"));
+    EXPECT_EQ(p.spinBox()->y(), 118 + 43 * 5);
+
+    // Ticks where the boxes were build the volume over those disks, and their lines stay.
+    Tick(2);
+    Tick(4);
+    EXPECT_EQ(p.newVolume().nMemberCount, 2);
+    EXPECT_EQ(p.newVolume().nMemberPort[0], 2);
+    EXPECT_EQ(p.newVolume().nMemberPort[1], 4);
+    EXPECT_EQ(p.diskChart(5 * 4 + 1)->y(), lines[4]);
+    EXPECT_EQ(p.diskChart(5 * 4 + 1)->text(), QStringLiteral("New Volume\n(M1) 31.22 GB"));
+    // The size controls open under the last line.
+    p.slotShowSlider(5 * 2 + 1);
+    EXPECT_EQ(p.spinBox()->y(), 118 + 43 * 5);
+    ExpectNoChartAboveTheMap();
+}
+
+// A level greyed for lack of disks says why in its tooltip; when no level can be chosen at all a
+// line under the disk map says so, in the user's language, whole.
+TEST_F(AdvPageTest, AGreyedLevelSaysWhy)
+{
+    {
+        const CONTROLLER_BLOCK block = FreeDisks({1000, 1000, 1000});
+        ConfigurationAdvPage& p = Build(&block);
+        for (int level = 0; level < 6; ++level) {
+            EXPECT_TRUE(p.levelRadio(level)->isEnabled()) << level;
+            EXPECT_TRUE(p.levelRadio(level)->toolTip().isEmpty()) << level;
+        }
+        EXPECT_FALSE(p.levelRadio(6)->isEnabled());
+        EXPECT_EQ(p.levelRadio(6)->toolTip(),
+                  QStringLiteral("RAID 10 needs at least 4 disks with room for a new volume; this controller has 3."));
+        EXPECT_TRUE(p.levelNote()->isHidden());
+    }
+    struct Case {
+        const char* name;
+        CONTROLLER_BLOCK block;
+        int lines;
+        int room;
+    };
+    CONTROLLER_BLOCK everyDiskTaken = FreeDisks({1000, 1000, 1000, 1000, 1000});
+    Volume(everyDiskTaken.controllerInfo, 0, 5, "Alpha").capacity = 4000;
+    for (int port = 0; port < 5; ++port)
+        Member(everyDiskTaken.controllerInfo, 0, port, port, 0, 0, 1000);
+    const Case cases[] = {
+        {"one free disk", FreeDisks({1000}), 1, 1},
+        {"every disk in a volume", everyDiskTaken, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigurationAdvPage& p = Build(&c.block);
+        p.resize(609, 391);
+        for (int level = 0; level < 7; ++level) {
+            EXPECT_FALSE(p.levelRadio(level)->isEnabled()) << level;
+            EXPECT_EQ(p.levelRadio(level)->toolTip(), ConfigurationAdvPage::LevelNeedText(level, c.room)) << level;
+            EXPECT_TRUE(p.levelRadio(level)->toolTip().contains(p.levelRadio(level)->text())) << level;
+        }
+        EXPECT_EQ(p.levelRadio(5)->toolTip(),
+                  QStringLiteral("RAID 5 needs at least 3 disks with room for a new volume; this controller has %1.")
+                      .arg(c.room));
+        QLabel* note = p.levelNote();
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(note->text(), ConfigurationAdvPage::NoLevelText(c.room));
+        EXPECT_GE(note->y(), 118 + 43 * c.lines);
+        EXPECT_LE(note->geometry().bottom(), p.apply()->y());
+        EXPECT_TRUE(captionfit::Fits(p));
+        // Deleting needs no level: the line goes, and comes back with creation.
+        p.deleteRadio()->setChecked(true);
+        EXPECT_TRUE(note->isHidden());
+        p.createRadio()->setChecked(true);
+        EXPECT_FALSE(note->isHidden());
+    }
+
+    InitQuillonResources();
+    EXPECT_TRUE(captionfit::InEachLanguage([&](const char* language) {
+        ConfigurationAdvPage& p = Build(&everyDiskTaken);
+        p.resize(609, 391);
+        EXPECT_FALSE(p.levelNote()->isHidden()) << language;
+        EXPECT_FALSE(p.levelNote()->text().startsWith(QStringLiteral("No RAID level"))) << language;
+        EXPECT_FALSE(p.levelRadio(0)->toolTip().contains(QStringLiteral("needs at least"))) << language;
+        EXPECT_TRUE(captionfit::Fits(p)) << language;
+        page_.reset();
+    }));
+}

@@ -1,8 +1,10 @@
 // The device tree over snapshot topologies, the selection key it stores, and the rules by which
 // the page announces a selection.
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTranslator>
 
 #include <functional>
@@ -154,6 +156,55 @@ std::vector<KRC5X_CONTROLLER_INFO> MirrorWorld()
     AddVolume(c, 1, "Vol1", 0, 3, {{2, 0, 0, 96}, {3, 0, 0, 96}});
     AddSpare(c, 2, 1, 0, 96, 96);
     return {c, Disks(1)};
+}
+
+// Long models and names are cut by the narrow tree: each item carries its whole text as its
+// tooltip. Free disks come in port order, with the numbers the controller gives them. The rule
+// between the tree and the right side is no grip: it drags nothing.
+TEST_F(InfoPageTest, TreeLabelsAreWholeInTheirTooltipsAndFreeDisksComeInPortOrder)
+{
+    KRC5X_CONTROLLER_INFO c{};
+    for (uint8_t p = 0; p < 5; ++p)
+        AddDisk(c, p, 2400, ("Corvane CV1000-7K2 of port " + std::to_string(p)).c_str());
+    AddVolume(c, 0, "A volume with a rather long name", 1, 0, {{0, 0, 0, 96}, {3, 0, 0, 96}});
+    AddSpare(c, 4, 0, 0, 0, 96);
+    c.disks[1].hostPort = 1;
+    c.disks[2].hostPort = 2;
+    Publish({c});
+    RaidDiskPage& page = MakePage();
+    page.resize(609, 391);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    const QFontMetrics fm(page.tree()->font());
+    int cut = 0;
+    QTreeWidgetItemIterator it(page.tree());
+    for (; *it != nullptr; ++it) {
+        const QString text = (*it)->text(0);
+        EXPECT_EQ((*it)->toolTip(0), text);
+        const QRect shown = page.tree()->visualItemRect(*it);
+        if (shown.left() + fm.horizontalAdvance(text) > page.tree()->viewport()->width())
+            ++cut;
+    }
+    EXPECT_GT(cut, 0) << "the case shows no label the tree cuts";
+
+    QTreeWidgetItem* controller = page.tree()->topLevelItem(0);
+    ASSERT_NE(controller, nullptr);
+    std::vector<int> freePorts;
+    QStringList freeTexts;
+    for (int i = 0; i < controller->childCount(); ++i) {
+        const QByteArray key = controller->child(i)->data(0, Qt::UserRole).toByteArray();
+        if (key.size() == 6 && key.at(0) == 5) {
+            freePorts.push_back(key.at(5));
+            freeTexts << controller->child(i)->text(0).section(QLatin1Char(' '), 0, 0);
+        }
+    }
+    EXPECT_EQ(freePorts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(freeTexts, (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+
+    QLabel* rule = page.splitterLabel();
+    EXPECT_TRUE(rule->pixmap().isNull()) << "drawn as a grip";
+    EXPECT_EQ(rule->frameShape(), QFrame::VLine);
 }
 
 TEST_F(InfoPageTest, ConstructionSelectsTheGivenItemWithoutAnnouncingIt)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <sys/stat.h>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
 #include <QPushButton>
 #include <QTableView>
 
@@ -756,3 +758,50 @@ TEST_F(EventLogPageTest, TheModuleColumnHoldsEveryTextTheProgramWrites)
 }
 
 }  // namespace
+
+// The page opens with the message in view: after the number, the date and the type, whole, and
+// before the issuing module, however long the volume's or disk's name there is; no sideways
+// scrolling is needed to find it.
+TEST_F(EventLogPageTest, TheMessageColumnIsInViewAtFirst)
+{
+    EVENT_LOG_ENTRY unplugged = Entry(9, QStringLiteral("Volume 1 (KRC20261201093015A01)"));
+    unplugged.arg2 = QStringLiteral("Corvane CV2000-7K2 (CV2K7A000004)");
+    unplugged.arg3 = QStringLiteral("12648430");
+    unplugged.diskIndex = 3;
+    EVENT_LOG_ENTRY disk = Entry(17, QStringLiteral("DISK (Corvane CV2000-7K2 with a long model, CV2K7A000005)"));
+    disk.arg2 = QStringLiteral("Corvane CV2000-7K2 with a long model (CV2K7A000005)");
+    disk.arg3 = QStringLiteral("12648430");
+    disk.diskIndex = 4;
+    g_VXRaidAPI.WriteEventLog(unplugged);
+    g_VXRaidAPI.newLogEntries.clear();  // read from the file
+    EventLogPage page(&background_, nullptr);
+    page.resize(609, 391);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    g_VXRaidAPI.newLogEntries.append(disk);
+    page.slotRefreshGUIData();
+    ASSERT_EQ(page.rowCount(), 2);
+
+    QTableView* t = page.table();
+    const QHeaderView* header = t->horizontalHeader();
+    const int view = t->viewport()->width();
+    EXPECT_EQ(t->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(header->visualIndex(4), 3) << "the message follows the type";
+    EXPECT_EQ(header->visualIndex(1), 4) << "the issuing module comes last";
+    for (int c : {0, 2, 3}) {
+        EXPECT_GE(header->sectionViewportPosition(c), 0) << c;
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view) << c;
+    }
+    // The message's column starts in the left half of the view and shows most of its width.
+    const int message = header->sectionViewportPosition(4);
+    EXPECT_GE(message, 0);
+    EXPECT_LT(message, view / 2);
+    EXPECT_GE(view - message, std::min(header->sectionSize(4), view) * 2 / 3);
+    // The title of the column is in view too: at its start, over its left-aligned texts.
+    EXPECT_LT(message + header->sectionSizeHint(4), view);
+    EXPECT_EQ(t->model()->headerData(4, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
+    // The cells are still read by their columns: the module's text is where it was.
+    EXPECT_EQ(Cell(t, 0, 1).toString(), unplugged.module);
+    EXPECT_TRUE(Cell(t, 0, 4).toString().contains(QStringLiteral("A member disk is unplugged.")));
+}
