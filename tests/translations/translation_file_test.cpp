@@ -147,6 +147,43 @@ TEST(TranslationFiles, HoldEveryTextOfTheSourcesAndNoOther)
 }
 #endif
 
+// The translations are written from the table in tools/translations: run over copies of the files,
+// the tool must find every text in it and leave every file as committed. A text the table lacks
+// stops the tool; a translation edited in a file but not in the table would be lost by its next run.
+#ifdef QUILLON_FILL_TRANSLATIONS
+TEST(TranslationFiles, TheTableHoldsEveryTextAndTranslationOfTheFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& language : kTranslated) {
+        const QString name = QStringLiteral("VXRaidMgr_%1.ts").arg(language);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_TS_DIR "/") + name, dir.filePath(name)));
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QProcess fill;
+    fill.start(QStringLiteral(QUILLON_PYTHON3), {QStringLiteral(QUILLON_FILL_TRANSLATIONS), dir.path()});
+    ASSERT_TRUE(fill.waitForFinished(120000));
+    ASSERT_EQ(fill.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fill.exitCode(), 0) << fill.readAllStandardError().toStdString();
+
+    for (const QString& language : kTranslated) {
+        const QString name = QStringLiteral("VXRaidMgr_%1.ts").arg(language);
+        const auto written = ReadTsFile(dir.filePath(name));
+        const auto committed = ReadTs(language);
+        ASSERT_EQ(written.size(), committed.size()) << language.toStdString();
+        for (int i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].translation, committed[i].translation)
+                << language.toStdString() << " / " << committed[i].context.toStdString() << " / "
+                << committed[i].source.toStdString() << ": the table holds another translation";
+        }
+        QFile a(dir.filePath(name));
+        QFile b(QStringLiteral(QUILLON_TS_DIR "/") + name);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll()) << name.toStdString() << " is laid out otherwise by the tool";
+    }
+}
+#endif
+
 TEST(TranslationFiles, TextsThatAlwaysStayEnglishHaveNoEntry)
 {
     const QSet<QString> sharedEnglish = {QStringLiteral("Source"), QStringLiteral("Target"),

@@ -7,6 +7,7 @@ Every message of the three files gets its translation and loses the "unfinished"
 without an entry in the table is reported and the files are left unchanged.
 """
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from manager_texts import T  # noqa: E402
 
 LANGUAGES = {"ja": 0, "zh_CN": 1, "zh_TW": 2}
+TEXT = re.compile(r">([^<]*)<")  # the text between two tags
 
 
 def fill(path, column):
@@ -49,9 +51,13 @@ def main():
         for context in root:
             ET.indent(context, space="    ", level=0)
             context.tail = "\n"
+        body = ET.tostring(root, encoding="unicode")
+        # Quotes in texts as entities, as the extraction tool writes them (ElementTree leaves them bare
+        # there; in attributes it escapes them itself), so that a run changes only translations.
+        body = TEXT.sub(lambda m: ">" + m.group(1).replace('"', "&quot;").replace("'", "&apos;") + "<", body)
         with open(path, "wb") as out:
             out.write(b'<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
-            tree.write(out, encoding="utf-8", xml_declaration=False)
+            out.write(body.encode("utf-8"))
             out.write(b"\n")
     return 0
 
