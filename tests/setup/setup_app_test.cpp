@@ -87,7 +87,7 @@ protected:
         o.modulePath = medium + QStringLiteral("Setup");
         o.arguments = std::move(args);
         o.locales = {QStringLiteral("en_US")};
-        o.runWizard = [this](const QString& source, int mode) {
+        o.runWizard = [this](const QString& source, int mode, const SetupConfig&) {
             wizardRuns.push_back({source, mode});
             g_launchManager = launchAfterWizard;
             return wizardResult;
@@ -202,9 +202,9 @@ TEST_F(StartUp, AFailedWizardRunExitsNonZeroAndStartsNothing)
     launchAfterWizard = 1;
     CSetupApp::Options o = Options({});
     const auto inner = o.runWizard;
-    o.runWizard = [inner](const QString& source, int mode) {
+    o.runWizard = [inner](const QString& source, int mode, const SetupConfig& config) {
         g_setupFailed = 1;  // what the wizard records when its run failed
-        return inner(source, mode);
+        return inner(source, mode, config);
     };
     CSetupApp app;
     EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitFailed);
@@ -342,7 +342,7 @@ TEST_F(StartUp, TheBoxesStandardButtonsSpeakTheTablesLanguage)
         CSetupApp::Options options = Options({});
         options.locales = {QLatin1String(c.locale)};
         QString shown;
-        options.runWizard = [&shown](const QString&, int) {
+        options.runWizard = [&shown](const QString&, int, const SetupConfig&) {
             QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
             shown = box.button(QMessageBox::Yes)->text();
             return false;

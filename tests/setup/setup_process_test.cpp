@@ -309,6 +309,11 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
     const QString other = root + QStringLiteral("/opt/otherprod");
     const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
     const auto theirs = [](const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 4242, 4242), 0); };
+    // The medium's folders theirs: what they hold is theirs, whoever owns it.
+    const auto theirFolders = [&] {
+        for (const QString& mine : {QDir::cleanPath(medium), app})
+            theirs(mine);
+    };
     const auto relink = [](const QString& target, const QString& link) {
         QFile::remove(link);
         QDir(link).removeRecursively();
@@ -322,15 +327,21 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
         const char* says;        // in standard error; nullptr: nothing asked
         std::function<void()> check;
     } cases[] = {
-        {"a medium of theirs (control)", [] {}, {QStringLiteral("s")}, 0, nullptr, [] {}},
-        {"their Application folder a link", [&] { relink(vault, app); }, {QStringLiteral("s")}, 1, "symbolic link",
-         [] {}},
-        {"their picture a link", [&] { relink(vault + QStringLiteral("/center.gif"), app + QStringLiteral("/center.gif")); },
-         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"their setup.ini in root's medium (control)", [] {}, {QStringLiteral("s")}, 0, nullptr, [] {}},
+        {"their folders holding root's programs", [&] { theirFolders(); }, {QStringLiteral("s")}, 1,
+         "takes no program", [] {}},
+        {"their Application folder a link", [&] { theirFolders(); relink(vault, app); }, {QStringLiteral("s")}, 1,
+         "symbolic link", [] {}},
+        {"their picture a link", [&] {
+             theirFolders();
+             relink(vault + QStringLiteral("/center.gif"), app + QStringLiteral("/center.gif"));
+         }, {QStringLiteral("s")}, 1, "takes no program", [] {}},
         {"their setup.ini a link", [&] { relink(vault + QStringLiteral("/secret.ini"), medium + QStringLiteral("setup.ini")); },
          {QStringLiteral("s")}, 1, "symbolic link", [] {}},
-        {"the manager a link", [&] { relink(vault + QStringLiteral("/secret.key"), app + QStringLiteral("/Quillon")); },
-         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"the manager a link", [&] {
+             theirFolders();
+             relink(vault + QStringLiteral("/secret.key"), app + QStringLiteral("/Quillon"));
+         }, {QStringLiteral("s")}, 1, "takes no program", [] {}},
         {"a removal with nothing installed naming another product's folder", [&] {
              Write(other + QStringLiteral("/tool"), "their tool", true);
              Write(other + QStringLiteral("/center.gif"), "their picture");
@@ -349,10 +360,9 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
         SCOPED_TRACE(c.what);
         FreshRootAndMedium();
         UseRealSetup();
-        // The medium lies in their folder: its folders and setup.ini are theirs, its programs
-        // root's copies.
-        for (const QString& mine : {QDir::cleanPath(medium), app, medium + QStringLiteral("setup.ini")})
-            theirs(mine);
+        // Their setup.ini in root's medium; where the case says, the medium lies in their folders,
+        // its programs root's copies.
+        theirs(medium + QStringLiteral("setup.ini"));
         c.make();
         const Run run = RunSetup(setup, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;

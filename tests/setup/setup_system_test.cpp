@@ -421,8 +421,9 @@ TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
 }
 
 // A system installation takes what root owns; of the user who ran sudo only what gives them no
-// rights (a text or a picture, never a program that runs as root); of anyone else nothing. A
-// refusal names the file and its owner and changes nothing.
+// rights (a text or a picture, never a program that runs as root, nor anything of a folder of
+// theirs that holds one); of anyone else nothing. A refusal names the file and its owner and
+// changes nothing.
 TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
 {
     if (::geteuid() != 0)
@@ -442,7 +443,7 @@ TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
         {"the Application folder of another user", medium + QStringLiteral("Application"), 4243, false},
         {"a picture of the invoking user", app + QStringLiteral("center.gif"), 4242, true},
         {"a text of the invoking user", medium + QStringLiteral("SetupENU.json"), 4242, true},
-        {"the Application folder of the invoking user", medium + QStringLiteral("Application"), 4242, true},
+        {"the Application folder of the invoking user", medium + QStringLiteral("Application"), 4242, false},
     };
     qputenv("SUDO_UID", "4242");
     for (const auto& c : cases) {
