@@ -5,6 +5,7 @@
 
 #include "fifo_watchdog.h"
 
+#include "setup/setup_app.h"
 #include "setup/sys/file_ops.h"
 #include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
@@ -287,11 +288,32 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
         {"picture cut short", [&] {
              ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), 2), 0);
          }, false},
+        // The change time moves when a name goes, so it tells nothing once the link count drops:
+        // the bytes copied are compared with those checked.
+        {"manager rewritten in place after its second name went, its times put back", [&] {
+             const QByteArray path = QFile::encodeName(app + QStringLiteral("Quillon"));
+             struct stat before {};
+             ASSERT_EQ(::stat(path.constData(), &before), 0);
+             ASSERT_EQ(::unlink(QFile::encodeName(tmp.path() + QStringLiteral("/second")).constData()), 0);
+             QFile f(app + QStringLiteral("Quillon"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray same = f.readAll();
+             ASSERT_TRUE(f.seek(0));
+             f.write(QByteArray(same.size(), '#'));
+             f.close();
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+         }, false},
     };
     static std::function<void()> swap;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FreshRootAndMedium();
+        if (std::string(c.what).find("second name") != std::string::npos) {
+            ASSERT_EQ(::link(QFile::encodeName(app + QStringLiteral("Quillon")).constData(),
+                             QFile::encodeName(tmp.path() + QStringLiteral("/second")).constData()),
+                      0);
+        }
         std::map<QString, QByteArray> checked;
         for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
                                  app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
@@ -462,6 +484,49 @@ TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
         QDir(installDir()).removeRecursively();
         QFile::remove(RegistryFile());
     }
+}
+
+// The wizard's text table and setup.ini in a folder the invoking user may write are theirs
+// whoever owns the inode: read as them, root-only files linked there are refused and say whose
+// folder it is; in root's own folder the same files are root's and read (control).
+TEST_F(SystemInstall, TheInvokersTextsAreReadWithTheirRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to read as another user";
+    const QString vault = tmp.path() + QStringLiteral("/vault");
+    Write(vault + QStringLiteral("/secret.json"), "{\"strings\": {\"1\": \"root-only text\"}}");
+    Write(vault + QStringLiteral("/secret.ini"), "[Startup]\nAppName=root-only name\n");
+    for (const char* f : {"/secret.json", "/secret.ini"})
+        ASSERT_TRUE(QFile::setPermissions(vault + QLatin1String(f), QFile::ReadOwner | QFile::WriteOwner));
+    const QString folder = tmp.path() + QStringLiteral("/theirs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    for (const auto& [from, to] : {std::pair{"/secret.json", "/SetupENU.json"}, std::pair{"/secret.ini", "/setup.ini"}})
+        ASSERT_EQ(::link(QFile::encodeName(vault + QLatin1String(from)).constData(),
+                         QFile::encodeName(folder + QLatin1String(to)).constData()),
+                  0);
+    qputenv("SUDO_UID", "4242");
+    for (const uid_t owner : {uid_t(4242), uid_t(0)}) {
+        SCOPED_TRACE(owner == 0 ? "root's folder" : "their folder");
+        ASSERT_EQ(::lchown(QFile::encodeName(folder).constData(), owner, owner), 0);
+        QString refused;
+        const auto table = TryLoadLanguageDll(folder + QStringLiteral("/Setup"), QStringLiteral("en_US"), &refused);
+        SetupConfig config;
+        const bool read = ReadSetupConfig(folder + QLatin1Char('/'), &config);
+        if (owner == 0) {
+            ASSERT_NE(table, nullptr) << refused.toStdString();
+            EXPECT_EQ(table->text(1), QStringLiteral("root-only text"));
+            EXPECT_TRUE(read) << config.error.toStdString();
+            EXPECT_EQ(config.appName, QStringLiteral("root-only name"));
+        } else {
+            EXPECT_EQ(table, nullptr);
+            EXPECT_TRUE(refused.contains(QLatin1String("uid 4242"))) << refused.toStdString();
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(config.error.contains(QLatin1String("uid 4242"))) << config.error.toStdString();
+            EXPECT_NE(config.appName, QStringLiteral("root-only name"));
+        }
+    }
+    qunsetenv("SUDO_UID");
 }
 
 QStringList RealRuntimeDirs(pid_t pid)
