@@ -495,6 +495,41 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
     const Run removal = RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
     EXPECT_EQ(removal.exitCode, 0) << removal.err;
     EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+
+    // The same user's own Setup installs into their data folder, launches the manager as them in
+    // their session, and removes it again.
+    SCOPED_TRACE("a per-user Setup of theirs");
+    ASSERT_TRUE(QDir().mkpath(invokerHome));
+    ASSERT_EQ(::chown(QFile::encodeName(invokerHome).constData(), user.uid(), user.gid()), 0);
+    QFile::remove(out + QStringLiteral("/launch.txt"));
+    const QString theirs = invokerHome + QStringLiteral("/.local/share/KRC7X");
+    const auto runAsThem = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), invokerHome);
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("USER"), user.name());
+        p.setProcessEnvironment(env);
+        const uid_t u = user.uid();
+        const gid_t g = user.gid();
+        p.setChildProcessModifier([u, g] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(g) != 0 || ::setuid(u) != 0)
+                ::_exit(126);
+        });
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    runAsThem(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+    const QStringList report = LaunchReport(out + QStringLiteral("/launch.txt"));
+    EXPECT_TRUE(report.contains(QStringLiteral("uid=%1").arg(user.uid()))) << report.join(' ').toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("cwd=") + theirs));
+    EXPECT_TRUE(report.contains(QStringLiteral("stdin=/dev/null")));
+    EXPECT_TRUE(report.contains(QStringLiteral("env:HOME=") + invokerHome));
+    runAsThem(theirs + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral("/Quillon")));
 }
 
 // A medium in the invoking user's folders holding hard links of root-only files at the names of a
