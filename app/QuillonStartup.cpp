@@ -202,10 +202,6 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     if (noDiskRights) {
         std::fprintf(stderr, "Quillon: no disk could be opened: %s: %s\n", qUtf8Printable(deniedDisks.join(QStringLiteral(", "))),
                      platform::ToString(platform::OpenError::AccessDenied));
-        // The information page tells why it shows no disk or RAID.
-        api.AddNoControllerReason(QStringLiteral("No disk could be opened: %1: %2.")
-                                      .arg(deniedDisks.join(QStringLiteral(", ")),
-                                           QString::fromLatin1(platform::ToString(platform::OpenError::AccessDenied))));
     }
 
     // Events that cannot be logged are lost without a word otherwise.
@@ -223,6 +219,10 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     QTranslator toolkitTranslator;
     if (translationFile != TranslationFile(QStringLiteral("en")))
         (void)platform::InstallToolkitTranslation(&toolkitTranslator, TranslationLanguage(locale));
+
+    // The information page tells why it shows no disk or RAID, in the user's language.
+    if (noDiskRights)
+        api.AddNoControllerReason(NoDiskRightsText(deniedDisks));
 
     api.SetStartVisible(true);
     if (StartsHidden(arguments))
