@@ -126,6 +126,33 @@ TEST_F(SystemInstall, ABlockedAutostartStillGivesTheShortcuts)
     EXPECT_TRUE(QFileInfo::exists(Menu() + QStringLiteral("/Uninstall.desktop")));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop")));
     EXPECT_TRUE(Store().keyExists(kUninstall));
+    // What a step that failed after the files were in place left, the removal removes.
+    boxes.clear();
+    EXPECT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+}
+
+// The uninstall entry is written before any file takes its place: a registry that cannot be
+// written stops the installation with nothing of it in place, and nothing the removal could not
+// find; once it can be written the installation goes through.
+TEST_F(SystemInstall, AnUninstallEntryThatCannotBeWrittenPutsNoFileInPlace)
+{
+    const QString registryDir = QFileInfo(RegistryFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(registryDir));
+    {
+        Unchangeable lock(registryDir);
+        ASSERT_TRUE(lock.ok());
+        EXPECT_FALSE(Install());
+        EXPECT_TRUE(BoxSays("Fail to write the uninstall registry key!")) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Uninstall/setup.ini")));
+        EXPECT_TRUE(Tree(installDir()).empty()) << AllBoxes();
+    }
+    boxes.clear();
+    EXPECT_TRUE(Install()) << AllBoxes();
+    EXPECT_TRUE(Store().keyExists(kUninstall));
+    EXPECT_TRUE(Uninstall()) << AllBoxes();
 }
 
 TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
