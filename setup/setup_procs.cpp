@@ -560,7 +560,8 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
 bool PreviousNames(const SetupConfig& config, SetupConfig* previous)
 {
     const QString folder = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
-    if (!ReadSetupConfig(folder, previous, IniSource::Record) || !previous->iniRead)
+    // A damaged record names nothing that was installed: its defaults are no earlier names.
+    if (!ReadSetupConfig(folder, previous, IniSource::Record) || !previous->iniRead || !previous->namesGiven)
         return false;
     previous->installFolder = config.installFolder;
     // A record whose names Setup would never have installed under names nothing of Setup's.

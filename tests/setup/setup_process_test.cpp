@@ -425,7 +425,7 @@ QByteArray ReportingManager(const QString& out)
 TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root: the launch as the invoking user";
+        GTEST_SKIP() << "needs root to act as another user: the launch as the invoking user";
     const QString invokerHome = tmp.path() + QStringLiteral("/invoker-home");
     ThrowawayUser user(invokerHome, {QStringLiteral("users")});
     ASSERT_TRUE(user.ok()) << user.why().toStdString();
@@ -539,7 +539,7 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
 TEST_F(SetupProgram, RootFilesLinkedIntoTheInvokersMediumAreNeitherPublishedNorRun)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root: links of root-only files in another user's folder";
+        GTEST_SKIP() << "needs root to act as another user: links of root-only files in their folder";
     ThrowawayUser user(tmp.path() + QStringLiteral("/invoker-home"));
     ASSERT_TRUE(user.ok()) << user.why().toStdString();
     const QByteArray secretBytes = "root-only 8c2e";
@@ -646,7 +646,7 @@ QByteArray StartTicks(pid_t pid)
 TEST_F(SetupProgram, AUsersForgedMarkerDoesNotHoldSetupBack)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root: a manager run by another user";
+        GTEST_SKIP() << "needs root to act as another user: a manager run by another user";
     ThrowawayUser user(tmp.path() + QStringLiteral("/invoker-home"));
     ASSERT_TRUE(user.ok()) << user.why().toStdString();
     ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));

@@ -519,7 +519,7 @@ TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
 TEST_F(SystemInstall, TheInvokersTextsAreReadWithTheirRights)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to read as another user";
+        GTEST_SKIP() << "needs root to act as another user: reading as the invoking user";
     const QString vault = tmp.path() + QStringLiteral("/vault");
     Write(vault + QStringLiteral("/secret.json"), "{\"strings\": {\"1\": \"root-only text\"}}");
     Write(vault + QStringLiteral("/secret.ini"), "[Startup]\nAppName=root-only name\n");
