@@ -27,12 +27,8 @@ public:
         if (!groups.isEmpty())
             args << QStringLiteral("-G") << groups.join(QLatin1Char(','));
         args << name_;
-        QProcess p;
-        p.start(QStringLiteral("useradd"), args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            why_ = QStringLiteral("useradd failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        if (!Run(QStringLiteral("useradd"), args, &why_))
             return;
-        }
         made_ = true;
         const struct passwd* pw = ::getpwnam(name_.toLocal8Bit().constData());
         if (!pw) {
@@ -46,15 +42,11 @@ public:
     {
         if (!made_)
             return;
-        QProcess p;
-        p.start(QStringLiteral("userdel"), {QStringLiteral("-f"), name_});
-        p.waitForFinished(60000);
+        QString why;
+        (void)Run(QStringLiteral("userdel"), {QStringLiteral("-f"), name_}, &why);
         // userdel removes the user's own group with them; one left (another member) goes here.
-        if (::getgrnam(name_.toLocal8Bit().constData())) {
-            QProcess g;
-            g.start(QStringLiteral("groupdel"), {name_});
-            g.waitForFinished(60000);
-        }
+        if (::getgrnam(name_.toLocal8Bit().constData()))
+            (void)Run(QStringLiteral("groupdel"), {name_}, &why);
     }
     ThrowawayUser(const ThrowawayUser&) = delete;
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;
@@ -66,6 +58,23 @@ public:
     [[nodiscard]] const QString& name() const { return name_; }
 
 private:
+    // Runs one of the user database tools; another test's tool holding the database's lock is
+    // waited for (the tools refuse at once while it is held).
+    static bool Run(const QString& tool, const QStringList& args, QString* why)
+    {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            QProcess p;
+            p.start(tool, args);
+            if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return true;
+            *why = tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+            if (!why->contains(QLatin1String("lock")))
+                return false;
+            ::usleep(50000);
+        }
+        return false;
+    }
+
     QString name_;
     QString why_;
     bool made_ = false;
