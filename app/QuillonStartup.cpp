@@ -46,10 +46,11 @@ QString TranslationFile(const QString& localeName)
     return QStringLiteral(":/translations/VXRaidMgr_en.qm");
 }
 
-QString NoDiskRightsText()
+QString NoDiskRightsText(const QStringList& disks)
 {
+    const QString reason = QString::fromLatin1(platform::ToString(platform::OpenError::AccessDenied));
     return QCoreApplication::translate("VXRaidMgrDlg", "No disk could be opened: %1.")
-        .arg(QString::fromLatin1(platform::ToString(platform::OpenError::AccessDenied)));
+        .arg(disks.isEmpty() ? reason : disks.join(QStringLiteral(", ")) + QStringLiteral(": ") + reason);
 }
 
 QString EventLogNotKeptText()
@@ -195,8 +196,13 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // A user who may not open the disks would otherwise see an empty window and no reason.
     const platform::DriveOpenCounts opens = platform::OpenCountsSinceReset();
     const bool noDiskRights = found == 0 && opens.opened == 0 && opens.denied > 0;
-    if (noDiskRights)
-        std::fprintf(stderr, "Quillon: no disk could be opened: %s\n", platform::ToString(platform::OpenError::AccessDenied));
+    QStringList deniedDisks;
+    for (const std::string& name : opens.deniedNames)
+        deniedDisks << QString::fromStdString(name);
+    if (noDiskRights) {
+        std::fprintf(stderr, "Quillon: no disk could be opened: %s: %s\n", qUtf8Printable(deniedDisks.join(QStringLiteral(", "))),
+                     platform::ToString(platform::OpenError::AccessDenied));
+    }
 
     // Events that cannot be logged are lost without a word otherwise.
     const bool logNotKept = api.GetEventLogProblem() != CVXRaidAPI::EventLogProblem::None;
@@ -213,6 +219,10 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     QTranslator toolkitTranslator;
     if (translationFile != TranslationFile(QStringLiteral("en")))
         (void)platform::InstallToolkitTranslation(&toolkitTranslator, TranslationLanguage(locale));
+
+    // The information page tells why it shows no disk or RAID, in the user's language.
+    if (noDiskRights)
+        api.AddNoControllerReason(NoDiskRightsText(deniedDisks));
 
     api.SetStartVisible(true);
     if (StartsHidden(arguments))
@@ -236,7 +246,7 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
             window.ShowNotice(text, 2);
         }
         if (noDiskRights)
-            window.ShowNotice(NoDiskRightsText(), 1);
+            window.ShowNotice(NoDiskRightsText(deniedDisks), 1);
         if (logNotKept)
             PageDialogsSeam().warning(&window, SkinnedWindow::ProductName(), EventLogNotKeptText());
         result = app.exec();

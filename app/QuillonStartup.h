@@ -20,8 +20,10 @@ inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 // resources hold it, else the English one.
 [[nodiscard]] QString TranslationFile(const QString& localeName);
 // What the user is told once when the first scan could open no disk because every open was
-// refused for lack of rights (also written to standard error).
-[[nodiscard]] QString NoDiskRightsText();
+// refused for lack of rights (also written to standard error, and given as the reason why no
+// controller is shown): which disks (`disks`, their system names), and that opening them needs
+// root or the "disk" group.
+[[nodiscard]] QString NoDiskRightsText(const QStringList& disks);
 // What the user is told once when the model found no place where the event log can be written
 // (CVXRaidAPI::GetEventLogProblem): that events will not be logged, and why. Empty without a
 // problem.

@@ -1,5 +1,6 @@
 #include "platform/drive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@ std::atomic<uint32_t> g_opened{0};
 std::atomic<uint32_t> g_denied{0};
 // The number each open handle was opened by (OpenPhysicalDrive to CloseDrive).
 std::mutex g_numbersLock;
+std::mutex g_deniedLock;
+std::vector<std::string> g_deniedNames;
 std::unordered_map<const Drive*, int> g_numbers;
 
 void Check(const char* operation, int number)
@@ -164,10 +167,17 @@ Drive* OpenPhysicalDrive(const char* path)
     OpenError error = OpenError::None;
     std::unique_ptr<Drive> drive = provider->Open(number, error);
     t_lastError = drive ? OpenError::None : (error == OpenError::None ? OpenError::IoError : error);
-    if (drive)
+    if (drive) {
         ++g_opened;
-    else if (t_lastError == OpenError::AccessDenied)
+    } else if (t_lastError == OpenError::AccessDenied) {
         ++g_denied;
+        std::string name = provider->DriveName(number);
+        if (name.empty())
+            name = "drive " + std::to_string(number);
+        std::lock_guard<std::mutex> guard(g_deniedLock);
+        if (std::find(g_deniedNames.begin(), g_deniedNames.end(), name) == g_deniedNames.end())
+            g_deniedNames.push_back(std::move(name));
+    }
     if (drive && g_check.load() != nullptr)
         drive = std::make_unique<CheckedDrive>(std::move(drive), number);
     if (drive) {
@@ -200,6 +210,8 @@ DriveOpenCounts OpenCountsSinceReset()
     DriveOpenCounts counts;
     counts.opened = g_opened.load();
     counts.denied = g_denied.load();
+    std::lock_guard<std::mutex> guard(g_deniedLock);
+    counts.deniedNames = g_deniedNames;
     return counts;
 }
 
@@ -207,6 +219,8 @@ void ResetOpenCounts()
 {
     g_opened = 0;
     g_denied = 0;
+    std::lock_guard<std::mutex> guard(g_deniedLock);
+    g_deniedNames.clear();
 }
 
 }  // namespace platform

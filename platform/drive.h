@@ -98,6 +98,12 @@ public:
     // The drive's lock is taken first: a lock held by this thread already is shared, one held
     // elsewhere is waited for (kDiskLockWaitMs at most, through the clock), then InUse.
     [[nodiscard]] virtual std::unique_ptr<Drive> Open(int number, OpenError& error) = 0;
+    // The name the running system gives drive `number` (/dev/sda), for messages; empty without one.
+    [[nodiscard]] virtual std::string DriveName(int number) const
+    {
+        (void)number;
+        return std::string();
+    }
 };
 
 // Installs the backend used by OpenPhysicalDrive. Passing nullptr leaves no drive openable.
@@ -129,6 +135,9 @@ void CloseDrive(Drive* drive);
 struct DriveOpenCounts {
     uint32_t opened = 0;
     uint32_t denied = 0;
+    // The drives refused for lack of rights, each once, by their system names ("drive N" for one
+    // without a name).
+    std::vector<std::string> deniedNames;
 };
 [[nodiscard]] DriveOpenCounts OpenCountsSinceReset();
 void ResetOpenCounts();

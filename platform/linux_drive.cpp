@@ -845,6 +845,14 @@ std::unique_ptr<Drive> LinuxDriveProvider::Open(int number, OpenError& error)
     return drive;
 }
 
+std::string LinuxDriveProvider::DriveName(int number) const
+{
+    const std::vector<std::string> disks = ListLinuxDisks(roots_.sysfs);
+    if (number < 0 || static_cast<size_t>(number) >= disks.size())
+        return std::string();
+    return roots_.dev + "/" + disks[static_cast<size_t>(number)];
+}
+
 std::string LinuxDriveProvider::LastErrorMessage() const
 {
     std::lock_guard<std::mutex> guard(lock_);

@@ -151,6 +151,8 @@ class LinuxDriveProvider final : public DriveProvider {
 public:
     explicit LinuxDriveProvider(LinuxDriveRoots roots = LinuxDriveRoots(), const FileOps* ops = nullptr);
     [[nodiscard]] std::unique_ptr<Drive> Open(int number, OpenError& error) override;
+    // <dev>/<name> of the disk ListLinuxDisks gives that number now.
+    [[nodiscard]] std::string DriveName(int number) const override;
     // The reason of the last failed Open, e.g. "/dev/sda: Permission denied: opening disks needs
     // root or membership of the "disk" group". Empty after a successful one.
     [[nodiscard]] std::string LastErrorMessage() const;

@@ -4,6 +4,7 @@
 #include "setup/setup_dlg.h"
 #include "setup/setup_procs.h"
 #include "setup/setup_state.h"
+#include "setup/sys/file_ops.h"
 #include "setup/sys/system_hooks.h"
 
 #include <QApplication>
@@ -60,8 +61,10 @@ std::unique_ptr<setupsys::LanguageTable> TryLoadLanguageDll(const QString& modul
     QString candidate = stem + abbr + QString::fromLatin1(setupnames::kLanguageSuffix);
     if (!QFileInfo::exists(candidate))
         candidate = stem + QStringLiteral("ENU") + QString::fromLatin1(setupnames::kLanguageSuffix);
+    // The invoking user's table (in a folder they may write) is read as them.
+    const std::optional<setupsys::FsIdentity> invoker = setupsys::InvokerIdentity();
     auto table = std::make_unique<setupsys::LanguageTable>();
-    if (!table->load(candidate)) {
+    if (!table->load(candidate, invoker ? &*invoker : nullptr)) {
         if (refused)
             *refused = table->error();
         return nullptr;
@@ -178,9 +181,11 @@ int CSetupApp::InitInstance(const Options& options)
     (void)platform::InstallToolkitTranslation(&toolkitTranslation_, setupsys::ToolkitLanguage(language_->language()));
     // 9-10; a run that failed ends the process with a failure, as the silent installation does.
     g_setupFailed = 0;
-    const bool finished = options.runWizard(sourceFolder, mode);
+    // setup.ini was read once, above: the wizard's run and the launch after it keep to those
+    // settings, whatever the medium holds by the time Finish is pressed.
+    const bool finished = options.runWizard(sourceFolder, mode, config);
     if (finished && g_launchManager && !g_setupFailed)
-        LaunchManager(sourceFolder, nullptr);
+        (void)LaunchManager(sourceFolder, &config);
     return g_setupFailed ? kExitFailed : kExitOk;
 }
 
@@ -268,9 +273,9 @@ bool DisplayReachable()
     return SocketAnswers(path, false) || SocketAnswers(path, true);
 }
 
-bool RunSetupWizard(const QString& sourceFolder, int mode)
+bool RunSetupWizard(const QString& sourceFolder, int mode, const SetupConfig& config)
 {
-    CSetupDlg dlg(sourceFolder, mode);
+    CSetupDlg dlg(sourceFolder, mode, config);
     const int result = dlg.exec();
     dlg.waitForWorker();
     return result == QDialog::Accepted;

@@ -3,6 +3,7 @@
 // start of the installed manager after it.
 #pragma once
 
+#include "setup/setup_procs.h"
 #include "setup/sys/instance_lock.h"
 #include "setup/sys/language_table.h"
 
@@ -45,8 +46,9 @@ public:
         QString modulePath;     // the running Setup
         QStringList arguments;  // without the program's own name
         QStringList locales;    // candidate locales, in order
-        // Runs the wizard modally; returns whether it ended with Finish.
-        std::function<bool(const QString& sourceFolder, int mode)> runWizard;
+        // Runs the wizard modally on the settings the start read (`config`); returns whether it
+        // ended with Finish.
+        std::function<bool(const QString& sourceFolder, int mode, const SetupConfig& config)> runWizard;
     };
 
     CSetupApp() = default;
@@ -77,7 +79,7 @@ bool DisplayAvailable();
 // X display is taken as reachable (it is not probed).
 bool DisplayReachable();
 
-// Runs the real wizard (a CSetupDlg) modally.
-bool RunSetupWizard(const QString& sourceFolder, int mode);
+// Runs the real wizard (a CSetupDlg) modally on `config`.
+bool RunSetupWizard(const QString& sourceFolder, int mode, const SetupConfig& config);
 // Message boxes on the GUI thread, from any thread.
 void InstallGuiMessageBoxes();

@@ -22,11 +22,10 @@
 
 namespace {
 
-// The real work of a wizard run.
-CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode)
+// The real work of a wizard run, on the settings the wizard was given.
+CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode, const SetupConfig& config)
 {
-    SetupConfig config;
-    if (!ReadSetupConfig(sourceFolder, &config)) {
+    if (!config.error.isEmpty() || config.installFolder.isEmpty()) {
         ReportConfigError(config);
         return false;
     }
@@ -93,9 +92,26 @@ int SetupThreadProc(SetupThreadParam param)
     return 1;
 }
 
+namespace {
+
+SetupConfig ConfigOf(const QString& sourceFolder)
+{
+    SetupConfig config;
+    (void)ReadSetupConfig(sourceFolder, &config);
+    return config;
+}
+
+}  // namespace
+
 CSetupDlg::CSetupDlg(const QString& sourceFolder, int mode, QWidget* parent)
+    : CSetupDlg(sourceFolder, mode, ConfigOf(sourceFolder), parent)
+{
+}
+
+CSetupDlg::CSetupDlg(const QString& sourceFolder, int mode, const SetupConfig& config, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
       sourceFolder_(sourceFolder),
+      config_(config),
       mode_(mode),
       launch_(new CBmpBtnCtrl(CBmpBtnCtrl::kAutoCheckBox, this)),
       minimize_(new CBmpBtnCtrl(CBmpBtnCtrl::kPushButton, this)),
@@ -106,7 +122,7 @@ CSetupDlg::CSetupDlg(const QString& sourceFolder, int mode, QWidget* parent)
       cancel_(new CBmpBtnCtrl(CBmpBtnCtrl::kPushButton, this)),
       heading_(new CLinkLabel(1001, this)),
       start_(new CBmpBtnCtrl(CBmpBtnCtrl::kDefPushButton, this)),
-      procedure_(RunProcedure)
+      procedure_([config](const QString& source, int runMode) { return RunProcedure(source, runMode, config); })
 {
     setWindowIcon(QIcon(SetupPicturePath(128)));
     QFont font(QStringLiteral("Liberation Sans"));
@@ -199,8 +215,9 @@ void CSetupDlg::LoadSkinBitmaps()
 
 void CSetupDlg::InitTexts()
 {
-    title_ = setupsys::IniFile(sourceFolder_ + QStringLiteral("setup.ini"))
-                 .readString(QStringLiteral("Startup"), QStringLiteral("AppName"), QStringLiteral("Vexmoor Stavenor"));
+    // The application name of the settings read once; a setup.ini that could not be used names
+    // none, and the default stands.
+    title_ = config_.iniRead || !config_.appName.isEmpty() ? config_.appName : QStringLiteral("Vexmoor Stavenor");
     // A title is shown, never interpreted: control characters go.
     title_.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
     if (!title_.isEmpty()) {

@@ -5,6 +5,7 @@
 
 #include "setup/bmp_btn_ctrl.h"
 #include "setup/link_label.h"
+#include "setup/setup_procs.h"
 
 #include <QDialog>
 #include <QImage>
@@ -43,6 +44,10 @@ public:
     // The worker's work: install (mode 0) or remove (mode 1) from `sourceFolder`.
     using Procedure = std::function<Outcome(const QString& sourceFolder, int mode)>;
 
+    // The wizard on `config`, the settings the start read from setup.ini: its title, its run and
+    // the launch after it keep to them, whatever the medium holds meanwhile.
+    CSetupDlg(const QString& sourceFolder, int mode, const SetupConfig& config, QWidget* parent = nullptr);
+    // The same on the settings read here, once, from `sourceFolder`'s setup.ini.
     CSetupDlg(const QString& sourceFolder, int mode, QWidget* parent = nullptr);
     ~CSetupDlg() override;
 
@@ -103,6 +108,7 @@ private:
 
     QImage face_;
     QString sourceFolder_;
+    SetupConfig config_;
     QString title_;
     int mode_;
     int finished_ = 0;
@@ -123,7 +129,7 @@ private:
     std::unique_ptr<QThread> worker_;
 };
 
-// The worker: reads setup.ini, runs the procedure and reports both phases. Returns 1.
+// The worker: runs the procedure on the wizard's settings and reports both phases. Returns 1.
 int SetupThreadProc(SetupThreadParam param);
 
 // Texts of the wizard by identifier (from the language table).

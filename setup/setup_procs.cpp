@@ -16,7 +16,9 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -171,6 +173,11 @@ bool CloseManager(const SetupConfig& c)
     case setupsys::CloseManagerResult::StillRunning:
         Fail(QStringLiteral("%1 is still running. Close it and run Setup again.").arg(c.appName));
         return false;
+    case setupsys::CloseManagerResult::Stopped:
+        Fail(QStringLiteral("%1 is stopped (by a signal or a debugger) and cannot end while it is stopped. Let it "
+                            "continue or end it, then run Setup again.")
+                 .arg(c.appName));
+        return false;
     case setupsys::CloseManagerResult::Flashing:
         Fail(QStringLiteral("%1 is writing controller firmware. Let it finish, then run Setup again.")
                  .arg(c.appName));
@@ -237,6 +244,30 @@ std::vector<MediumFile> MediumFiles(const SetupConfig& config)
 
 }  // namespace
 
+// The record an installation keeps of `config`: the bytes of setup.ini as they were read, with
+// the names it took from the defaults added at its end (in its own encoding), so that the record
+// names the installation's folder, program and application itself.
+static QByteArray RecordBytes(const SetupConfig& config)
+{
+    if (config.namesGiven)
+        return config.iniBytes;
+    const QString added = QStringLiteral("\n; The names this installation was made with.\n[Customized_Setting]\n"
+                                         "APPFolderName=%1\nAPPFileName=%2\n[Startup]\nAppName=%3\n")
+                              .arg(config.folderName, config.managerFileName, config.appName);
+    const QByteArray& bytes = config.iniBytes;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QByteArray out = bytes;
+        for (const QChar c : added) {
+            const char lo = static_cast<char>(c.unicode() & 0xFF);
+            const char hi = static_cast<char>(c.unicode() >> 8);
+            out += little ? QByteArray{lo, hi} : QByteArray{hi, lo};
+        }
+        return out;
+    }
+    return bytes + added.toUtf8();
+}
+
 // Everything of the medium the installation would copy is checked before anything changes: a
 // refused file stops it with nothing changed. The medium folder is opened once and everything
 // below it in its open folder, no link followed; for a system installation the medium's folders
@@ -254,6 +285,7 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
     const QString top = QDir::cleanPath(sourceFolder);
     const QString app = top + QLatin1Char('/') + S(kApplicationDir);
     QString why;
+    const std::optional<setupsys::FsIdentity> reader = setupsys::InvokerIdentity();
     const setupsys::UniqueFd medium = setupsys::OpenTrustedFolder(AT_FDCWD, top, top, trustedOnly, invoker, &why);
     if (!medium.valid())
         return refuse(QStringLiteral("The install medium folder cannot be used: %1. Setup installs as root only from "
@@ -270,11 +302,21 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
     // setup.ini is the one the settings were read from.
     if (config.iniRead) {
         CheckedMedium::File ini{config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/') + S(kIniFile),
-                                false, true, {}, true, config.iniBytes};
+                                false, true, {}, true, RecordBytes(config)};
         checked->files.push_back(std::move(ini));
     }
+    // A file in a folder the invoking user may write is theirs, whoever owns its inode (they may
+    // have linked any file of the system there): it is read as them, and no program is taken from
+    // such a folder.
+    const auto usersFolder = [&reader](int dir) {
+        struct stat st {};
+        return reader && dir >= 0 && ::fstat(dir, &st) == 0 && setupsys::MayWrite(st, *reader);
+    };
+    const bool mediumTheirs = usersFolder(medium.get());
+    const bool applicationTheirs = usersFolder(application.get());
     for (const MediumFile& file : MediumFiles(config)) {
         const int dir = file.inApplication ? application.get() : medium.get();
+        const bool theirs = file.inApplication ? applicationTheirs : mediumTheirs;
         const QString shown = (file.inApplication ? app : top) + QLatin1Char('/') + file.name;
         struct stat st {};
         const bool there = dir >= 0 && ::fstatat(dir, QFile::encodeName(file.name).constData(), &st,
@@ -282,10 +324,16 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
         if (!file.required && !there)
             continue;
         CheckedMedium::File open{file.target, file.executable, file.essential, {}, false, {}};
+        if (file.executable && theirs)
+            return refuse(QStringLiteral("Fail to copy %1! (%2 may write the folder %3, so what it holds is theirs "
+                                         "whoever owns it; a system installation takes no program from them. Put "
+                                         "the medium in a folder of root's, then run Setup again.) Setup has "
+                                         "changed nothing.")
+                              .arg(shown, setupsys::OwnerText(reader->uid), QFileInfo(shown).absolutePath()));
         // A program (the manager, the uninstaller, the service installer) runs as root: only
         // root's is taken. The invoking user's texts and pictures give them nothing.
         if (dir < 0 || !open.source.openAt(dir, file.name, shown, trustedOnly, &why, file.executable ? -1 : invoker,
-                                           file.maxBytes)) {
+                                           file.maxBytes, theirs ? &*reader : nullptr)) {
             if (dir < 0)
                 why = shown + QStringLiteral(" is missing");
             return refuse(QStringLiteral("Fail to copy %1! (%2) Setup has changed nothing.").arg(shown, why));
@@ -512,7 +560,8 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
 bool PreviousNames(const SetupConfig& config, SetupConfig* previous)
 {
     const QString folder = config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
-    if (!ReadSetupConfig(folder, previous, IniSource::Record) || !previous->iniRead)
+    // A damaged record names nothing that was installed: its defaults are no earlier names.
+    if (!ReadSetupConfig(folder, previous, IniSource::Record) || !previous->iniRead || !previous->namesGiven)
         return false;
     previous->installFolder = config.installFolder;
     // A record whose names Setup would never have installed under names nothing of Setup's.
@@ -665,25 +714,61 @@ QString LeftBehindText(const SetupConfig& config, const QStringList& left)
         + QLatin1Char('\n') + entries.join(QLatin1Char('\n'));
 }
 
+// Why `record`, read as the record of the installation in `folder`, is none: empty when it is
+// one. A record parses and names the installation's folder, program and application itself (a
+// default stands for nothing that was installed), its folder is `folder`'s name, and its
+// application is the one the uninstall entry names.
+QString RecordDamage(const SetupConfig& record, const QString& folder)
+{
+    if (!record.iniRead && record.error.isEmpty())
+        return QStringLiteral("it is missing");
+    if (!record.error.isEmpty()) {
+        QString error = record.error;
+        error.remove(QStringLiteral(" Setup has changed nothing."));
+        return QStringLiteral("it cannot be used (%1)").arg(error);
+    }
+    if (!record.namesGiven)
+        return QStringLiteral("it does not name the installation's folder, program and application name "
+                              "(APPFolderName, APPFileName and AppName)");
+    const QString name = QFileInfo(folder).fileName();
+    if (record.folderName != name)
+        return QStringLiteral("it names the folder %1, not %2").arg(record.folderName, name);
+    const auto shown = Store().value(UninstallKey(record), QStringLiteral("DisplayName"));
+    if (shown && shown->type == setupsys::RegistryStore::Value::Type::String && shown->text != record.appName)
+        return QStringLiteral("it names the application \"%1\", the uninstall entry \"%2\"")
+            .arg(record.appName, shown->text);
+    return QString();
+}
+
+// The failure of a removal whose record `path` is damaged (`why`): nothing was removed, and the
+// uninstall entry stays for the removal that comes once the record is back.
+QString DamagedRecordText(const QString& path, const QString& folder, const QString& why)
+{
+    return QStringLiteral("The record %1 of the installation in %2 is damaged: %3. Setup has removed nothing and "
+                          "keeps the uninstall entry %4. Put the installation's record back (the setup.ini of its "
+                          "install medium), then run the removal again.")
+        .arg(path, folder, why, RegistryBase() + QStringLiteral("Uninstall\\") + QFileInfo(folder).fileName());
+}
+
 // The installation that `requested` (a medium's or an uninstaller's setup.ini) means, as Setup
 // recorded it: `config` from the record in its Uninstall folder (setup.ini of Setup's own user,
 // writable by nobody else) for the same folder, when Setup's uninstall entry for it is there.
-// False, with `why`, when there is none.
-bool RecordedInstallation(const SetupConfig& requested, SetupConfig* config, QString* why)
+// False, with `why`, when there is none; `damaged` then tells a record that is there but no
+// record of the installation (RecordDamage), while its uninstall entry is.
+bool RecordedInstallation(const SetupConfig& requested, SetupConfig* config, QString* why, bool* damaged)
 {
+    *damaged = false;
     const QString uninstall = requested.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/');
     const QString record = uninstall + S(kIniFile);
     if (!Present(record)) {
         *why = QStringLiteral("there is no record %1").arg(record);
         return false;
     }
-    if (!ReadSetupConfig(uninstall, config, IniSource::Record)) {
-        *why = config->error;
-        why->remove(QStringLiteral(" Setup has changed nothing."));
-        return false;
-    }
-    if (!config->iniRead || config->folderName != requested.folderName) {
-        *why = QStringLiteral("there is no record %1").arg(uninstall + S(kIniFile));
+    (void)ReadSetupConfig(uninstall, config, IniSource::Record);
+    const QString damage = RecordDamage(*config, requested.installFolder);
+    if (!damage.isEmpty()) {
+        *damaged = Store().keyExists(UninstallKey(requested));
+        *why = *damaged ? damage : QStringLiteral("there is no record %1 (%2)").arg(record, damage);
         return false;
     }
     if (!Store().keyExists(UninstallKey(*config))) {
@@ -737,9 +822,16 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource
     QByteArray bytes;
     struct stat st {};
     setupsys::DataFileRead read = setupsys::DataFileRead::Refused;
+    // The medium's setup.ini in a folder the invoking user may write is theirs: read as them.
+    const std::optional<setupsys::FsIdentity> reader =
+        source == IniSource::Medium ? setupsys::InvokerIdentity() : std::nullopt;
+    struct stat folderSt {};
+    const bool theirs =
+        reader && folder.valid() && ::fstat(folder.get(), &folderSt) == 0 && setupsys::MayWrite(folderSt, *reader);
     if (folder.valid())
         read = setupsys::ReadDataFileAt(folder.get(), S(kIniFile), path, setupsys::IniFile::kMaxFileSize, &bytes,
-                                        &why, &st);
+                                        &why, &st, theirs ? &*reader : nullptr);
+    config->iniPath = path;
     if (read == setupsys::DataFileRead::Read && !setupsys::IsTrustedSource(st, path, trusted, invoker, &why))
         read = setupsys::DataFileRead::Refused;
     // A setup.ini that is there but cannot be read is no configuration to fall back from.
@@ -762,6 +854,8 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource
     config->companyName = ini.readString(startup, QStringLiteral("CompanyName"), QStringLiteral("Vexmoor Technology Corp."));
     config->version = ini.readString(startup, QStringLiteral("Version"), QStringLiteral("1.00.00"));
     config->launchAfterSilent = ini.readInt(custom, QStringLiteral("LaunchAPInSilentMode"), 0) != 0 ? 1 : 0;
+    config->namesGiven = ini.hasKey(custom, QStringLiteral("APPFolderName")) &&
+                         ini.hasKey(custom, QStringLiteral("APPFileName")) && ini.hasKey(startup, QStringLiteral("AppName"));
 
     // These three become file and folder names: one plain component each, or nothing happens.
     // AppName also names "<AppName>.desktop".
@@ -973,15 +1067,53 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
         // A picture or the service installer that is there but refused is reported.
         *complete = false;
     }
+    // The uninstall entry comes before any file takes its place: whatever step fails or is cut
+    // short after it, the removal finds the installation (the record is the first file put in
+    // place). An entry this run made is taken back when it cannot be written whole.
+    setupsys::RegistryStore store = Store();
+    const QString key = UninstallKey(config);
+    const bool keyMade = !store.keyExists(key);
+    const auto failEntry = [&](const char* text) {
+        Fail(QString::fromLatin1(text));
+        staged.clear();
+        if (keyMade)
+            (void)store.deleteKey(key);
+        return false;
+    };
+    if (!store.createKey(key))
+        return failEntry("Fail to write the uninstall registry key!");
+    if (!store.setString(key, QStringLiteral("UninstallString"), Quoted(UninstallerPath(config)) + QStringLiteral(" delpkg")))
+        return failEntry("Fail to write the UninstallString registry key!");
+    if (!store.setString(key, QStringLiteral("DisplayName"), config.appName))
+        return failEntry("Fail to write the DisplayName registry key!");
+    if (!store.setString(key, QStringLiteral("Publisher"), config.companyName)) {
+        Fail(QStringLiteral("Fail to write the Publisher registry key!"));
+        *complete = false;
+    }
+    if (!store.setString(key, QStringLiteral("DisplayVersion"), config.version)) {
+        Fail(QStringLiteral("Fail to write the DisplayVersion registry key!"));
+        *complete = false;
+    }
+    setupsys::KillPoint();
+    bool first = true;
     for (auto& [file, copy] : staged) {
+        const bool record = first && file->fromBytes;
+        first = false;
         if (copy.commit())
             continue;
         Fail(QStringLiteral("Fail to copy %1 to %2! (%2 cannot be written)")
                  .arg(file->fromBytes ? S(kIniFile) : file->source.path(), file->target));
+        // Without its record a new entry names nothing the removal could find: it goes again.
+        if (record && keyMade) {
+            staged.clear();
+            (void)store.deleteKey(key);
+            return false;
+        }
         if (file->essential)
             return false;
         *complete = false;
     }
+    staged.clear();
     medium.files.clear();
     const QString iconSource = dest + QLatin1Char('/') + S(kIconSource);
     if (const int size = QFileInfo(iconSource).isFile() ? IconSize(iconSource) : 0) {
@@ -990,7 +1122,6 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
             *complete = false;
     }
 
-    setupsys::RegistryStore store = Store();
     if (!g_isNT6) {
         // The autostart value, and what it means here: an XDG autostart entry with "min".
         const QString data = Quoted(ManagerPath(config)) + QStringLiteral(" min");
@@ -1008,27 +1139,6 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
             Fail(QStringLiteral("Fail to write the Run registry key!"));
             *complete = false;
         }
-    }
-    const QString key = UninstallKey(config);
-    if (!store.createKey(key)) {
-        Fail(QStringLiteral("Fail to write the uninstall registry key!"));
-        return false;
-    }
-    if (!store.setString(key, QStringLiteral("UninstallString"), Quoted(UninstallerPath(config)) + QStringLiteral(" delpkg"))) {
-        Fail(QStringLiteral("Fail to write the UninstallString registry key!"));
-        return false;
-    }
-    if (!store.setString(key, QStringLiteral("DisplayName"), config.appName)) {
-        Fail(QStringLiteral("Fail to write the DisplayName registry key!"));
-        return false;
-    }
-    if (!store.setString(key, QStringLiteral("Publisher"), config.companyName)) {
-        Fail(QStringLiteral("Fail to write the Publisher registry key!"));
-        *complete = false;
-    }
-    if (!store.setString(key, QStringLiteral("DisplayVersion"), config.version)) {
-        Fail(QStringLiteral("Fail to write the DisplayVersion registry key!"));
-        *complete = false;
     }
     return true;
 }
@@ -1053,9 +1163,15 @@ bool UninstallPackage(const SetupConfig& requested, QStringList* leftBehind)
     // The setup.ini that started the removal only says which installation is meant: what goes is
     // what the installation's own record names, and only where Setup's uninstall entry for it is.
     SetupConfig config;
-    if (!RecordedInstallation(requested, &config, &why)) {
-        Fail(QStringLiteral("No installation of %1 by Setup is recorded in %2 (%3). Setup has removed nothing.")
-                 .arg(requested.appName, requested.installFolder, why));
+    bool damaged = false;
+    if (!RecordedInstallation(requested, &config, &why, &damaged)) {
+        if (damaged)
+            Fail(DamagedRecordText(requested.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/') +
+                                       S(kIniFile),
+                                   requested.installFolder, why));
+        else
+            Fail(QStringLiteral("No installation of %1 by Setup is recorded in %2 (%3). Setup has removed nothing.")
+                     .arg(requested.appName, requested.installFolder, why));
         return false;
     }
     if (g_isNT6) {
@@ -1100,6 +1216,18 @@ bool CheckRemovalRights(const SetupConfig& config, QString* why)
         // The system names the running program by its path with every link resolved, the
         // configuration keeps the links of its folders (/opt or the home on another volume).
         const QString owner = QFileInfo(moduleDir.absolutePath()).absolutePath();
+        // Started with its own installation's record: a damaged one names no installation, and
+        // its defaults would name another.
+        const QString record = moduleDir.absoluteFilePath(S(kIniFile));
+        if (!config.iniPath.isEmpty() && setupsys::IsSameFile(QFileInfo(config.iniPath).absolutePath(),
+                                                             moduleDir.absolutePath())) {
+            const QString damage = RecordDamage(config, owner);
+            if (!damage.isEmpty() && Store().keyExists(RegistryBase() + QStringLiteral("Uninstall\\") +
+                                                       QFileInfo(owner).fileName())) {
+                *why = DamagedRecordText(record, owner, damage);
+                return false;
+            }
+        }
         if (!setupsys::IsSameFile(owner, config.installFolder)) {
             *why = QStringLiteral("This uninstaller belongs to the installation in %1. Removing it needs the "
                                   "rights of the user who installed it; for an installation under /opt run "
@@ -1270,15 +1398,24 @@ bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, c
     return ok && left.isEmpty();
 }
 
-void LaunchManager(const QString& sourceFolder, const SetupConfig* config)
+bool LaunchManager(const QString& sourceFolder, const SetupConfig* config)
 {
     SetupConfig own;
     if (!config) {
         if (!ReadSetupConfig(sourceFolder, &own))
-            return;
+            return false;
         config = &own;
     }
-    RunProgram(ManagerPath(*config));
+    // The manager the installation put in place, by the path it put it to; as the user it is
+    // for, as the autostart entry starts it at their next login.
+    const QString manager = ManagerPath(*config);
+    QString why;
+    setupsys::LaunchAccount account;
+    if (!setupsys::IsSafeToRun(manager, geteuid(), &why) || !setupsys::AccountForLaunch(manager, &account, &why)) {
+        std::fprintf(stderr, "Setup: %s is not started: %s.\n", qPrintable(manager), qPrintable(why));
+        return false;
+    }
+    return setupsys::Hooks().startAs(manager, {}, account);
 }
 
 bool SilentUninstall(const QString& sourceFolder)

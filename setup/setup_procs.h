@@ -52,6 +52,10 @@ struct SetupConfig {
     QString error;            // why the configuration cannot be used; empty when it can
     bool iniRead = false;     // setup.ini was there: `iniBytes` are its bytes as they were read
     QByteArray iniBytes;      // what the settings came from, and what an installation keeps as its record
+    QString iniPath;          // the setup.ini read
+    // setup.ini names APPFolderName, APPFileName and AppName itself (no default stands for them):
+    // only such a file is an installation's record.
+    bool namesGiven = false;
 };
 
 // Where a setup.ini is read from: the medium (as root: of root, or of the user who started Setup,
@@ -143,8 +147,11 @@ bool CreateStartMenuShortcut(const QString& folderName, const QString& target, c
 bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
                              bool removeFolder, QString* why = nullptr);
 
-// Starts the installed manager; reads the configuration from `sourceFolder` when none is given.
-void LaunchManager(const QString& sourceFolder, const SetupConfig* config);
+// Starts the installed manager (the install folder and manager file of `config`, the settings the
+// run read once; read from `sourceFolder` when none is given) as the user it is for: through sudo
+// or pkexec the invoking user, with their groups, an environment of their own and none of
+// Setup's terminal (AccountForLaunch). False, told on standard error, when it was not started.
+bool LaunchManager(const QString& sourceFolder, const SetupConfig* config);
 // Removes without a window; true when everything was removed.
 [[nodiscard]] bool SilentUninstall(const QString& sourceFolder);
 // Installs without a window; true when everything was installed. `notes` as for InstallPackage.

@@ -2,6 +2,7 @@
 
 #include "platform/qt/RegularFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QFileInfo>
@@ -13,9 +14,13 @@
 #include <cstring>
 #include <utility>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace setupsys {
@@ -83,18 +88,22 @@ QString KindText(mode_t mode)
 // Opens `name` of `dirFd` as a copy source (see CheckedSource::openAt): the open descriptor, or
 // -1 with `why`; `checked` gets what the check saw.
 int OpenCopySource(int dirFd, const QString& name, const QString& shown, bool trustedSourceOnly, long alsoOwner,
-                   qint64 maxBytes, QString* why, struct stat* checked)
+                   qint64 maxBytes, const FsIdentity* as, QString* why, struct stat* checked)
 {
     // No link is followed and nothing but a regular file is read: a FIFO would hang the copy,
     // a link could publish a file its owner never meant to give away.
     struct stat st {};
     int error = 0;
-    const int in = OpenFileAt(dirFd, name, &st, &error);
+    const int in = OpenFileAtAs(as, dirFd, name, &st, &error);
     if (in < 0) {
         *why = shown + (error == ELOOP    ? QStringLiteral(" is a symbolic link")
                         : error == ENOENT ? QStringLiteral(" is missing")
                         : error == EINVAL ? QStringLiteral(" is not a regular file")
-                                          : QStringLiteral(" cannot be read"));
+                        : as && (error == EACCES || error == EPERM)
+                            ? QStringLiteral(" cannot be read by %1, whose folder it lies in; Setup takes from the "
+                                             "folders of the user who started it only what that user may read")
+                                  .arg(OwnerText(as->uid))
+                            : QStringLiteral(" cannot be read"));
         return -1;
     }
     // What another user owns, that user may rewrite at any time: only root's files (and, where
@@ -121,6 +130,49 @@ void UniqueFd::reset(int fd)
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
+}
+
+bool MayWrite(const struct stat& st, const FsIdentity& who)
+{
+    if (who.uid == 0)
+        return true;
+    // The kernel's order: the owner's bits for the owner, else the group's for a member, else
+    // the others'.
+    if (st.st_uid == who.uid)
+        return (st.st_mode & S_IWUSR) != 0;
+    const bool member =
+        st.st_gid == who.gid || std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end();
+    if (member)
+        return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+int OpenFileAtAs(const FsIdentity* as, int dirFd, const QString& name, struct stat* st, int* error)
+{
+    if (!as || ::geteuid() != 0)
+        return OpenFileAt(dirFd, name, st, error);
+    // The file-system identity and the groups are a thread's own on Linux (the raw calls, not
+    // the library's, which would give them to every thread): a thread of its own takes them, opens
+    // and ends, and the descriptor it leaves is the process's.
+    int fd = -1;
+    int err = EPERM;
+    struct stat seen {};
+    std::thread opener([&] {
+        const gid_t* groups = as->groups.empty() ? nullptr : as->groups.data();
+        if (::syscall(SYS_setgroups, as->groups.size(), groups) != 0)
+            return;
+        (void)::setfsgid(as->gid);
+        (void)::setfsuid(as->uid);
+        // Each call returns the identity before it: asked again, they tell whether it was taken.
+        if (static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) != as->gid ||
+            static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) != as->uid)
+            return;
+        fd = OpenFileAt(dirFd, name, &seen, &err);
+    });
+    opener.join();
+    *st = seen;
+    *error = fd >= 0 ? 0 : err;
+    return fd;
 }
 
 int OpenFileAt(int dirFd, const QString& name, struct stat* st, int* error)
@@ -172,12 +224,12 @@ bool ReadBounded(int fd, qint64 maxBytes, QByteArray* bytes, int* error, bool* t
 }  // namespace
 
 DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown, qint64 maxBytes, QByteArray* bytes,
-                            QString* why, struct stat* seen)
+                            QString* why, struct stat* seen, const FsIdentity* as)
 {
     bytes->clear();
     struct stat st {};
     int error = 0;
-    const UniqueFd fd(OpenFileAt(dirFd, name, &st, &error));
+    const UniqueFd fd(OpenFileAtAs(as, dirFd, name, &st, &error));
     if (seen)
         *seen = st;
     QString what;
@@ -186,7 +238,11 @@ DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown
             return DataFileRead::Missing;
         what = error == ELOOP    ? QStringLiteral("it is a symbolic link, which Setup does not follow")
                : error == EINVAL ? QStringLiteral("it is %1, not a regular file").arg(KindText(st.st_mode))
-                                 : QStringLiteral("it cannot be opened (%1)")
+               : as && (error == EACCES || error == EPERM)
+                   ? QStringLiteral("%1, whose folder it lies in, may not read it, and Setup takes from the folders "
+                                    "of the user who started it only what that user may read")
+                         .arg(OwnerText(as->uid))
+                   : QStringLiteral("it cannot be opened (%1)")
                                        .arg(QString::fromLocal8Bit(std::strerror(error)));
     } else if (st.st_size > maxBytes) {
         what = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
@@ -248,9 +304,28 @@ UniqueFd OpenTrustedFolder(int dirFd, const QString& name, const QString& shown,
     return fd;
 }
 
-DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)
+DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why,
+                            const FsIdentity* invoker)
 {
-    const DataFileRead read = ReadDataFile(path, maxBytes, bytes, why);
+    DataFileRead read = DataFileRead::Refused;
+    if (invoker) {
+        // The folder is the one the name is opened in; what its mode lets the user do decides whose
+        // the file is.
+        const QFileInfo info(path);
+        const UniqueFd folder(::open(QFile::encodeName(info.absolutePath()).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!folder.valid() || ::fstat(folder.get(), &st) != 0) {
+            bytes->clear();
+            if (why)
+                *why = QStringLiteral("%1 cannot be read: its folder cannot be opened.").arg(path);
+        } else {
+            read = ReadDataFileAt(folder.get(), info.fileName(), path, maxBytes, bytes, why, nullptr,
+                                  MayWrite(st, *invoker) ? invoker : nullptr);
+        }
+    } else {
+        read = ReadDataFile(path, maxBytes, bytes, why);
+    }
     if (read == DataFileRead::Refused && why)
         *why += QStringLiteral(" Replace it with the file of the install medium, then run Setup again. Setup has "
                                "changed nothing.");
@@ -265,7 +340,7 @@ CheckedSource::~CheckedSource()
 CheckedSource::CheckedSource(CheckedSource&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), mode_(other.mode_),
       owner_(other.owner_), size_(other.size_), changed_(other.changed_), modified_(other.modified_),
-      links_(other.links_)
+      links_(other.links_), digest_(std::move(other.digest_))
 {
 }
 
@@ -281,6 +356,7 @@ CheckedSource& CheckedSource::operator=(CheckedSource&& other) noexcept
         changed_ = other.changed_;
         modified_ = other.modified_;
         links_ = other.links_;
+        digest_ = std::move(other.digest_);
     }
     return *this;
 }
@@ -297,14 +373,43 @@ bool CheckedSource::open(const QString& src, bool trustedSourceOnly, QString* wh
     return openAt(AT_FDCWD, src, src, trustedSourceOnly, why, alsoOwner);
 }
 
+namespace {
+
+// The SHA-256 of the first `size` bytes of `fd` from its start, read to `out` too when given;
+// empty when fewer can be read.
+QByteArray DigestOf(int fd, off_t size, const std::function<bool(const char*, size_t)>& out = {})
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buf[65536];
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::read(fd, buf, static_cast<size_t>(std::min<off_t>(left, sizeof buf)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QByteArray();
+        hash.addData(QByteArrayView(buf, n));
+        if (out && !out(buf, static_cast<size_t>(n)))
+            return QByteArray();
+        left -= n;
+    }
+    return hash.result();
+}
+
+}  // namespace
+
 bool CheckedSource::openAt(int dirFd, const QString& name, const QString& shown, bool trustedSourceOnly, QString* why,
-                           long alsoOwner, qint64 maxBytes)
+                           long alsoOwner, qint64 maxBytes, const FsIdentity* as)
 {
     QString dummy;
+    if (!why)
+        why = &dummy;
     close();
     path_ = shown;
     struct stat st {};
-    fd_ = OpenCopySource(dirFd, name, shown, trustedSourceOnly, alsoOwner, maxBytes, why ? why : &dummy, &st);
+    fd_ = OpenCopySource(dirFd, name, shown, trustedSourceOnly, alsoOwner, maxBytes, as, why, &st);
     if (fd_ < 0)
         return false;
     mode_ = st.st_mode;
@@ -313,6 +418,13 @@ bool CheckedSource::openAt(int dirFd, const QString& name, const QString& shown,
     changed_ = st.st_ctim;
     modified_ = st.st_mtim;
     links_ = st.st_nlink;
+    // What the check saw is what its bytes are now: the copy is compared with this.
+    digest_ = DigestOf(fd_, size_);
+    if (digest_.isEmpty() || !unchanged()) {
+        *why = shown + QStringLiteral(" was changed while Setup checked it");
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -321,7 +433,8 @@ bool CheckedSource::readAll(qint64 maxBytes, QByteArray* bytes)
     int error = 0;
     bool tooLarge = false;
     return fd_ >= 0 && unchanged() && ::lseek(fd_, 0, SEEK_SET) == 0 &&
-           ReadBounded(fd_, maxBytes, bytes, &error, &tooLarge) && unchanged();
+           ReadBounded(fd_, maxBytes, bytes, &error, &tooLarge) && unchanged() &&
+           QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) == digest_;
 }
 
 bool CheckedSource::unchanged() const
@@ -407,27 +520,20 @@ bool StageCopy(CheckedSource& source, const QString& dst, bool executable, Stage
     const off_t size = source.size_;
     bool shorter = false;
     int writeError = 0;
-    const QByteArray temp = StageWith(dst, executable, [in, size, &shorter, &writeError](int fd) {
-        char buf[65536];
-        off_t left = size;
-        while (left > 0) {
-            const ssize_t n = ::read(in, buf, static_cast<size_t>(std::min<off_t>(left, sizeof buf)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                shorter = n == 0;
-                return false;
-            }
-            if (!WriteAll(fd, buf, static_cast<size_t>(n))) {
-                writeError = errno;
-                return false;
-            }
-            left -= n;
-        }
-        return true;
+    QByteArray copied;
+    const QByteArray temp = StageWith(dst, executable, [in, size, &shorter, &writeError, &copied](int fd) {
+        bool written = true;
+        copied = DigestOf(in, size, [fd, &written, &writeError](const char* data, size_t n) {
+            written = WriteAll(fd, data, n);
+            writeError = written ? 0 : errno;
+            return written;
+        });
+        shorter = written && copied.isEmpty();
+        return !copied.isEmpty();
     });
-    // Changed while it was copied: what was copied is not what was checked.
-    if (shorter || !source.unchanged()) {
+    // Changed while it was copied, or since the check however its times and names were kept:
+    // what was copied is not what was checked.
+    if (shorter || !source.unchanged() || (!temp.isEmpty() && copied != source.digest_)) {
         if (!temp.isEmpty())
             ::unlink(temp.constData());
         return refuseChanged();

@@ -8,11 +8,24 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace setupsys {
+
+// Who a file is opened as: the identity the kernel checks the open against (file-system user,
+// group and supplementary groups). Setup running as root opens the invoking user's files as that
+// user, so it takes from their folders only what they may read themselves.
+struct FsIdentity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+// True when `who` may write the file or folder `st` by its owner, group and mode (root may write
+// anything).
+[[nodiscard]] bool MayWrite(const struct stat& st, const FsIdentity& who);
 
 // How a file Setup reads as data (setup.ini, a language table) went.
 enum class DataFileRead {
@@ -27,18 +40,27 @@ enum class DataFileRead {
 // checked with fstat on that very descriptor: the descriptor of a regular file, `st` what fstat
 // saw; -1 with `error` (errno; EINVAL for no regular file, `st` then tells its type).
 int OpenFileAt(int dirFd, const QString& name, struct stat* st, int* error);
+// The same, opened with the file-system identity of `as` (nullptr: Setup's own): the kernel lets
+// the open through only where that user could open the file. Run as root, the open is made on a
+// thread of its own that takes that identity and ends with it; otherwise Setup has no rights
+// beyond its own user's and opens it as itself.
+int OpenFileAtAs(const FsIdentity* as, int dirFd, const QString& name, struct stat* st, int* error);
 
 // Reads `name` of `dirFd` (as OpenFileAt opens it): a regular file only, at most `maxBytes`, read
 // from the descriptor that was checked. `shown` names the file in `why` (a sentence for the user);
 // `seen` (optional) gets what fstat saw of it.
+// `as` (optional): opened with that user's identity (OpenFileAtAs).
 [[nodiscard]] DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown, qint64 maxBytes,
-                                          QByteArray* bytes, QString* why, struct stat* seen = nullptr);
+                                          QByteArray* bytes, QString* why, struct stat* seen = nullptr,
+                                          const FsIdentity* as = nullptr);
 // The same for a path: a link at its last component is refused, links above it are the system's
 // own folders' (a linked /opt) and followed.
 [[nodiscard]] DataFileRead ReadDataFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
 // The same for a file of the install medium (setup.ini, a language table): `why` also tells the
-// user what to do.
-[[nodiscard]] DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why);
+// user what to do. With `invoker` (a system installation for the user who started it), a file in
+// a folder that user may write is theirs whatever owns its inode, and is read as them.
+[[nodiscard]] DataFileRead ReadMediumFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why,
+                                          const FsIdentity* invoker = nullptr);
 
 // A file descriptor closed when the object ends.
 class UniqueFd {
@@ -98,9 +120,11 @@ public:
     // `trustedSourceOnly` the file must belong to root or to the uid `alsoOwner` (-1: none).
     [[nodiscard]] bool open(const QString& src, bool trustedSourceOnly, QString* why = nullptr, long alsoOwner = -1);
     // Opens `name` of the open folder `dirFd` the same way (a link in its place is refused), at
-    // most `maxBytes` (-1: any size); `shown` is its path for the messages.
+    // most `maxBytes` (-1: any size); `shown` is its path for the messages. `as` (optional): opened
+    // with that user's identity, so a file they may not read is refused. The whole file is read
+    // once here for its digest: the copy is compared with it.
     [[nodiscard]] bool openAt(int dirFd, const QString& name, const QString& shown, bool trustedSourceOnly,
-                              QString* why, long alsoOwner = -1, qint64 maxBytes = -1);
+                              QString* why, long alsoOwner = -1, qint64 maxBytes = -1, const FsIdentity* as = nullptr);
     // Reads the whole checked file (at most `maxBytes`) from its descriptor.
     [[nodiscard]] bool readAll(qint64 maxBytes, QByteArray* bytes);
     void close();
@@ -120,6 +144,7 @@ private:
     struct timespec changed_ {};
     struct timespec modified_ {};
     nlink_t links_ = 0;
+    QByteArray digest_;  // SHA-256 of the `size_` bytes the check read
 };
 
 // A file written in full under a temporary name beside its target, flushed and with its mode
@@ -149,8 +174,9 @@ private:
 // Copies `source` beside `dst` into `staged`, with mode 0755 (`executable`) or 0644 whatever the
 // umask: exactly the size the check saw. Refused ("was changed after Setup checked it"), with
 // `*changed` set, when the open file's mode, owner, size, change or modification time is not what
-// the check saw, before or after the copy (a file truncated or rewritten in place). `why`
-// (optional) gets the reason of a failure.
+// the check saw, before or after the copy (a file truncated or rewritten in place), or when the
+// digest of the bytes copied is not the one the check took, whatever the times and the link count
+// say. `why` (optional) gets the reason of a failure.
 [[nodiscard]] bool StageCopy(CheckedSource& source, const QString& dst, bool executable, StagedFile* staged,
                              QString* why = nullptr, bool* changed = nullptr);
 

@@ -8,14 +8,14 @@
 
 namespace setupsys {
 
-bool LanguageTable::load(const QString& path)
+bool LanguageTable::load(const QString& path, const FsIdentity* invoker)
 {
     strings_.clear();
     path_.clear();
     language_.clear();
     error_.clear();
     QByteArray bytes;
-    if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_) != DataFileRead::Read)
+    if (ReadMediumFile(path, kMaxFileSize, &bytes, &error_, invoker) != DataFileRead::Read)
         return false;
     return loadBytes(bytes, path);
 }

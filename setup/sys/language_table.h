@@ -8,6 +8,8 @@
 
 namespace setupsys {
 
+struct FsIdentity;
+
 class LanguageTable {
 public:
     static constexpr qint64 kMaxFileSize = 256 * 1024;
@@ -15,8 +17,8 @@ public:
 
     // False (and an empty table) for a missing, refused or malformed file. The file is read as
     // ReadDataFile reads it; one that is there but is no regular file, is larger than
-    // kMaxFileSize or cannot be read also sets `error()`.
-    [[nodiscard]] bool load(const QString& path);
+    // kMaxFileSize or cannot be read also sets `error()`. `invoker` as for ReadMediumFile.
+    [[nodiscard]] bool load(const QString& path, const FsIdentity* invoker = nullptr);
     // The table of bytes already read from `path` (false for a malformed one).
     [[nodiscard]] bool loadBytes(const QByteArray& bytes, const QString& path);
     // Why the last load refused its file (a sentence for the user that names it); empty when the

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -117,6 +119,60 @@ long long ProcStartTime(pid_t pid)
     return ok ? ticks : -1;
 }
 
+// The lines of /proc/<pid>/status by their names ("Uid", "State", ...); empty when there is no
+// such process.
+QHash<QByteArray, QByteArray> ProcStatus(pid_t pid)
+{
+    QHash<QByteArray, QByteArray> fields;
+    const int fd = ::open(QStringLiteral("/proc/%1/status").arg(pid).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fields;
+    QByteArray bytes;
+    char buf[4096];
+    ssize_t n = 0;
+    while (bytes.size() < 65536 && (n = ::read(fd, buf, sizeof buf)) > 0)
+        bytes.append(buf, static_cast<int>(n));
+    ::close(fd);
+    for (const QByteArray& line : bytes.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            fields.insert(line.left(colon), line.mid(colon + 1).simplified());
+    }
+    return fields;
+}
+
+bool ProcStopped(pid_t pid)
+{
+    const QByteArray state = ProcStatus(pid).value("State");
+    return state.startsWith('T') || state.startsWith('t');
+}
+
+bool ProcMayWriteDisks(pid_t pid)
+{
+    const QHash<QByteArray, QByteArray> status = ProcStatus(pid);
+    // Real, effective, saved and file-system ids: opens are checked against the last.
+    const QList<QByteArray> uids = status.value("Uid").split(' ');
+    const QList<QByteArray> gids = status.value("Gid").split(' ');
+    if (uids.size() < 4 || gids.size() < 4)
+        return false;
+    bool ok = false;
+    const uid_t fsuid = static_cast<uid_t>(uids[3].toULong(&ok));
+    bool okGid = false;
+    const gid_t fsgid = static_cast<gid_t>(gids[3].toULong(&okGid));
+    if (!ok || !okGid)
+        return false;
+    std::vector<gid_t> groups;
+    for (const QByteArray& g : status.value("Groups").split(' ')) {
+        bool okGroup = false;
+        const gid_t group = static_cast<gid_t>(g.toULong(&okGroup));
+        if (okGroup)
+            groups.push_back(group);
+    }
+    // CAP_DAC_OVERRIDE (bit 1) opens any file whatever its mode.
+    const bool overrides = (status.value("CapEff").toULongLong(&ok, 16) & (1ULL << 1)) != 0 && ok;
+    return CredentialsMayWriteDisks(fsuid, fsgid, groups, overrides, DiskDevices());
+}
+
 // `dir` opened when it is a real folder (no link) of `uid` that nobody else may write: only such
 // a folder's pid file and marker are the manager's. Invalid otherwise.
 UniqueFd OpenRuntimeDir(const QString& dir, long uid)
@@ -168,9 +224,9 @@ bool IsManager(pid_t pid, const ManagerId& manager)
 }
 
 // Whether the "flashing" marker of the runtime folder `runtimeDir` of user `uid` stands for a
-// flash of the manager `manager` (see the header). A stale one is said and, in a folder of
-// Setup's own user, removed.
-bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const ManagerId& manager)
+// flash of the manager `manager` (see the header), `found` the manager process whose folder it
+// is. A stale one is said and, in a folder of Setup's own user, removed.
+bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const ManagerId& manager, pid_t found)
 {
     const QString marker = runtimeDir + QStringLiteral("/flashing");
     const UniqueFd dir = OpenRuntimeDir(runtimeDir, uid);
@@ -205,19 +261,60 @@ bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const ManagerId& man
         }
     }
     // An older manager's marker without an id counts while a manager runs (the caller found one).
-    if (valid && writer == 0)
-        return true;
-    if (valid && IsManager(writer, manager) && (!hasStart || Processes().startTime(writer) == start))
+    const bool named = valid && (writer == 0 || (IsManager(writer, manager) &&
+                                                 (!hasStart || Processes().startTime(writer) == start)));
+    // Only a process that may write the disks can be flashing one.
+    const pid_t flasher = writer == 0 ? found : writer;
+    if (named && Processes().mayWriteDisks(flasher))
         return true;
     const bool own = uid == static_cast<long>(::geteuid());
-    std::fprintf(stderr, "Setup: the firmware marker %s is stale (its process no longer runs the manager)%s\n",
-                 qPrintable(QDir::toNativeSeparators(marker)), own ? "; it is removed" : "");
+    std::fprintf(stderr, "Setup: the firmware marker %s is stale (%s)%s\n",
+                 qPrintable(QDir::toNativeSeparators(marker)),
+                 named ? "its process may not write the disks, so it writes no firmware"
+                       : "its process no longer runs the manager",
+                 own ? "; it is removed" : "");
     if (own)
         (void)::unlinkat(dir.get(), "flashing", 0);
     return false;
 }
 
 }  // namespace
+
+std::vector<DiskDevice> DiskDevices()
+{
+    std::vector<DiskDevice> out;
+    const QStringList names = QDir(QStringLiteral("/sys/block")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : names) {
+        // The manager's disks: whole SCSI/ATA disks, sda .. sdzz.
+        if (name.size() < 3 || !name.startsWith(QLatin1String("sd")) ||
+            !std::all_of(name.begin() + 2, name.end(), [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }))
+            continue;
+        struct stat st {};
+        const QString path = QStringLiteral("/dev/") + name;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISBLK(st.st_mode))
+            out.push_back({path, st.st_uid, st.st_gid, st.st_mode});
+    }
+    return out;
+}
+
+bool CredentialsMayWriteDisks(uid_t fsuid, gid_t fsgid, const std::vector<gid_t>& groups, bool overridesModes,
+                              const std::vector<DiskDevice>& disks)
+{
+    if (fsuid == 0 || overridesModes)
+        return true;
+    for (const DiskDevice& disk : disks) {
+        bool may = false;
+        if (disk.owner == fsuid)
+            may = (disk.mode & S_IWUSR) != 0;
+        else if (disk.group == fsgid || std::find(groups.begin(), groups.end(), disk.group) != groups.end())
+            may = (disk.mode & S_IWGRP) != 0;
+        else
+            may = (disk.mode & S_IWOTH) != 0;
+        if (may)
+            return true;
+    }
+    return false;
+}
 
 QString ManagerRuntimeDir()
 {
@@ -229,15 +326,15 @@ QString ManagerRuntimeDir()
 
 ProcessTable& Processes()
 {
-    static ProcessTable table{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,
-                              ProcRuntimeDirs, ProcOwner,        ProcStartTime};
+    static ProcessTable table{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,        ProcRuntimeDirs,
+                              ProcOwner,      ProcStartTime,    ProcStopped,   ProcMayWriteDisks};
     return table;
 }
 
 void ResetProcesses()
 {
-    Processes() = ProcessTable{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,
-                               ProcRuntimeDirs, ProcOwner,        ProcStartTime};
+    Processes() = ProcessTable{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,        ProcRuntimeDirs,
+                               ProcOwner,      ProcStartTime,    ProcStopped,   ProcMayWriteDisks};
 }
 
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs)
@@ -251,7 +348,7 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
     const pid_t own = ownDir.valid() ? ReadPid(ownDir.get()) : 0;
     if (own != 0 && IsManager(own, manager)) {
         managers.push_back(own);
-        flashes = MarkerHoldsAFlash(runtimeDir, self, manager);
+        flashes = MarkerHoldsAFlash(runtimeDir, self, manager, own);
     }
     for (const pid_t pid : Processes().allProcesses()) {
         if (pid == own || !IsManager(pid, manager))
@@ -260,13 +357,21 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
         // Each manager's folders count only when they are its own user's.
         const long owner = Processes().ownerUid(pid);
         for (const QString& dir : Processes().runtimeDirs(pid))
-            flashes = MarkerHoldsAFlash(dir, owner, manager) || flashes;
+            flashes = MarkerHoldsAFlash(dir, owner, manager, pid) || flashes;
     }
     if (managers.empty())
         return CloseManagerResult::NotRunning;
     // Nothing is signalled while any of them writes firmware.
     if (flashes)
         return CloseManagerResult::Flashing;
+    // A stopped one would take the signal only once it goes on: told now, not waited for.
+    const auto anyStopped = [&managers] {
+        return std::any_of(managers.begin(), managers.end(), [](pid_t pid) {
+            return !Processes().executable(pid).isEmpty() && Processes().stopped(pid);
+        });
+    };
+    if (anyStopped())
+        return CloseManagerResult::Stopped;
     // One that cannot be signalled because it has just ended shows as ended below.
     for (const pid_t pid : managers)
         (void)Processes().sendTerminate(pid);
@@ -282,7 +387,9 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
             return CloseManagerResult::Closed;
         Hooks().sleep(100);
     }
-    return allEnded() ? CloseManagerResult::Closed : CloseManagerResult::StillRunning;
+    return allEnded() ? CloseManagerResult::Closed
+           : anyStopped() ? CloseManagerResult::Stopped
+                          : CloseManagerResult::StillRunning;
 }
 
 }  // namespace setupsys

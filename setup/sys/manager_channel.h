@@ -10,8 +10,12 @@
 //     the writing process's id; "start=<ticks>" (field 22 of /proc/<pid>/stat) and "exe=<path>"
 //     lines follow. It counts as a flash only while that process runs the installed manager and,
 //     with "start=", started at that time; an older manager's marker without "start=" counts while
-//     its process runs the manager, one without any id while a manager runs. Anything else is
-//     stale: said, and removed when the folder is Setup's own user's.
+//     its process runs the manager, one without any id while a manager runs. Whatever it says, it
+//     counts only when that process may write the disks (its user is root, it holds the right to
+//     write any file, or its user and groups may write a disk device by the device's owner, group
+//     and mode): a user who may not open the disks cannot be flashing one, and cannot keep Setup
+//     away by writing a marker. Anything else is stale: said, and removed when the folder is
+//     Setup's own user's.
 //   - Both files count only in a real folder (no link) owned by the manager's uid (Setup's own
 //     for its own runtime folder) and writable by nobody else: a folder another user made at
 //     that name is never read. They are opened in that open folder without following a link
@@ -42,11 +46,13 @@ enum class CloseManagerResult {
     Closed,       // signalled and ended within the time-out
     StillRunning, // signalled and still running after the time-out
     Flashing,     // the manager is writing firmware: left alone
+    Stopped,      // a manager is stopped (by a signal or a debugger): it cannot end; nothing is signalled
 };
 
 // Looks for the managers that run `managerPath` (the pid file in `runtimeDir`, and every process
 // of the table whose executable it is) and, unless one of them flashes firmware, sends each
-// SIGTERM and waits up to `timeoutMs` (in 100 ms steps of the injected sleep) for all to end.
+// SIGTERM and waits up to `timeoutMs` (in 100 ms steps of the injected sleep) for all to end. A
+// stopped one is told at once (or when it is stopped at the end of the wait), not waited for.
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs);
 
 // The process table as CloseRunningManager reads it; replaced by tests.
@@ -67,7 +73,26 @@ struct ProcessTable {
     long (*ownerUid)(pid_t pid);
     // The start time of `pid` (field 22 of /proc/<pid>/stat), -1 when there is no such process.
     long long (*startTime)(pid_t pid);
+    // Whether `pid` is stopped (State T or t of /proc/<pid>/status).
+    bool (*stopped)(pid_t pid);
+    // Whether `pid` may write the disks the manager works on (see the contract above), from the
+    // Uid, Gid, Groups and CapEff lines of /proc/<pid>/status against DiskDevices().
+    bool (*mayWriteDisks)(pid_t pid);
 };
+
+// The disks a manager may work on, as their device nodes are: /dev/<name> for each whole SCSI/ATA
+// disk of /sys/block (sd*), its owner, group and mode.
+struct DiskDevice {
+    QString path;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+std::vector<DiskDevice> DiskDevices();
+// Whether a process of these credentials may write one of `disks` (root, the right to write any
+// file, or the owner's, group's or others' write bit as the kernel applies them).
+bool CredentialsMayWriteDisks(uid_t fsuid, gid_t fsgid, const std::vector<gid_t>& groups, bool overridesModes,
+                              const std::vector<DiskDevice>& disks);
 ProcessTable& Processes();
 void ResetProcesses();
 

@@ -11,13 +11,20 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace setupsys {
@@ -87,6 +94,13 @@ SystemHooks RealHooks()
         PrepareChildProcess(process, program, args);
         return process.startDetached();
     };
+    h.startAs = [](const QString& program, const QStringList& args, const LaunchAccount& account) {
+        QString why;
+        if (StartAs(program, args, account, &why))
+            return true;
+        std::fprintf(stderr, "Setup: %s was not started: %s\n", qPrintable(program), qPrintable(why));
+        return false;
+    };
     h.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     h.effectiveUid = [] { return geteuid(); };
     h.userHome = [](uid_t uid) {
@@ -151,7 +165,258 @@ long InvokingUid()
     return -1;
 }
 
+// A user database entry, copied out of the library's buffers.
+struct UserEntry {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QByteArray name;
+    QString home;
+    QString shell;
+};
+
+std::optional<UserEntry> LookUpUser(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found || !pw.pw_name)
+        return std::nullopt;
+    UserEntry entry;
+    entry.uid = pw.pw_uid;
+    entry.gid = pw.pw_gid;
+    entry.name = QByteArray(pw.pw_name);
+    entry.home = pw.pw_dir ? QFile::decodeName(pw.pw_dir) : QString();
+    entry.shell = pw.pw_shell ? QFile::decodeName(pw.pw_shell) : QString();
+    return entry;
+}
+
+// The groups of `user` as a login gives them (initgroups): their own group and those that list them.
+std::vector<gid_t> GroupsOf(const UserEntry& user)
+{
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    while (::getgrouplist(user.name.constData(), user.gid, groups.data(), &count) < 0 && count < 65536) {
+        count = std::max(count, static_cast<int>(groups.size()) * 2);
+        groups.resize(static_cast<size_t>(count));
+    }
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
+    return groups;
+}
+
+// The variables of the session the wizard shows on that a program started for the user takes
+// as they are: the display it is to use, and the language. Strings only: the program runs with
+// the user's rights, and reads what they name as that user.
+const char* const kSessionVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
+                                         "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "LANG", "LANGUAGE"};
+
 }  // namespace
+
+std::optional<FsIdentity> InvokerIdentity()
+{
+    if (Hooks().effectiveUid() != 0)
+        return std::nullopt;
+    const long uid = InvokingUid();
+    if (uid <= 0)
+        return std::nullopt;
+    FsIdentity id;
+    id.uid = static_cast<uid_t>(uid);
+    if (const std::optional<UserEntry> user = LookUpUser(id.uid)) {
+        id.gid = user->gid;
+        id.groups = GroupsOf(*user);
+        return id;
+    }
+    bool ok = false;
+    const long gid = qEnvironmentVariable("SUDO_GID").toLong(&ok);
+    id.gid = ok && gid > 0 && gid < 0x7fffffff ? static_cast<gid_t>(gid) : static_cast<gid_t>(65534);
+    return id;
+}
+
+bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* why)
+{
+    *account = LaunchAccount();
+    account->folder = QFileInfo(program).absolutePath();
+    if (!CurrentLayout().systemInstall) {
+        // A per-user installation starts the manager as Setup's own user, in Setup's own session.
+        account->uid = ::geteuid();
+        account->gid = ::getegid();
+        const int count = ::getgroups(0, nullptr);
+        account->groups.resize(static_cast<size_t>(std::max(count, 0)));
+        if (count > 0)
+            account->groups.resize(static_cast<size_t>(std::max(::getgroups(count, account->groups.data()), 0)));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QString::fromLatin1(kRootVariable));
+        account->environment = env.toStringList();
+        return true;
+    }
+    // Root works for the user who ran sudo or pkexec; run by root itself, for root.
+    const long invoker = InvokingUid();
+    const uid_t uid = invoker > 0 ? static_cast<uid_t>(invoker) : 0;
+    const std::optional<UserEntry> user = LookUpUser(uid);
+    if (!user) {
+        *why = QStringLiteral("%1 has no entry in the user database, so Setup cannot start the program as that "
+                              "user; it starts it as nobody else")
+                   .arg(OwnerText(uid));
+        return false;
+    }
+    account->uid = uid;
+    account->gid = user->gid;
+    account->groups = GroupsOf(*user);
+    account->name = QString::fromLocal8Bit(user->name);
+    // Their home as the user database has it (below QUILLON_SETUP_ROOT, as every home Setup uses).
+    QString home = Hooks().userHome(uid);
+    if (!QDir::isAbsolutePath(home))
+        home = QDir::isAbsolutePath(user->home) ? QDir::cleanPath(user->home) : QStringLiteral("/");
+    QStringList env;
+    env << QStringLiteral("HOME=") + home << QStringLiteral("USER=") + account->name
+        << QStringLiteral("LOGNAME=") + account->name
+        << QStringLiteral("SHELL=") + (QDir::isAbsolutePath(user->shell) ? user->shell : QStringLiteral("/bin/sh"))
+        << (uid == 0 ? QStringLiteral("PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin")
+                     : QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"));
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char* name : kSessionVariables) {
+        const QString key = QString::fromLatin1(name);
+        if (own.contains(key))
+            env << key + QLatin1Char('=') + own.value(key);
+    }
+    for (const QString& key : own.keys()) {
+        if (key.startsWith(QLatin1String("LC_")))
+            env << key + QLatin1Char('=') + own.value(key);
+    }
+    // Their runtime folder only where the system made it for them: never one Setup's environment
+    // names, never one that is missing (the program would make it, as them, where it may).
+    QString ignored;
+    const QString runtime = SetupRoot(&ignored) + QStringLiteral("/run/user/%1").arg(uid);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        env << QStringLiteral("XDG_RUNTIME_DIR=") + runtime;
+        const QString bus = runtime + QStringLiteral("/bus");
+        if (::lstat(QFile::encodeName(bus).constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == uid)
+            env << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + bus;
+    }
+    account->environment = env;
+    return true;
+}
+
+bool StartAs(const QString& program, const QStringList& args, const LaunchAccount& account, QString* why)
+{
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    if (!QDir::isAbsolutePath(program)) {
+        *why = QStringLiteral("it is no absolute path");
+        return false;
+    }
+    const bool root = ::geteuid() == 0;
+    if (!root && account.uid != ::geteuid()) {
+        *why = QStringLiteral("only root may start a program as %1").arg(OwnerText(account.uid));
+        return false;
+    }
+    // Everything the child needs is made here: between fork and exec it calls only what is safe
+    // in a child of a process with threads.
+    std::vector<QByteArray> argStore{QFile::encodeName(program)};
+    for (const QString& a : args)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStore;
+    for (const QString& e : account.environment)
+        envStore.push_back(e.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray folder = QFile::encodeName(account.folder);
+    const std::vector<gid_t> groups = account.groups;
+    const long maxFd = std::max(::sysconf(_SC_OPEN_MAX), 1024L);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        // A session of its own, then a child of that, so the program is nobody's child here and
+        // never gets Setup's terminal.
+        (void)::setsid();
+        const pid_t started = ::fork();
+        if (started != 0)
+            ::_exit(started < 0 ? 1 : 0);
+        int step = 0;
+        const auto fail = [&](int) {
+            const int error[2] = {step, errno};
+            (void)!::write(report[1], error, sizeof error);
+            ::_exit(127);
+        };
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig)
+            (void)::sigaction(sig, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
+        step = 1;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+            fail(0);
+        if (null > 2)
+            ::close(null);
+        if (root) {
+            // The raw calls: in this child of one thread they are the user's for good.
+            step = 2;
+            if (::syscall(SYS_setgroups, groups.size(), groups.empty() ? nullptr : groups.data()) != 0 ||
+                ::syscall(SYS_setresgid, account.gid, account.gid, account.gid) != 0 ||
+                ::syscall(SYS_setresuid, account.uid, account.uid, account.uid) != 0)
+                fail(0);
+            // No way back to root is left.
+            if (account.uid != 0 && ::syscall(SYS_setresuid, 0, 0, 0) == 0)
+                fail(0);
+        }
+        step = 3;
+        if (::chdir(folder.constData()) != 0)
+            fail(0);
+        if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0) {
+            for (long fd = 3; fd < maxFd; ++fd) {
+                if (fd != report[1])
+                    (void)::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+            }
+        }
+        step = 4;
+        ::execve(argv[0], argv.data(), envp.data());
+        fail(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error[2] = {0, 0};
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        const char* const steps[] = {"", "its standard streams cannot be set", "it cannot take the user's identity",
+                                     "its folder cannot be entered", "it cannot be run"};
+        *why = QStringLiteral("%1 (%2)")
+                   .arg(QString::fromLatin1(steps[std::clamp(error[0], 0, 4)]),
+                        QString::fromLocal8Bit(std::strerror(error[1])));
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = QStringLiteral("it could not be started");
+        return false;
+    }
+    return true;
+}
 
 void PrepareChildProcess(QProcess& process, const QString& program, const QStringList& args)
 {

@@ -10,10 +10,26 @@
 class QProcess;
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace setupsys {
+
+struct FsIdentity;
+
+// Who a program Setup starts for a user runs as, and what it gets: that user's uid, group and
+// groups, the whole environment (NAME=value), its working folder. Its standard input, output and
+// error are /dev/null, and it runs in a session of its own, away from Setup's terminal.
+struct LaunchAccount {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    QString name;              // the user's name, for messages
+    QStringList environment;
+    QString folder;
+};
 
 // What the original version query reported; Linux reports no NT platform at all.
 struct OsVersion {
@@ -31,6 +47,8 @@ struct SystemHooks {
     std::function<void(const QString& line)> printLine;
     // Starts `program` (an absolute path) with `args`, without a shell and without waiting.
     std::function<bool(const QString& program, const QStringList& args)> startProcess;
+    // The same as the user `account` names, with its environment and folder (StartAs).
+    std::function<bool(const QString& program, const QStringList& args, const LaunchAccount& account)> startAs;
     // Waits `ms` milliseconds.
     std::function<void(int ms)> sleep;
     // The effective user: 0 installs for the whole system under /opt.
@@ -92,5 +110,24 @@ SystemLayout CurrentLayout();
 extern const char* const kRootVariable;
 // The programs Setup starts run in their own folder with Setup's own variables removed.
 void PrepareChildProcess(QProcess& process, const QString& program, const QStringList& args);
+
+// The invoking user's identity towards files, for a system installation through sudo or pkexec:
+// their uid, group and groups from the user database (a uid without an entry gets SUDO_GID, else
+// the overflow group, and no groups); nothing otherwise.
+std::optional<FsIdentity> InvokerIdentity();
+
+// The user a program Setup starts for the user runs as (the installed manager), with an
+// environment of their own: through sudo or pkexec the invoking user, run by root itself root,
+// each with HOME, USER, LOGNAME, SHELL and PATH from the user database, the session's display
+// variables, and XDG_RUNTIME_DIR (with its session bus) only where /run/user/<uid> is a folder of
+// theirs; a per-user installation Setup's own user with Setup's environment. False, with `why`,
+// when the user is not in the user database: nothing is started for them then.
+[[nodiscard]] bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* why);
+
+// Starts `program` detached as `account` says: its groups, group and user taken for good (a
+// Setup that is not root starts only as itself), its environment only, in its folder, standard
+// input, output and error /dev/null, a session of its own, every other descriptor closed. False
+// when it could not be started (`why` says why).
+bool StartAs(const QString& program, const QStringList& args, const LaunchAccount& account, QString* why = nullptr);
 
 }  // namespace setupsys

@@ -214,6 +214,10 @@ TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
             error = number < 3 ? platform::OpenError::AccessDenied : platform::OpenError::NoSuchDrive;
             return nullptr;
         }
+        std::string DriveName(int number) const override
+        {
+            return number < 3 ? "/dev/sd" + std::string(1, static_cast<char>('a' + number)) : std::string();
+        }
     };
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
@@ -229,8 +233,14 @@ TEST_F(ShellSecondInstance, NoRightsToTheDisksIsToldOnce)
         EXPECT_EQ(startup::RunManager(*app, {QStringLiteral("Quillon")}, QStringLiteral("en_US")), 0);
         if (denied) {
             ASSERT_EQ(notices.size(), 1);
-            EXPECT_EQ(notices[0], startup::NoDiskRightsText());
+            EXPECT_EQ(notices[0], startup::NoDiskRightsText({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"),
+                                                             QStringLiteral("/dev/sdc")}));
+            EXPECT_TRUE(notices[0].contains(QStringLiteral("/dev/sda, /dev/sdb, /dev/sdc: access denied")))
+                << notices[0].toStdString();
             EXPECT_TRUE(notices[0].contains(QStringLiteral("run as root or as a member of the \"disk\" group")));
+            // The information page says it beside "No disks or RAID!".
+            EXPECT_TRUE(g_VXRaidAPI.NoControllerReasons().join(QLatin1Char('|')).contains(QStringLiteral("/dev/sda")));
+            g_VXRaidAPI.ClearNoControllerReasons();
         } else {
             EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
         }

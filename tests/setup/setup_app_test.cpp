@@ -87,7 +87,7 @@ protected:
         o.modulePath = medium + QStringLiteral("Setup");
         o.arguments = std::move(args);
         o.locales = {QStringLiteral("en_US")};
-        o.runWizard = [this](const QString& source, int mode) {
+        o.runWizard = [this](const QString& source, int mode, const SetupConfig&) {
             wizardRuns.push_back({source, mode});
             g_launchManager = launchAfterWizard;
             return wizardResult;
@@ -187,6 +187,36 @@ TEST_F(StartUp, ModesOfTheWizardAndTheLaunchAfterIt)
     EXPECT_EQ(started[0].first, installDir() + QStringLiteral("/Quillon"));
 }
 
+// setup.ini rewritten while the finished page shows (another folder, another program, which
+// is there and may run): Finish launches the manager the run installed, by the path it installed
+// it to, and nothing else; the wizard's run kept to the settings read at the start.
+TEST_F(StartUp, TheWizardAndItsLaunchKeepToTheSetupIniReadAtTheStart)
+{
+    const QString evil = QFileInfo(installDir()).absolutePath() + QStringLiteral("/other/evil");
+    Write(evil, "#!/bin/sh\nexit 0\n", true);
+    const QString ini = medium + QStringLiteral("setup.ini");
+    CSetupApp::Options o = Options({});
+    bool ran = false;
+    o.runWizard = [&](const QString& source, int mode, const SetupConfig& config) {
+        CSetupDlg dlg(source, mode, config);
+        Write(ini, "[Customized_Setting]\nAPPFolderName=other\nAPPFileName=evil\n[Startup]\nAppName=Evil\n");
+        EXPECT_EQ(dlg.title().left(17), QStringLiteral("Vexmoor Stavenor "));
+        ran = dlg.procedure()(source, mode).ok;
+        // The user rewrites it again on the finished page, then presses Finish with the box ticked.
+        Write(ini, "[Customized_Setting]\nAPPFolderName=other\nAPPFileName=evil\n");
+        g_launchManager = 1;
+        return true;
+    };
+    CSetupApp app;
+    EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitOk);
+    EXPECT_TRUE(ran) << boxes.size();
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, installDir() + QStringLiteral("/Quillon"));
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].folder, installDir());
+}
+
 TEST_F(StartUp, RemovalWithSilentFlagNeedsNoWindow)
 {
     ASSERT_TRUE(Install());
@@ -202,9 +232,9 @@ TEST_F(StartUp, AFailedWizardRunExitsNonZeroAndStartsNothing)
     launchAfterWizard = 1;
     CSetupApp::Options o = Options({});
     const auto inner = o.runWizard;
-    o.runWizard = [inner](const QString& source, int mode) {
+    o.runWizard = [inner](const QString& source, int mode, const SetupConfig& config) {
         g_setupFailed = 1;  // what the wizard records when its run failed
-        return inner(source, mode);
+        return inner(source, mode, config);
     };
     CSetupApp app;
     EXPECT_EQ(app.InitInstance(o), CSetupApp::kExitFailed);
@@ -342,7 +372,7 @@ TEST_F(StartUp, TheBoxesStandardButtonsSpeakTheTablesLanguage)
         CSetupApp::Options options = Options({});
         options.locales = {QLatin1String(c.locale)};
         QString shown;
-        options.runWizard = [&shown](const QString&, int) {
+        options.runWizard = [&shown](const QString&, int, const SetupConfig&) {
             QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
             shown = box.button(QMessageBox::Yes)->text();
             return false;

@@ -114,6 +114,12 @@ protected:
             p.start(program, args);
             return p.waitForStarted() && p.waitForFinished();
         };
+        // A program started for a user is recorded with the account it would run as.
+        h.startAs = [this](const QString& program, const QStringList& args, const setupsys::LaunchAccount& account) {
+            started.push_back({program, args});
+            accounts.push_back(account);
+            return true;
+        };
         h.sleep = [this](int ms) { slept += ms; };
         h.effectiveUid = [this] { return uid; };
         // The user who runs the tests has the test's home; any other user the invoker's.
@@ -137,6 +143,9 @@ protected:
         // Every process is the test's own user's, and started at no known time.
         setupsys::Processes().ownerUid = [](pid_t) { return static_cast<long>(::geteuid()); };
         setupsys::Processes().startTime = [](pid_t) { return -1LL; };
+        // No process is stopped, and every one may write the disks.
+        setupsys::Processes().stopped = [](pid_t) { return false; };
+        setupsys::Processes().mayWriteDisks = [](pid_t) { return true; };
         g_isNT6 = 0;
         g_isWow64 = 0;
         g_launchManager = 0;
@@ -264,6 +273,7 @@ protected:
     std::vector<std::pair<QString, QString>> boxes;
     QStringList printed;  // lines told on standard output
     std::vector<std::pair<QString, QStringList>> started;
+    std::vector<setupsys::LaunchAccount> accounts;  // of the programs started for a user
     int slept = 0;
 
 private:

@@ -2,18 +2,23 @@
 // program shows (its exit code, its lock, the path the system reports for it). A child that does
 // not end in time is killed and the test fails, so a Setup that hangs never holds the suite.
 #include "setup_fixture.h"
+#include "throwaway_user.h"
 
 #include "../support/full_disk.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -309,6 +314,11 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
     const QString other = root + QStringLiteral("/opt/otherprod");
     const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere");
     const auto theirs = [](const QString& path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 4242, 4242), 0); };
+    // The medium's folders theirs: what they hold is theirs, whoever owns it.
+    const auto theirFolders = [&] {
+        for (const QString& mine : {QDir::cleanPath(medium), app})
+            theirs(mine);
+    };
     const auto relink = [](const QString& target, const QString& link) {
         QFile::remove(link);
         QDir(link).removeRecursively();
@@ -322,15 +332,21 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
         const char* says;        // in standard error; nullptr: nothing asked
         std::function<void()> check;
     } cases[] = {
-        {"a medium of theirs (control)", [] {}, {QStringLiteral("s")}, 0, nullptr, [] {}},
-        {"their Application folder a link", [&] { relink(vault, app); }, {QStringLiteral("s")}, 1, "symbolic link",
-         [] {}},
-        {"their picture a link", [&] { relink(vault + QStringLiteral("/center.gif"), app + QStringLiteral("/center.gif")); },
-         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"their setup.ini in root's medium (control)", [] {}, {QStringLiteral("s")}, 0, nullptr, [] {}},
+        {"their folders holding root's programs", [&] { theirFolders(); }, {QStringLiteral("s")}, 1,
+         "takes no program", [] {}},
+        {"their Application folder a link", [&] { theirFolders(); relink(vault, app); }, {QStringLiteral("s")}, 1,
+         "symbolic link", [] {}},
+        {"their picture a link", [&] {
+             theirFolders();
+             relink(vault + QStringLiteral("/center.gif"), app + QStringLiteral("/center.gif"));
+         }, {QStringLiteral("s")}, 1, "takes no program", [] {}},
         {"their setup.ini a link", [&] { relink(vault + QStringLiteral("/secret.ini"), medium + QStringLiteral("setup.ini")); },
          {QStringLiteral("s")}, 1, "symbolic link", [] {}},
-        {"the manager a link", [&] { relink(vault + QStringLiteral("/secret.key"), app + QStringLiteral("/Quillon")); },
-         {QStringLiteral("s")}, 1, "symbolic link", [] {}},
+        {"the manager a link", [&] {
+             theirFolders();
+             relink(vault + QStringLiteral("/secret.key"), app + QStringLiteral("/Quillon"));
+         }, {QStringLiteral("s")}, 1, "takes no program", [] {}},
         {"a removal with nothing installed naming another product's folder", [&] {
              Write(other + QStringLiteral("/tool"), "their tool", true);
              Write(other + QStringLiteral("/center.gif"), "their picture");
@@ -349,10 +365,9 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
         SCOPED_TRACE(c.what);
         FreshRootAndMedium();
         UseRealSetup();
-        // The medium lies in their folder: its folders and setup.ini are theirs, its programs
-        // root's copies.
-        for (const QString& mine : {QDir::cleanPath(medium), app, medium + QStringLiteral("setup.ini")})
-            theirs(mine);
+        // Their setup.ini in root's medium; where the case says, the medium lies in their folders,
+        // its programs root's copies.
+        theirs(medium + QStringLiteral("setup.ini"));
         c.make();
         const Run run = RunSetup(setup, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -380,6 +395,343 @@ TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
     EXPECT_EQ(removal.exitCode, 0) << removal.err;
     EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/Cfg.vx")));
     qunsetenv("SUDO_UID");
+}
+
+// The uid, groups, folder, standard streams and environment of the program Setup launched, as the
+// stand-in manager wrote them to `file` ("key=value" lines, the environment as "env:NAME=value").
+// Waits for the file (the launch does not wait for the program); empty when it never came.
+QStringList LaunchReport(const QString& file)
+{
+    for (int i = 0; i < 30000 && !QFileInfo::exists(file); ++i)
+        ::usleep(1000);
+    return QString::fromLocal8Bit(SetupMachine::Read(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A stand-in manager that reports how it was started into the folder `out`.
+QByteArray ReportingManager(const QString& out)
+{
+    const QByteArray o = QFile::encodeName(out);
+    return "#!/bin/sh\n"
+           "s0=$(readlink /proc/$$/fd/0); s1=$(readlink /proc/$$/fd/1); s2=$(readlink /proc/$$/fd/2)\n"
+           "{ echo \"uid=$(id -u)\"; echo \"gid=$(id -g)\"; echo \"groups=$(id -G)\"; echo \"cwd=$(pwd)\";\n"
+           "  echo \"stdin=$s0\"; echo \"stdout=$s1\"; echo \"stderr=$s2\"; env | sed 's/^/env:/'; } > " + o +
+           "/launch.tmp && mv " + o + "/launch.tmp " + o + "/launch.txt\n";
+}
+
+// The silent launch through sudo starts the manager as the invoking user: their uid, group and
+// groups, an environment built from the user database and the session (their runtime folder only
+// where it is theirs), in the program folder, /dev/null as its standard streams, nothing of
+// Setup's own variables. Run by root itself, it starts as root with root's own home.
+TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the launch as the invoking user";
+    const QString invokerHome = tmp.path() + QStringLiteral("/invoker-home");
+    ThrowawayUser user(invokerHome, {QStringLiteral("users")});
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    const struct group* users = ::getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    // The user reaches the installation below the test's folder, and writes the report.
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    const QString out = tmp.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_EQ(::chown(QFile::encodeName(out).constData(), user.uid(), user.gid()), 0);
+    Write(medium + QStringLiteral("Application/Quillon"), ReportingManager(out), true);
+    Write(medium + QStringLiteral("setup.ini"), Read(medium + QStringLiteral("setup.ini")).replace(
+                                                    "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
+    const QString runtime = root + QStringLiteral("/run/user/%1").arg(user.uid());
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":59");
+    const struct {
+        const char* what;
+        bool sudo;
+        bool runtimeTheirs;  // <root>/run/user/<uid> is there and theirs
+    } cases[] = {{"through sudo, with their runtime folder", true, true},
+                 {"through sudo, without one", true, false},
+                 {"run by root itself", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(runtime).removeRecursively();
+        if (c.runtimeTheirs) {
+            ASSERT_TRUE(QDir().mkpath(runtime));
+            ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), user.uid(), user.gid()), 0);
+            ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        c.sudo ? qputenv("SUDO_UID", QByteArray::number(user.uid())) : qunsetenv("SUDO_UID");
+        QFile::remove(out + QStringLiteral("/launch.txt"));
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const QStringList report = LaunchReport(out + QStringLiteral("/launch.txt"));
+        ASSERT_FALSE(report.isEmpty()) << "the manager was not launched: " << run.err;
+        const uid_t launched = c.sudo ? user.uid() : 0;
+        const QString name = c.sudo ? user.name() : QStringLiteral("root");
+        const QString theirHome = root + (c.sudo ? invokerHome : QStringLiteral("/root"));
+        EXPECT_TRUE(report.contains(QStringLiteral("uid=%1").arg(launched))) << report.join(' ').toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("cwd=") + installDir()));
+        for (const char* stream : {"stdin", "stdout", "stderr"})
+            EXPECT_TRUE(report.contains(QLatin1String(stream) + QStringLiteral("=/dev/null"))) << stream;
+        for (const QString& line : {QStringLiteral("env:HOME=") + theirHome, QStringLiteral("env:USER=") + name,
+                                    QStringLiteral("env:LOGNAME=") + name, QStringLiteral("env:DISPLAY=:59")})
+            EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.join('\n').toStdString();
+        if (c.sudo) {
+            EXPECT_TRUE(report.contains(QStringLiteral("gid=%1").arg(user.gid())));
+            const QStringList groups = report.filter(QRegularExpression(QStringLiteral("^groups="))).value(0).mid(7).split(' ');
+            EXPECT_TRUE(groups.contains(QString::number(users->gr_gid))) << groups.join(' ').toStdString();
+            EXPECT_FALSE(groups.contains(QStringLiteral("0"))) << groups.join(' ').toStdString();
+            EXPECT_TRUE(report.contains(QStringLiteral("env:SHELL=/bin/sh")));
+            EXPECT_TRUE(report.contains(QStringLiteral("env:PATH=/usr/local/bin:/usr/bin:/bin")));
+        }
+        EXPECT_EQ(report.contains(QStringLiteral("env:XDG_RUNTIME_DIR=") + runtime), c.runtimeTheirs);
+        for (const char* gone : {"SUDO_UID", "QUILLON_SETUP_ROOT", "HARNOCK_LOG", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            EXPECT_TRUE(report.filter(QStringLiteral("env:%1=").arg(QLatin1String(gone))).isEmpty()) << gone;
+        if (!c.runtimeTheirs) {
+            EXPECT_TRUE(report.filter(QStringLiteral("env:XDG_RUNTIME_DIR=")).isEmpty());
+        }
+    }
+    qunsetenv("SUDO_UID");
+    display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+    QDir(root + QStringLiteral("/run/user")).removeRecursively();
+    // The removal still works.
+    const Run removal = RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+
+    // The same user's own Setup installs into their data folder, launches the manager as them in
+    // their session, and removes it again.
+    SCOPED_TRACE("a per-user Setup of theirs");
+    ASSERT_TRUE(QDir().mkpath(invokerHome));
+    ASSERT_EQ(::chown(QFile::encodeName(invokerHome).constData(), user.uid(), user.gid()), 0);
+    QFile::remove(out + QStringLiteral("/launch.txt"));
+    const QString theirs = invokerHome + QStringLiteral("/.local/share/KRC7X");
+    const auto runAsThem = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), invokerHome);
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("USER"), user.name());
+        p.setProcessEnvironment(env);
+        const uid_t u = user.uid();
+        const gid_t g = user.gid();
+        p.setChildProcessModifier([u, g] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(g) != 0 || ::setuid(u) != 0)
+                ::_exit(126);
+        });
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    runAsThem(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+    const QStringList report = LaunchReport(out + QStringLiteral("/launch.txt"));
+    EXPECT_TRUE(report.contains(QStringLiteral("uid=%1").arg(user.uid()))) << report.join(' ').toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("cwd=") + theirs));
+    EXPECT_TRUE(report.contains(QStringLiteral("stdin=/dev/null")));
+    EXPECT_TRUE(report.contains(QStringLiteral("env:HOME=") + invokerHome));
+    runAsThem(theirs + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral("/Quillon")));
+}
+
+// A medium in the invoking user's folders holding hard links of root-only files at the names of a
+// picture, a text table and the manager (root can link any file, as a user can where
+// fs.protected_hardlinks is 0): nothing of them is published, nothing is run, and the refusal
+// says whose folder it is.
+TEST_F(SetupProgram, RootFilesLinkedIntoTheInvokersMediumAreNeitherPublishedNorRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: links of root-only files in their folder";
+    ThrowawayUser user(tmp.path() + QStringLiteral("/invoker-home"));
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    const QByteArray secretBytes = "root-only 8c2e";
+    const QString vault = tmp.path() + QStringLiteral("/vault");
+    const QString ran = tmp.path() + QStringLiteral("/ran");
+    Write(vault + QStringLiteral("/secret"), "{\"strings\": {\"1\": \"" + secretBytes + "\"}}");
+    Write(vault + QStringLiteral("/program"), "#!/bin/sh\ntouch " + QFile::encodeName(ran) + "\n# " + secretBytes + "\n", true);
+    ASSERT_TRUE(QFile::setPermissions(vault + QStringLiteral("/secret"), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(vault + QStringLiteral("/program"), QFile::ReadOwner | QFile::ExeOwner));
+    const QString app = medium + QStringLiteral("Application/");
+    const struct {
+        const char* what;
+        QString name;
+        const char* target;
+    } cases[] = {{"a picture", app + QStringLiteral("center.gif"), "/secret"},
+                 {"a text table", medium + QStringLiteral("SetupENU.json"), "/secret"},
+                 {"the manager", app + QStringLiteral("Quillon"), "/program"}};
+    qputenv("SUDO_UID", QByteArray::number(user.uid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshRootAndMedium();
+        UseRealSetup();
+        Write(medium + QStringLiteral("setup.ini"), Read(medium + QStringLiteral("setup.ini")).replace(
+                                                        "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
+        ASSERT_TRUE(QFile::remove(c.name));
+        ASSERT_EQ(::link(QFile::encodeName(vault + QLatin1String(c.target)).constData(), QFile::encodeName(c.name).constData()), 0);
+        for (const QString& mine : {QDir::cleanPath(medium), QDir::cleanPath(app), medium + QStringLiteral("setup.ini")})
+            ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), user.uid(), user.gid()), 0);
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(QStringLiteral("uid %1").arg(user.uid()).toStdString()), std::string::npos) << run.err;
+        EXPECT_TRUE(FilesHolding(root, secretBytes).isEmpty()) << FilesHolding(root, secretBytes).join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ran));
+        EXPECT_FALSE(QFileInfo::exists(installDir()));
+    }
+    qunsetenv("SUDO_UID");
+}
+
+// A record emptied, cut short, random or without one of its names: the removal (by the installed
+// uninstaller or from the medium) removes nothing, says the record is damaged and where it is,
+// keeps the uninstall entry and fails; with the record put back it removes everything.
+TEST_F(SetupProgram, ADamagedRecordRemovesNothingAndKeepsItsEntry)
+{
+    Write(medium + QStringLiteral("setup.ini"),
+          "[Customized_Setting]\nAPPFolderName=KRC7X\nAPPFileName=QuillonX\n[Startup]\nAppName=Other Name\n");
+    Write(medium + QStringLiteral("Application/QuillonX"), "#!/bin/sh\nexit 0\n", true);
+    ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
+    const QString record = installDir() + QStringLiteral("/Uninstall/setup.ini");
+    const QByteArray good = Read(record);
+    const QString manager = installDir() + QStringLiteral("/QuillonX");
+    const QString autostart = (uid == 0 ? root + QStringLiteral("/etc/xdg") : home + QStringLiteral("/.config")) +
+                              QStringLiteral("/autostart/Other Name.desktop");
+    const QString menu = (uid == 0 ? root + QStringLiteral("/usr/local/share") : home + QStringLiteral("/.local/share")) +
+                         QStringLiteral("/applications/Other Name/Other Name.desktop");
+    ASSERT_TRUE(QFileInfo::exists(manager) && QFileInfo::exists(autostart) && QFileInfo::exists(menu));
+    QRandomGenerator random(59);
+    QByteArray noise(3000, '\0');
+    for (char& b : noise)
+        b = static_cast<char>(random.bounded(256));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {{"emptied", QByteArray()},
+                 {"cut short", good.left(good.size() / 2)},
+                 {"random", noise},
+                 {"without APPFileName", QByteArray(good).replace("APPFileName=QuillonX\n", "")},
+                 {"without AppName", QByteArray(good).replace("AppName=Other Name\n", "")}};
+    const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
+    for (const auto& c : cases) {
+        for (const QString& program : {uninstaller, medium + QStringLiteral("Setup")}) {
+            SCOPED_TRACE(std::string(c.what) + " by " + program.toStdString());
+            Write(record, c.bytes);
+            const Run run = RunSetup(program, {QStringLiteral("delpkg"), QStringLiteral("s")});
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(record.toStdString()), std::string::npos) << run.err;
+            EXPECT_TRUE(QFileInfo::exists(manager));
+            EXPECT_TRUE(QFileInfo::exists(autostart));
+            EXPECT_TRUE(QFileInfo::exists(menu));
+            EXPECT_TRUE(Store().keyExists(kUninstall));
+            EXPECT_TRUE(Store().value(kRun, QStringLiteral("Other Name")).has_value());
+        }
+    }
+    Write(record, good);
+    const Run removal = RunSetup(uninstaller, {QStringLiteral("delpkg"), QStringLiteral("s")});
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    EXPECT_FALSE(QFileInfo::exists(manager));
+    EXPECT_FALSE(QFileInfo::exists(autostart));
+    EXPECT_FALSE(QFileInfo::exists(menu));
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+    EXPECT_FALSE(Store().value(kRun, QStringLiteral("Other Name")).has_value());
+}
+
+// Field 22 of /proc/<pid>/stat: the process's start time, as the manager writes it in its marker.
+QByteArray StartTicks(pid_t pid)
+{
+    const QByteArray stat = SetupMachine::Read(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ').value(19);
+}
+
+// A user who may not open the disks runs the installed manager and writes a flashing marker (empty,
+// or the current format naming their manager): Setup asks it to end and installs. A stopped
+// manager is told as stopped at once. Root's manager with the same marker is a flash (control).
+TEST_F(SetupProgram, AUsersForgedMarkerDoesNotHoldSetupBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: a manager run by another user";
+    ThrowawayUser user(tmp.path() + QStringLiteral("/invoker-home"));
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    QFile::remove(medium + QStringLiteral("Application/Quillon"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), medium + QStringLiteral("Application/Quillon")));
+    ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
+    const QString manager = installDir() + QStringLiteral("/Quillon");
+    // Each manager's runtime folder, its own user's.
+    const auto runtimeOf = [&](uid_t who) {
+        const QString dir = tmp.path() + QStringLiteral("/rt-%1").arg(who);
+        QDir().mkpath(dir + QStringLiteral("/quillon"));
+        for (const QString& d : {dir, dir + QStringLiteral("/quillon")}) {
+            EXPECT_EQ(::chown(QFile::encodeName(d).constData(), who, who == 0 ? 0 : user.gid()), 0);
+            QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return dir;
+    };
+    pid_t child = 0;
+    const auto start = [&](uid_t who) {
+        const QByteArray rt = QFile::encodeName(runtimeOf(who));
+        const QByteArray path = QFile::encodeName(manager);
+        child = ::fork();
+        if (child == 0) {
+            ::setenv("XDG_RUNTIME_DIR", rt.constData(), 1);
+            if (who == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(user.gid()) == 0 && ::setuid(who) == 0))
+                ::execl(path.constData(), path.constData(), "120", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 5000 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() !=
+                                        QFileInfo(manager).canonicalFilePath();
+             ++i)
+            ::usleep(1000);
+        return QString::fromLocal8Bit(rt) + QStringLiteral("/quillon/flashing");
+    };
+    const auto ended = [&](int* sig) {
+        int status = 0;
+        const bool gone = ::waitpid(child, &status, WNOHANG) == child;
+        *sig = gone && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return gone;
+    };
+    const auto stop = [&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        child = 0;
+    };
+    for (const char* marker : {"empty", "current"}) {
+        SCOPED_TRACE(std::string("a user's manager with a marker: ") + marker);
+        const QString file = start(user.uid());
+        const QByteArray text = std::string(marker) == "empty"
+                                    ? QByteArray()
+                                    : QByteArray::number(child) + "\nstart=" + StartTicks(child) + "\nexe=" +
+                                          QFile::encodeName(manager) + "\n";
+        Write(file, text);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user.uid(), user.gid()), 0);
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("firmware. Let it finish"), std::string::npos) << run.err;
+        int sig = 0;
+        EXPECT_TRUE(ended(&sig)) << "the manager was not asked to end";
+        EXPECT_EQ(sig, SIGTERM);
+        if (!ended(&sig))
+            stop();
+        child = 0;
+    }
+    {
+        SCOPED_TRACE("a stopped manager");
+        (void)start(user.uid());
+        ASSERT_EQ(::kill(child, SIGSTOP), 0);
+        for (int i = 0; i < 5000 && !Read(QStringLiteral("/proc/%1/status").arg(child)).contains("State:\tT"); ++i)
+            ::usleep(1000);
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("is stopped"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("still running"), std::string::npos) << run.err;
+        stop();
+    }
+    {
+        SCOPED_TRACE("root's manager with the current marker (control)");
+        const QString file = start(0);
+        Write(file, QByteArray::number(child) + "\nstart=" + StartTicks(child) + "\nexe=" + QFile::encodeName(manager) + "\n");
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("firmware. Let it finish"), std::string::npos) << run.err;
+        stop();
+    }
 }
 
 // A display that is named but answers nobody ends the wizard with the documented exit code 2 and

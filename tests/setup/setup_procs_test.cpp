@@ -540,4 +540,33 @@ TEST_F(Installing, APidFileThatIsAFifoNamesNoManager)
     EXPECT_FALSE(watchdog.fired());
 }
 
+// Who may write a disk: root, a process that may write any file, or the owner's, group's or others'
+// bit as the kernel applies them (the owner's bits alone for the owner, the group's for a member).
+TEST(DiskWriters, AreToldByTheDevicesOwnerGroupAndMode)
+{
+    const std::vector<setupsys::DiskDevice> disks = {{QStringLiteral("/dev/sda"), 0, 6, 0660}};
+    const struct {
+        const char* what;
+        uid_t uid;
+        gid_t gid;
+        std::vector<gid_t> groups;
+        bool overrides;
+        std::vector<setupsys::DiskDevice> disks;
+        bool may;
+    } cases[] = {
+        {"root", 0, 0, {}, false, {}, true},
+        {"a process that may write any file", 1000, 1000, {}, true, disks, true},
+        {"a member of the disk group", 1000, 1000, {24, 6}, false, disks, true},
+        {"the disk group as its own group", 1000, 6, {}, false, disks, true},
+        {"a user in other groups", 1000, 1000, {24, 100}, false, disks, false},
+        {"a user without disks", 1000, 1000, {6}, false, {}, false},
+        {"the owner without the owner's bit", 1000, 6, {6}, false, {{QStringLiteral("/dev/sdb"), 1000, 6, 0060}}, false},
+        {"anyone where others may write", 1000, 1000, {}, false, {{QStringLiteral("/dev/sdc"), 0, 6, 0662}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(setupsys::CredentialsMayWriteDisks(c.uid, c.gid, c.groups, c.overrides, c.disks), c.may);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "fifo_watchdog.h"
 
+#include "setup/setup_app.h"
 #include "setup/sys/file_ops.h"
 #include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
@@ -125,6 +126,33 @@ TEST_F(SystemInstall, ABlockedAutostartStillGivesTheShortcuts)
     EXPECT_TRUE(QFileInfo::exists(Menu() + QStringLiteral("/Uninstall.desktop")));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Desktop/Vexmoor Stavenor.desktop")));
     EXPECT_TRUE(Store().keyExists(kUninstall));
+    // What a step that failed after the files were in place left, the removal removes.
+    boxes.clear();
+    EXPECT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    EXPECT_FALSE(Store().keyExists(kUninstall));
+}
+
+// The uninstall entry is written before any file takes its place: a registry that cannot be
+// written stops the installation with nothing of it in place, and nothing the removal could not
+// find; once it can be written the installation goes through.
+TEST_F(SystemInstall, AnUninstallEntryThatCannotBeWrittenPutsNoFileInPlace)
+{
+    const QString registryDir = QFileInfo(RegistryFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(registryDir));
+    {
+        Unchangeable lock(registryDir);
+        ASSERT_TRUE(lock.ok());
+        EXPECT_FALSE(Install());
+        EXPECT_TRUE(BoxSays("Fail to write the uninstall registry key!")) << AllBoxes();
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Uninstall/setup.ini")));
+        EXPECT_TRUE(Tree(installDir()).empty()) << AllBoxes();
+    }
+    boxes.clear();
+    EXPECT_TRUE(Install()) << AllBoxes();
+    EXPECT_TRUE(Store().keyExists(kUninstall));
+    EXPECT_TRUE(Uninstall()) << AllBoxes();
 }
 
 TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
@@ -287,11 +315,32 @@ TEST_F(SystemInstall, AMediumFileChangedAfterTheCheckIsNotWhatGetsInstalled)
         {"picture cut short", [&] {
              ASSERT_EQ(::truncate(QFile::encodeName(app + QStringLiteral("center.gif")).constData(), 2), 0);
          }, false},
+        // The change time moves when a name goes, so it tells nothing once the link count drops:
+        // the bytes copied are compared with those checked.
+        {"manager rewritten in place after its second name went, its times put back", [&] {
+             const QByteArray path = QFile::encodeName(app + QStringLiteral("Quillon"));
+             struct stat before {};
+             ASSERT_EQ(::stat(path.constData(), &before), 0);
+             ASSERT_EQ(::unlink(QFile::encodeName(tmp.path() + QStringLiteral("/second")).constData()), 0);
+             QFile f(app + QStringLiteral("Quillon"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray same = f.readAll();
+             ASSERT_TRUE(f.seek(0));
+             f.write(QByteArray(same.size(), '#'));
+             f.close();
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+         }, false},
     };
     static std::function<void()> swap;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FreshRootAndMedium();
+        if (std::string(c.what).find("second name") != std::string::npos) {
+            ASSERT_EQ(::link(QFile::encodeName(app + QStringLiteral("Quillon")).constData(),
+                             QFile::encodeName(tmp.path() + QStringLiteral("/second")).constData()),
+                      0);
+        }
         std::map<QString, QByteArray> checked;
         for (const QString& f : {medium + QStringLiteral("Setup"), jpn, medium + QStringLiteral("setup.ini"),
                                  app + QStringLiteral("Quillon"), app + QStringLiteral("center.gif")})
@@ -421,8 +470,9 @@ TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
 }
 
 // A system installation takes what root owns; of the user who ran sudo only what gives them no
-// rights (a text or a picture, never a program that runs as root); of anyone else nothing. A
-// refusal names the file and its owner and changes nothing.
+// rights (a text or a picture, never a program that runs as root, nor anything of a folder of
+// theirs that holds one); of anyone else nothing. A refusal names the file and its owner and
+// changes nothing.
 TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
 {
     if (::geteuid() != 0)
@@ -442,7 +492,7 @@ TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
         {"the Application folder of another user", medium + QStringLiteral("Application"), 4243, false},
         {"a picture of the invoking user", app + QStringLiteral("center.gif"), 4242, true},
         {"a text of the invoking user", medium + QStringLiteral("SetupENU.json"), 4242, true},
-        {"the Application folder of the invoking user", medium + QStringLiteral("Application"), 4242, true},
+        {"the Application folder of the invoking user", medium + QStringLiteral("Application"), 4242, false},
     };
     qputenv("SUDO_UID", "4242");
     for (const auto& c : cases) {
@@ -461,6 +511,49 @@ TEST_F(SystemInstall, MediumFilesOfOtherUsersAreRefused)
         QDir(installDir()).removeRecursively();
         QFile::remove(RegistryFile());
     }
+}
+
+// The wizard's text table and setup.ini in a folder the invoking user may write are theirs
+// whoever owns the inode: read as them, root-only files linked there are refused and say whose
+// folder it is; in root's own folder the same files are root's and read (control).
+TEST_F(SystemInstall, TheInvokersTextsAreReadWithTheirRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: reading as the invoking user";
+    const QString vault = tmp.path() + QStringLiteral("/vault");
+    Write(vault + QStringLiteral("/secret.json"), "{\"strings\": {\"1\": \"root-only text\"}}");
+    Write(vault + QStringLiteral("/secret.ini"), "[Startup]\nAppName=root-only name\n");
+    for (const char* f : {"/secret.json", "/secret.ini"})
+        ASSERT_TRUE(QFile::setPermissions(vault + QLatin1String(f), QFile::ReadOwner | QFile::WriteOwner));
+    const QString folder = tmp.path() + QStringLiteral("/theirs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    for (const auto& [from, to] : {std::pair{"/secret.json", "/SetupENU.json"}, std::pair{"/secret.ini", "/setup.ini"}})
+        ASSERT_EQ(::link(QFile::encodeName(vault + QLatin1String(from)).constData(),
+                         QFile::encodeName(folder + QLatin1String(to)).constData()),
+                  0);
+    qputenv("SUDO_UID", "4242");
+    for (const uid_t owner : {uid_t(4242), uid_t(0)}) {
+        SCOPED_TRACE(owner == 0 ? "root's folder" : "their folder");
+        ASSERT_EQ(::lchown(QFile::encodeName(folder).constData(), owner, owner), 0);
+        QString refused;
+        const auto table = TryLoadLanguageDll(folder + QStringLiteral("/Setup"), QStringLiteral("en_US"), &refused);
+        SetupConfig config;
+        const bool read = ReadSetupConfig(folder + QLatin1Char('/'), &config);
+        if (owner == 0) {
+            ASSERT_NE(table, nullptr) << refused.toStdString();
+            EXPECT_EQ(table->text(1), QStringLiteral("root-only text"));
+            EXPECT_TRUE(read) << config.error.toStdString();
+            EXPECT_EQ(config.appName, QStringLiteral("root-only name"));
+        } else {
+            EXPECT_EQ(table, nullptr);
+            EXPECT_TRUE(refused.contains(QLatin1String("uid 4242"))) << refused.toStdString();
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(config.error.contains(QLatin1String("uid 4242"))) << config.error.toStdString();
+            EXPECT_NE(config.appName, QStringLiteral("root-only name"));
+        }
+    }
+    qunsetenv("SUDO_UID");
 }
 
 QStringList RealRuntimeDirs(pid_t pid)
