@@ -7,8 +7,20 @@
 
 class QEnterEvent;
 class QEvent;
+class QFocusEvent;
 class QPaintEvent;
 class QPainter;
+class QRect;
+
+namespace skin {
+// The sign of the keyboard focus on a skinned button: a dotted frame, light under dark so that it
+// shows on any picture, just inside `rect`.
+void DrawFocusRing(QPainter* painter, const QRect& rect);
+// Whether the focus a button gains for `reason` came with a mouse click: a button shows the focus
+// that keys or the program give it, not the focus a click gives along with the press (the press
+// shows itself). When its window comes back to the front, the focus is as it came before (`before`).
+bool ClickGaveFocus(Qt::FocusReason reason, bool before);
+}  // namespace skin
 
 // A button painted entirely from one of three pictures (normal, click, rollover) with an optional
 // text (the button's text) centred over it. A sticky button latches in the click look and reports
@@ -34,6 +46,8 @@ public:
     [[nodiscard]] bool isSticky() const { return m_sticky; }
     [[nodiscard]] int id() const { return m_id; }
     [[nodiscard]] QString buttonText() const { return text(); }
+    // The button has the keyboard focus and draws its sign (a click's focus draws none).
+    [[nodiscard]] bool showsFocus() const { return hasFocus() && !m_clickFocus; }
 
 signals:
     void buttonPressed(int id);
@@ -46,6 +60,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void init();
@@ -57,4 +73,5 @@ private:
     bool m_pressed = false;
     bool m_sticky = false;
     int m_id = -1;
+    bool m_clickFocus = false;  // the focus came with a click
 };

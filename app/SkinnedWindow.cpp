@@ -1,7 +1,9 @@
 #include "SkinnedWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWindow>
@@ -29,13 +31,40 @@ SkinnedWindow::~SkinnedWindow() = default;
 void SkinnedWindow::applySkin(const QPixmap& face, const QPixmap& mask)
 {
     // A deferred mask picture (still null) has its outline too.
-    const QRegion outline = skin::MaskRegion(&mask);
+    applySkin(face, skin::MaskRegion(&mask));
+}
+
+void SkinnedWindow::applySkin(const QPixmap& face, const QRegion& outline)
+{
     if (!outline.isEmpty())
         setMask(outline);
     QPalette pal = palette();
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);
     resize(face.width(), face.height());
+}
+
+void SkinnedWindow::setDefaultButton(QAbstractButton* button)
+{
+    m_defaultButton = button;
+    if (button != nullptr)
+        button->setFocus(Qt::OtherFocusReason);
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Return and Escape answer the window as its OK does, wherever the focus is in it (its children
+    // leave these keys to the window). Keys with Ctrl, Alt or Meta are left alone.
+    const int key = event->key();
+    const bool answers = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (answers && other == Qt::NoModifier && m_defaultButton != nullptr && m_defaultButton->isEnabled() &&
+        m_defaultButton->isVisible()) {
+        event->accept();
+        m_defaultButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SkinnedWindow::KeepAboveOwner()
