@@ -533,6 +533,37 @@ TEST_F(ShellWindow, TheWindowManagersCloseDoesWhatTheCloseButtonDoes)
     }
 }
 
+// Tab moves the keyboard focus over the window's skinned buttons and the one that has it shows a
+// frame (the picture it paints differs from the one without the focus); a click's focus shows none.
+TEST_F(ShellWindow, TheWindowsButtonsShowTheKeyboardFocus)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QList<QAbstractButton*> buttons{window.minimizeButton(), window.closeButton(), window.aboutButton(),
+                                          window.basicModeButton(), window.tabButton(11)};
+    for (QAbstractButton* button : buttons) {
+        SCOPED_TRACE(button->toolTip().toStdString());
+        window.setFocus(Qt::OtherFocusReason);
+        const QImage without = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(button->grab().toImage(), without) << "the focus shows";
+        window.setFocus(Qt::OtherFocusReason);
+        button->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(button->grab().toImage(), without) << "a click's focus shows nothing";
+    }
+    // Tab from one button goes on to the next one, which shows it.
+    window.minimizeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.minimizeButton(), Qt::Key_Tab);
+    auto* next = qobject_cast<SkinButton*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, window.minimizeButton());
+    EXPECT_TRUE(next->showsFocus());
+}
+
 TEST_F(ShellWindow, StartedHiddenWithoutAnyTrayTheWindowComesUp)
 {
     StartEmulator();
