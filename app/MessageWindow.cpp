@@ -120,9 +120,9 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
     m_textBox->setGeometry(60, 113, m_pixmaps[8].width() - 16, 85);
 
     // A text taller than the box makes the window taller, as far as the screen it comes up on
-    // allows (a text taller still scrolls): the face and the outline grow in the text box's rows.
+    // allows beside the tray (a text taller still scrolls): the face and the outline grow in the text box's rows.
     int extra = std::max(0, WholeTextHeight(m_textBox) - m_textBox->height());
-    const QRect area = skin::ScreenArea(parent != nullptr ? parent->window() : this);
+    const QRect area = skin::FreeArea(parent != nullptr ? parent->window() : this);
     if (!area.isEmpty())
         extra = std::min(extra, std::max(0, area.height() - h));
     if (extra > 0) {

@@ -501,6 +501,8 @@ void VXRaidMgrDlg::CreateTrayIcon()
     m_trayIcon->setIcon(windowIcon());
     m_trayIcon->setToolTip(kProductName);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &VXRaidMgrDlg::slotHandleTrayEvent);
+    // The windows the program places keep clear of the icon's edge of the screen.
+    skin::SetTrayIcon(m_trayIcon);
 }
 
 void VXRaidMgrDlg::ConnectCloseButtonToQuit()
@@ -1080,7 +1082,7 @@ void VXRaidMgrDlg::ShowPopUp(MessageWindow* popup)
             slot = std::max(slot, open->cascadeSlot() + 1);
     }
     popup->setCascadeSlot(slot);
-    popup->move(skin::CascadePlace(BoxPosition(), slot, popup->size(), skin::ScreenArea(this)));
+    popup->move(skin::CascadePlace(BoxPosition(), slot, popup->size(), skin::FreeArea(this)));
     popup->show();
     popup->raise();
 }

@@ -1,7 +1,9 @@
 #include "WindowPlace.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +17,18 @@ std::function<QRect(const QWidget*)>& AreaSeam()
 {
     static std::function<QRect(const QWidget*)> area;
     return area;
+}
+
+QPointer<QSystemTrayIcon>& TrayIcon()
+{
+    static QPointer<QSystemTrayIcon> icon;
+    return icon;
+}
+
+std::function<QRect()>& TraySeam()
+{
+    static std::function<QRect()> place;
+    return place;
 }
 
 // The coordinate `start + steps` wrapped into the `span` places from `low` on.
@@ -41,6 +55,51 @@ QRect ScreenArea(const QWidget* window)
 void SetScreenArea(std::function<QRect(const QWidget* window)> area)
 {
     AreaSeam() = std::move(area);
+}
+
+QRect TrayPlace()
+{
+    if (TraySeam())
+        return TraySeam()();
+    const QSystemTrayIcon* icon = TrayIcon().data();
+    return icon != nullptr && icon->isVisible() ? icon->geometry() : QRect();
+}
+
+void SetTrayIcon(QSystemTrayIcon* icon)
+{
+    TrayIcon() = icon;
+}
+
+void SetTrayPlace(std::function<QRect()> place)
+{
+    TraySeam() = std::move(place);
+}
+
+QRect FreeArea(const QWidget* window)
+{
+    QRect area = ScreenArea(window);
+    const QRect tray = TrayPlace();
+    if (area.isEmpty() || tray.isEmpty() || !area.intersects(tray))
+        return area;
+    // The edge the icon sits at (within its own size of it) loses the band the icon takes.
+    const int reach = std::max(tray.width(), tray.height());
+    const int toBottom = area.bottom() - tray.bottom();
+    const int toTop = tray.top() - area.top();
+    const int toRight = area.right() - tray.right();
+    const int toLeft = tray.left() - area.left();
+    const int nearest = std::min({toBottom, toTop, toRight, toLeft});
+    if (nearest > reach)
+        return area;
+    QRect free = area;
+    if (nearest == toBottom)
+        free.setBottom(tray.top() - 1);
+    else if (nearest == toTop)
+        free.setTop(tray.bottom() + 1);
+    else if (nearest == toRight)
+        free.setRight(tray.left() - 1);
+    else
+        free.setLeft(tray.right() + 1);
+    return free.isEmpty() ? area : free;
 }
 
 QPoint KeptInside(QPoint place, QSize size, const QRect& area)

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QSystemTrayIcon;
 class QWidget;
 
 namespace skin {
@@ -19,6 +20,18 @@ QRect ScreenArea(const QWidget* window);
 
 // Puts `area` in place of the screens' own work areas (tests); an empty function gives them back.
 void SetScreenArea(std::function<QRect(const QWidget* window)> area);
+
+// The place of the program's tray icon on the screen: the icon the main window gave (SetTrayIcon),
+// or what a test put in its place (SetTrayPlace); empty without an icon or when the tray does not
+// tell where the icon is. GUI thread only.
+QRect TrayPlace();
+void SetTrayIcon(QSystemTrayIcon* icon);
+void SetTrayPlace(std::function<QRect()> place);
+
+// The part of ScreenArea(window) that a window the program places may take: without the band along
+// the screen's edge where the tray icon sits, since a tray panel need not keep its room free of
+// windows (trayer does not), and a window placed there would lie under it.
+QRect FreeArea(const QWidget* window);
 
 // The step from one window of a cascade to the next: enough of each window stays in sight (its
 // caption and its left edge) under the one that comes over it.

@@ -42,7 +42,7 @@ void DetailWindow::setVisible(bool visible)
         m_placeOnShow = false;
         const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
         if (owner != nullptr)
-            move(skin::BesidePlace(owner->frameGeometry(), frameGeometry().size(), skin::ScreenArea(owner)));
+            move(skin::BesidePlace(owner->frameGeometry(), frameGeometry().size(), skin::FreeArea(owner)));
     }
     SkinnedWindow::setVisible(visible);
 }

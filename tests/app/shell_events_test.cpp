@@ -175,14 +175,17 @@ TEST_F(ShellEvents, HiddenWindowComesUpAndClosedPopUpsGo)
 }
 
 // Two earlier events and three alarms: five windows open at once, each a cascade step right and
-// down from the one before, every one inside the screen's work area (above the tray's panel), and
+// down from the one before, every one inside the screen's work area above the tray's edge, and
 // each text box shows its whole text (the broken volume's state below the member's line too).
 // Many more wrap within the work area and still keep apart.
 TEST_F(ShellEvents, EventWindowsCascadeWithinTheScreenEachShowingItsWholeText)
 {
     StartEmulator();
-    const QRect area(0, 0, 1280, 1000);  // a 1280 x 1024 screen less a tray panel of 24 rows
-    skin::SetScreenArea([&area](const QWidget*) { return area; });
+    // A 1280 x 1024 screen with a tray that keeps no room for itself at the bottom right.
+    skin::SetScreenArea([](const QWidget*) { return QRect(0, 0, 1280, 1024); });
+    const QRect tray(1256, 1000, 24, 24);
+    skin::SetTrayPlace([&tray] { return tray; });
+    const QRect area(0, 0, 1280, 1000);  // what the tray's edge leaves
     VXRaidMgrDlg window(nullptr);
     window.move(240, 200);
     window.setVisible(true);

@@ -98,6 +98,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         VXRaidMgrDlg::SetEnvironment(ShellEnvironment());
         skin::SetScreenArea(nullptr);
+        skin::SetTrayPlace(nullptr);
         platform::SetDriveProvider(nullptr);
         platform::SetRuntimeFolder("");
         g_VXRaidAPI.SetDeviceBusy(false);

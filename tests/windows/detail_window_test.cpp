@@ -143,7 +143,7 @@ TEST_F(DetailWindowTest, DragMovesByTheMouseTravelWithAnyButton)
 }
 
 // Each time the user opens a detail window it comes up beside the main window, inside the work
-// area of the main window's screen (never under the tray's panel): to its right where there is
+// area of the main window's screen and off the tray icon's edge of it (never under the tray): to its right where there is
 // room, else to its left, else over its edge on the side with the most room. Shown again while
 // still open (the main window back from the tray), it keeps the place the user dragged it to.
 TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
@@ -162,10 +162,14 @@ TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
          false},
         {"second screen", QRect(1920, 0, 1280, 1000), QRect(3080, 1000, 120, 24), QPoint(2100, 100), false},
         {"panel at the top, room below", QRect(0, 30, 1600, 1170), QRect(1480, 0, 120, 30), QPoint(400, 40), true},
+        // A tray that keeps no room for itself (trayer): the icon's edge of the screen is kept clear.
+        {"1024 x 768, tray in the work area, main window low", QRect(0, 0, 1024, 768), QRect(1000, 744, 24, 24),
+         QPoint(114, 370), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         skin::SetScreenArea([&row](const QWidget*) { return row.area; });
+        skin::SetTrayPlace([&row] { return row.tray; });
         QWidget main(nullptr, Qt::FramelessWindowHint);  // as the skinned main window
         main.setGeometry(QRect(row.main, QSize(796, 575)));
         SmartInfoWindow smart(&main);
@@ -200,6 +204,7 @@ TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
             w->close();
         }
         skin::SetScreenArea(nullptr);
+        skin::SetTrayPlace(nullptr);
     }
 }
 
