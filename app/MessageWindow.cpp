@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -46,12 +45,14 @@ QRegion Grown(const QRegion& outline, int width, int height, int row, int extra)
     return grown;
 }
 
-// The height the text box needs to show its whole text at its width, frame included.
+// The height the text box needs to show its whole text at its width, frame included. The box's
+// own document is laid out at that width (a copy of it may lay out a text in another script
+// otherwise); the box lays it out again at its size when it is shown.
 int WholeTextHeight(QTextEdit* box)
 {
     box->ensurePolished();
     const QRect inside = box->contentsRect();
-    const std::unique_ptr<QTextDocument> document(box->document()->clone());
+    QTextDocument* document = box->document();
     document->setTextWidth(inside.width());
     return static_cast<int>(std::ceil(document->size().height())) + box->height() - inside.height();
 }

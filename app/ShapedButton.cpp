@@ -98,7 +98,7 @@ void ShapedButton::paintEvent(QPaintEvent* event)
 
 void ShapedButton::focusInEvent(QFocusEvent* event)
 {
-    m_clickFocus = skin::ClickGaveFocus(event->reason(), m_clickFocus);
+    m_focusShown = skin::ShowsFocus(event->reason(), m_focusShown);
     QPushButton::focusInEvent(event);
     update();
 }

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool isPressed() const { return m_pressed; }
     [[nodiscard]] int id() const { return m_id; }
     // The button has the keyboard focus and draws its sign (a click's focus draws none).
-    [[nodiscard]] bool showsFocus() const { return hasFocus() && !m_clickFocus; }
+    [[nodiscard]] bool showsFocus() const { return hasFocus() && m_focusShown; }
 
 signals:
     void buttonPressed(int id);
@@ -51,5 +51,5 @@ private:
     QPixmap* m_current = nullptr;
     int m_id = -1;
     bool m_pressed = false;
-    bool m_clickFocus = false;  // the focus came with a click
+    bool m_focusShown = false;  // the focus came by the keys or from the program
 };

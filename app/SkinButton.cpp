@@ -21,12 +21,11 @@ void skin::DrawFocusRing(QPainter* painter, const QRect& rect)
     painter->restore();
 }
 
-bool skin::ClickGaveFocus(Qt::FocusReason reason, bool before)
+bool skin::ShowsFocus(Qt::FocusReason reason, bool before)
 {
-    // A window that comes back to the front gives the focus back to where it was: as it came.
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return before;
-    return reason == Qt::MouseFocusReason;
+    return reason != Qt::MouseFocusReason;
 }
 
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent)
@@ -139,9 +138,15 @@ void SkinButton::paintEvent(QPaintEvent*)
     painter.end();
 }
 
+void SkinButton::setFocusShown(bool shown)
+{
+    m_focusShown = shown;
+    update();
+}
+
 void SkinButton::focusInEvent(QFocusEvent* event)
 {
-    m_clickFocus = skin::ClickGaveFocus(event->reason(), m_clickFocus);
+    m_focusShown = skin::ShowsFocus(event->reason(), m_focusShown);
     QAbstractButton::focusInEvent(event);
     update();
 }

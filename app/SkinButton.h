@@ -16,10 +16,12 @@ namespace skin {
 // The sign of the keyboard focus on a skinned button: a dotted frame, light under dark so that it
 // shows on any picture, just inside `rect`.
 void DrawFocusRing(QPainter* painter, const QRect& rect);
-// Whether the focus a button gains for `reason` came with a mouse click: a button shows the focus
-// that keys or the program give it, not the focus a click gives along with the press (the press
-// shows itself). When its window comes back to the front, the focus is as it came before (`before`).
-bool ClickGaveFocus(Qt::FocusReason reason, bool before);
+// Whether a button that gains the focus for `reason` shows it: the focus that the keys or the
+// program move to it, not the focus a click gives along with the press (the press shows itself).
+// When its window comes (back) to the front, the button shows what it showed before (`before`):
+// a window that comes up gives its first button the focus without a sign, as the desktop does,
+// until the keys move it (a window's OK is marked from the start, setFocusShown).
+bool ShowsFocus(Qt::FocusReason reason, bool before);
 }  // namespace skin
 
 // A button painted entirely from one of three pictures (normal, click, rollover) with an optional
@@ -47,7 +49,10 @@ public:
     [[nodiscard]] int id() const { return m_id; }
     [[nodiscard]] QString buttonText() const { return text(); }
     // The button has the keyboard focus and draws its sign (a click's focus draws none).
-    [[nodiscard]] bool showsFocus() const { return hasFocus() && !m_clickFocus; }
+    [[nodiscard]] bool showsFocus() const { return hasFocus() && m_focusShown; }
+    // Shows the focus whenever it has it, until a click gives it the focus (a window's OK, which
+    // Return presses, from the moment the window comes up).
+    void setFocusShown(bool shown);
 
 signals:
     void buttonPressed(int id);
@@ -73,5 +78,5 @@ private:
     bool m_pressed = false;
     bool m_sticky = false;
     int m_id = -1;
-    bool m_clickFocus = false;  // the focus came with a click
+    bool m_focusShown = false;  // the focus came by the keys or from the program
 };

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include "SkinButton.h"
 #include "SkinPictures.h"
 
 #if QT_CONFIG(xcb)
@@ -47,8 +48,11 @@ void SkinnedWindow::applySkin(const QPixmap& face, const QRegion& outline)
 void SkinnedWindow::setDefaultButton(QAbstractButton* button)
 {
     m_defaultButton = button;
-    if (button != nullptr)
-        button->setFocus(Qt::OtherFocusReason);
+    if (button == nullptr)
+        return;
+    button->setFocus(Qt::OtherFocusReason);
+    if (auto* skinned = qobject_cast<SkinButton*>(button))
+        skinned->setFocusShown(true);
 }
 
 void SkinnedWindow::keyPressEvent(QKeyEvent* event)

@@ -145,6 +145,37 @@ TEST_F(MessageWindowTest, TallTextGrowsTheWindowToShowItWhole)
     }
 }
 
+// Every event's text, told of a volume and a disk as the controllers name them, shows whole in its
+// window in English and in each translation: nothing to scroll to, up or sideways.
+TEST_F(MessageWindowTest, EveryEventTextShowsWholeInEveryLanguage)
+{
+    auto body = [this](const char* language) {
+        for (int code = 1; code <= 27; ++code) {
+            EVENT_LOG_ENTRY entry;
+            entry.code = code;
+            entry.diskIndex = 2;
+            entry.module = entry.arg1 = QStringLiteral("RAID 5 (Volume1)");
+            entry.arg2 = QStringLiteral("ST1000DM003-1CH162 (Z1D5ABCD)");
+            entry.arg3 = QStringLiteral("305419896");
+            if (code == 19)
+                entry.arg1 = QStringLiteral("1");
+            QString text;
+            QString english;
+            CVXRaidAPI::FormatEventText(entry, text, english);
+            if (text.isEmpty())
+                continue;
+            MessageWindow w(text, MessageWindow::Error, owner.get(), true);
+            w.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.textBox()->verticalScrollBar()->maximum(), 0) << language << ", event " << code;
+            EXPECT_EQ(w.textBox()->horizontalScrollBar()->maximum(), 0) << language << ", event " << code;
+            EXPECT_EQ(w.okButton()->geometry().bottom(), w.height() - 55 + 19) << language << ", event " << code;
+        }
+    };
+    body("en");
+    EXPECT_TRUE(captionfit::InEachLanguage(body));
+}
+
 // Return, Enter and Escape press OK wherever the focus is in the window; the OK button has the
 // focus from the start and shows it (a click's focus is not shown).
 TEST_F(MessageWindowTest, ReturnAndEscapePressOkAndTheFocusShows)

@@ -542,6 +542,10 @@ TEST_F(ShellWindow, TheWindowsButtonsShowTheKeyboardFocus)
     window.setVisible(true);
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The button that the window's coming up gives the focus shows none until the keys move it.
+    if (auto* first = qobject_cast<SkinButton*>(QApplication::focusWidget())) {
+        EXPECT_FALSE(first->showsFocus());
+    }
     const QList<QAbstractButton*> buttons{window.minimizeButton(), window.closeButton(), window.aboutButton(),
                                           window.basicModeButton(), window.tabButton(11)};
     for (QAbstractButton* button : buttons) {
