@@ -365,9 +365,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
             CreateTrayIcon();
             m_trayIconCreated = true;
             m_trayIcon->show();
-            ConnectCloseButtonToHide();
+            DecideClose(false);
         } else {
-            ConnectCloseButtonToQuit();
+            DecideClose(true);
         }
     } else {
         connect(&m_monitorThread, &StateMonitorThread::createSystemTrayIcon, this,
@@ -505,15 +505,9 @@ void VXRaidMgrDlg::CreateTrayIcon()
     skin::SetTrayIcon(m_trayIcon);
 }
 
-void VXRaidMgrDlg::ConnectCloseButtonToQuit()
+void VXRaidMgrDlg::DecideClose(bool quits)
 {
-    m_closeQuits = true;
-    m_closeConnected = true;
-}
-
-void VXRaidMgrDlg::ConnectCloseButtonToHide()
-{
-    m_closeQuits = false;
+    m_closeQuits = quits;
     m_closeConnected = true;
 }
 
@@ -550,9 +544,9 @@ void VXRaidMgrDlg::slotCreateSystemTrayIcon()
         CreateTrayIcon();
         m_trayIcon->show();
         setVisible(isVisible());
-        ConnectCloseButtonToHide();
+        DecideClose(false);
     } else {
-        ConnectCloseButtonToQuit();
+        DecideClose(true);
     }
 }
 
@@ -561,7 +555,7 @@ void VXRaidMgrDlg::slotTrayWaitExpired()
     if (m_trayIconCreated)
         return;
     if (!m_closeConnected || !m_closeQuits)
-        ConnectCloseButtonToQuit();
+        DecideClose(true);
     if (!isVisible())
         setVisible(true);
 }

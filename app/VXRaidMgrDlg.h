@@ -254,8 +254,9 @@ private:
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);
-    void ConnectCloseButtonToQuit();
-    void ConnectCloseButtonToHide();
+    // What the close button (and the window system's close) does from now on: end the program
+    // (no tray) or hide the window to the tray.
+    void DecideClose(bool quits);
     // The close button: ends the program when there is no tray, else hides the window to the
     // tray (and so while the tray of a window started hidden is awaited: the wait brings the window
     // back if none comes).
@@ -325,7 +326,7 @@ private:
     // Shown at least once: a later show keeps the window where it was.
     bool m_shownBefore = false;
     bool m_closeQuits = false;
-    bool m_closeConnected = false;
+    bool m_closeConnected = false;  // decided (DecideClose): a tray or none
     QTimer* m_trayWaitTimer = nullptr;
     QThread* m_muteWorker = nullptr;
     QPointer<MailNoticeBox> m_mailFailureBox;
