@@ -45,6 +45,7 @@ AboutWindow::AboutWindow(const QString& text, QWidget* parent, bool hideOnClose)
     m_okButton->show();
     m_okButton->setToolTip(tr("OK button"));
     connect(m_okButton, &QAbstractButton::clicked, this, &QWidget::close);
+    setDefaultButton(m_okButton);
 }
 
 AboutWindow::~AboutWindow() = default;

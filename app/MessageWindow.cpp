@@ -3,12 +3,59 @@
 #include "SkinButton.h"
 #include "SkinPictures.h"
 #include "VXRaidDefs.h"
+#include "WindowPlace.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// The row of the face that a window grown for a long text repeats: inside the text box's frame,
+// where the picture runs straight down.
+constexpr int kGrowRow = 155;
+
+// The picture with its row `row` repeated `extra` times, the rows below it moved down.
+QPixmap Grown(const QPixmap& picture, int row, int extra)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    QPixmap grown(w, h + extra);
+    grown.fill(Qt::transparent);
+    QPainter painter(&grown);
+    painter.drawPixmap(0, 0, picture, 0, 0, w, row);
+    painter.drawPixmap(QRect(0, row, w, extra), picture, QRect(0, row, w, 1));
+    painter.drawPixmap(0, row + extra, picture, 0, row, w, h - row);
+    painter.end();
+    return grown;
+}
+
+// The outline grown the same way.
+QRegion Grown(const QRegion& outline, int width, int height, int row, int extra)
+{
+    QRegion grown = outline & QRect(0, 0, width, row);
+    for (const QRect& part : outline & QRect(0, row, width, 1))
+        grown += QRect(part.x(), row, part.width(), extra);
+    grown += (outline & QRect(0, row, width, height - row)).translated(0, extra);
+    return grown;
+}
+
+// The height the text box needs to show its whole text at its width, frame included. The box's
+// own document is laid out at that width (a copy of it may lay out a text in another script
+// otherwise); the box lays it out again at its size when it is shown.
+int WholeTextHeight(QTextEdit* box)
+{
+    box->ensurePolished();
+    const QRect inside = box->contentsRect();
+    QTextDocument* document = box->document();
+    document->setTextWidth(inside.width());
+    return static_cast<int>(std::ceil(document->size().height())) + box->height() - inside.height();
+}
 
 int ClampKind(int kind)
 {
@@ -68,8 +115,22 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
     font.setWeight(QFont::Bold);
     m_textBox->setCurrentFont(font);
     m_textBox->setTextColor(KindColor(shown));
+    // A word longer than the box breaks where it must: no part of the text lies out of sight.
+    m_textBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textBox->setPlainText(m_text);
     m_textBox->setGeometry(60, 113, m_pixmaps[8].width() - 16, 85);
+
+    // A text taller than the box makes the window taller, as far as the screen it comes up on
+    // allows beside the tray (a text taller still scrolls): the face and the outline grow in the text box's rows.
+    int extra = std::max(0, WholeTextHeight(m_textBox) - m_textBox->height());
+    const QRect area = skin::FreeArea(parent != nullptr ? parent->window() : this);
+    if (!area.isEmpty())
+        extra = std::min(extra, std::max(0, area.height() - h));
+    if (extra > 0) {
+        const QRegion outline = skin::MaskRegion(&m_pixmaps[1]);
+        applySkin(Grown(m_pixmaps[0], kGrowRow, extra), Grown(outline, w, h, kGrowRow, extra));
+        m_textBox->resize(m_textBox->width(), m_textBox->height() + extra);
+    }
     m_textBox->show();
 
     m_okButton = new SkinButton(this);
@@ -78,8 +139,9 @@ MessageWindow::MessageWindow(const QString& text, int kind, QWidget* parent, boo
     m_okButton->setToolTip(QCoreApplication::translate("CVXRaidAPI", g_szButtonText[3]));
     connect(m_okButton, &QAbstractButton::clicked, this, &QWidget::close);
     const int bw = m_pixmaps[2].width();
-    m_okButton->setGeometry(w / 2 - bw / 2, h - 55, bw, m_pixmaps[2].height());
+    m_okButton->setGeometry(w / 2 - bw / 2, h + extra - 55, bw, m_pixmaps[2].height());
     m_okButton->show();
+    setDefaultButton(m_okButton);
 }
 
 MessageWindow::~MessageWindow() = default;

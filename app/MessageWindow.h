@@ -18,7 +18,8 @@ public:
     static constexpr int kPictureCount = 11;
 
     // Builds the complete window; the caller places and shows it. The text is shown as plain
-    // text, never interpreted as markup. With hideOnClose false the window is destroyed once a
+    // text, never interpreted as markup; a text taller than the box makes the window taller, as far
+    // as the work area of the parent's screen allows (the rest scrolls). With hideOnClose false the window is destroyed once a
     // close has been accepted (do not keep a plain pointer to it; QPointer tells when it is gone);
     // with true a close only hides it and it can be shown again.
     MessageWindow(const QString& text, int kind, QWidget* parent, bool hideOnClose);
@@ -39,12 +40,18 @@ public:
     [[nodiscard]] const QPixmap& picture(int index) const { return m_pixmaps[index]; }
     [[nodiscard]] QString imagePath(int index) const { return m_imagePaths[index]; }
 
+    // The window's place in the cascade of open message windows (0 the first), -1 before it is
+    // placed; its owner sets it.
+    void setCascadeSlot(int slot) { m_cascadeSlot = slot; }
+    [[nodiscard]] int cascadeSlot() const { return m_cascadeSlot; }
+
     // Text colour of a kind: blue information, orange warning, red error.
     static QColor KindColor(int kind);
 
 private:
     QString m_text;
     int m_kind = Information;
+    int m_cascadeSlot = -1;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_bannerLabel = nullptr;
     QTextEdit* m_textBox = nullptr;

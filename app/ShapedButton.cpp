@@ -1,8 +1,11 @@
 #include "ShapedButton.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QIcon>
+#include <QPainter>
 
+#include "SkinButton.h"
 #include "SkinPictures.h"
 
 ShapedButton::ShapedButton(QPixmap* normal, QPixmap* click, QPixmap* rollover, QPixmap* mask, int id, QWidget* parent)
@@ -85,4 +88,23 @@ void ShapedButton::leaveEvent(QEvent* event)
 void ShapedButton::paintEvent(QPaintEvent* event)
 {
     QPushButton::paintEvent(event);
+    if (!showsFocus())
+        return;
+    // Inside the outline: the frame follows the part of the button its mask keeps.
+    QPainter painter(this);
+    const QRect shape = mask().isEmpty() ? rect() : mask().boundingRect();
+    skin::DrawFocusRing(&painter, shape.adjusted(3, 3, -3, -3));
+}
+
+void ShapedButton::focusInEvent(QFocusEvent* event)
+{
+    m_focusShown = skin::ShowsFocus(event->reason(), m_focusShown);
+    QPushButton::focusInEvent(event);
+    update();
+}
+
+void ShapedButton::focusOutEvent(QFocusEvent* event)
+{
+    QPushButton::focusOutEvent(event);
+    update();
 }

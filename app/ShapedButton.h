@@ -6,6 +6,7 @@
 
 class QEnterEvent;
 class QEvent;
+class QFocusEvent;
 class QPaintEvent;
 
 // Latches when pressed and reports its id with buttonPressed(int) until the owner releases it with
@@ -24,6 +25,8 @@ public:
     [[nodiscard]] const QPixmap* currentPixmap() const { return m_current; }
     [[nodiscard]] bool isPressed() const { return m_pressed; }
     [[nodiscard]] int id() const { return m_id; }
+    // The button has the keyboard focus and draws its sign (a click's focus draws none).
+    [[nodiscard]] bool showsFocus() const { return hasFocus() && m_focusShown; }
 
 signals:
     void buttonPressed(int id);
@@ -35,6 +38,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void showPicture(QPixmap* picture);
@@ -46,4 +51,5 @@ private:
     QPixmap* m_current = nullptr;
     int m_id = -1;
     bool m_pressed = false;
+    bool m_focusShown = false;  // the focus came by the keys or from the program
 };

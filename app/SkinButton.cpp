@@ -1,10 +1,32 @@
 #include "SkinButton.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QPainter>
 
 #include "SkinPictures.h"
+
+void skin::DrawFocusRing(QPainter* painter, const QRect& rect)
+{
+    const QRect ring = rect.adjusted(2, 2, -3, -3);
+    if (ring.width() < 2 || ring.height() < 2)
+        return;
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine));
+    painter->drawRect(ring);
+    painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter->drawRect(ring);
+    painter->restore();
+}
+
+bool skin::ShowsFocus(Qt::FocusReason reason, bool before)
+{
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return before;
+    return reason != Qt::MouseFocusReason;
+}
 
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -111,5 +133,26 @@ void SkinButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     drawButton(&painter);
+    if (m_current != nullptr && showsFocus())
+        skin::DrawFocusRing(&painter, rect());
     painter.end();
+}
+
+void SkinButton::setFocusShown(bool shown)
+{
+    m_focusShown = shown;
+    update();
+}
+
+void SkinButton::focusInEvent(QFocusEvent* event)
+{
+    m_focusShown = skin::ShowsFocus(event->reason(), m_focusShown);
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void SkinButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }

@@ -1,12 +1,15 @@
 #include "SkinnedWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include "SkinButton.h"
 #include "SkinPictures.h"
 
 #if QT_CONFIG(xcb)
@@ -29,13 +32,43 @@ SkinnedWindow::~SkinnedWindow() = default;
 void SkinnedWindow::applySkin(const QPixmap& face, const QPixmap& mask)
 {
     // A deferred mask picture (still null) has its outline too.
-    const QRegion outline = skin::MaskRegion(&mask);
+    applySkin(face, skin::MaskRegion(&mask));
+}
+
+void SkinnedWindow::applySkin(const QPixmap& face, const QRegion& outline)
+{
     if (!outline.isEmpty())
         setMask(outline);
     QPalette pal = palette();
     pal.setBrush(QPalette::All, backgroundRole(), QBrush(face));
     setPalette(pal);
     resize(face.width(), face.height());
+}
+
+void SkinnedWindow::setDefaultButton(QAbstractButton* button)
+{
+    m_defaultButton = button;
+    if (button == nullptr)
+        return;
+    button->setFocus(Qt::OtherFocusReason);
+    if (auto* skinned = qobject_cast<SkinButton*>(button))
+        skinned->setFocusShown(true);
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Return and Escape answer the window as its OK does, wherever the focus is in it (its children
+    // leave these keys to the window). Keys with Ctrl, Alt or Meta are left alone.
+    const int key = event->key();
+    const bool answers = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (answers && other == Qt::NoModifier && m_defaultButton != nullptr && m_defaultButton->isEnabled() &&
+        m_defaultButton->isVisible()) {
+        event->accept();
+        m_defaultButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SkinnedWindow::KeepAboveOwner()

@@ -7,9 +7,12 @@
 #include <QPoint>
 #include <QWidget>
 
+class QAbstractButton;
 class QCloseEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QPixmap;
+class QRegion;
 
 class SkinnedWindow : public QWidget {
     Q_OBJECT
@@ -39,6 +42,11 @@ protected:
     // Cuts the window to the outline of mask (when there is one), paints face as its background
     // and gives it face's size.
     void applySkin(const QPixmap& face, const QPixmap& mask);
+    // The same with the outline given as a region (a face grown from its picture).
+    void applySkin(const QPixmap& face, const QRegion& outline);
+    // The button that Return, Enter and Escape press (the window's OK): it also takes the
+    // keyboard focus, so the window shows where the keys go from the moment it comes up.
+    void setDefaultButton(QAbstractButton* button);
     // Makes the window a dialog of its parent's window: the window manager keeps it above that
     // window however often the owner is raised or a box of the owner opens, until it is closed.
     // It is not modal and stays above no other program.
@@ -48,8 +56,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QAbstractButton* m_defaultButton = nullptr;
     QPoint m_pressPos;
     QPoint m_windowOrigin;
     bool m_hideOnClose = false;

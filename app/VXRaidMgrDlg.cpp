@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -38,6 +39,7 @@
 #include "SkinPictures.h"
 #include "Smtp.h"
 #include "VXRaidDefs.h"
+#include "WindowPlace.h"
 #include "platform/clock.h"
 #include "transport/system_utils.h"
 
@@ -199,6 +201,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(m_miniButton, &SkinButton::clicked, this, &QWidget::showMinimized);  // 1
     m_miniButton->show();
     m_closeButton = makeButton(kSkinClose, tr("Close window"), W - 179, 11);
+    connect(m_closeButton, &SkinButton::clicked, this, &VXRaidMgrDlg::CloseWindow);
     m_closeButton->show();
     m_aboutButton = makeButton(kSkinAbout, QStringLiteral("%1 %2 ...").arg(tr("About"), kProductName), W - 70, 64);
     connect(m_aboutButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotShowAboutDlg);  // 2
@@ -362,9 +365,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
             CreateTrayIcon();
             m_trayIconCreated = true;
             m_trayIcon->show();
-            ConnectCloseButtonToHide();
+            DecideClose(false);
         } else {
-            ConnectCloseButtonToQuit();
+            DecideClose(true);
         }
     } else {
         connect(&m_monitorThread, &StateMonitorThread::createSystemTrayIcon, this,
@@ -498,22 +501,34 @@ void VXRaidMgrDlg::CreateTrayIcon()
     m_trayIcon->setIcon(windowIcon());
     m_trayIcon->setToolTip(kProductName);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &VXRaidMgrDlg::slotHandleTrayEvent);
+    // The windows the program places keep clear of the icon's edge of the screen.
+    skin::SetTrayIcon(m_trayIcon);
 }
 
-void VXRaidMgrDlg::ConnectCloseButtonToQuit()
+void VXRaidMgrDlg::DecideClose(bool quits)
 {
-    m_closeButton->disconnect(SIGNAL(clicked()));
-    connect(m_closeButton, &SkinButton::clicked, this, [] { ManagerPresence::RequestApplicationQuit(); });
-    m_closeQuits = true;
+    m_closeQuits = quits;
     m_closeConnected = true;
 }
 
-void VXRaidMgrDlg::ConnectCloseButtonToHide()
+void VXRaidMgrDlg::CloseWindow()
 {
-    m_closeButton->disconnect(SIGNAL(clicked()));
-    connect(m_closeButton, &SkinButton::clicked, this, &VXRaidMgrDlg::slotTrayIconHideWnd);
-    m_closeQuits = false;
-    m_closeConnected = true;
+    if (m_closeQuits)
+        ManagerPresence::RequestApplicationQuit();  // a running flash is finished first
+    else
+        slotTrayIconHideWnd();
+}
+
+void VXRaidMgrDlg::closeEvent(QCloseEvent* event)
+{
+    // Only the window system's close request comes as a spontaneous event; the application's own
+    // quit closes every window through close() and must not be turned into a hide.
+    if (!event->spontaneous()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    CloseWindow();
 }
 
 void VXRaidMgrDlg::slotCreateSystemTrayIcon()
@@ -529,9 +544,9 @@ void VXRaidMgrDlg::slotCreateSystemTrayIcon()
         CreateTrayIcon();
         m_trayIcon->show();
         setVisible(isVisible());
-        ConnectCloseButtonToHide();
+        DecideClose(false);
     } else {
-        ConnectCloseButtonToQuit();
+        DecideClose(true);
     }
 }
 
@@ -540,7 +555,7 @@ void VXRaidMgrDlg::slotTrayWaitExpired()
     if (m_trayIconCreated)
         return;
     if (!m_closeConnected || !m_closeQuits)
-        ConnectCloseButtonToQuit();
+        DecideClose(true);
     if (!isVisible())
         setVisible(true);
 }
@@ -668,12 +683,12 @@ void VXRaidMgrDlg::slotTrayIconShowWnd()
 
 void VXRaidMgrDlg::slotHandleTrayEvent(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::DoubleClick)
+    // A click on the icon (as the desktop's trays activate) and a double click open the window,
+    // or raise it when it is open; the window goes back to the tray by its close button or the
+    // menu. The context menu shows itself; a middle click does nothing.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return;
-    if (isVisible() && !isMinimized())
-        slotTrayIconHideWnd();
-    else
-        slotTrayIconShowWnd();
+    slotTrayIconShowWnd();
 }
 
 void VXRaidMgrDlg::mousePressEvent(QMouseEvent* event)
@@ -1053,7 +1068,15 @@ void VXRaidMgrDlg::ShowPopUp(MessageWindow* popup)
 {
     if (isMinimized())
         showNormal();
-    popup->move(BoxPosition());
+    // The windows still open stay in sight: the new one comes a step right and down from the last
+    // of them, the first where the box of this window goes, all within the screen.
+    int slot = 0;
+    for (const MessageWindow* open : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (open != popup && open->isOpen() && !open->isHidden() && open->cascadeSlot() >= 0)
+            slot = std::max(slot, open->cascadeSlot() + 1);
+    }
+    popup->setCascadeSlot(slot);
+    popup->move(skin::CascadePlace(BoxPosition(), slot, popup->size(), skin::FreeArea(this)));
     popup->show();
     popup->raise();
 }

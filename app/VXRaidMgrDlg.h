@@ -36,6 +36,7 @@ class FirmwarePage;
 class MessageWindow;
 class ProgressMessage;
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -221,6 +222,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     // A minimised window can be opened again from the tray menu.
     void changeEvent(QEvent* event) override;
+    // The window manager's close (Alt+F4, a close in a task bar) does what the close button does;
+    // a close the program itself asks for (the application's quit) is taken as ever.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     static void ShowMovie(QLabel* label, QMovie* movie);
@@ -250,8 +254,13 @@ private:
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);
-    void ConnectCloseButtonToQuit();
-    void ConnectCloseButtonToHide();
+    // What the close button (and the window system's close) does from now on: end the program
+    // (no tray) or hide the window to the tray.
+    void DecideClose(bool quits);
+    // The close button: ends the program when there is no tray, else hides the window to the
+    // tray (and so while the tray of a window started hidden is awaited: the wait brings the window
+    // back if none comes).
+    void CloseWindow();
     bool MatchPendingCreate(const KRC5X_EVENTINFO& ev, uint8_t volume, bool matched[5], bool* success) const;
     void MarkPendingDelete(const KRC5X_EVENTINFO& ev);
     // Tells in the event log, both named, each pair of the window's controllers that nothing sets
@@ -317,7 +326,7 @@ private:
     // Shown at least once: a later show keeps the window where it was.
     bool m_shownBefore = false;
     bool m_closeQuits = false;
-    bool m_closeConnected = false;
+    bool m_closeConnected = false;  // decided (DecideClose): a tray or none
     QTimer* m_trayWaitTimer = nullptr;
     QThread* m_muteWorker = nullptr;
     QPointer<MailNoticeBox> m_mailFailureBox;

@@ -3,6 +3,7 @@
 #include "SkinButton.h"
 #include "SkinPictures.h"
 #include "VXRaidDefs.h"
+#include "WindowPlace.h"
 
 #include <QLabel>
 
@@ -24,6 +25,26 @@ DetailWindow::DetailWindow(QWidget* parent, int titleWidth, const QString& title
     m_titleLabel->setText(title);
     m_titleLabel->setGeometry(90, 55, titleWidth, 25);
     m_titleLabel->show();
+}
+
+void DetailWindow::setShowFlag(bool shown)
+{
+    if (shown && !showFlag())
+        m_placeOnShow = true;
+    setOpen(shown);
+}
+
+void DetailWindow::setVisible(bool visible)
+{
+    // Beside the main window on its screen, within what the panels and the tray leave free; the
+    // window manager would put it anywhere (under the tray, on another screen).
+    if (visible && !isVisible() && m_placeOnShow) {
+        m_placeOnShow = false;
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        if (owner != nullptr)
+            move(skin::BesidePlace(owner->frameGeometry(), frameGeometry().size(), skin::FreeArea(owner)));
+    }
+    SkinnedWindow::setVisible(visible);
 }
 
 DetailWindow::~DetailWindow()
@@ -56,4 +77,5 @@ void DetailWindow::addOkButton()
     m_okButton->setGeometry((m_pictures[0].width() - rest.width()) / 2, m_pictures[0].height() - 85, rest.width(),
                             rest.height());
     m_okButton->show();
+    setDefaultButton(m_okButton);
 }

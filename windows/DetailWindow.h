@@ -1,7 +1,8 @@
 // The frame of the two skinned detail windows (SMART information, hardware monitor): a frameless
 // window cut to the detail-window outline and dragged by the mouse, a rich-text title at the top
 // left and an OK button at the bottom centre. Closing it in any way hides it and clears its show
-// flag; the window lives on until its owner goes.
+// flag; the window lives on until its owner goes. Each time the user opens it, it comes up beside
+// the main window, on that window's screen; Return and Escape press its OK.
 #pragma once
 
 #include "SkinnedWindow.h"
@@ -25,13 +26,17 @@ public:
 
     // True while the window counts as opened by the user (set at construction; its owner clears
     // it right after building the window). Closing the window clears it. The window never reads it.
-    void setShowFlag(bool shown) { setOpen(shown); }
+    // Opening it again (the flag set after it was clear) places it beside the main window at its
+    // next show; a show with the flag still set (the main window back from the tray) keeps its place.
+    void setShowFlag(bool shown);
     [[nodiscard]] bool showFlag() const { return isOpen(); }
 
     [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
     [[nodiscard]] SkinButton* okButton() const { return m_okButton; }
     [[nodiscard]] QString imagePath(int index) const { return m_imagePaths[index]; }
     [[nodiscard]] const QPixmap& picture(int index) const { return m_pictures[index]; }
+
+    void setVisible(bool visible) override;
 
 protected:
     // Loads the skin, cuts and sizes the window and adds the title label (titleWidth x 25 at
@@ -47,4 +52,5 @@ private:
     SkinButton* m_okButton = nullptr;
     QPixmap m_pictures[kPictureCount];
     QString m_imagePaths[kPictureCount];
+    bool m_placeOnShow = true;
 };

@@ -87,6 +87,14 @@ TEST_F(AboutWindowTest, OkHidesAndTheSameWindowComesBack)
     w.show();
     EXPECT_TRUE(w.isOpen());
     EXPECT_EQ(w.pos(), QPoint(40, 50));
+    // Return and Escape press OK, as in every skinned window.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        w.setOpen(true);
+        w.show();
+        QTest::keyClick(&w, key);
+        EXPECT_FALSE(w.isVisible()) << key;
+        EXPECT_FALSE(w.isOpen()) << key;
+    }
 }
 
 TEST_F(AboutWindowTest, LongTextStaysInItsBox)

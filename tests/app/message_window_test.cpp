@@ -3,6 +3,7 @@
 #include "SkinButton.h"
 #include "SkinPictures.h"
 #include "VXRaidAPI.h"
+#include "WindowPlace.h"
 #include "caption_fit.h"
 #include "skin_test_util.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -90,16 +92,129 @@ TEST_F(MessageWindowTest, EmptyAndLongTexts)
 {
     MessageWindow empty(QString(), 0, owner.get(), true);
     EXPECT_TRUE(empty.textBox()->toPlainText().isEmpty());
+    EXPECT_EQ(empty.size(), QSize(335, 264));
+    // A screen of 700 pixels' work area: the window grows to it and no further.
+    skin::SetScreenArea([](const QWidget*) { return QRect(0, 0, 1024, 700); });
     QString longText;
     for (int i = 0; i < 40; ++i)
         longText += QStringLiteral("The RAID 5 volume on controller 1 is rebuilding. ");
     MessageWindow w(longText, 1, owner.get(), true);
+    skin::SetScreenArea(nullptr);
     w.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.size(), QSize(335, 264)) << "the window does not grow";
-    EXPECT_EQ(w.textBox()->size(), QSize(213, 85));
-    EXPECT_GT(w.textBox()->verticalScrollBar()->maximum(), 0) << "long text scrolls";
+    EXPECT_EQ(w.size(), QSize(335, 700)) << "the window grows as far as the screen allows";
+    EXPECT_EQ(w.textBox()->size(), QSize(213, 85 + 700 - 264));
+    EXPECT_EQ(w.okButton()->geometry(), QRect(138, 700 - 55, 59, 20));
+    EXPECT_GT(w.textBox()->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
     EXPECT_EQ(w.textBox()->horizontalScrollBar()->maximum(), 0) << "and wraps at the box width";
+}
+
+// A text taller than the box makes the window as tall as the text needs: the whole text shows
+// without scrolling, the face and outline grow in the box's rows (the outline's corners and the
+// OK button move down with the bottom edge), and a word wider than the box breaks inside it.
+TEST_F(MessageWindowTest, TallTextGrowsTheWindowToShowItWhole)
+{
+    EVENT_LOG_ENTRY entry;
+    entry.code = 7;  // a member unplugged, the volume broken, its rebuild suspended: five lines
+    entry.diskIndex = 2;
+    entry.arg1 = QStringLiteral("RAID 5 (Volume1)");
+    entry.arg2 = QStringLiteral("ST1000DM003-1CH162 (Z1D5ABCD)");
+    entry.arg3 = QStringLiteral("305419896");
+    QString text;
+    QString english;
+    CVXRaidAPI::FormatEventText(entry, text, english);
+    const QString unbroken = QStringLiteral("/dev/disk/by-id/ata-ST1000DM003-1CH162_Z1D5ABCD-part1-and-more-of-it");
+    for (const QString& shown : {text, unbroken + QLatin1Char(' ') + text}) {
+        MessageWindow w(shown, MessageWindow::Error, owner.get(), true);
+        w.show();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(shown.toStdString());
+        const int extra = w.height() - 264;
+        EXPECT_GT(extra, 0);
+        EXPECT_EQ(w.width(), 335);
+        EXPECT_EQ(w.textBox()->verticalScrollBar()->maximum(), 0) << "the whole text shows";
+        EXPECT_EQ(w.textBox()->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(captionfit::TextHeight(*w.textBox()), w.textBox()->contentsRect().height());
+        EXPECT_EQ(w.textBox()->geometry(), QRect(60, 113, 213, 85 + extra));
+        EXPECT_EQ(w.okButton()->geometry(), QRect(138, 209 + extra, 59, 20));
+        EXPECT_TRUE(w.mask().contains(QPoint(167, 132 + extra)));
+        EXPECT_TRUE(w.mask().contains(QPoint(2, 150 + extra / 2))) << "the sides run on down";
+        EXPECT_FALSE(w.mask().contains(QPoint(0, w.height() - 1))) << "the bottom corner is cut away";
+        EXPECT_TRUE(w.mask().contains(QPoint(167, w.height() - 5)));
+        EXPECT_FALSE(w.mask().contains(QPoint(167, w.height())));
+    }
+}
+
+// Every event's text, told of a volume and a disk as the controllers name them, shows whole in its
+// window in English and in each translation: nothing to scroll to, up or sideways.
+TEST_F(MessageWindowTest, EveryEventTextShowsWholeInEveryLanguage)
+{
+    auto body = [this](const char* language) {
+        for (int code = 1; code <= 27; ++code) {
+            EVENT_LOG_ENTRY entry;
+            entry.code = code;
+            entry.diskIndex = 2;
+            entry.module = entry.arg1 = QStringLiteral("RAID 5 (Volume1)");
+            entry.arg2 = QStringLiteral("ST1000DM003-1CH162 (Z1D5ABCD)");
+            entry.arg3 = QStringLiteral("305419896");
+            if (code == 19)
+                entry.arg1 = QStringLiteral("1");
+            QString text;
+            QString english;
+            CVXRaidAPI::FormatEventText(entry, text, english);
+            if (text.isEmpty())
+                continue;
+            MessageWindow w(text, MessageWindow::Error, owner.get(), true);
+            w.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.textBox()->verticalScrollBar()->maximum(), 0) << language << ", event " << code;
+            EXPECT_EQ(w.textBox()->horizontalScrollBar()->maximum(), 0) << language << ", event " << code;
+            EXPECT_EQ(w.okButton()->geometry().bottom(), w.height() - 55 + 19) << language << ", event " << code;
+        }
+    };
+    body("en");
+    EXPECT_TRUE(captionfit::InEachLanguage(body));
+}
+
+// Return, Enter and Escape press OK wherever the focus is in the window; the OK button has the
+// focus from the start and shows it (a click's focus is not shown).
+TEST_F(MessageWindowTest, ReturnAndEscapePressOkAndTheFocusShows)
+{
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        for (bool onTextBox : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "key " << key << (onTextBox ? " on the text box" : " on OK"));
+            auto* raw = new MessageWindow(QStringLiteral("Disk 2 unplugged"), MessageWindow::Warning, owner.get(), false);
+            QPointer<MessageWindow> w = raw;
+            raw->show();
+            QApplication::setActiveWindow(raw);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(raw));
+            EXPECT_EQ(raw->focusWidget(), raw->okButton());
+            EXPECT_TRUE(raw->okButton()->showsFocus());
+            QSignalSpy clicked(raw->okButton(), &QAbstractButton::clicked);
+            QWidget* target = onTextBox ? static_cast<QWidget*>(raw->textBox()) : raw->okButton();
+            if (onTextBox)
+                raw->textBox()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, static_cast<Qt::Key>(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_EQ(clicked.count(), 1);
+            FlushDeletes();
+            EXPECT_TRUE(w.isNull()) << "OK closed the window";
+            delete w.data();
+        }
+    }
+    MessageWindow w(QStringLiteral("x"), 0, owner.get(), true);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.okButton()->clearFocus();
+    EXPECT_FALSE(w.okButton()->showsFocus());
+    w.okButton()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(w.okButton()->hasFocus());
+    EXPECT_FALSE(w.okButton()->showsFocus()) << "a click's focus draws no frame";
+    w.okButton()->clearFocus();
+    w.okButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(w.okButton()->showsFocus());
+    QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(w.isVisible()) << "Ctrl+Return is not OK";
 }
 
 TEST_F(MessageWindowTest, OutOfRangeKindShowsInformationLook)

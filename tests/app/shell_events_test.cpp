@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,6 +27,7 @@
 #include "MailNoticeBox.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
+#include "caption_fit.h"
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
 #include "smtp_test_server.h"
@@ -169,6 +172,64 @@ TEST_F(ShellEvents, HiddenWindowComesUpAndClosedPopUpsGo)
         popup->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.findChildren<MessageWindow*>().isEmpty());
+}
+
+// Two earlier events and three alarms: five windows open at once, each a cascade step right and
+// down from the one before, every one inside the screen's work area above the tray's edge, and
+// each text box shows its whole text (the broken volume's state below the member's line too).
+// Many more wrap within the work area and still keep apart.
+TEST_F(ShellEvents, EventWindowsCascadeWithinTheScreenEachShowingItsWholeText)
+{
+    StartEmulator();
+    // A 1280 x 1024 screen with a tray that keeps no room for itself at the bottom right.
+    skin::SetScreenArea([](const QWidget*) { return QRect(0, 0, 1280, 1024); });
+    const QRect tray(1256, 1000, 24, 24);
+    skin::SetTrayPlace([&tray] { return tray; });
+    const QRect area(0, 0, 1280, 1000);  // what the tray's edge leaves
+    VXRaidMgrDlg window(nullptr);
+    window.move(240, 200);
+    window.setVisible(true);
+    // A report makes the previous snapshot a copy of the current one (code 15 shows nothing), so
+    // the unplugged member is named as the controller names it.
+    CONTROLLER_EVENT_SET quiet =
+        MakeRecord(window.snapshotBlock(0).controllerInfo, {Ev(kEventRebuildPriorityChanged, 0, 0, 0)});
+    window.slotUpdateControllerState(true, reinterpret_cast<KRC5X_EVENTINFO*>(&quiet), 1);
+    const int codes[5] = {kEventVolumeCreated, kEventMemberOutDegraded, kEventMemberOutRebuildBroken,
+                          kEventMemberOutBroken, kEventTemperatureAlarm};
+    for (int code : codes)
+        window.ShowControllerEvent(code, 0, 0, 1);
+    QCoreApplication::processEvents();
+    const QList<MessageWindow*> popups = window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(popups.size(), 5);
+    const QPoint step(skin::kCascadeStepX, skin::kCascadeStepY);
+    EXPECT_EQ(popups[0]->pos(), window.pos() + QPoint((796 - 381) / 2, (575 - 343) / 2));
+    for (int i = 0; i < popups.size(); ++i) {
+        const MessageWindow* popup = popups[i];
+        SCOPED_TRACE(popup->text().toStdString());
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(area.contains(popup->frameGeometry())) << "inside the work area";
+        if (i > 0) {
+            EXPECT_EQ(popup->pos(), popups[i - 1]->pos() + step) << "the one before stays in sight";
+        }
+        const QTextEdit* box = popup->textBox();
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << "nothing to scroll to";
+        EXPECT_LE(captionfit::TextHeight(*box), box->contentsRect().height()) << "the whole text shows";
+    }
+    EXPECT_GT(popups[2]->height(), 264) << "the five lines of a broken volume need a taller window";
+
+    // A smaller screen: the cascade wraps at its edges; no two windows share a place.
+    const QRect small(0, 0, 900, 700);
+    skin::SetScreenArea([&small](const QWidget*) { return small; });
+    for (int i = 0; i < 20; ++i)
+        window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    QSet<QPair<int, int>> places;
+    const QList<MessageWindow*> all = window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(all.size(), 25);
+    for (int i = 5; i < all.size(); ++i) {
+        EXPECT_TRUE(small.contains(all[i]->frameGeometry())) << i;
+        places.insert({all[i]->x(), all[i]->y()});
+    }
+    EXPECT_EQ(places.size(), 20);
 }
 
 // Names, tags, models and serials come from the controller and the disks: a "%" in them is text

@@ -24,6 +24,7 @@
 #include "StateMonitorThread.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
+#include "WindowPlace.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
@@ -96,6 +97,8 @@ protected:
         if (left)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         VXRaidMgrDlg::SetEnvironment(ShellEnvironment());
+        skin::SetScreenArea(nullptr);
+        skin::SetTrayPlace(nullptr);
         platform::SetDriveProvider(nullptr);
         platform::SetRuntimeFolder("");
         g_VXRaidAPI.SetDeviceBusy(false);

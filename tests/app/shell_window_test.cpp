@@ -2,6 +2,7 @@
 // modes and tabs, the tray decision, the about box, the status line and the buzzer-off commands.
 #include <QAction>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -31,6 +33,7 @@
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
 #include "SkinPictures.h"
+#include "ManagerPresence.h"
 #include "tests/support/movie_files.h"
 
 namespace {
@@ -422,13 +425,11 @@ TEST_F(ShellWindow, TrayDecisionTable)
             EXPECT_EQ(menu[2], window.closeAction());
             EXPECT_TRUE(menu[3]->isSeparator());
             EXPECT_EQ(menu[4], window.quitAction());
-            // The close button hides into the tray; a double click brings the window back.
+            // The close button hides into the tray; a click on the icon brings the window back.
             QTest::mouseClick(window.closeButton(), Qt::LeftButton);
             EXPECT_FALSE(window.isVisible());
             EXPECT_TRUE(window.openAction()->isEnabled());
-            window.slotHandleTrayEvent(QSystemTrayIcon::Trigger);
-            EXPECT_FALSE(window.isVisible());
-            window.slotHandleTrayEvent(QSystemTrayIcon::DoubleClick);
+            emit window.trayIcon()->activated(QSystemTrayIcon::Trigger);
             EXPECT_TRUE(window.isVisible());
         }
         // The monitor's request: only a window started hidden acts on it, once.
@@ -448,6 +449,123 @@ TEST_F(ShellWindow, TrayDecisionTable)
         window.slotCreateSystemTrayIcon();
         EXPECT_EQ(window.trayIcon(), icon);
     }
+}
+
+// The tray icon as the desktop's trays use it: a click (activate) or a double click opens the
+// hidden window and raises the open one; neither hides it; a middle click does nothing.
+TEST_F(ShellWindow, TrayClickOpensOrRaisesTheWindow)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_NE(window.trayIcon(), nullptr);
+    struct Row {
+        const char* name;
+        QSystemTrayIcon::ActivationReason reason;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"click", QSystemTrayIcon::Trigger, true},
+        {"double click", QSystemTrayIcon::DoubleClick, true},
+        {"middle click", QSystemTrayIcon::MiddleClick, false},
+        {"context menu", QSystemTrayIcon::Context, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.closeButton()->click();
+        ASSERT_FALSE(window.isVisible());
+        emit window.trayIcon()->activated(row.reason);
+        EXPECT_EQ(window.isVisible(), row.opens);
+        if (!row.opens)
+            continue;
+        EXPECT_EQ(window.trayMenu()->defaultAction(), window.closeAction());
+        // On the open window the same activation leaves it open (a double click is a click first).
+        emit window.trayIcon()->activated(row.reason);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+// The window manager's close (a spontaneous close event, as Alt+F4 gives) does what the close
+// button does: to the tray when there is one, the program's end (through the quit guard, which
+// waits for a flash) without one, to the tray while the tray of a window started hidden is
+// awaited. The application's own close (quit) still closes the window.
+TEST_F(ShellWindow, TheWindowManagersCloseDoesWhatTheCloseButtonDoes)
+{
+    StartEmulator();
+    struct Row {
+        const char* name;
+        bool startVisible;
+        bool tray;
+        bool quits;
+    };
+    const Row rows[] = {
+        {"with a tray", true, true, false},
+        {"without a tray", true, false, true},
+        {"started hidden, tray awaited", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_VXRaidAPI.SetStartVisible(row.startVisible);
+        trayAvailable_ = row.tray;
+        int quits = 0;
+        ManagerPresence presence([&quits] { ++quits; });
+        presence.GuardApplicationQuit();
+        VXRaidMgrDlg window(nullptr);
+        window.setVisible(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NE(window.windowHandle(), nullptr);
+        QSignalSpy hidden(&window, &VXRaidMgrDlg::AdvInfoWndStateChanged);
+        // As the window system's close request arrives: a close event at the window's handle.
+        QCloseEvent request;
+        QCoreApplication::sendEvent(window.windowHandle(), &request);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, row.quits ? 1 : 0);
+        EXPECT_EQ(window.isVisible(), row.quits) << "to the tray, or left to the program's end";
+        EXPECT_EQ(hidden.count(), row.quits ? 0 : 1) << "the detail windows go along to the tray";
+        if (row.tray && row.startVisible) {
+            EXPECT_TRUE(window.openAction()->isEnabled());
+            emit window.trayIcon()->activated(QSystemTrayIcon::Trigger);
+            EXPECT_TRUE(window.isVisible());
+        }
+        window.setVisible(true);
+        EXPECT_TRUE(window.close()) << "the application's own close is taken";
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+// Tab moves the keyboard focus over the window's skinned buttons and the one that has it shows a
+// frame (the picture it paints differs from the one without the focus); a click's focus shows none.
+TEST_F(ShellWindow, TheWindowsButtonsShowTheKeyboardFocus)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The button that the window's coming up gives the focus shows none until the keys move it.
+    if (auto* first = qobject_cast<SkinButton*>(QApplication::focusWidget())) {
+        EXPECT_FALSE(first->showsFocus());
+    }
+    const QList<QAbstractButton*> buttons{window.minimizeButton(), window.closeButton(), window.aboutButton(),
+                                          window.basicModeButton(), window.tabButton(11)};
+    for (QAbstractButton* button : buttons) {
+        SCOPED_TRACE(button->toolTip().toStdString());
+        window.setFocus(Qt::OtherFocusReason);
+        const QImage without = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(button->grab().toImage(), without) << "the focus shows";
+        window.setFocus(Qt::OtherFocusReason);
+        button->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(button->grab().toImage(), without) << "a click's focus shows nothing";
+    }
+    // Tab from one button goes on to the next one, which shows it.
+    window.minimizeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.minimizeButton(), Qt::Key_Tab);
+    auto* next = qobject_cast<SkinButton*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, window.minimizeButton());
+    EXPECT_TRUE(next->showsFocus());
 }
 
 TEST_F(ShellWindow, StartedHiddenWithoutAnyTrayTheWindowComesUp)
@@ -490,10 +608,15 @@ TEST_F(ShellWindow, StartedHiddenThePopUpsArePlacedFromWhereTheWindowIsShown)
     EXPECT_TRUE(window.testAttribute(Qt::WA_Moved));
     const QList<MessageWindow*> popups = window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(popups.size(), 2);
-    for (const MessageWindow* popup : popups)
-        EXPECT_EQ(popup->pos(), centred + offset);
+    // The second a cascade step on from the first, which stays in sight.
+    const QPoint step(skin::kCascadeStepX, skin::kCascadeStepY);
+    EXPECT_EQ(popups[0]->pos(), centred + offset);
+    EXPECT_EQ(popups[1]->pos(), centred + offset + step);
 
-    // Once shown, the window stays where it is: later pop-ups follow it.
+    // Once shown, the window stays where it is: later pop-ups follow it (with both earlier ones
+    // closed, from the first place of the cascade).
+    for (MessageWindow* popup : popups)
+        popup->close();
     window.move(120, 80);
     window.ShowNotice(QStringLiteral("after a move"), 1);
     EXPECT_EQ(window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly).last()->pos(), QPoint(120, 80) + offset);

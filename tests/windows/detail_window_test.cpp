@@ -3,6 +3,7 @@
 #include "SmartInfoWindow.h"
 #include "SystemInfoWindow.h"
 #include "VXRaidDefs.h"
+#include "WindowPlace.h"
 #include "caption_fit.h"
 #include "detail_fixture.h"
 #include "skin_test_util.h"
@@ -14,8 +15,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -135,6 +139,99 @@ TEST_F(DetailWindowTest, DragMovesByTheMouseTravelWithAnyButton)
                           Qt::NoButton, Qt::NoButton, {});
         QApplication::sendEvent(&w, &after);
         EXPECT_EQ(w.pos(), released) << "no move after the release";
+    }
+}
+
+// Each time the user opens a detail window it comes up beside the main window, inside the work
+// area of the main window's screen and off the tray icon's edge of it (never under the tray): to its right where there is
+// room, else to its left, else over its edge on the side with the most room. Shown again while
+// still open (the main window back from the tray), it keeps the place the user dragged it to.
+TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
+{
+    struct Row {
+        const char* name;
+        QRect area;  // the work area of the main window's screen
+        QRect tray;  // the tray's panel, outside the work area
+        QPoint main;
+        bool beside;  // room beside the main window
+    };
+    const Row rows[] = {
+        {"wide screen", QRect(0, 0, 1920, 1056), QRect(1800, 1056, 120, 24), QPoint(560, 240), true},
+        {"main window at the right edge", QRect(0, 0, 1920, 1056), QRect(1800, 1056, 120, 24), QPoint(1100, 300), true},
+        {"1280 x 1024, main window centred", QRect(0, 0, 1280, 1000), QRect(1160, 1000, 120, 24), QPoint(242, 212),
+         false},
+        {"second screen", QRect(1920, 0, 1280, 1000), QRect(3080, 1000, 120, 24), QPoint(2100, 100), false},
+        {"panel at the top, room below", QRect(0, 30, 1600, 1170), QRect(1480, 0, 120, 30), QPoint(400, 40), true},
+        // A tray that keeps no room for itself (trayer): the icon's edge of the screen is kept clear.
+        {"1024 x 768, tray in the work area, main window low", QRect(0, 0, 1024, 768), QRect(1000, 744, 24, 24),
+         QPoint(114, 370), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        skin::SetScreenArea([&row](const QWidget*) { return row.area; });
+        skin::SetTrayPlace([&row] { return row.tray; });
+        QWidget main(nullptr, Qt::FramelessWindowHint);  // as the skinned main window
+        main.setGeometry(QRect(row.main, QSize(796, 575)));
+        SmartInfoWindow smart(&main);
+        SystemInfoWindow monitor(&main);
+        for (DetailWindow* w : {static_cast<DetailWindow*>(&smart), static_cast<DetailWindow*>(&monitor)}) {
+            // As the information page opens it.
+            w->setShowFlag(false);
+            w->setShowFlag(true);
+            w->setVisible(true);
+            const QRect placed = w->frameGeometry();
+            EXPECT_TRUE(row.area.contains(placed)) << "inside the work area";
+            EXPECT_FALSE(placed.intersects(row.tray)) << "not under the tray";
+            EXPECT_EQ(placed.intersects(main.frameGeometry()), !row.beside);
+            if (row.beside) {
+                const QRect m = main.frameGeometry();
+                const int gap = placed.left() > m.right()   ? placed.left() - m.right() - 1
+                                : placed.right() < m.left() ? m.left() - placed.right() - 1
+                                : placed.top() > m.bottom() ? placed.top() - m.bottom() - 1
+                                                            : m.top() - placed.bottom() - 1;
+                EXPECT_EQ(gap, skin::kBesideGap);
+            }
+            // Dragged away, hidden with the main window and shown again: it stays where it was put.
+            w->move(placed.topLeft() + QPoint(-20, 10));
+            w->setVisible(false);
+            w->setVisible(true);
+            EXPECT_EQ(w->pos(), placed.topLeft() + QPoint(-20, 10));
+            // Closed and opened again: beside the main window again.
+            w->close();
+            w->setShowFlag(true);
+            w->setVisible(true);
+            EXPECT_EQ(w->frameGeometry(), placed);
+            w->close();
+        }
+        skin::SetScreenArea(nullptr);
+        skin::SetTrayPlace(nullptr);
+    }
+}
+
+// Return, Enter and Escape press OK (the window hides, its flag clears) wherever the focus is in
+// the window; the OK button has the focus when the window comes up and shows it.
+TEST_F(DetailWindowTest, ReturnAndEscapePressOk)
+{
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        SmartInfoWindow smart(owner.get());
+        SystemInfoWindow monitor(owner.get());
+        for (DetailWindow* w : {static_cast<DetailWindow*>(&smart), static_cast<DetailWindow*>(&monitor)}) {
+            w->setShowFlag(true);
+            w->show();
+            QApplication::setActiveWindow(w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_EQ(w->focusWidget(), w->okButton());
+            EXPECT_TRUE(w->okButton()->showsFocus());
+            QSignalSpy clicked(w->okButton(), &QAbstractButton::clicked);
+            QWidget* table = w->findChild<QTableWidget*>();
+            ASSERT_NE(table, nullptr);
+            table->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(table, static_cast<Qt::Key>(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_EQ(clicked.count(), 1);
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_FALSE(w->showFlag());
+        }
     }
 }
 
