@@ -72,6 +72,16 @@ bool DiskUse::Held() const
     return mounted || raidMember || lvm || deviceMapper || loop || otherHolder || swap || busy;
 }
 
+std::vector<DiskWriter> DiskUse::WritersOver(uint64_t lba) const
+{
+    std::vector<DiskWriter> over;
+    for (const DiskWriter& w : writers) {
+        if (w.wholeDisk || (lba >= w.partition.start && lba - w.partition.start < w.partition.count))
+            over.push_back(w);
+    }
+    return over;
+}
+
 std::string DiskUse::Describe() const
 {
     std::string text;
