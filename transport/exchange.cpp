@@ -112,8 +112,13 @@ bool MailboxKeeper::Keep(int64_t offset)
         return true;
     if (count_ >= kMaxSectors)
         return false;
-    // A disk the running system holds is written only where none of its data can be.
-    if (!MayWriteMailboxSector(handle_, offset))
+    // A disk the running system holds is written only where none of its data can be. The kernel
+    // is asked once an operation, before its first write.
+    if (!asked_) {
+        use_ = handle_->SystemUse();
+        asked_ = true;
+    }
+    if (!MayWriteMailboxSector(handle_, offset, use_))
         return false;
     // What a process before this one left on the disks goes back before anything is read to be
     // kept (the first keep of a process precedes its first knock).
@@ -132,6 +137,7 @@ bool MailboxKeeper::Restore(bool* retried)
 {
     bool all = true;
     bool again = false;
+    const int64_t first = count_ > 0 ? kept_[0].offset : -1;
     // The last kept first: a sector found anew by a recovery was reached after the first one.
     while (count_ > 0) {
         KeptSector& sector = kept_[--count_];
@@ -144,6 +150,11 @@ bool MailboxKeeper::Restore(bool* retried)
     }
     if (retried != nullptr)
         *retried = again;
+    // Asked again once the sector is back: a program that opened the disk for writing meanwhile
+    // is told (the next operation leaves the disk alone while it stays).
+    if (asked_ && first >= 0 && !volumeDeleted_)
+        TellWritersThatCame(handle_, first, use_, handle_->SystemUse());
+    asked_ = false;
     return all;
 }
 

@@ -49,7 +49,8 @@ public:
     [[nodiscard]] static MailboxKeeper* For(platform::Drive* handle);
 
     // Reads and keeps the sector at `offset` unless it is kept already, and records it in the
-    // journal. False when it cannot be read or recorded (nothing may then be written there) or
+    // journal; the first keep of an operation asks what the system holds the disk for
+    // (MayWriteMailboxSector), the write-back asks again and tells a writer that came meanwhile. False when it cannot be read or recorded (nothing may then be written there) or
     // the keeper holds no more sectors.
     [[nodiscard]] bool Keep(int64_t offset);
     [[nodiscard]] bool Kept(int64_t offset) const;
@@ -79,6 +80,9 @@ private:
     KeptSector kept_[kMaxSectors];
     int count_ = 0;
     bool volumeDeleted_ = false;
+    // What the system held the disk for at the operation's first keep.
+    bool asked_ = false;
+    platform::DiskUse use_;
 };
 
 // One exchange: up to three tries of write and read-back, 200 ms apart; (3,4) is written once
