@@ -144,6 +144,14 @@ bool MailboxKeeper::Restore(bool* retried)
         bool repeated = false;
         const KeptSectorRestore outcome =
             RestoreKeptSector(handle_, sector.offset, sector.content, sector.record, volumeDeleted_, &repeated);
+        if (outcome == KeptSectorRestore::GoneWithVolume && !deletedMembers_.empty()) {
+            TRANSPORT_STATE::DeletedVolumeSector gone;
+            gone.volume = deletedVolume_;
+            gone.memberSerials = deletedMembers_;
+            gone.offset = sector.offset;
+            std::memcpy(gone.kept.data(), sector.content, sizeof(sector.content));
+            g_transport.deletedVolumeSectors.push_back(std::move(gone));
+        }
         sector.record.clear();
         again = again || repeated;
         all = outcome != KeptSectorRestore::NotWritten && all;
