@@ -299,13 +299,16 @@ sync
 # without resize blocks (LBA 39 among its bitmaps and inode tables) made on each loop device and
 # mounted from it, files made and removed on it; each against a control run.
 majmin() { tr ':' ' ' </sys/block/$1/dev; }
-mknod /tmp/node-sda b $(majmin sda) && losetup --sizelimit 67108864 /dev/loop3 /tmp/node-sda && rm /tmp/node-sda ||
+# busybox sh runs its own applets before a program on PATH: util-linux's losetup (--sizelimit) and
+# unshare (a private mount namespace) by their paths.
+losetup_ul=/bin/losetup unshare_ul=/bin/unshare
+mknod /tmp/node-sda b $(majmin sda) && $losetup_ul --sizelimit 67108864 /dev/loop3 /tmp/node-sda && rm /tmp/node-sda ||
   check 1 "a loop device over a node of sda deleted after losetup"
 mkdir -p /mnt/ns
-unshare -m /bin/sh -c "mount -t tmpfs ns /mnt/ns && mknod /mnt/ns/node b $(majmin sdb) &&
-  losetup --sizelimit 67108864 /dev/loop4 /mnt/ns/node" || check 1 "a loop device over a node of sdb in a mount namespace that ended"
+$unshare_ul -m /bin/sh -c "mount -t tmpfs ns /mnt/ns && mknod /mnt/ns/node b $(majmin sdb) &&
+  $losetup_ul --sizelimit 67108864 /dev/loop4 /mnt/ns/node" || check 1 "a loop device over a node of sdb in a mount namespace that ended"
 mknod /tmp/node-sdc b $(majmin sdc) && : >/tmp/bind-target && mount --bind /tmp/node-sdc /tmp/bind-target &&
-  losetup --sizelimit 67108864 /dev/loop5 /tmp/bind-target && umount -l /tmp/bind-target && rm /tmp/node-sdc ||
+  $losetup_ul --sizelimit 67108864 /dev/loop5 /tmp/bind-target && umount -l /tmp/bind-target && rm /tmp/node-sdc ||
   check 1 "a loop device over a node of sdc bound on a file, lazily unmounted"
 for l in 3 4 5; do
   backing=$(cat /sys/block/loop$l/loop/backing_file 2>/dev/null)
