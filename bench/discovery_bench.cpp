@@ -318,6 +318,7 @@ private:
         }
         int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
         {
+            platform::NoteSectorWritten();  // as a write to a disk of the machine does
             return inner_->WriteAt(offset, buffer, length);
         }
         bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
@@ -329,8 +330,14 @@ private:
         platform::DiskUse SystemUse() const override
         {
             ++owner_.asks;
-            benchmark::DoNotOptimize(platform::FindLinuxDiskUse(owner_.roots_, owner_.disk_, false));
+            benchmark::DoNotOptimize(platform::SharedLinuxDiskUse(owner_.roots_, owner_.disk_, false));
             return inner_->SystemUse();
+        }
+        platform::DiskUse SystemUseAfterWrites() const override
+        {
+            ++owner_.asks;
+            benchmark::DoNotOptimize(platform::SharedLinuxDiskUse(owner_.roots_, owner_.disk_, false, true));
+            return inner_->SystemUseAfterWrites();
         }
 
     private:
@@ -365,11 +372,16 @@ void BM_FullDiscoveryKernelView(benchmark::State& state)
     const uint64_t asks = drives->asks;
     if (found != 4)
         state.SkipWithError("discovery did not find four controllers");
+    const uint64_t looksBefore = platform::SharedWriterLooks();
+    uint64_t scans = 0;
     for (auto _ : state) {
         ResetTransportState();
         benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+        ++scans;
     }
     state.counters["asks"] = static_cast<double>(asks);
+    state.counters["looks_a_scan"] =
+        static_cast<double>(platform::SharedWriterLooks() - looksBefore) / static_cast<double>(scans > 0 ? scans : 1);
     state.counters["processes"] = ProcessCount();
     platform::SetDriveProvider(nullptr);
     ResetTransportState();

@@ -33,6 +33,7 @@ class CheckedDrive final : public Drive {
 public:
     CheckedDrive(std::unique_ptr<Drive> inner, int number) : inner_(std::move(inner)), number_(number) {}
     DiskUse SystemUse() const override { return inner_->SystemUse(); }
+    DiskUse SystemUseAfterWrites() const override { return inner_->SystemUseAfterWrites(); }
     int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
     {
         Check("read", number_);

@@ -92,6 +92,9 @@ public:
     // every process of every user, until it is closed; a disk that nothing holds is from this
     // question on also held exclusively for as long.
     [[nodiscard]] virtual DiskUse SystemUse() const { return {}; }
+    // The same, asked after this process wrote to disks: what the answer shows of other programs
+    // is looked up after the last of those writes (SystemUse may answer from a look a moment old).
+    [[nodiscard]] virtual DiskUse SystemUseAfterWrites() const { return SystemUse(); }
     // Bytes read or written, or -1 on an error. Offsets are byte offsets from the start.
     [[nodiscard]] virtual int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) = 0;
     [[nodiscard]] virtual int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) = 0;

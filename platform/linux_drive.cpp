@@ -1,5 +1,7 @@
 #include "platform/linux_drive.h"
 
+#include "platform/clock.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -267,17 +270,7 @@ public:
     // Asked anew at each call (once before an operation writes over the mailbox sector, once
     // after its write-back): loop devices and other writers claim nothing that the exclusive
     // open would keep out meanwhile.
-    DiskUse Use()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (!block_)
-            return DiskUse{};
-        // The kernel is asked whether or not the exclusive open is had: a loop device over the
-        // disk, or a partition the kernel keeps, is no claim that the open would meet.
-        if (exclusiveFd_ < 0)
-            exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        return FindLinuxDiskUse(roots_, name_, exclusiveFd_ < 0);
-    }
+    DiskUse Use(bool afterWrites);
 
 private:
     const FileOps& ops_;
@@ -311,11 +304,11 @@ bool ProcessNumber(const char* text, long& value)
     return errno == 0 && *end == '\0' && value > 0;
 }
 
-// The access mode of descriptor `fd` of a process, from the "flags:" line (octal) of its fdinfo
-// file (`fdinfo`, an open folder); -1 when it cannot be read.
-int AccessMode(int fdinfo, const char* fd)
+// The access mode of a descriptor, from the "flags:" line (octal) of its fdinfo file (`path`
+// below the open folder `folder`); -1 when it cannot be read.
+int AccessMode(int folder, const char* path)
 {
-    const int file = ::openat(fdinfo, fd, O_RDONLY | O_CLOEXEC);
+    const int file = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return -1;
     char text[256];
@@ -332,10 +325,11 @@ int AccessMode(int fdinfo, const char* fd)
     return end == flags + 6 ? -1 : static_cast<int>(value & O_ACCMODE);
 }
 
-// The program of a process: its comm, the name the kernel keeps (15 characters at most).
-std::string ProgramOf(int processFolder)
+// The program of a process: its comm (`path` below the open folder `folder`), the name the kernel
+// keeps (15 characters at most).
+std::string ProgramOf(int folder, const char* path)
 {
-    const int file = ::openat(processFolder, "comm", O_RDONLY | O_CLOEXEC);
+    const int file = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
     char text[64] = {};
     const ssize_t got = file >= 0 ? ::read(file, text, sizeof(text) - 1) : -1;
     if (file >= 0)
@@ -344,35 +338,40 @@ std::string ProgramOf(int processFolder)
     return name.empty() ? "an unnamed program" : name;
 }
 
-// The other processes that hold one of `parts` open for writing. Each process's descriptors are
-// stat'ed through their /proc link (the opened file's own device number, whatever name the link
-// shows); only a block device of the disk has its fdinfo read. A process whose descriptors cannot
-// be looked into (another user's, for a manager that is not root) or that ended meanwhile is
-// passed over.
-void FindWriters(const LinuxDriveRoots& roots, const std::vector<Part>& parts, bool partitionsUnknown, DiskUse& use)
+// One block device that another process holds open for writing (or reading and writing).
+struct OpenWriter {
+    dev_t device;
+    int pid;
+    std::string program;
+};
+
+// Every block device that another process holds open for writing. Each process's descriptors
+// are stat'ed through their /proc link (the opened file's own device number, whatever name the
+// link shows); only a block device has its fdinfo read. A process whose descriptors cannot be
+// looked into (another user's, for a manager that is not root) or that ended meanwhile is passed
+// over.
+std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
 {
+    std::vector<OpenWriter> writers;
     DIR* processes = ::opendir(roots.proc.c_str());
     if (processes == nullptr)
-        return;
+        return writers;
     const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
     const int procFd = ::dirfd(processes);
+    std::string path;
     while (const struct dirent* process = ::readdir(processes)) {
         long pid = 0;
         if (!ProcessNumber(process->d_name, pid) || pid == self)
             continue;
-        const int processFolder = ::openat(procFd, process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (processFolder < 0)
+        path.assign(process->d_name).append("/fd");
+        const int fdFolder = ::openat(procFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdFolder < 0)
             continue;
-        const int fdFolder = ::openat(processFolder, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* fds = fdFolder >= 0 ? ::fdopendir(fdFolder) : nullptr;
+        DIR* fds = ::fdopendir(fdFolder);
         if (fds == nullptr) {
-            if (fdFolder >= 0)
-                ::close(fdFolder);
-            ::close(processFolder);
+            ::close(fdFolder);
             continue;
         }
-        int fdinfo = -1;
-        bool named = false;
         std::string program;
         while (const struct dirent* fd = ::readdir(fds)) {
             if (fd->d_name[0] < '0' || fd->d_name[0] > '9')
@@ -382,38 +381,81 @@ void FindWriters(const LinuxDriveRoots& roots, const std::vector<Part>& parts, b
                                                  : ::fstatat(fdFolder, fd->d_name, &st, 0);
             if (statted != 0 || !S_ISBLK(st.st_mode))
                 continue;
-            const auto part = std::find_if(parts.begin(), parts.end(),
-                                           [&st](const Part& p) { return p.device != 0 && p.device == st.st_rdev; });
-            if (part == parts.end())
-                continue;
-            if (fdinfo < 0)
-                fdinfo = ::openat(processFolder, "fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             // A mode that cannot be read (the process closed it meanwhile) counts as a writer's.
-            const int mode = fdinfo >= 0 ? AccessMode(fdinfo, fd->d_name) : -1;
-            if (mode == O_RDONLY)
+            path.assign(process->d_name).append("/fdinfo/").append(fd->d_name);
+            if (AccessMode(procFd, path.c_str()) == O_RDONLY)
                 continue;
-            if (!named) {
-                program = ProgramOf(processFolder);
-                named = true;
+            if (program.empty()) {
+                path.assign(process->d_name).append("/comm");
+                program = ProgramOf(procFd, path.c_str());
             }
-            DiskWriter writer;
-            writer.pid = static_cast<int>(pid);
-            writer.program = program;
-            writer.wholeDisk = part->whole || !part->placed || partitionsUnknown;
-            writer.partition = part->extent;
-            const bool known = std::any_of(use.writers.begin(), use.writers.end(), [&writer](const DiskWriter& w) {
-                return w.pid == writer.pid && w.wholeDisk == writer.wholeDisk
-                    && w.partition.start == writer.partition.start && w.partition.count == writer.partition.count;
-            });
-            if (!known)
-                use.writers.push_back(writer);
+            writers.push_back({st.st_rdev, static_cast<int>(pid), program});
         }
-        if (fdinfo >= 0)
-            ::close(fdinfo);
         ::closedir(fds);
-        ::close(processFolder);
     }
     ::closedir(processes);
+    return writers;
+}
+
+// The writers among `writers` of the disk or one of its partitions, once each.
+void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>& parts, bool partitionsUnknown,
+                 DiskUse& use)
+{
+    for (const OpenWriter& w : writers) {
+        const auto part = std::find_if(parts.begin(), parts.end(),
+                                       [&w](const Part& p) { return p.device != 0 && p.device == w.device; });
+        if (part == parts.end())
+            continue;
+        DiskWriter writer;
+        writer.pid = w.pid;
+        writer.program = w.program;
+        writer.wholeDisk = part->whole || !part->placed || partitionsUnknown;
+        writer.partition = part->extent;
+        const bool known = std::any_of(use.writers.begin(), use.writers.end(), [&writer](const DiskWriter& x) {
+            return x.pid == writer.pid && x.wholeDisk == writer.wholeDisk
+                && x.partition.start == writer.partition.start && x.partition.count == writer.partition.count;
+        });
+        if (!known)
+            use.writers.push_back(writer);
+    }
+}
+
+// Sector writes of this process (NoteSectorWritten), and the last look for writers, which the
+// questions about every disk share while it is young and nothing was written since.
+std::atomic<uint64_t> g_sectorWrites{0};
+struct SharedLook {
+    std::mutex lock;
+    bool taken = false;
+    std::string proc;
+    uint64_t writes = 0;
+    uint64_t takenMs = 0;
+    uint64_t costMs = 0;  // how long the look took
+    uint64_t looks = 0;
+    std::vector<OpenWriter> writers;
+};
+SharedLook g_look;
+
+std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, bool afterWrites)
+{
+    if (roots.openedFile)
+        return LookForWriters(roots);  // a test's fake answers are asked each time
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    const uint64_t now = MonotonicMs();
+    const uint64_t writes = g_sectorWrites.load();
+    // A look that took long (many processes, a loaded machine) serves longer, so that looking
+    // stays a small part of the time disks are asked about.
+    const uint64_t serves = std::max<uint64_t>(kWriterLookReuseMs, kWriterLookShare * g_look.costMs);
+    const bool fresh = afterWrites ? g_look.writes == writes : now - g_look.takenMs < serves;
+    if (g_look.taken && g_look.proc == roots.proc && fresh)
+        return g_look.writers;
+    g_look.writers = LookForWriters(roots);
+    g_look.taken = true;
+    g_look.proc = roots.proc;
+    g_look.writes = writes;
+    g_look.takenMs = now;
+    g_look.costMs = MonotonicMs() - now;
+    ++g_look.looks;
+    return g_look.writers;
 }
 
 }  // namespace
@@ -448,7 +490,34 @@ LoopStatus AskLoopDriver(const std::string& dev, const std::string& name, dev_t 
     return status;
 }
 
+namespace {
+DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                             const std::vector<OpenWriter>& writers);
+}  // namespace
+
+void NoteSectorWritten() { ++g_sectorWrites; }
+
+uint64_t SharedWriterLooks()
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    return g_look.looks;
+}
+
 DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused)
+{
+    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, LookForWriters(roots));
+}
+
+DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                           bool afterWrites)
+{
+    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, afterWrites));
+}
+
+namespace {
+
+DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                             const std::vector<OpenWriter>& writers)
 {
     DiskUse use;
     const fs::path diskDir = fs::path(roots.sysfs) / "block" / name;
@@ -587,7 +656,7 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         }
     });
 
-    FindWriters(roots, parts, partitionsUnknown, use);
+    NoteWriters(writers, parts, partitionsUnknown, use);
 
     if (exclusiveRefused && !use.Held()) {
         use.busy = true;
@@ -597,6 +666,20 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         use.wholeDisk = true;
     return use;
 }
+
+DiskUse LinuxDiskHold::Use(bool afterWrites)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!block_)
+        return DiskUse{};
+    // The kernel is asked whether or not the exclusive open is had: a loop device over the disk,
+    // or a partition the kernel keeps, is no claim that the open would meet.
+    if (exclusiveFd_ < 0)
+        exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return SharedLinuxDiskUse(roots_, name_, exclusiveFd_ < 0, afterWrites);
+}
+
+}  // namespace
 
 std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops, const LinuxDriveRoots* roots,
                                                 const std::string& name, const std::string& path, std::string& message,
@@ -829,6 +912,7 @@ int64_t LinuxDrive::WriteAt(int64_t offset, const void* buffer, uint32_t length)
     do {
         done = ops_.pwrite(fd_, bounce, length, static_cast<off_t>(offset));
     } while (done < 0 && errno == EINTR);
+    NoteSectorWritten();
     if (done < 0) {
         writeRefused_ = errno == EBUSY || errno == EPERM || errno == ETXTBSY;
         return -1;
@@ -969,7 +1053,12 @@ void LinuxDrive::HoldLock(std::shared_ptr<DiskLockHold> hold) { lock_ = std::mov
 
 DiskUse LinuxDrive::SystemUse() const
 {
-    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use() : DiskUse{};
+    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use(false) : DiskUse{};
+}
+
+DiskUse LinuxDrive::SystemUseAfterWrites() const
+{
+    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use(true) : DiskUse{};
 }
 
 namespace {

@@ -94,6 +94,23 @@ struct LinuxDriveRoots {
 // the rest: a loop device claims nothing of its backing device, so this is asked either way.
 [[nodiscard]] DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused);
 
+// The questions of drives' handles share one look through /proc for writers. SystemUse answers
+// from a look younger than this (the question before an operation's first write: the scan's
+// other disks in between cost no look of their own); SystemUseAfterWrites from one taken after
+// this process's last sector write (NoteSectorWritten), which serves every disk asked until the
+// next write. FindLinuxDiskUse itself always looks. A look serves SystemUse for
+// kWriterLookReuseMs, or for kWriterLookShare times as long as it took when that is longer.
+inline constexpr uint64_t kWriterLookReuseMs = 250;
+inline constexpr uint64_t kWriterLookShare = 20;
+// The shared looks taken so far (for tests and benchmarks).
+[[nodiscard]] uint64_t SharedWriterLooks();
+// FindLinuxDiskUse with that shared look: the question a drive's handle asks (`afterWrites`: as
+// SystemUseAfterWrites).
+[[nodiscard]] DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                                         bool afterWrites = false);
+// A sector was written to a disk by this process (LinuxDrive::WriteAt calls it).
+void NoteSectorWritten();
+
 // The whole SCSI/ATA disks under <sysfs>/block in drive-number order, at most 16 names.
 [[nodiscard]] std::vector<std::string> ListLinuxDisks(const std::string& sysfsRoot);
 
@@ -147,6 +164,7 @@ public:
     // What the system holds the disk for, found at the first call (the exclusive open is tried
     // then and kept with the disk's lock); nothing for a handle without the lock.
     [[nodiscard]] DiskUse SystemUse() const override;
+    [[nodiscard]] DiskUse SystemUseAfterWrites() const override;
     // The disk's lock (TakeLinuxDiskLock), the handle's until it closes.
     void HoldLock(std::shared_ptr<DiskLockHold> hold);
 

@@ -333,3 +333,20 @@ void TellWritersThatCame(platform::Drive* handle, int64_t offset, const platform
                      "exchange, and the kept content went back only over a sector of the exchange; nothing more is "
                      "written to the disk while it is open so");
 }
+
+void TellPendingWriterChecks()
+{
+    std::vector<TRANSPORT_STATE::WriterCheck> checks;
+    checks.swap(g_transport.pendingWriterChecks);
+    for (size_t i = 0; i < checks.size(); ++i) {
+        // One question a disk: with the earliest operation's answer, the one before all its writes.
+        bool asked = false;
+        for (size_t j = 0; j < i && !asked; ++j)
+            asked = checks[j].drive == checks[i].drive && checks[j].offset == checks[i].offset;
+        if (asked)
+            continue;
+        DriveByNumber drive(checks[i].drive);
+        if (drive.Get() != nullptr)
+            TellWritersThatCame(drive.Get(), checks[i].offset, checks[i].before, drive.Get()->SystemUseAfterWrites());
+    }
+}

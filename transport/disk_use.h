@@ -56,3 +56,7 @@ void SetLeftAloneReport(LeftAloneReport report);
 // on standard error and to the report hook.
 void TellWritersThatCame(platform::Drive* handle, int64_t offset, const platform::DiskUse& before,
                          const platform::DiskUse& after);
+// The end of a full scan: the disks of its operations are asked again (one look for them all,
+// after the scan's last write-back) and each writer that came after an operation's first
+// question is told as above.
+void TellPendingWriterChecks();

@@ -160,8 +160,13 @@ bool MailboxKeeper::Restore(bool* retried)
         *retried = again;
     // Asked again once the sector is back: a program that opened the disk for writing meanwhile
     // is told (the next operation leaves the disk alone while it stays).
-    if (asked_ && first >= 0 && !volumeDeleted_)
-        TellWritersThatCame(handle_, first, use_, handle_->SystemUse());
+    if (asked_ && first >= 0 && !volumeDeleted_) {
+        const int drive = platform::PhysicalDriveNumber(handle_);
+        if (g_transport.journalScan != nullptr && drive >= 0)
+            g_transport.pendingWriterChecks.push_back({drive, first, use_});  // asked when the scan ends
+        else
+            TellWritersThatCame(handle_, first, use_, handle_->SystemUseAfterWrites());
+    }
     asked_ = false;
     return all;
 }

@@ -1264,6 +1264,7 @@ MailboxJournalScan::~MailboxJournalScan()
 {
     if (!active_)
         return;
+    TellPendingWriterChecks();
     bool stays = false;
     for (size_t i = 0; i < entries_.size(); ++i) {
         std::string own;

@@ -49,6 +49,14 @@ struct TRANSPORT_STATE {
         std::array<uint8_t, 512> kept = {};
     };
     std::vector<DeletedVolumeSector> deletedVolumeSectors;
+    // The operations of a running full scan whose disks are asked again, all at once, when the
+    // scan ends (TellWritersThatCame): the drive, its mailbox offset, and what held it before.
+    struct WriterCheck {
+        int drive = -1;
+        int64_t offset = 0;
+        platform::DiskUse before;
+    };
+    std::vector<WriterCheck> pendingWriterChecks;
 
     // Discovery.
     uint16_t nextControllerId = 10;

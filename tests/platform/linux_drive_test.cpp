@@ -937,6 +937,34 @@ TEST_F(LinuxDriveTest, OtherWritersAreFoundByDeviceNumberAndAccessMode)
     EXPECT_TRUE(use.WritersOver(4096).empty());
 }
 
+// The handles' questions share one look through /proc: a question before an operation's first
+// write takes a look younger than kWriterLookReuseMs, one after writes a look taken after the
+// last of them; every disk asked in between is served by it.
+TEST_F(LinuxDriveTest, QuestionsOfHandlesShareTheLookForWriters)
+{
+    platform::ScopedVirtualTime time;
+    const platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
+    const uint64_t first = platform::SharedWriterLooks();
+    auto ask = [&roots](const char* disk, bool afterWrites) {
+        (void)platform::SharedLinuxDiskUse(roots, disk, false, afterWrites);
+        return platform::SharedWriterLooks();
+    };
+    EXPECT_EQ(ask("sda", false), first + 1);
+    EXPECT_EQ(ask("sdb", false), first + 1);  // another disk, the same look
+    EXPECT_EQ(ask("sda", true), first + 1);   // nothing written since it was taken
+    platform::NoteSectorWritten();
+    EXPECT_EQ(ask("sda", false), first + 1);  // before a write: young enough
+    EXPECT_EQ(ask("sda", true), first + 2);   // after a write: looked at anew
+    EXPECT_EQ(ask("sdb", true), first + 2);   // and that look serves the other disks
+    time.time().Advance(platform::kWriterLookReuseMs - 1);
+    EXPECT_EQ(ask("sdb", false), first + 2);
+    time.time().Advance(1);
+    EXPECT_EQ(ask("sdb", false), first + 3);
+    // FindLinuxDiskUse itself always looks, and leaves the shared look alone.
+    (void)platform::FindLinuxDiskUse(roots, "sda", false);
+    EXPECT_EQ(ask("sda", false), first + 3);
+}
+
 TEST_F(LinuxDriveTest, AKernelPartitionOfUnknownPlaceLeavesNoRoomOnAHeldDisk)
 {
     const platform::LinuxDriveRoots roots = FakeTree({"sda"});

@@ -520,12 +520,17 @@ TEST_F(HeldDisks, AWriterThatCameDuringAnExchangeIsToldAndTheDiskLeftAlone)
     EXPECT_EQ(EnumerateControllers(records), 1);
     const int writesOfTheFirstScan = drives->written[1];
     EXPECT_GT(writesOfTheFirstScan, 4);  // knocks, requests and the write-back of one operation at least
-    ASSERT_GE(told_.size(), 1u);
-    EXPECT_EQ(told_[0].drive, 1);
-    EXPECT_NE(told_[0].text.find("fio (process 4242) opened the disk for writing while an exchange used its "
-                                 "mailbox sector"),
-              std::string::npos)
-        << told_[0].text;
+    // Told once, when the scan ends (its disks asked again together), besides the disk being
+    // left alone by the scan's later operations on it.
+    int came = 0;
+    for (const LeftAloneDisk& disk : told_) {
+        if (disk.text.find("fio (process 4242) opened the disk for writing while an exchange used its mailbox "
+                           "sector") == std::string::npos)
+            continue;
+        ++came;
+        EXPECT_EQ(disk.drive, 1);
+    }
+    EXPECT_EQ(came, 1);
     // Asked a few times a scan, not at every one of the operation's sectors.
     EXPECT_LT(drives->asks[1], writesOfTheFirstScan);
     // Later scans leave the disk alone while the writer holds it, and name it once.
@@ -534,9 +539,13 @@ TEST_F(HeldDisks, AWriterThatCameDuringAnExchangeIsToldAndTheDiskLeftAlone)
     EXPECT_EQ(EnumerateControllers(records), 1);
     EXPECT_EQ(drives->written[1], writesOfTheFirstScan);
     int named = 0;
-    for (const LeftAloneDisk& disk : told_)
+    came = 0;
+    for (const LeftAloneDisk& disk : told_) {
         named += disk.reason == "open for writing by fio (process 4242)";
+        came += disk.reason == "opened for writing during an exchange by fio (process 4242)";
+    }
     EXPECT_EQ(named, 1);
+    EXPECT_EQ(came, 1);
     EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
     platform::SetDriveProvider(nullptr);
 }
