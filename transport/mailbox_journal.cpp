@@ -1042,12 +1042,16 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
     // mailbox sector, on a disk that was one of its members: the last request sent through the
     // volume, which the freed member shows as the volume's data. What the volume held there
     // before that request is the disk's content, and goes back after this operation.
+    std::string leftByVolume;  // a volume deleted by this process that the disk was a member of
     if (HoldsOurSector(content)) {
         const std::string serial = DiskSerialOf(r);
         for (const TRANSPORT_STATE::DeletedVolumeSector& gone : g_transport.deletedVolumeSectors) {
-            if (gone.offset != offset || serial.empty()
+            if (serial.empty()
                 || std::none_of(gone.memberSerials.begin(), gone.memberSerials.end(),
                                 [&serial](const std::string& member) { return TrimmedSerial(member) == serial; }))
+                continue;
+            leftByVolume = gone.volume;
+            if (gone.offset != offset)
                 continue;
             std::memcpy(content, gone.kept.data(), 512);
             std::memcpy(r.content, content, sizeof(r.content));
@@ -1062,6 +1066,18 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
     // One of our own sectors with no record here: the scan of a process of another user (root or
     // a member of the "disk" group, each with a journal of its own) was cut short on it. It is
     // never kept as the disk's content; only that user's journal can give the disk its sector back.
+    if (HoldsOurSector(content) && !leftByVolume.empty()) {
+        // Left by an exchange with the volume at another place than its mailbox sector: what the
+        // volume held there before is not known here.
+        if (FirstTime("ours " + name))
+            Tell(MailboxJournalNote::Kind::Waiting, &r,
+                 SectorText(r) + " holds a sector of this manager's own exchange, left there through the volume \""
+                     + leftByVolume
+                     + "\" that its RAID configuration deleted (the disk was one of that volume's members); what "
+                       "the volume held in that sector before is not known, so the disk is left alone until something "
+                       "else writes that sector");
+        return false;
+    }
     if (HoldsOurSector(content)) {
         if (FirstTime("ours " + name)) {
             Tell(MailboxJournalNote::Kind::Waiting, &r,
