@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -190,10 +192,40 @@ void BM_DriveOpenWithItsLock(benchmark::State& state)
 }
 BENCHMARK(BM_DriveOpenWithItsLock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// What asking this machine's kernel about one disk costs (FindLinuxDiskUse over the real
-// /proc/self/mountinfo, /proc/swaps and /sys: the disk's partitions and holders, every loop
-// device's backing file), the question the first keep of each disk a scan reaches asks.
-void BM_LinuxDiskUseLookup(benchmark::State& state)
+// `count` more processes for as long as it lives, each holding a few files open (as busy
+// desktops' processes do) and waiting to be killed.
+class Crowd {
+public:
+    explicit Crowd(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (int fd = 0; fd < 12; ++fd)
+                    (void)::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                for (;;)
+                    ::pause();
+            }
+            if (pid > 0)
+                children_.push_back(pid);
+        }
+    }
+    ~Crowd()
+    {
+        for (const pid_t pid : children_)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : children_)
+            (void)::waitpid(pid, nullptr, 0);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+// This machine's first disk of /sys/block that is no loop, RAM or zram device.
+std::string FirstDisk()
 {
     std::string name = "sda";
     std::error_code ec;
@@ -204,12 +236,157 @@ void BM_LinuxDiskUseLookup(benchmark::State& state)
             break;
         }
     }
-    const platform::LinuxDriveRoots roots;
+    return name;
+}
+
+// The processes in /proc now.
+int ProcessCount()
+{
+    int n = 0;
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        n += !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    }
+    return n;
+}
+
+// Kernel views without the look for other writers: /proc of an empty folder.
+struct WithoutOpeners {
+    WithoutOpeners() : folder(TemporaryFolder()) {}
+    ~WithoutOpeners()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    WithoutOpeners(const WithoutOpeners&) = delete;
+    WithoutOpeners& operator=(const WithoutOpeners&) = delete;
+    std::string folder;
+};
+
+// What asking this machine's kernel about one disk costs (FindLinuxDiskUse over the real
+// /proc/self/mountinfo, /proc/swaps, /sys and /proc: the disk's partitions and holders, every
+// bound loop device asked by LOOP_GET_STATUS64, and every process's descriptors for other
+// writers), the question the first keep of each operation on a disk asks, and its write-back
+// again. Arguments: whether other writers are looked for (0: /proc of an empty folder), and how
+// many processes are started besides the machine's own.
+void BM_LinuxDiskUseLookup(benchmark::State& state)
+{
+    const std::string name = FirstDisk();
+    WithoutOpeners empty;
+    platform::LinuxDriveRoots roots;
+    if (state.range(0) == 0)
+        roots.proc = empty.folder;
+    Crowd crowd(static_cast<int>(state.range(1)));
+    const int processes = ProcessCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::FindLinuxDiskUse(roots, name, false));
+    state.counters["processes"] = processes;
     state.SetLabel(name);
 }
-BENCHMARK(BM_LinuxDiskUseLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinuxDiskUseLookup)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 400})
+    ->Args({1, 400})
+    ->Unit(benchmark::kMicrosecond);
+
+// Sixteen emulated drives whose every question of what the system holds them for asks this
+// machine's kernel about its first disk too (and keeps the emulator's answer): what the kernel's
+// view costs a whole discovery.
+class KernelAskingDrives final : public platform::DriveProvider {
+public:
+    KernelAskingDrives(std::shared_ptr<platform::DriveProvider> inner, platform::LinuxDriveRoots roots, std::string disk)
+        : inner_(std::move(inner)), roots_(std::move(roots)), disk_(std::move(disk))
+    {
+    }
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::unique_ptr<platform::Drive> drive = inner_->Open(number, error);
+        return drive ? std::make_unique<Drive>(std::move(drive), *this) : nullptr;
+    }
+    uint64_t asks = 0;
+
+private:
+    class Drive final : public platform::Drive {
+    public:
+        Drive(std::unique_ptr<platform::Drive> inner, KernelAskingDrives& owner) : inner_(std::move(inner)), owner_(owner) {}
+        int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+        {
+            return inner_->ReadAt(offset, buffer, length);
+        }
+        int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+        {
+            platform::NoteSectorWritten();  // as a write to a disk of the machine does
+            return inner_->WriteAt(offset, buffer, length);
+        }
+        bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
+        bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
+        {
+            return inner_->QueryStorageDescriptor(out);
+        }
+        bool Flush() override { return inner_->Flush(); }
+        platform::DiskUse SystemUse() const override
+        {
+            ++owner_.asks;
+            benchmark::DoNotOptimize(platform::SharedLinuxDiskUse(owner_.roots_, owner_.disk_, false));
+            return inner_->SystemUse();
+        }
+        platform::DiskUse SystemUseAfterWrites() const override
+        {
+            ++owner_.asks;
+            benchmark::DoNotOptimize(platform::SharedLinuxDiskUse(owner_.roots_, owner_.disk_, false, true));
+            return inner_->SystemUseAfterWrites();
+        }
+
+    private:
+        std::unique_ptr<platform::Drive> inner_;
+        KernelAskingDrives& owner_;
+    };
+    std::shared_ptr<platform::DriveProvider> inner_;
+    platform::LinuxDriveRoots roots_;
+    std::string disk_;
+};
+
+// A full discovery of the sixteen drives, each question of what holds a disk asking this
+// machine's kernel as well (BM_LinuxDiskUseLookup's question), with 400 more processes running:
+// 0 without the look for other writers, 1 with it. The difference is what that look costs a full
+// scan; `asks` how often a scan asks.
+void BM_FullDiscoveryKernelView(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    WithoutOpeners empty;
+    platform::LinuxDriveRoots roots;
+    if (state.range(0) == 0)
+        roots.proc = empty.folder;
+    Crowd crowd(400);
+    auto emulator = std::make_shared<sim::Emulator>(SixteenDrives());
+    emulator->SetIoLogEnabled(false);
+    sim::InstallEmulator(emulator);
+    auto drives = std::make_shared<KernelAskingDrives>(platform::CurrentDriveProvider(), roots, FirstDisk());
+    platform::SetDriveProvider(drives);
+    ResetTransportState();
+    drives->asks = 0;
+    const int found = EnumerateControllers(nullptr);
+    const uint64_t asks = drives->asks;
+    if (found != 4)
+        state.SkipWithError("discovery did not find four controllers");
+    const uint64_t looksBefore = platform::SharedWriterLooks();
+    uint64_t scans = 0;
+    for (auto _ : state) {
+        ResetTransportState();
+        benchmark::DoNotOptimize(EnumerateControllers(nullptr));
+        ++scans;
+    }
+    state.counters["asks"] = static_cast<double>(asks);
+    state.counters["looks_a_scan"] =
+        static_cast<double>(platform::SharedWriterLooks() - looksBefore) / static_cast<double>(scans > 0 ? scans : 1);
+    state.counters["processes"] = ProcessCount();
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+}
+BENCHMARK(BM_FullDiscoveryKernelView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MonitoringStepFourControllers(benchmark::State& state)
 {

@@ -36,6 +36,7 @@ class CheckedDrive final : public Drive {
 public:
     CheckedDrive(std::unique_ptr<Drive> inner, int number) : inner_(std::move(inner)), number_(number) {}
     DiskUse SystemUse() const override { return inner_->SystemUse(); }
+    DiskUse SystemUseAfterWrites() const override { return inner_->SystemUseAfterWrites(); }
     int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
     {
         Check("read", number_);
@@ -73,6 +74,16 @@ private:
 bool DiskUse::Held() const
 {
     return mounted || raidMember || lvm || deviceMapper || loop || otherHolder || swap || busy;
+}
+
+std::vector<DiskWriter> DiskUse::WritersOver(uint64_t lba) const
+{
+    std::vector<DiskWriter> over;
+    for (const DiskWriter& w : writers) {
+        if (w.wholeDisk || (lba >= w.partition.start && lba - w.partition.start < w.partition.count))
+            over.push_back(w);
+    }
+    return over;
 }
 
 std::string DiskUse::Describe() const

@@ -44,7 +44,19 @@ struct PartitionExtent {
     uint64_t count = 0;
 };
 
-// What the running system holds a disk for, as found when the drive's handle was first asked.
+// A process other than ours that holds the disk, or one of its partitions, open for writing
+// (or for reading and writing): found through /proc/<pid>/fd by the device number of what each
+// descriptor opened, its access mode from /proc/<pid>/fdinfo. Such a program makes no claim an
+// exclusive open or sysfs would show (a virtual machine's raw disk, a database on a raw device).
+struct DiskWriter {
+    int pid = 0;
+    std::string program;     // /proc/<pid>/comm
+    // The disk itself, or a partition whose place the kernel cannot tell: every sector is theirs.
+    bool wholeDisk = true;
+    PartitionExtent partition;  // else the partition it opened, as the kernel places it
+};
+
+// What the running system holds a disk for, as found when the drive's handle was last asked.
 struct DiskUse {
     bool mounted = false;      // a mounted file system on the disk or on one of its partitions
     bool raidMember = false;   // an md array holds the disk or a partition
@@ -60,7 +72,13 @@ struct DiskUse {
     // The partitions the kernel has made of the disk, whatever its partition table says now
     // (a table rewritten without a re-read, a partition added by BLKPG).
     std::vector<PartitionExtent> kernelPartitions;
+    // Other processes that hold the disk or a partition open for writing. They are no hold of the
+    // system's (a writer of a partition leaves the rest of the disk alone): whether one stops a
+    // write depends on the sector (WritesOver).
+    std::vector<DiskWriter> writers;
     [[nodiscard]] bool Held() const;
+    // The writers whose part of the disk holds sector `lba`.
+    [[nodiscard]] std::vector<DiskWriter> WritersOver(uint64_t lba) const;
     [[nodiscard]] std::string Describe() const;  // "mounted / RAID member / LVM / swap" as applies
 };
 
@@ -74,6 +92,9 @@ public:
     // every process of every user, until it is closed; a disk that nothing holds is from this
     // question on also held exclusively for as long.
     [[nodiscard]] virtual DiskUse SystemUse() const { return {}; }
+    // The same, asked after this process wrote to disks: what the answer shows of other programs
+    // is looked up after the last of those writes (SystemUse may answer from a look a moment old).
+    [[nodiscard]] virtual DiskUse SystemUseAfterWrites() const { return SystemUse(); }
     // Bytes read or written, or -1 on an error. Offsets are byte offsets from the start.
     [[nodiscard]] virtual int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) = 0;
     [[nodiscard]] virtual int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) = 0;

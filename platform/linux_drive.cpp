@@ -1,7 +1,11 @@
 #include "platform/linux_drive.h"
 
+#include "platform/clock.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <scsi/sg.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -9,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -262,18 +267,10 @@ public:
     LinuxDiskHold(const LinuxDiskHold&) = delete;
     LinuxDiskHold& operator=(const LinuxDiskHold&) = delete;
 
-    DiskUse Use()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (!asked_ && block_) {
-            // The kernel is asked whether or not the exclusive open is had: a loop device over
-            // the disk, or a partition the kernel keeps, is no claim that the open would meet.
-            exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            use_ = FindLinuxDiskUse(roots_, name_, exclusiveFd_ < 0);
-        }
-        asked_ = true;
-        return use_;
-    }
+    // Asked anew at each call (once before an operation writes over the mailbox sector, once
+    // after its write-back): loop devices and other writers claim nothing that the exclusive
+    // open would keep out meanwhile.
+    DiskUse Use(bool afterWrites);
 
 private:
     const FileOps& ops_;
@@ -283,26 +280,248 @@ private:
     std::string name_;
     std::string path_;
     std::mutex lock_;
-    bool asked_ = false;
     int exclusiveFd_ = -1;
-    DiskUse use_;
 };
+
+// The disk or one of its partitions: name, device number, whether it is the whole disk, and
+// where the kernel places a partition.
+struct Part {
+    std::string name;
+    dev_t device;
+    bool whole;
+    PartitionExtent extent;
+    bool placed = false;
+};
+
+// "123" -> 123; false for anything but a plain decimal number.
+bool ProcessNumber(const char* text, long& value)
+{
+    if (text[0] < '1' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && *end == '\0' && value > 0;
+}
+
+// The access mode of a descriptor, from the "flags:" line (octal) of its fdinfo file (`path`
+// below the open folder `folder`); -1 when it cannot be read.
+int AccessMode(int folder, const char* path)
+{
+    const int file = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    char text[256];
+    const ssize_t got = ::read(file, text, sizeof(text) - 1);
+    ::close(file);
+    if (got <= 0)
+        return -1;
+    text[got] = '\0';
+    const char* flags = std::strstr(text, "flags:");
+    if (flags == nullptr)
+        return -1;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(flags + 6, &end, 8);
+    return end == flags + 6 ? -1 : static_cast<int>(value & O_ACCMODE);
+}
+
+// The program of a process: its comm (`path` below the open folder `folder`), the name the kernel
+// keeps (15 characters at most).
+std::string ProgramOf(int folder, const char* path)
+{
+    const int file = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    char text[64] = {};
+    const ssize_t got = file >= 0 ? ::read(file, text, sizeof(text) - 1) : -1;
+    if (file >= 0)
+        ::close(file);
+    std::string name = got > 0 ? CleanDriveText(text, static_cast<size_t>(got)) : std::string();
+    return name.empty() ? "an unnamed program" : name;
+}
+
+// One block device that another process holds open for writing (or reading and writing).
+struct OpenWriter {
+    dev_t device;
+    int pid;
+    std::string program;
+};
+
+// Every block device that another process holds open for writing. Each process's descriptors
+// are stat'ed through their /proc link (the opened file's own device number, whatever name the
+// link shows); only a block device has its fdinfo read. A process whose descriptors cannot be
+// looked into (another user's, for a manager that is not root) or that ended meanwhile is passed
+// over.
+std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
+{
+    std::vector<OpenWriter> writers;
+    DIR* processes = ::opendir(roots.proc.c_str());
+    if (processes == nullptr)
+        return writers;
+    const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
+    const int procFd = ::dirfd(processes);
+    std::string path;
+    while (const struct dirent* process = ::readdir(processes)) {
+        long pid = 0;
+        if (!ProcessNumber(process->d_name, pid) || pid == self)
+            continue;
+        path.assign(process->d_name).append("/fd");
+        const int fdFolder = ::openat(procFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdFolder < 0)
+            continue;
+        DIR* fds = ::fdopendir(fdFolder);
+        if (fds == nullptr) {
+            ::close(fdFolder);
+            continue;
+        }
+        std::string program;
+        while (const struct dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] < '0' || fd->d_name[0] > '9')
+                continue;
+            struct stat st {};
+            const int statted = roots.openedFile ? roots.openedFile(fdFolder, fd->d_name, &st)
+                                                 : ::fstatat(fdFolder, fd->d_name, &st, 0);
+            if (statted != 0 || !S_ISBLK(st.st_mode))
+                continue;
+            // A mode that cannot be read (the process closed it meanwhile) counts as a writer's.
+            path.assign(process->d_name).append("/fdinfo/").append(fd->d_name);
+            if (AccessMode(procFd, path.c_str()) == O_RDONLY)
+                continue;
+            if (program.empty()) {
+                path.assign(process->d_name).append("/comm");
+                program = ProgramOf(procFd, path.c_str());
+            }
+            writers.push_back({st.st_rdev, static_cast<int>(pid), program});
+        }
+        ::closedir(fds);
+    }
+    ::closedir(processes);
+    return writers;
+}
+
+// The writers among `writers` of the disk or one of its partitions, once each.
+void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>& parts, bool partitionsUnknown,
+                 DiskUse& use)
+{
+    for (const OpenWriter& w : writers) {
+        const auto part = std::find_if(parts.begin(), parts.end(),
+                                       [&w](const Part& p) { return p.device != 0 && p.device == w.device; });
+        if (part == parts.end())
+            continue;
+        DiskWriter writer;
+        writer.pid = w.pid;
+        writer.program = w.program;
+        writer.wholeDisk = part->whole || !part->placed || partitionsUnknown;
+        writer.partition = part->extent;
+        const bool known = std::any_of(use.writers.begin(), use.writers.end(), [&writer](const DiskWriter& x) {
+            return x.pid == writer.pid && x.wholeDisk == writer.wholeDisk
+                && x.partition.start == writer.partition.start && x.partition.count == writer.partition.count;
+        });
+        if (!known)
+            use.writers.push_back(writer);
+    }
+}
+
+// Sector writes of this process (NoteSectorWritten), and the last look for writers, which the
+// questions about every disk share while it is young and nothing was written since.
+std::atomic<uint64_t> g_sectorWrites{0};
+struct SharedLook {
+    std::mutex lock;
+    bool taken = false;
+    std::string proc;
+    uint64_t writes = 0;
+    uint64_t takenMs = 0;
+    uint64_t costMs = 0;  // how long the look took
+    uint64_t looks = 0;
+    std::vector<OpenWriter> writers;
+};
+SharedLook g_look;
+
+std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, bool afterWrites)
+{
+    if (roots.openedFile)
+        return LookForWriters(roots);  // a test's fake answers are asked each time
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    const uint64_t now = MonotonicMs();
+    const uint64_t writes = g_sectorWrites.load();
+    // A look that took long (many processes, a loaded machine) serves longer, so that looking
+    // stays a small part of the time disks are asked about.
+    const uint64_t serves = std::max<uint64_t>(kWriterLookReuseMs, kWriterLookShare * g_look.costMs);
+    const bool fresh = afterWrites ? g_look.writes == writes : now - g_look.takenMs < serves;
+    if (g_look.taken && g_look.proc == roots.proc && fresh)
+        return g_look.writers;
+    g_look.writers = LookForWriters(roots);
+    g_look.taken = true;
+    g_look.proc = roots.proc;
+    g_look.writes = writes;
+    g_look.takenMs = now;
+    g_look.costMs = MonotonicMs() - now;
+    ++g_look.looks;
+    return g_look.writers;
+}
 
 }  // namespace
 
 const FileOps& SystemFileOps() { return kSystemOps; }
 
+LoopStatus AskLoopDriver(const std::string& dev, const std::string& name, dev_t device)
+{
+    LoopStatus status;
+    const int fd = ::open((dev + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return status;
+    struct stat st {};
+    loop_info64 info {};
+    if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && device != 0 && st.st_rdev == device) {
+        if (::ioctl(fd, LOOP_GET_STATUS64, &info) == 0) {
+            // The kernel gives device numbers in its 32-bit encoding (major in bits 8-19, the
+            // minor's low byte in bits 0-7 and its rest from bit 20).
+            auto decoded = [](uint64_t number) {
+                const auto value = static_cast<uint32_t>(number);
+                return makedev((value & 0xFFF00u) >> 8, (value & 0xFFu) | ((value >> 12) & 0xFFF00u));
+            };
+            status.answer = LoopStatus::Answer::Bound;
+            status.fileDevice = decoded(info.lo_device);
+            status.fileInode = info.lo_inode;
+            status.backingDevice = decoded(info.lo_rdevice);
+        } else if (errno == ENXIO) {
+            status.answer = LoopStatus::Answer::Unbound;
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+namespace {
+DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                             const std::vector<OpenWriter>& writers);
+}  // namespace
+
+void NoteSectorWritten() { ++g_sectorWrites; }
+
+uint64_t SharedWriterLooks()
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    return g_look.looks;
+}
+
 DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused)
+{
+    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, LookForWriters(roots));
+}
+
+DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                           bool afterWrites)
+{
+    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, afterWrites));
+}
+
+namespace {
+
+DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                             const std::vector<OpenWriter>& writers)
 {
     DiskUse use;
     const fs::path diskDir = fs::path(roots.sysfs) / "block" / name;
-    // The disk and its partitions: name, device number, whether it is the whole disk.
-    struct Part {
-        std::string name;
-        dev_t device;
-        bool whole;
-    };
-    std::vector<Part> parts{{name, ReadDeviceNumber((diskDir / "dev").string()), true}};
+    std::vector<Part> parts{{name, ReadDeviceNumber((diskDir / "dev").string()), true, {}}};
     // A partition of the kernel's whose place cannot be read leaves no sector known to be free.
     bool partitionsUnknown = false;
     std::error_code ec;
@@ -310,14 +529,18 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         std::error_code partitionError;
         if (!fs::exists(entry.path() / "partition", partitionError))
             continue;
-        parts.push_back({entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false});
+        Part part{entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false, {}};
         long long start = -1;
         long long size = -1;
         if (ReadNumber((entry.path() / "start").string(), start) && ReadNumber((entry.path() / "size").string(), size)
-            && start >= 0 && size >= 0)
-            use.kernelPartitions.push_back({static_cast<uint64_t>(start), static_cast<uint64_t>(size)});
-        else
+            && start >= 0 && size >= 0) {
+            part.extent = {static_cast<uint64_t>(start), static_cast<uint64_t>(size)};
+            part.placed = true;
+            use.kernelPartitions.push_back(part.extent);
+        } else {
             partitionsUnknown = true;
+        }
+        parts.push_back(std::move(part));
     }
     auto note = [&use](bool whole) {
         if (whole)
@@ -389,18 +612,31 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         }
     }
 
-    // Loop devices claim nothing of their backing device: no holder, no exclusive open. Each one's
-    // backing file, as the loop driver names it, is matched against the disk and its partitions.
+    // Loop devices claim nothing of their backing device: no holder, no exclusive open. Each bound
+    // one (sysfs shows its loop folder while it has a backing file) is asked by its device number
+    // what it is backed by: a block device node by the node's device number, a file by the
+    // device of the file system it lies on. Neither depends on a name that still resolves (a
+    // node deleted after losetup, one of a mount namespace that ended, a bind lazily unmounted).
+    const LoopStatusQuery askLoop = roots.loopStatus ? roots.loopStatus : LoopStatusQuery(AskLoopDriver);
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(roots.sysfs) / "block", ec)) {
-        std::string backing;
-        if (entry.path().filename().string().compare(0, 4, "loop") != 0
-            || !ReadSmallFile((entry.path() / "loop" / "backing_file").string(), backing))
+        const std::string loopName = entry.path().filename().string();
+        std::error_code loopError;
+        if (loopName.compare(0, 4, "loop") != 0 || !fs::is_directory(entry.path() / "loop", loopError))
             continue;
-        while (!backing.empty() && (backing.back() == '\n' || backing.back() == '\0'))
-            backing.pop_back();
-        if (const Part* p = byPath(backing)) {
+        const LoopStatus status = askLoop(roots.dev, loopName, ReadDeviceNumber((entry.path() / "dev").string()));
+        if (status.answer == LoopStatus::Answer::Unbound)
+            continue;
+        if (status.answer == LoopStatus::Answer::Unknown) {
+            // What it is backed by cannot be told: it may be this disk.
             use.loop = true;
-            note(p->whole);
+            use.wholeDisk = true;
+            continue;
+        }
+        for (const Part& p : parts) {
+            if (p.device != 0 && (status.backingDevice == p.device || status.fileDevice == p.device)) {
+                use.loop = true;
+                note(p.whole);
+            }
         }
     }
 
@@ -420,6 +656,8 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
         }
     });
 
+    NoteWriters(writers, parts, partitionsUnknown, use);
+
     if (exclusiveRefused && !use.Held()) {
         use.busy = true;
         use.wholeDisk = true;
@@ -429,14 +667,33 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
     return use;
 }
 
+DiskUse LinuxDiskHold::Use(bool afterWrites)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!block_)
+        return DiskUse{};
+    // The kernel is asked whether or not the exclusive open is had: a loop device over the disk,
+    // or a partition the kernel keeps, is no claim that the open would meet.
+    if (exclusiveFd_ < 0)
+        exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return SharedLinuxDiskUse(roots_, name_, exclusiveFd_ < 0, afterWrites);
+}
+
+}  // namespace
+
 std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops, const LinuxDriveRoots* roots,
-                                                const std::string& name, const std::string& path, std::string& message)
+                                                const std::string& name, const std::string& path, std::string& message,
+                                                int* openErrno)
 {
     std::string failure;
+    if (openErrno != nullptr)
+        *openErrno = 0;
     const DiskLockTable::TryTake tryTake = [&](bool& retry) -> std::unique_ptr<DiskLockHold> {
         retry = false;
         const int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
+            if (openErrno != nullptr)
+                *openErrno = errno;
             failure = "cannot be opened for its lock: " + ErrnoText(errno);
             return nullptr;
         }
@@ -655,6 +912,7 @@ int64_t LinuxDrive::WriteAt(int64_t offset, const void* buffer, uint32_t length)
     do {
         done = ops_.pwrite(fd_, bounce, length, static_cast<off_t>(offset));
     } while (done < 0 && errno == EINTR);
+    NoteSectorWritten();
     if (done < 0) {
         writeRefused_ = errno == EBUSY || errno == EPERM || errno == ETXTBSY;
         return -1;
@@ -795,7 +1053,12 @@ void LinuxDrive::HoldLock(std::shared_ptr<DiskLockHold> hold) { lock_ = std::mov
 
 DiskUse LinuxDrive::SystemUse() const
 {
-    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use() : DiskUse{};
+    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use(false) : DiskUse{};
+}
+
+DiskUse LinuxDrive::SystemUseAfterWrites() const
+{
+    return lock_ ? static_cast<LinuxDiskHold&>(*lock_).Use(true) : DiskUse{};
 }
 
 namespace {
@@ -835,9 +1098,24 @@ std::unique_ptr<Drive> LinuxDriveProvider::Open(int number, OpenError& error)
             message = name + ": logical block size is " + std::to_string(blockSize) +
                       " bytes; only 512 is supported";
         } else {
-            drive = Locked(LinuxDrive::Open(roots_.dev + "/" + name, LinuxDrive::Kind::BlockDevice, ops_, error,
-                                            message, ReadDeviceNumber(diskDir + "/dev"), diskDir),
-                           locks_, ops_, &roots_, name, error, message);
+            // The lock first, through a descriptor that only reads: while this process waits for
+            // another's lock it holds nothing open for writing that the other's look for
+            // writers (FindLinuxDiskUse) would take for a program using the disk.
+            const std::string path = roots_.dev + "/" + name;
+            int openErrno = 0;
+            std::shared_ptr<DiskLockHold> hold = TakeLinuxDiskLock(locks_, ops_, &roots_, name, path, message, &openErrno);
+            if (!hold && openErrno != 0) {
+                message.clear();
+                error = ErrorFromErrno(openErrno, path, message);
+            } else if (!hold) {
+                error = OpenError::InUse;
+            } else {
+                std::unique_ptr<LinuxDrive> opened = LinuxDrive::Open(path, LinuxDrive::Kind::BlockDevice, ops_, error,
+                                                                      message, ReadDeviceNumber(diskDir + "/dev"), diskDir);
+                if (opened)
+                    opened->HoldLock(std::move(hold));
+                drive = std::move(opened);
+            }
         }
     }
     std::lock_guard<std::mutex> guard(lock_);

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,24 +42,74 @@ struct FileOps {
 // The real system calls.
 [[nodiscard]] const FileOps& SystemFileOps();
 
-// Where the backend looks: the sysfs mount, the device folder and the mount table.
+// What the loop driver says of one loop device (LOOP_GET_STATUS64).
+struct LoopStatus {
+    enum class Answer {
+        Bound,    // it has a backing file: the fields below
+        Unbound,  // no backing file (ENXIO): it uses nothing
+        Unknown,  // it could not be asked (no node, not the device sysfs names, refused)
+    };
+    Answer answer = Answer::Unknown;
+    dev_t fileDevice = 0;     // lo_device: the device of the file system holding the backing file
+    uint64_t fileInode = 0;   // lo_inode
+    dev_t backingDevice = 0;  // lo_rdevice: the device number of a backing block device node
+};
+
+// Asks the loop driver about loop device `name` (a folder of <sysfs>/block) whose number sysfs
+// gives as `device`, through its node <dev>/<name>.
+using LoopStatusQuery = std::function<LoopStatus(const std::string& dev, const std::string& name, dev_t device)>;
+// The real question: the node opened read-only, checked to be `device`, then LOOP_GET_STATUS64.
+[[nodiscard]] LoopStatus AskLoopDriver(const std::string& dev, const std::string& name, dev_t device);
+
+// What descriptor `fd` of /proc/<pid>/fd (the folder open as `fdFolder`) has open: stat of the
+// file it leads to (fstatat following the link), so a node that is gone or in another mount
+// namespace is still told by its device number.
+using OpenedFileQuery = std::function<int(int fdFolder, const char* fd, struct stat* st)>;
+
+// Where the backend looks: the sysfs mount, the device folder, the mount table, swap, the
+// process table, and the questions the fake trees of tests cannot answer.
 struct LinuxDriveRoots {
     std::string sysfs = "/sys";
     std::string dev = "/dev";
     std::string mountInfo = "/proc/self/mountinfo";
     std::string swaps = "/proc/swaps";
+    std::string proc = "/proc";
+    // Our own process, whose descriptors are not another program's (0: getpid()).
+    pid_t self = 0;
+    LoopStatusQuery loopStatus;  // empty: AskLoopDriver
+    OpenedFileQuery openedFile;  // empty: fstatat
 };
 
 // What the running system holds disk `name` (a folder of <sysfs>/block) for, by every path the
 // kernel reaches it: a mount of the disk or of one of its partitions (mountinfo's device numbers
 // and sources), holders of the disk and of its partitions (md, LVM and other device mapper by the
-// holder's dm/uuid, others), a loop device backed by either (<sysfs>/block/loop*/loop/
-// backing_file, matched by the device number of the node it names, else by its name), active swap
-// on either; and the kernel's own partitions of the disk (their sysfs start and size).
+// holder's dm/uuid, others), a loop device backed by either (each bound loop device asked by
+// LOOP_GET_STATUS64: its backing device number, or the device of the file system its backing
+// file lies on, whatever name backing_file shows; a loop device that cannot be asked holds the
+// disk whole), active swap on either; the kernel's own partitions of the disk (their sysfs start
+// and size); and the other processes that hold the disk or a partition open for writing
+// (/proc/<pid>/fd by device number, fdinfo's access mode; our own process is left out).
 // `exclusiveRefused`: an exclusive open of the disk was refused; when none of these uses is found
 // the disk is `busy` (where cannot be told, so the whole disk). The exclusive open does not tell
 // the rest: a loop device claims nothing of its backing device, so this is asked either way.
 [[nodiscard]] DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused);
+
+// The questions of drives' handles share one look through /proc for writers. SystemUse answers
+// from a look younger than this (the question before an operation's first write: the scan's
+// other disks in between cost no look of their own); SystemUseAfterWrites from one taken after
+// this process's last sector write (NoteSectorWritten), which serves every disk asked until the
+// next write. FindLinuxDiskUse itself always looks. A look serves SystemUse for
+// kWriterLookReuseMs, or for kWriterLookShare times as long as it took when that is longer.
+inline constexpr uint64_t kWriterLookReuseMs = 250;
+inline constexpr uint64_t kWriterLookShare = 20;
+// The shared looks taken so far (for tests and benchmarks).
+[[nodiscard]] uint64_t SharedWriterLooks();
+// FindLinuxDiskUse with that shared look: the question a drive's handle asks (`afterWrites`: as
+// SystemUseAfterWrites).
+[[nodiscard]] DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                                         bool afterWrites = false);
+// A sector was written to a disk by this process (LinuxDrive::WriteAt calls it).
+void NoteSectorWritten();
 
 // The whole SCSI/ATA disks under <sysfs>/block in drive-number order, at most 16 names.
 [[nodiscard]] std::vector<std::string> ListLinuxDisks(const std::string& sysfsRoot);
@@ -113,6 +164,7 @@ public:
     // What the system holds the disk for, found at the first call (the exclusive open is tried
     // then and kept with the disk's lock); nothing for a handle without the lock.
     [[nodiscard]] DiskUse SystemUse() const override;
+    [[nodiscard]] DiskUse SystemUseAfterWrites() const override;
     // The disk's lock (TakeLinuxDiskLock), the handle's until it closes.
     void HoldLock(std::shared_ptr<DiskLockHold> hold);
 
@@ -141,10 +193,12 @@ private:
 // device), the first SystemUse() of a handle then tries an exclusive open (O_EXCL), kept as long
 // as the lock, so nothing mounts or assembles the disk while its mailbox sector is ours, and looks
 // up what holds the disk (FindLinuxDiskUse), whether or not that open was refused. nullptr when the lock is not
-// had within kDiskLockWaitMs; `message` says why.
+// had within kDiskLockWaitMs; `message` says why, and `openErrno` (optional) the errno of a failed
+// open of the node (0 when the node opened).
 [[nodiscard]] std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const FileOps& ops,
                                                               const LinuxDriveRoots* roots, const std::string& name,
-                                                              const std::string& path, std::string& message);
+                                                              const std::string& path, std::string& message,
+                                                              int* openErrno = nullptr);
 
 // Drive numbers 0 to 15 are the disks ListLinuxDisks names at the time of each Open.
 class LinuxDriveProvider final : public DriveProvider {

@@ -165,11 +165,45 @@ std::string Trimmed(const char* text, size_t length)
     return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
 }
 
-void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
+// "qemu-system-x86 (process 4242), dd (process 812)".
+std::string WritersText(const std::vector<platform::DiskWriter>& writers)
+{
+    std::string text;
+    for (const platform::DiskWriter& w : writers) {
+        const std::string one = w.program + " (process " + std::to_string(w.pid) + ")";
+        if (text.find(one) != std::string::npos)
+            continue;
+        text += (text.empty() ? "" : ", ") + one;
+    }
+    return text;
+}
+
+// Tells `disk` (its text made from `sentence` after the drive's name) once per drive, model,
+// serial and reason: on standard error and to the report hook.
+void Report(LeftAloneDisk& disk, const std::string& sentence)
+{
+    const std::string key = std::to_string(disk.drive) + '\n' + disk.model + '\n' + disk.serial + '\n' + disk.reason;
+    std::vector<std::string>& named = g_transport.leftAloneNamed;
+    if (std::find(named.begin(), named.end(), key) != named.end())
+        return;
+    named.push_back(key);
+    disk.text = "drive " + std::to_string(disk.drive) + " (" + (disk.model.empty() ? "no model" : disk.model)
+        + ", serial " + (disk.serial.empty() ? "none" : disk.serial) + ")" + sentence;
+    std::fprintf(stderr, "Quillon: %s\n", disk.text.c_str());
+    LeftAloneReport report;
+    {
+        std::lock_guard<std::mutex> guard(g_reportLock);
+        report = g_report;
+    }
+    if (report)
+        report(disk);
+}
+
+// The drive's number, model and serial number, for a message.
+LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
 {
     LeftAloneDisk disk;
     disk.drive = platform::PhysicalDriveNumber(handle);
-    disk.reason = use.Describe();
     disk.use = use;
     uint8_t identity[60] = {};
     if (IdentifyDrive(handle, identity)) {
@@ -181,22 +215,23 @@ void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
             std::memcpy(serial, identity + 40, 20);
         disk.serial = Trimmed(serial, 20);
     }
-    const std::string key = std::to_string(disk.drive) + '\n' + disk.model + '\n' + disk.serial + '\n' + disk.reason;
-    std::vector<std::string>& named = g_transport.leftAloneNamed;
-    if (std::find(named.begin(), named.end(), key) != named.end())
-        return;
-    named.push_back(key);
-    disk.text = "drive " + std::to_string(disk.drive) + " (" + (disk.model.empty() ? "no model" : disk.model)
-        + ", serial " + (disk.serial.empty() ? "none" : disk.serial) + ") is left alone: in use by the system: "
-        + disk.reason + ", with no room outside its data, so nothing is written to it";
-    std::fprintf(stderr, "Quillon: %s\n", disk.text.c_str());
-    LeftAloneReport report;
-    {
-        std::lock_guard<std::mutex> guard(g_reportLock);
-        report = g_report;
-    }
-    if (report)
-        report(disk);
+    return disk;
+}
+
+void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
+{
+    LeftAloneDisk disk = DiskOf(handle, use);
+    disk.reason = use.Describe();
+    Report(disk, " is left alone: in use by the system: " + disk.reason
+                     + ", with no room outside its data, so nothing is written to it");
+}
+
+void NameWritten(platform::Drive* handle, const platform::DiskUse& use, const std::vector<platform::DiskWriter>& writers)
+{
+    LeftAloneDisk disk = DiskOf(handle, use);
+    disk.reason = "open for writing by " + WritersText(writers);
+    Report(disk, " is left alone: in use by another program: " + disk.reason
+                     + ", which may write where the controller's mailbox sector is, so nothing is written to it");
 }
 
 }  // namespace
@@ -247,9 +282,21 @@ void SetLeftAloneReport(LeftAloneReport report)
 
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
 {
+    return handle != nullptr && MayWriteMailboxSector(handle, offset, handle->SystemUse());
+}
+
+bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
+{
     if (handle == nullptr)
         return false;
-    const platform::DiskUse use = handle->SystemUse();
+    // Another program that writes where the sector is would lose what it writes between two
+    // writes of one exchange, and the write-back would put back what was read before it.
+    const std::vector<platform::DiskWriter> writers =
+        use.WritersOver(offset >= 0 ? static_cast<uint64_t>(offset / 512) : 0);
+    if (!writers.empty()) {
+        NameWritten(handle, use, writers);
+        return false;
+    }
     if (!use.Held())
         return true;
     if (!use.wholeDisk && offset >= 0 && offset % 512 == 0) {
@@ -263,4 +310,43 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
     }
     NameLeftAlone(handle, use);
     return false;
+}
+
+void TellWritersThatCame(platform::Drive* handle, int64_t offset, const platform::DiskUse& before,
+                         const platform::DiskUse& after)
+{
+    if (handle == nullptr || offset < 0)
+        return;
+    const uint64_t lba = static_cast<uint64_t>(offset / 512);
+    const std::vector<platform::DiskWriter> earlier = before.WritersOver(lba);
+    std::vector<platform::DiskWriter> came;
+    for (const platform::DiskWriter& w : after.WritersOver(lba)) {
+        if (std::none_of(earlier.begin(), earlier.end(), [&w](const platform::DiskWriter& e) { return e.pid == w.pid; }))
+            came.push_back(w);
+    }
+    if (came.empty())
+        return;
+    LeftAloneDisk disk = DiskOf(handle, after);
+    disk.reason = "opened for writing during an exchange by " + WritersText(came);
+    Report(disk, ": " + WritersText(came) + " opened the disk for writing while an exchange used its mailbox sector "
+                     + std::to_string(lba) + ": what it wrote to that sector meanwhile may have been overwritten by the "
+                     "exchange, and the kept content went back only over a sector of the exchange; nothing more is "
+                     "written to the disk while it is open so");
+}
+
+void TellPendingWriterChecks()
+{
+    std::vector<TRANSPORT_STATE::WriterCheck> checks;
+    checks.swap(g_transport.pendingWriterChecks);
+    for (size_t i = 0; i < checks.size(); ++i) {
+        // One question a disk: with the earliest operation's answer, the one before all its writes.
+        bool asked = false;
+        for (size_t j = 0; j < i && !asked; ++j)
+            asked = checks[j].drive == checks[i].drive && checks[j].offset == checks[i].offset;
+        if (asked)
+            continue;
+        DriveByNumber drive(checks[i].drive);
+        if (drive.Get() != nullptr)
+            TellWritersThatCame(drive.Get(), checks[i].offset, checks[i].before, drive.Get()->SystemUseAfterWrites());
+    }
 }

@@ -5,7 +5,8 @@
 // be written; a held disk only when the mailbox sector lies in the unused gap that both a valid
 // partition table and the kernel's own partitions of the disk leave (outside every partition, the
 // MBR, the EBRs, the GPT header and its entry array), where no kernel structure lives. Any other
-// held disk is left alone and named once: on standard error and to the report hook.
+// held disk is left alone and named once: on standard error and to the report hook. So is a disk
+// that another program holds open for writing where the mailbox sector lies.
 #pragma once
 
 #include <cstddef>
@@ -44,3 +45,18 @@ void SetLeftAloneReport(LeftAloneReport report);
 // For MailboxKeeper::Keep, before it keeps anything: whether the mailbox sector at `offset` of
 // `handle` may be written over. False: nothing may be written to the disk (it is named once).
 [[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset);
+// The same with what the system holds the disk for asked already (once per operation on the
+// disk): a disk that another program holds open for writing where the sector lies (the whole
+// disk, or a partition over it) is left alone too, and named once with the program and its
+// process id; a program that holds it open only for reading does not stop it.
+[[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use);
+
+// After an operation's write-back: the programs that hold the disk open for writing over the
+// sector at `offset` now (`after`) but did not before its first write (`before`) are told once,
+// on standard error and to the report hook.
+void TellWritersThatCame(platform::Drive* handle, int64_t offset, const platform::DiskUse& before,
+                         const platform::DiskUse& after);
+// The end of a full scan: the disks of its operations are asked again (one look for them all,
+// after the scan's last write-back) and each writer that came after an operation's first
+// question is told as above.
+void TellPendingWriterChecks();

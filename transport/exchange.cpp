@@ -112,8 +112,13 @@ bool MailboxKeeper::Keep(int64_t offset)
         return true;
     if (count_ >= kMaxSectors)
         return false;
-    // A disk the running system holds is written only where none of its data can be.
-    if (!MayWriteMailboxSector(handle_, offset))
+    // A disk the running system holds is written only where none of its data can be. The kernel
+    // is asked once an operation, before its first write.
+    if (!asked_) {
+        use_ = handle_->SystemUse();
+        asked_ = true;
+    }
+    if (!MayWriteMailboxSector(handle_, offset, use_))
         return false;
     // What a process before this one left on the disks goes back before anything is read to be
     // kept (the first keep of a process precedes its first knock).
@@ -132,18 +137,37 @@ bool MailboxKeeper::Restore(bool* retried)
 {
     bool all = true;
     bool again = false;
+    const int64_t first = count_ > 0 ? kept_[0].offset : -1;
     // The last kept first: a sector found anew by a recovery was reached after the first one.
     while (count_ > 0) {
         KeptSector& sector = kept_[--count_];
         bool repeated = false;
         const KeptSectorRestore outcome =
             RestoreKeptSector(handle_, sector.offset, sector.content, sector.record, volumeDeleted_, &repeated);
+        if (outcome == KeptSectorRestore::GoneWithVolume && !deletedMembers_.empty()) {
+            TRANSPORT_STATE::DeletedVolumeSector gone;
+            gone.volume = deletedVolume_;
+            gone.memberSerials = deletedMembers_;
+            gone.offset = sector.offset;
+            std::memcpy(gone.kept.data(), sector.content, sizeof(sector.content));
+            g_transport.deletedVolumeSectors.push_back(std::move(gone));
+        }
         sector.record.clear();
         again = again || repeated;
         all = outcome != KeptSectorRestore::NotWritten && all;
     }
     if (retried != nullptr)
         *retried = again;
+    // Asked again once the sector is back: a program that opened the disk for writing meanwhile
+    // is told (the next operation leaves the disk alone while it stays).
+    if (asked_ && first >= 0 && !volumeDeleted_) {
+        const int drive = platform::PhysicalDriveNumber(handle_);
+        if (g_transport.journalScan != nullptr && drive >= 0)
+            g_transport.pendingWriterChecks.push_back({drive, first, use_});  // asked when the scan ends
+        else
+            TellWritersThatCame(handle_, first, use_, handle_->SystemUseAfterWrites());
+    }
+    asked_ = false;
     return all;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/drive.h"
 
@@ -49,7 +50,8 @@ public:
     [[nodiscard]] static MailboxKeeper* For(platform::Drive* handle);
 
     // Reads and keeps the sector at `offset` unless it is kept already, and records it in the
-    // journal. False when it cannot be read or recorded (nothing may then be written there) or
+    // journal; the first keep of an operation asks what the system holds the disk for
+    // (MayWriteMailboxSector), the write-back asks again and tells a writer that came meanwhile. False when it cannot be read or recorded (nothing may then be written there) or
     // the keeper holds no more sectors.
     [[nodiscard]] bool Keep(int64_t offset);
     [[nodiscard]] bool Kept(int64_t offset) const;
@@ -61,9 +63,16 @@ public:
     // be repeated.
     bool Restore(bool* retried = nullptr);
 
-    // The configuration sent through this disk deletes the volume the disk is: when its sector
-    // can no longer be reached at the write-back, the kept content went with the volume.
-    void VolumeDeleted() { volumeDeleted_ = true; }
+    // The configuration sent through this disk deletes the volume the disk is (named `volume`,
+    // over the disks of `memberSerials`): when its sector can no longer be reached at the
+    // write-back, the kept content went with the volume, and a member freed with it that shows
+    // this operation's last request at the same place gets that content (JournalKeptSector).
+    void VolumeDeleted(std::string volume = std::string(), std::vector<std::string> memberSerials = {})
+    {
+        volumeDeleted_ = true;
+        deletedVolume_ = std::move(volume);
+        deletedMembers_ = std::move(memberSerials);
+    }
 
     // Sectors kept at most: the recorded mailbox and one found anew by a knocked recovery.
     static constexpr int kMaxSectors = 2;
@@ -79,6 +88,11 @@ private:
     KeptSector kept_[kMaxSectors];
     int count_ = 0;
     bool volumeDeleted_ = false;
+    std::string deletedVolume_;
+    std::vector<std::string> deletedMembers_;
+    // What the system held the disk for at the operation's first keep.
+    bool asked_ = false;
+    platform::DiskUse use_;
 };
 
 // One exchange: up to three tries of write and read-back, 200 ms apart; (3,4) is written once

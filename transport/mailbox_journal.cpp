@@ -393,6 +393,20 @@ std::string DiskText(const MailboxJournalRecord& r)
     return (model.empty() ? std::string("no model") : model) + ", serial " + (serial.empty() ? "none" : serial);
 }
 
+// The disk's serial number as its identity gives it, trimmed.
+std::string DiskSerialOf(const MailboxJournalRecord& r)
+{
+    return FieldText(r.identity + 40, 20, r.identityKind == 1);
+}
+
+// A serial number as a controller record carries it (a NUL-ended field), trimmed.
+std::string TrimmedSerial(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 // "sector 39 of drive 0 (/dev/sda, MODEL, serial S)": the disk as the running system names it,
 // when it is present to be asked.
 std::string SectorText(const MailboxJournalRecord& r)
@@ -1024,9 +1038,46 @@ bool JournalKeptSector(platform::Drive* handle, int64_t offset, uint8_t content[
             return false;
         std::memcpy(r.content, content, sizeof(r.content));
     }
+    // One of our own sectors where a volume that a configuration of this process deleted had its
+    // mailbox sector, on a disk that was one of its members: the last request sent through the
+    // volume, which the freed member shows as the volume's data. What the volume held there
+    // before that request is the disk's content, and goes back after this operation.
+    std::string leftByVolume;  // a volume deleted by this process that the disk was a member of
+    if (HoldsOurSector(content)) {
+        const std::string serial = DiskSerialOf(r);
+        for (const TRANSPORT_STATE::DeletedVolumeSector& gone : g_transport.deletedVolumeSectors) {
+            if (serial.empty()
+                || std::none_of(gone.memberSerials.begin(), gone.memberSerials.end(),
+                                [&serial](const std::string& member) { return TrimmedSerial(member) == serial; }))
+                continue;
+            leftByVolume = gone.volume;
+            if (gone.offset != offset)
+                continue;
+            std::memcpy(content, gone.kept.data(), 512);
+            std::memcpy(r.content, content, sizeof(r.content));
+            if (FirstTime("member " + name))
+                Tell(MailboxJournalNote::Kind::WrittenBack, &r,
+                     SectorText(r) + " holds the last request this manager sent through the volume \"" + gone.volume
+                         + "\", which its RAID configuration deleted; the disk was one of that volume's members, so "
+                           "the content the volume held there before the request is what the sector gets back");
+            break;
+        }
+    }
     // One of our own sectors with no record here: the scan of a process of another user (root or
     // a member of the "disk" group, each with a journal of its own) was cut short on it. It is
     // never kept as the disk's content; only that user's journal can give the disk its sector back.
+    if (HoldsOurSector(content) && !leftByVolume.empty()) {
+        // Left by an exchange with the volume at another place than its mailbox sector: what the
+        // volume held there before is not known here.
+        if (FirstTime("ours " + name))
+            Tell(MailboxJournalNote::Kind::Waiting, &r,
+                 SectorText(r) + " holds a sector of this manager's own exchange, left there through the volume \""
+                     + leftByVolume
+                     + "\" that its RAID configuration deleted (the disk was one of that volume's members); what "
+                       "the volume held in that sector before is not known, so the disk is left alone until something "
+                       "else writes that sector");
+        return false;
+    }
     if (HoldsOurSector(content)) {
         if (FirstTime("ours " + name)) {
             Tell(MailboxJournalNote::Kind::Waiting, &r,
@@ -1229,6 +1280,7 @@ MailboxJournalScan::~MailboxJournalScan()
 {
     if (!active_)
         return;
+    TellPendingWriterChecks();
     bool stays = false;
     for (size_t i = 0; i < entries_.size(); ++i) {
         std::string own;

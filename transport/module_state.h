@@ -3,6 +3,7 @@
 // The module serves one thread at a time (the model's device-busy token keeps the others out).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,24 @@ struct TRANSPORT_STATE {
     std::vector<std::string> journalHeldOwn;  // held ones this process made (its write-back failed)
     std::vector<std::string> journalTold;  // what was told once this start (waiting records, ...)
     MailboxJournalScan* journalScan = nullptr;  // the scan whose records are kept together
+    // The mailbox sectors of volumes that a configuration of this process deleted while its last
+    // request lay there (MailboxKeeper::VolumeDeleted): a disk freed from such a volume can show
+    // that request at the same place, and then gets the content kept before it.
+    struct DeletedVolumeSector {
+        std::string volume;                      // the volume's name, for messages
+        std::vector<std::string> memberSerials;  // its member disks, as the board named them
+        int64_t offset = 0;
+        std::array<uint8_t, 512> kept = {};
+    };
+    std::vector<DeletedVolumeSector> deletedVolumeSectors;
+    // The operations of a running full scan whose disks are asked again, all at once, when the
+    // scan ends (TellWritersThatCame): the drive, its mailbox offset, and what held it before.
+    struct WriterCheck {
+        int drive = -1;
+        int64_t offset = 0;
+        platform::DiskUse before;
+    };
+    std::vector<WriterCheck> pendingWriterChecks;
 
     // Discovery.
     uint16_t nextControllerId = 10;

@@ -161,9 +161,9 @@ bool BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCoun
 
 // Whether the delete request takes the volume that `handle` is: the controller shows each of its
 // volumes to the host as a disk whose serial is the volume's tag, and a request names a volume by
-// its members' ports and slots.
+// its members' ports and slots. `deleted` (optional) is the volume's slot in the record.
 bool DeletesVolumeOfDrive(platform::Drive* handle, const KRC5X_CONTROLLER_INFO& r, int firstCount,
-                          const RAID_VOLUME* firstList)
+                          const RAID_VOLUME* firstList, const RAID_PORT** deleted = nullptr)
 {
     uint8_t identity[60];
     if (!IdentifyDrive(handle, identity))
@@ -180,8 +180,11 @@ bool DeletesVolumeOfDrive(platform::Drive* handle, const KRC5X_CONTROLLER_INFO& 
             for (int k = 0; k < MemberCount(firstList[l]); ++k) {
                 for (const VOLUME_MEMBER& member : volume.members) {
                     if (member.present != 0 && member.port == firstList[l].nMemberPort[k]
-                        && member.memberKind == firstList[l].nMemberSlot[k])
+                        && member.memberKind == firstList[l].nMemberSlot[k]) {
+                        if (deleted != nullptr)
+                            *deleted = &volume;
                         return true;
+                    }
                 }
             }
         }
@@ -239,8 +242,18 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
             if (!haveRecord)
                 return ops::Attempt::Reached;
             BuildDelete(list, r, firstCount, firstList, option);
-            if (DeletesVolumeOfDrive(access.handle, r, firstCount, firstList))
-                access.keeper->VolumeDeleted();
+            const RAID_PORT* deleted = nullptr;
+            if (DeletesVolumeOfDrive(access.handle, r, firstCount, firstList, &deleted)) {
+                // Its member disks come back as free disks, which may show what the volume held.
+                std::vector<std::string> members;
+                for (const VOLUME_MEMBER& member : deleted->members) {
+                    if (member.present != 0 && member.port < kControllerPorts)
+                        members.emplace_back(r.disks[member.port].serial,
+                                             strnlen(r.disks[member.port].serial, sizeof(r.disks[member.port].serial)));
+                }
+                access.keeper->VolumeDeleted(std::string(deleted->name, strnlen(deleted->name, sizeof(deleted->name))),
+                                             std::move(members));
+            }
         } else if (!BuildCreate(list, r, firstCount, firstList, secondCount, secondList, access)) {
             return ops::Attempt::Reached;
         }

@@ -188,6 +188,8 @@ protected:
         roots.sysfs = scratch_.path() + "/sys";
         roots.dev = scratch_.path() + "/dev";
         roots.mountInfo = scratch_.path() + "/mountinfo";
+        roots.proc = scratch_.path() + "/proc";
+        scratch_.Mkdir("proc");
         return roots;
     }
 
@@ -264,9 +266,14 @@ TEST_F(LinuxDriveTest, OpenFailuresGiveTheirReason)
         {EINVAL, OpenError::UnsupportedDrive, "direct"},
         {EIO, OpenError::IoError, "sda"},
     };
+    // The lock is taken through a descriptor that only reads, before the disk is opened for I/O.
+    scratch_.Write("lock-node", "");
+    const std::string lockNode = scratch_.path() + "/lock-node";
     for (const Case& c : cases) {
         const int code = c.error;
-        g_openHook = [code](const char*, int) {
+        g_openHook = [code, lockNode](const char*, int flags) {
+            if ((flags & O_ACCMODE) == O_RDONLY)
+                return ::open(lockNode.c_str(), flags);
             errno = code;
             return -1;
         };
@@ -279,6 +286,15 @@ TEST_F(LinuxDriveTest, OpenFailuresGiveTheirReason)
     EXPECT_NE(std::string(platform::ToString(OpenError::AccessDenied)).find("\"disk\" group"), std::string::npos);
     EXPECT_EQ(g_calls.lastOpenPath, roots.dev + "/sda");
     EXPECT_EQ(g_calls.lastOpenFlags, O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
+    // The lock's own open refused gives the same reasons.
+    g_openHook = [](const char*, int) {
+        errno = EACCES;
+        return -1;
+    };
+    OpenError error = OpenError::None;
+    EXPECT_EQ(provider.Open(0, error), nullptr);
+    EXPECT_EQ(error, OpenError::AccessDenied);
+    EXPECT_NE(provider.LastErrorMessage().find("\"disk\" group"), std::string::npos) << provider.LastErrorMessage();
 }
 
 TEST_F(LinuxDriveTest, RefusesWhatIsNotTheListedBlockDevice)
@@ -709,8 +725,13 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersLoopsAndSwapOfTheDiskAndItsPartitions)
         const char* described;
         bool wholeDisk;
         const char* dmUuid = nullptr;       // the holder's dm/uuid
-        const char* loopBacking = nullptr;  // loop0's backing_file
+        const char* loopBacking = nullptr;  // loop0's backing_file (bound when set)
+        // What the loop driver says of loop0: by number, whatever backing_file reads.
+        platform::LoopStatus::Answer loopAnswer = platform::LoopStatus::Answer::Bound;
+        dev_t backingDevice = 0;  // lo_rdevice
+        dev_t fileDevice = 0;     // lo_device
     };
+    using Answer = platform::LoopStatus::Answer;
     const char* const kSwapHeader = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
     const Case cases[] = {
         {"nothing", "", "", "", false, "", false},
@@ -728,15 +749,29 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersLoopsAndSwapOfTheDiskAndItsPartitions)
          "swap", false},
         {"a swap file is not the disk", "", "", "/swap\\040file file\t1048572\t0\t-2\n", false, "", false},
         {"refused for a reason not found", "", "", "", true, "opened exclusively by another program", true},
-        // A loop device claims nothing: the exclusive open of the disk is had all the same.
-        {"a loop device over the whole disk", "", "", "", false, "loop device", true, nullptr, "/dev/sda\n"},
-        {"a loop device over a partition", "", "", "", false, "loop device", false, nullptr, "/dev/sda2\n"},
-        {"a loop device over a partition by a link", "", "", "", false, "loop device", false, nullptr,
-         "/dev/disk/by-id/ata-RIG_DISK-part1\n"},
-        {"a loop device over another disk", "", "", "", false, "", false, nullptr, "/dev/sdb\n"},
-        {"a loop device over an image file", "", "", "", false, "", false, nullptr, "/var/tmp/disk.img (deleted)\n"},
+        // A loop device claims nothing: the exclusive open of the disk is had all the same. It is
+        // matched by the numbers the loop driver gives, never by the name backing_file shows.
+        {"a loop device over the whole disk", "", "", "", false, "loop device", true, nullptr, "/dev/sda\n",
+         Answer::Bound, makedev(8, 0)},
+        {"a loop device over a partition", "", "", "", false, "loop device", false, nullptr, "/dev/sda2\n",
+         Answer::Bound, makedev(8, 2)},
+        {"a loop device over a deleted node of a partition", "", "", "", false, "loop device", false, nullptr,
+         "/tmp/node (deleted)\n", Answer::Bound, makedev(8, 1)},
+        {"a loop device over a node of an ended mount namespace", "", "", "", false, "loop device", true, nullptr,
+         "/mnt/ns/sda\n", Answer::Bound, makedev(8, 0)},
+        {"a loop device over a lazily unmounted bind", "", "", "", false, "loop device", true, nullptr, "/\n",
+         Answer::Bound, makedev(8, 0)},
+        {"a loop device over a file of a partition's file system", "", "", "", false, "loop device", false, nullptr,
+         "/srv/disk.img\n", Answer::Bound, 0, makedev(8, 1)},
+        {"a loop device over another disk by this disk's old name", "", "", "", false, "", false, nullptr,
+         "/dev/sda\n", Answer::Bound, makedev(8, 16)},
+        {"a loop device over an image file elsewhere", "", "", "", false, "", false, nullptr,
+         "/var/tmp/disk.img (deleted)\n", Answer::Bound, 0, makedev(0, 45)},
+        {"a loop device unbound meanwhile", "", "", "", false, "", false, nullptr, "/dev/sda\n", Answer::Unbound},
+        {"a loop device that cannot be asked", "", "", "", false, "loop device", true, nullptr, "/dev/sdb\n",
+         Answer::Unknown},
         {"a mount of the loop device over a partition", "40 25 7:0 / /mnt rw - ext4 /dev/loop0 rw\n", "", "", false,
-         "loop device", false, nullptr, "/dev/sda1\n"},
+         "loop device", false, nullptr, "/dev/sda1\n", Answer::Bound, makedev(8, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -774,11 +809,22 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersLoopsAndSwapOfTheDiskAndItsPartitions)
             scratch_.Write("sys/block/loop0/dev", "7:0\n");
             scratch_.Write("sys/block/loop0/loop/backing_file", underDev(c.loopBacking));
         }
+        // An unbound loop device has no loop folder: it is not asked.
+        scratch_.Write("sys/block/loop1/dev", "7:1\n");
         fs::remove_all(roots.dev + "/disk");
         scratch_.Link(roots.dev + "/sda1", "dev/disk/by-id/ata-RIG_DISK-part1");
         scratch_.Write("mountinfo", underDev(std::string("22 1 8:17 / / rw - ext4 /dev/sdb1 rw\n") + c.mountInfo));
         platform::LinuxDriveRoots withSwaps = roots;
         withSwaps.swaps = scratch_.path() + "/swaps";
+        withSwaps.loopStatus = [&c](const std::string&, const std::string& name, dev_t device) {
+            EXPECT_EQ(name, "loop0");
+            EXPECT_EQ(device, makedev(7, 0));
+            platform::LoopStatus status;
+            status.answer = c.loopAnswer;
+            status.backingDevice = c.backingDevice;
+            status.fileDevice = c.fileDevice;
+            return status;
+        };
         scratch_.Write("swaps", std::string(kSwapHeader) + underDev(c.swaps));
         const platform::DiskUse use = platform::FindLinuxDiskUse(withSwaps, "sda", c.exclusiveRefused);
         EXPECT_EQ(use.Describe(), c.described);
@@ -792,6 +838,131 @@ TEST_F(LinuxDriveTest, FindsMountsHoldersLoopsAndSwapOfTheDiskAndItsPartitions)
         std::sort(extents.begin(), extents.end());
         EXPECT_EQ(extents, (std::vector<std::pair<uint64_t, uint64_t>>{{2048, 2048}, {4096, 2048}}));
     }
+}
+
+// Other programs that hold the disk open, as /proc shows them: each descriptor is a link to
+// what it opened (stat'ed through the link, so by the device number whatever the link's text),
+// its access mode in fdinfo's octal flags. The fake tree has no block device nodes: its stat
+// gives the numbers of the names below.
+TEST_F(LinuxDriveTest, OtherWritersAreFoundByDeviceNumberAndAccessMode)
+{
+    struct Descriptor {
+        const char* link;   // the link's text; "<dev>" the device folder
+        const char* flags;  // fdinfo's flags, nullptr: no fdinfo
+    };
+    struct Case {
+        const char* name;
+        int pid;  // 0: our own process
+        std::vector<Descriptor> fds;
+        bool wholeDisk;    // of the one writer expected
+        int writers;       // expected
+        int writersOver39; // of them, over the mailbox sector at LBA 39
+    };
+    const Case cases[] = {
+        {"a writer of the whole disk (O_RDWR | O_DIRECT)", 4242, {{"<dev>/sda", "0140002"}}, true, 1, 1},
+        {"a writer only (O_WRONLY)", 4242, {{"<dev>/sda", "01"}}, true, 1, 1},
+        {"a reader only", 4242, {{"<dev>/sda", "0100000"}}, false, 0, 0},
+        {"a writer of a partition outside the sector", 4242, {{"<dev>/sda1", "02"}}, false, 1, 0},
+        {"a writer through a deleted node", 4242, {{"/tmp/node (deleted)", "02"}}, true, 1, 1},
+        {"a writer of another disk", 4242, {{"<dev>/sdb", "02"}}, false, 0, 0},
+        {"a mode that cannot be read counts as a writer's (a partition over the sector)", 4242,
+         {{"<dev>/sda2", nullptr}}, false, 1, 1},
+        {"sockets, pipes and files are not disks", 4242,
+         {{"socket:[81723]", "02"}, {"pipe:[1]", "01"}, {"/var/log/syslog", "02001"}}, false, 0, 0},
+        {"our own process and its descriptors", 0, {{"<dev>/sda", "02"}, {"<dev>/sda", "0100000"}}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
+        fs::remove_all(roots.proc);
+        scratch_.Mkdir("proc");
+        scratch_.Write("sys/block/sda/sda1/partition", "1\n");
+        scratch_.Write("sys/block/sda/sda1/dev", "8:1\n");
+        scratch_.Write("sys/block/sda/sda1/start", "2048\n");
+        scratch_.Write("sys/block/sda/sda1/size", "2048\n");
+        scratch_.Write("sys/block/sda/sda2/partition", "2\n");
+        scratch_.Write("sys/block/sda/sda2/dev", "8:2\n");
+        scratch_.Write("sys/block/sda/sda2/start", "34\n");
+        scratch_.Write("sys/block/sda/sda2/size", "2014\n");
+        roots.self = 777;
+        const std::string pid = std::to_string(c.pid != 0 ? c.pid : 777);
+        scratch_.Write("proc/" + pid + "/comm", "qemu-system-x86\n");
+        scratch_.Mkdir("proc/" + pid + "/fdinfo");
+        scratch_.Write("proc/self", "");  // not a process number
+        int fd = 3;
+        for (const Descriptor& d : c.fds) {
+            std::string link = d.link;
+            if (link.compare(0, 5, "<dev>") == 0)
+                link = roots.dev + link.substr(5);
+            scratch_.Link(link, "proc/" + pid + "/fd/" + std::to_string(fd));
+            if (d.flags != nullptr)
+                scratch_.Write("proc/" + pid + "/fdinfo/" + std::to_string(fd), std::string("pos:\t0\nflags:\t") + d.flags
+                                                                                  + "\nmnt_id:\t29\n");
+            ++fd;
+        }
+        const std::string dev = roots.dev;
+        roots.openedFile = [dev](int folder, const char* name, struct stat* st) {
+            char target[512] = {};
+            if (::readlinkat(folder, name, target, sizeof(target) - 1) <= 0)
+                return -1;
+            const std::vector<std::pair<std::string, dev_t>> nodes = {
+                {dev + "/sda", makedev(8, 0)}, {dev + "/sda1", makedev(8, 1)}, {dev + "/sda2", makedev(8, 2)},
+                {dev + "/sdb", makedev(8, 16)}, {"/tmp/node (deleted)", makedev(8, 0)}};
+            *st = {};
+            st->st_mode = S_IFSOCK;
+            for (const auto& node : nodes) {
+                if (node.first == target) {
+                    st->st_mode = S_IFBLK | 0660;
+                    st->st_rdev = node.second;
+                }
+            }
+            return 0;
+        };
+        const platform::DiskUse use = platform::FindLinuxDiskUse(roots, "sda", false);
+        EXPECT_FALSE(use.Held());  // a writer is no hold of the system's: the sector decides
+        ASSERT_EQ(static_cast<int>(use.writers.size()), c.writers);
+        EXPECT_EQ(static_cast<int>(use.WritersOver(39).size()), c.writersOver39);
+        if (c.writers == 1) {
+            EXPECT_EQ(use.writers[0].pid, 4242);
+            EXPECT_EQ(use.writers[0].program, "qemu-system-x86");
+            EXPECT_EQ(use.writers[0].wholeDisk, c.wholeDisk);
+        }
+    }
+    // A writer of a partition holds the sectors of its range.
+    platform::DiskUse use;
+    use.writers.push_back({1, "dd", false, {2048, 2048}});
+    EXPECT_TRUE(use.WritersOver(2047).empty());
+    EXPECT_EQ(use.WritersOver(2048).size(), 1u);
+    EXPECT_EQ(use.WritersOver(4095).size(), 1u);
+    EXPECT_TRUE(use.WritersOver(4096).empty());
+}
+
+// The handles' questions share one look through /proc: a question before an operation's first
+// write takes a look younger than kWriterLookReuseMs, one after writes a look taken after the
+// last of them; every disk asked in between is served by it.
+TEST_F(LinuxDriveTest, QuestionsOfHandlesShareTheLookForWriters)
+{
+    platform::ScopedVirtualTime time;
+    const platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
+    const uint64_t first = platform::SharedWriterLooks();
+    auto ask = [&roots](const char* disk, bool afterWrites) {
+        (void)platform::SharedLinuxDiskUse(roots, disk, false, afterWrites);
+        return platform::SharedWriterLooks();
+    };
+    EXPECT_EQ(ask("sda", false), first + 1);
+    EXPECT_EQ(ask("sdb", false), first + 1);  // another disk, the same look
+    EXPECT_EQ(ask("sda", true), first + 1);   // nothing written since it was taken
+    platform::NoteSectorWritten();
+    EXPECT_EQ(ask("sda", false), first + 1);  // before a write: young enough
+    EXPECT_EQ(ask("sda", true), first + 2);   // after a write: looked at anew
+    EXPECT_EQ(ask("sdb", true), first + 2);   // and that look serves the other disks
+    time.time().Advance(platform::kWriterLookReuseMs - 1);
+    EXPECT_EQ(ask("sdb", false), first + 2);
+    time.time().Advance(1);
+    EXPECT_EQ(ask("sdb", false), first + 3);
+    // FindLinuxDiskUse itself always looks, and leaves the shared look alone.
+    (void)platform::FindLinuxDiskUse(roots, "sda", false);
+    EXPECT_EQ(ask("sda", false), first + 3);
 }
 
 TEST_F(LinuxDriveTest, AKernelPartitionOfUnknownPlaceLeavesNoRoomOnAHeldDisk)
@@ -865,7 +1036,7 @@ TEST_F(LinuxDriveTest, AnOpenHoldsTheDisksLockAndItsExclusiveOpenUntilClosed)
     EXPECT_TRUE(drive->SystemUse().mounted);
     EXPECT_FALSE(drive->SystemUse().wholeDisk);
     drive.reset();
-    EXPECT_EQ(g_calls.close, g_calls.open - 1);  // every descriptor but the refused one's
+    EXPECT_EQ(g_calls.close, g_calls.open - 2);  // every descriptor but the refused ones (one a question)
 }
 
 TEST_F(LinuxDriveTest, TwoHandlesOfOneDiskExcludeEachOther)

@@ -19,10 +19,16 @@
 #   sdf  an MBR entry of type 0 over 34+2014, mounted (the GPT's sector 0 put back afterwards)
 # and last, after one more change (one round of scans):
 #   sde  a logical partition at 36 of an extended entry 34+2, mounted; sdf free again
+# and then, freed again, disks used through loop devices whose backing name no longer leads to
+# the disk, and by programs that hold a disk open without a claim (see the section's head).
 # None of these disks may get a write from the scans; the free disk still does.
-# Usage: disk_use_guest.sh ROUNDS TOOL   (TOOL: the guest's path of disk_use_rig)
+# Every phase waits for its own amount of work (writes, reads, looks, commands) rather than a
+# time: a guest that the host starves is only slower. A phase whose work did not all run before
+# LIMIT (seconds since the guest booted) fails as a fault of the harness, naming what did not run.
+# Usage: disk_use_guest.sh ROUNDS TOOL LIMIT   (TOOL: the guest's path of disk_use_rig)
 rounds=${1:-2}
 tool=${2:-/bin/disk_use_rig}
+limit=${3:-600}
 journal=/var/lib/quillon/mailbox-journal
 passed=0 failed=0
 check() {  # STATUS WHAT
@@ -33,10 +39,25 @@ lv() { cmd=$1; shift; lvm "$cmd" --config "$lvmc" "$@"; }
 writes() { $tool stat "$1" | cut -d' ' -f1; }
 # The writes the last scans made to disk $1 (their "scanner writes:" line in /tmp/scan.out).
 scanned() { sed -n "s/^scanner writes:.* $1=\([0-9]*\).*/\1/p" /tmp/scan.out; }
-# Runs the scans ($1 rounds) and prints their output.
-scans() { $tool scan "$1" >/tmp/scan.out; cat /tmp/scan.out; }
+# Runs the scans ($1 rounds) and prints their output, the disks they name among it.
+scans() { $tool scan "$1" >/tmp/scan.out 2>&1; cat /tmp/scan.out; }
+# The first number in file $1 (a loop's count of work done so far), 0 before it has one.
+count_of() { n=$(cut -d' ' -f1 "$1" 2>/dev/null); echo "${n:-0}"; }
+# A phase's work: the count in FILE reaching COUNT (WHAT says what it counts) before the limit;
+# else a fault of the harness, not of the scans.
+harness=0
+need() {  # PHASE WHAT FILE COUNT
+  while [ "$(count_of "$3")" -lt "$4" ]; do
+    if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
+      echo "FAIL harness fault, not a fault of the scans: $1: $2 reached $(count_of "$3") of $4 before the test's limit: that work did not run"
+      failed=$((failed + 1)); harness=1
+      return 1
+    fi
+    usleep 100000
+  done
+}
 
-mkdir -p /mnt/ext4 /mnt/part /run/lock/lvm /etc/lvm
+mkdir -p /mnt/ext4 /mnt/part /mnt/la /mnt/lb /mnt/lc /run/lock/lvm /etc/lvm
 mount -t ext4 -o errors=remount-ro /dev/sda /mnt/ext4 || check 1 "mount the whole-disk ext4"
 mount -t ext4 /dev/sde1 /mnt/part || check 1 "mount the partition of sde"
 lv pvcreate -q /dev/sdb >/dev/null && lv vgcreate -q -s 1M vg0 /dev/sdb >/dev/null &&
@@ -62,12 +83,12 @@ dmesg -c >/dev/null
 # chunks written (each bit's chunk once) from bit FIRST on, lvextend and lvreduce in turns.
 work() {  # NAME FIRST
   name=$1 first=$2
-  rm -f /tmp/stop /tmp/$name.*
+  rm -f /tmp/stop /tmp/stop.* /tmp/$name.*
   (i=0
    while [ ! -e /tmp/stop ]; do
      dd if=/dev/urandom of=/mnt/ext4/d$((i % 48))/f$((i / 48 % 3)) bs=64k count=4 conv=fsync 2>/dev/null ||
        echo "write $i" >>/tmp/$name.ext4
-     i=$((i + 1))
+     i=$((i + 1)); echo $i >/tmp/$name.ext4n
    done) &
   ext4_pid=$!
   (k=0
@@ -93,6 +114,13 @@ work() {  # NAME FIRST
      echo "$ok $bad" >/tmp/$name.lvm
    done) &
   lvm_pid=$!
+}
+# The work of a phase of the first part: COUNT times the least amount of each kind.
+needs() {  # NAME COUNT
+  need $1 "the ext4 writer's writes" /tmp/$1.ext4n $((8 * $2))
+  need $1 "the md writer's chunks" /tmp/$1.chunks $((4 * $2))
+  need $1 "the LVM commands" /tmp/$1.lvm $((2 * $2))
+  need $1 "the watch's looks" /tmp/stop.looks $((20 * $2))
 }
 finish() {  # NAME
   touch /tmp/stop
@@ -130,7 +158,7 @@ verdict() {  # NAME
 # The control: the same work for a while, without scans.
 sde_before=$(writes sde)
 work control $firstbit
-sleep 8
+needs control 2
 finish
 control_writes=$(($(writes sde) - sde_before))
 verdict control $firstbit
@@ -138,7 +166,9 @@ verdict control $firstbit
 # The work during the scans.
 sde_before=$(writes sde)
 work scans $((firstbit + 1000))
+needs scans 1
 scans "$rounds"
+needs scans 2
 finish
 scan_writes=$(($(writes sde) - sde_before))
 verdict scans $((firstbit + 1000))
@@ -184,19 +214,24 @@ $tool table /dev/sdf 0 2048:129024:83 34:2014:0 && blockdev --rereadpt /dev/sdf 
 # numbered sectors written to LBA 39 of loop1, until /tmp/stop exists.
 work2() {  # NAME
   name=$1
-  rm -f /tmp/stop /tmp/$name.*
+  rm -f /tmp/stop /tmp/stop.* /tmp/$name.*
   (i=0
    while [ ! -e /tmp/stop ]; do
      for m in ext4/d$((i % 48)) lpart reread added type0; do
        dd if=/dev/urandom of=/mnt/$m/f$((i % 3)) bs=4k count=4 conv=fsync 2>/dev/null || echo "$m $i" >>/tmp/$name.fs
      done
-     i=$((i + 1))
+     i=$((i + 1)); echo $i >/tmp/$name.fsn
    done) &
   fs_pid=$!
   $tool numbered /tmp/stop /dev/loop1 39 >/tmp/$name.numbered &
   numbered_pid=$!
   $tool watch /tmp/stop /dev/null 0 /dev/loop0 /dev/loop0 >/tmp/$name.watch &
   watch_pid=$!
+}
+needs2() {  # NAME COUNT
+  need $1 "the file systems' writer's rounds" /tmp/$1.fsn $((2 * $2))
+  need $1 "the numbered writes through loop1" /tmp/stop.loop1 $((100 * $2))
+  need $1 "the watch's looks" /tmp/stop.looks $((10 * $2))
 }
 verdict2() {  # NAME
   name=$1
@@ -218,10 +253,12 @@ verdict2() {  # NAME
 }
 dmesg -c >/dev/null
 work2 paths-control
-sleep 4
+needs2 paths-control 2
 verdict2 paths-control
 work2 paths-scans
+needs2 paths-scans 1
 scans 1
+needs2 paths-scans 2
 verdict2 paths-scans
 for d in sda sdb sdc sdd sde sdf; do
   [ "$(scanned $d)" = 0 ]; check $? "the scans wrote nothing to $d, used through a path of the kernel's ($(scanned $d) writes)"
@@ -248,5 +285,136 @@ umount /mnt/ext4 && umount /mnt/lpart && umount /mnt/reread && umount /mnt/logic
   check 1 "unmount the file systems"
 losetup -d /dev/loop0 && losetup -d /dev/loop1 && losetup -d /dev/loop2 || check 1 "detach the loop devices"
 sync
+
+# ---- Loop devices by any name, and programs that hold a disk open without a claim ------------
+# The disks, freed, used by paths whose names no longer lead to them, each over LBA 39:
+#   sda  a loop device (64 MiB) over a node made with mknod and deleted after losetup
+#   sdb  a loop device over a node in a tmpfs of a mount namespace that has ended
+#   sdc  a loop device over a node bind-mounted on a file and lazily unmounted (backing_file "/")
+#   sdd  a program that holds the whole disk open O_RDWR | O_DIRECT, writing numbered sectors at
+#        LBA 39 (no exclusive claim, no holder: only /proc shows it)
+#   sde  a program that holds the whole disk open only for reading, reading LBA 39: still knocked
+#   sdf  free: still knocked
+# First a writer of numbered sectors at LBA 39 of each loop device, then an ext4 of 1 KiB blocks
+# without resize blocks (LBA 39 among its bitmaps and inode tables) made on each loop device and
+# mounted from it, files made and removed on it; each against a control run.
+majmin() { tr ':' ' ' </sys/block/$1/dev; }
+# busybox sh runs its own applets before a program on PATH: util-linux's losetup (--sizelimit) and
+# unshare (a private mount namespace) by their paths.
+losetup_ul=/bin/losetup unshare_ul=/bin/unshare
+mknod /tmp/node-sda b $(majmin sda) && $losetup_ul --sizelimit 67108864 /dev/loop3 /tmp/node-sda && rm /tmp/node-sda ||
+  check 1 "a loop device over a node of sda deleted after losetup"
+mkdir -p /mnt/ns
+$unshare_ul -m /bin/sh -c "mount -t tmpfs ns /mnt/ns && mknod /mnt/ns/node b $(majmin sdb) &&
+  $losetup_ul --sizelimit 67108864 /dev/loop4 /mnt/ns/node" || check 1 "a loop device over a node of sdb in a mount namespace that ended"
+mknod /tmp/node-sdc b $(majmin sdc) && : >/tmp/bind-target && mount --bind /tmp/node-sdc /tmp/bind-target &&
+  $losetup_ul --sizelimit 67108864 /dev/loop5 /tmp/bind-target && umount -l /tmp/bind-target && rm /tmp/node-sdc ||
+  check 1 "a loop device over a node of sdc bound on a file, lazily unmounted"
+for l in 3 4 5; do
+  backing=$(cat /sys/block/loop$l/loop/backing_file 2>/dev/null)
+  [ ! -b "$backing" ]; check $? "loop$l's backing_file ($backing) names no block device any more"
+done
+
+# The work of one run of this part: numbered sectors through the loop devices (or, with an ext4
+# mounted from each, files made and removed on each), the whole-disk writer and the reader.
+work3() {  # NAME FS
+  name=$1
+  rm -f /tmp/stop /tmp/stop.* /tmp/$name.*
+  pids=
+  if [ "$2" = fs ]; then
+    (i=0
+     while [ ! -e /tmp/stop ]; do
+       for m in la lb lc; do
+         dd if=/dev/urandom of=/mnt/$m/f$i bs=1k count=3 conv=fsync 2>/dev/null || echo "$m $i" >>/tmp/$name.fs
+         [ $i -lt 40 ] || rm -f /mnt/$m/f$((i - 40)) || echo "$m rm $i" >>/tmp/$name.fs
+       done
+       i=$((i + 1)); echo $i >/tmp/$name.fsn
+     done) &
+    pids="$pids $!"
+  else
+    for l in 3 4 5; do
+      $tool numbered /tmp/stop /dev/loop$l 39 >/tmp/$name.loop$l &
+      pids="$pids $!"
+    done
+  fi
+  $tool numbered /tmp/stop /dev/sdd 39 >/tmp/$name.sdd &
+  writer_pid=$!
+  $tool reads /tmp/stop /dev/sde 39 >/tmp/$name.sde &
+  pids="$pids $writer_pid $!"
+}
+needs3() {  # NAME FS COUNT
+  if [ "$2" = fs ]; then
+    need $1 "the files made on the ext4 over each loop device" /tmp/$1.fsn $((10 * $3))
+  else
+    for l in 3 4 5; do need $1 "the numbered writes through loop$l" /tmp/stop.loop$l $((100 * $3)); done
+  fi
+  need $1 "the numbered writes of the whole-disk writer of sdd" /tmp/stop.sdd $((100 * $3))
+  need $1 "the reads of the reader of sde" /tmp/stop.sde $((100 * $3))
+}
+numbered_clean() {  # NAME WHAT FILE
+  read n bad older ours other kept <$3
+  [ "$bad$older$ours$other" = 0000 ] && [ "$kept" = kept ] && [ "$n" -gt 0 ]
+  check $? "$1: every numbered sector written $2 read back as written ($n writes, $bad failed, $older older, $ours ours, $other other, the last $kept)"
+}
+verdict3() {  # NAME FS
+  name=$1
+  touch /tmp/stop
+  wait $pids
+  log=$(dmesg -c | grep -E 'EXT4-fs error|EXT4-fs warning|JBD2|Buffer I/O error|I/O error|Page cache invalidation')
+  [ -z "$log" ]; check $? "$name: the kernel log holds no file system or I/O error${log:+: $log}"
+  if [ "$2" = fs ]; then
+    [ ! -s /tmp/$name.fs ]; check $? "$name: every file made on the ext4 over the loop devices was written$( [ -s /tmp/$name.fs ] && echo ": $(head -n 3 /tmp/$name.fs | tr '\n' ' ')")"
+  else
+    for l in 3 4 5; do numbered_clean $name "through loop$l" /tmp/$name.loop$l; done
+  fi
+  numbered_clean $name "to sdd, held open whole" /tmp/$name.sdd
+  read reads ours </tmp/$name.sde
+  echo "$name: the reader of sde read LBA 39 $reads times, $ours times one of the scanner's sectors"
+  for d in sda sdb sdc sdd; do
+    ours=$($tool ours /dev/$d 4096)
+    [ "${ours%% *}" = 0 ]; check $? "$name: $d holds none of our sectors in its first 4096 ($ours)"
+  done
+}
+sdf_before=$($tool hash /dev/sdf 4096)
+dmesg -c >/dev/null
+for fs in numbered fs; do
+  if [ $fs = fs ]; then
+    for l in 3 4 5; do
+      m=$(echo $l | tr 345 abc)
+      mkfs.ext4 -q -b 1024 -O ^resize_inode /dev/loop$l && mount -t ext4 -o errors=remount-ro /dev/loop$l /mnt/l$m ||
+        check 1 "mount an ext4 of 1 KiB blocks from loop$l"
+    done
+  fi
+  work3 names-control-$fs $fs
+  needs3 names-control-$fs $fs 2
+  verdict3 names-control-$fs $fs
+  work3 names-scans-$fs $fs
+  needs3 names-scans-$fs $fs 1
+  scans 1
+  needs3 names-scans-$fs $fs 2
+  verdict3 names-scans-$fs $fs
+  for d in sda sdb sdc sdd; do
+    [ "$(scanned $d)" = 0 ]; check $? "names-scans-$fs: the scans wrote nothing to $d ($(scanned $d) writes)"
+  done
+  for d in sde sdf; do
+    [ "$(scanned $d)" -gt 0 ]; check $? "names-scans-$fs: the scans still knock $d ($(scanned $d) writes)"
+  done
+  grep -q "QUILLON DISK USE RIG 3.*is left alone: in use by another program: open for writing by disk_use_rig (process $writer_pid)" /tmp/scan.out
+  check $? "names-scans-$fs: the scans name sdd as open for writing by disk_use_rig, process $writer_pid"
+  if [ $fs = fs ]; then
+    for l in 3 4 5; do
+      m=$(echo $l | tr 345 abc)
+      umount /mnt/l$m || check 1 "unmount the ext4 of loop$l"
+      out=$(e2fsck -fn /dev/loop$l 2>&1); code=$?
+      [ $code = 0 ]; check $? "e2fsck -fn of the ext4 over loop$l is clean after the scans$( [ $code = 0 ] || echo ": $(echo "$out" | head -n 6 | tr '\n' ' ')")"
+    done
+  fi
+done
+[ "$($tool hash /dev/sdf 4096)" = "$sdf_before" ]; check $? "every sector of the free sdf is as before its scans"
+n=$(ls $journal 2>/dev/null | grep -c '\.rec$')
+[ "$n" = 0 ]; check $? "the journal is empty after the scans of the last part ($n records)"
+losetup -d /dev/loop3 && losetup -d /dev/loop4 && losetup -d /dev/loop5 || check 1 "detach the loop devices of the last part"
+sync
+[ $harness = 0 ] || echo "some work of the harness did not run (see the harness faults above): the scans were not tested there"
 echo "$passed passed, $failed failed"
 [ $failed = 0 ]

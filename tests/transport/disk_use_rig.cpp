@@ -7,10 +7,14 @@
 //                                       "scanner writes: sda=N sdb=M ..." (the writes the scans
 //                                       made to each disk)
 //   disk_use_rig numbered STOP PATH LBA until the file STOP exists, numbered sectors written to LBA
-//                                       of PATH (O_DIRECT), each read back at once: "W F L O B"
-//                                       (writes, failed ones, read back as an older write of
-//                                       ours, as one of the scanner's sectors, as anything else)
-//                                       and whether the last one is there at the end
+//                                       of PATH (O_RDWR | O_DIRECT, held open all along), each
+//                                       read back at once: "W F L O B" (writes, failed ones, read
+//                                       back as an older write of ours, as one of the scanner's
+//                                       sectors, as anything else) and whether the last one is
+//                                       there at the end
+//   disk_use_rig reads STOP PATH LBA    until the file STOP exists, LBA of PATH read (O_RDONLY |
+//                                       O_DIRECT, held open all along): "R O" (reads, how many
+//                                       read one of the scanner's sectors)
 //   disk_use_rig table PATH LBA [START:COUNT:TYPE]...
 //                                       writes the four entries of the MBR or EBR at LBA of PATH
 //                                       (the rest of the sector kept, the boot signature set)
@@ -26,6 +30,10 @@
 //                                       read, what a mounted file system sees) is one of our
 //                                       sectors, and whether each md MEMBER has the bits of the
 //                                       chunks from FIRST on that COUNTFILE says were written
+//
+// The loops that run until STOP exists keep their count of work done so far in a file next to
+// it (STOP.looks for watch, STOP.<name of PATH> for numbered and reads), so that the guest's
+// script waits for a number of them instead of a time.
 //
 // Reads go past the page cache (O_DIRECT) on block devices, so they see what the disk holds.
 #include <fcntl.h>
@@ -92,6 +100,21 @@ bool OurSector(const uint8_t* sector)
     if (protocol::ParseRequest(copy, plain, protocol::kCommandSignature, nullptr))
         return true;
     return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount);
+}
+
+// Keeps `count` in the progress file of a loop that runs until `stop` exists.
+void Progress(const std::string& stop, const std::string& what, uint64_t count)
+{
+    const std::string path = stop + "." + what;
+    const std::string temporary = path + ".new";
+    std::ofstream(temporary) << count << "\n";
+    (void)std::rename(temporary.c_str(), path.c_str());
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Reads the first `count` sectors of `path`, 256 at a time, and hands each chunk with the LBA it
@@ -187,6 +210,7 @@ int Watch(const std::string& stop, const std::string& countFile, uint64_t first,
                 mostMissing = missing > mostMissing ? missing : mostMissing;
             }
         }
+        Progress(stop, "looks", static_cast<uint64_t>(samples));
         ::usleep(50000);
     }
     std::printf("%d %d %d %d\n", samples, oursInCache, bitsMissing, mostMissing);
@@ -256,7 +280,10 @@ int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lb
     uint32_t n = 0;
     int failed = 0, older = 0, ours = 0, other = 0;
     uint32_t last = 0;
+    const std::string name = BaseName(path);
     while (::access(stop.c_str(), F_OK) != 0) {
+        if (n % 8 == 0)
+            Progress(stop, name, n);
         Numbered(++n, out);
         if (::pwrite(fd, out, 512, static_cast<off_t>(lba * 512)) != 512) {
             ++failed;
@@ -284,6 +311,32 @@ int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lb
     ::close(fd);
     std::free(buffer);
     std::printf("%u %d %d %d %d %s\n", n, failed, older, ours, other, kept ? "kept" : "lost");
+    return 0;
+}
+
+int Reader(const std::string& stop, const std::string& path, uint64_t lba)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+    void* buffer = nullptr;
+    if (fd < 0 || ::posix_memalign(&buffer, 4096, 512) != 0) {
+        std::printf("cannot open %s\n", path.c_str());
+        return 2;
+    }
+    const std::string name = BaseName(path);
+    uint64_t reads = 0;
+    uint64_t ours = 0;
+    while (::access(stop.c_str(), F_OK) != 0) {
+        if (reads % 8 == 0)
+            Progress(stop, name, reads);
+        if (::pread(fd, buffer, 512, static_cast<off_t>(lba * 512)) != 512)
+            continue;
+        ++reads;
+        ours += OurSector(static_cast<const uint8_t*>(buffer)) ? 1 : 0;
+        ::usleep(2000);
+    }
+    ::close(fd);
+    std::free(buffer);
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(reads), static_cast<unsigned long long>(ours));
     return 0;
 }
 
@@ -342,6 +395,8 @@ int main(int argc, char** argv)
         return Scan(std::atoi(argv[2]));
     if (mode == "numbered" && argc == 5)
         return NumberedWriter(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    if (mode == "reads" && argc == 5)
+        return Reader(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
     if (mode == "table" && argc >= 4)
         return Table(argv[2], std::strtoull(argv[3], nullptr, 10), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "ours" && argc == 4)
@@ -358,7 +413,7 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
                          "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
                          "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;

@@ -7,7 +7,11 @@
 # partition outside its extended entry), each mounted (disk_use_guest.sh tells the work and the
 # checks, each against a control run without scans). Afterwards the images are
 # checked here: e2fsck -fn of both file systems, sgdisk -v of the GPT, none of our sectors left.
-# The images are sparse: a few MiB on the host.
+# The images are sparse: a few MiB on the host. Last, loop devices over nodes whose names no
+# longer lead to the disk (deleted, of an ended mount namespace, a bind lazily unmounted), each
+# with a writer through it and with an ext4 mounted from it, a program holding a whole disk open
+# for writing and one holding a disk open for reading. Each phase waits for its own amount of
+# work, up to the test's limit (KERNEL_DISK_RIG_TIMEOUT less the guest's share of the end).
 # Usage: disk_use_rig.sh RIG PROGRAM [ROUNDS]   (ROUNDS of full scans and forced rescans, 2 by
 #        default; a soak by hand: 20)
 # What the rig and the layouts need comes from scripts/deps.sh test (e2fsprogs, fdisk, gdisk,
@@ -17,7 +21,7 @@ rig=$1 program=$2 rounds=${3:-2}
 [[ -x $rig ]] || { echo "no kernel-disk-rig at $rig"; exit 1; }
 [[ -x $program ]] || { echo "no program $program"; exit 1; }
 export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
-for tool in sfdisk sgdisk mkfs.ext4 e2fsck lvm mdadm losetup addpart delpart; do
+for tool in sfdisk sgdisk mkfs.ext4 e2fsck lvm mdadm losetup addpart delpart unshare; do
   command -v "$tool" >/dev/null || { echo "no $tool for the disks"; exit 1; }
 done
 
@@ -38,11 +42,15 @@ sgdisk -p "$images/disk-5.img" | grep -q '^ *1 *2048 ' || { echo "sgdisk made no
 args=()
 for i in 0 1 2 3 4 5; do args+=(--disk "${sizes[i]}:QUILLON DISK USE RIG $i:QDURIG000$i"); done
 . "$(dirname "$0")/../support/disk_rig_run.sh"
-KERNEL_DISK_RIG_TIMEOUT=${KERNEL_DISK_RIG_TIMEOUT:-$((300 + rounds * 60))} disk_rig_run "$rig" "${args[@]}" \
+timeout=${KERNEL_DISK_RIG_TIMEOUT:-$((600 + rounds * 60))}
+# The guest's work must be done a minute before the rig gives up on it, so that its checks and
+# their report still come out.
+KERNEL_DISK_RIG_TIMEOUT=$timeout disk_rig_run "$rig" "${args[@]}" \
   --keep-images "$images" --tool lvm --tool mdadm --tool losetup --tool sfdisk --tool addpart --tool delpart \
-  --tool mkfs.ext4 --module ext4 --module dm-mod --module raid1 --module loop \
+  --tool mkfs.ext4 --tool e2fsck --tool unshare --module ext4 --module dm-mod --module raid1 --module loop \
   --file "$(dirname "$0")/disk_use_guest.sh:/rig/disk_use_guest.sh" --tool "$program" \
-  -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_guest.sh "$rounds" "/bin/$(basename "$program")"
+  -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_guest.sh "$rounds" "/bin/$(basename "$program")" \
+  $((timeout > 120 ? timeout - 60 : timeout / 2))
 code=$?
 
 failed=0

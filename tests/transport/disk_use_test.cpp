@@ -355,6 +355,17 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
     loopPartition.kernelPartitions = {{2048, 4096}};
     platform::DiskUse loopWhole = loopPartition;
     loopWhole.wholeDisk = true;
+    // Another program with the disk open for writing: the whole disk, a partition clear of the
+    // mailbox sector 39, a partition over it.
+    platform::DiskUse writerWhole;
+    writerWhole.writers.push_back({4242, "qemu-system-x86", true, {}});
+    platform::DiskUse writerClear;
+    writerClear.writers.push_back({812, "postgres", false, {2048, 4096}});
+    writerClear.kernelPartitions = {{2048, 4096}};
+    platform::DiskUse writerOver;
+    writerOver.writers.push_back({812, "postgres", false, {34, 2014}});
+    writerOver.writers.push_back({813, "postgres", false, {34, 2014}});
+    writerOver.kernelPartitions = {{34, 2014}};
     const Case cases[] = {
         {"mounted partition, mailbox in the mbr gap", 1, mountedPartition, {sim::PartitionKind::Mbr, 2048}, 1, 2, true, ""},
         {"mounted partition, mailbox in the gpt gap", 1, mountedPartition, {sim::PartitionKind::Gpt, 2048}, 1, 2, true, ""},
@@ -383,6 +394,12 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
          "loop device"},
         {"held for an unknown reason", 0, busy, {sim::PartitionKind::Mbr, 2048}, 1, 2, false,
          "opened exclusively by another program"},
+        {"a writer of the whole disk", 1, writerWhole, {sim::PartitionKind::Mbr, 2048}, 1, 2, false,
+         "open for writing by qemu-system-x86 (process 4242)"},
+        {"a writer of a partition clear of the mailbox", 1, writerClear, {sim::PartitionKind::Mbr, 2048}, 1, 2, true,
+         ""},
+        {"writers of a partition over the mailbox", 1, writerOver, {sim::PartitionKind::Gpt, 2048}, 1, 2, false,
+         "open for writing by postgres (process 812), postgres (process 813)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,8 +421,10 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
         ASSERT_EQ(told_.size(), 1u);
         EXPECT_EQ(told_[0].drive, c.drive);
         EXPECT_EQ(told_[0].reason, c.reason);
-        EXPECT_NE(told_[0].text.find("in use by the system: " + std::string(c.reason)
-                                     + ", with no room outside its data"),
+        const bool writer = std::string(c.reason).compare(0, 16, "open for writing") == 0;
+        EXPECT_NE(told_[0].text.find(writer ? "in use by another program: " + std::string(c.reason)
+                                            : "in use by the system: " + std::string(c.reason)
+                                                  + ", with no room outside its data"),
                   std::string::npos)
             << told_[0].text;
         const sim::DriveTexts texts = sim::HostDriveTexts(emulator_->GetScenario(), c.drive);
@@ -429,6 +448,106 @@ TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
     EXPECT_EQ(told_[1].drive, 2);
     // The plain disk that nothing holds is knocked as before.
     EXPECT_GT(Writes(0), 0);
+}
+
+// Drives whose system use is asked through `use` at every question.
+class AskedUseDrives final : public platform::DriveProvider {
+public:
+    AskedUseDrives(std::shared_ptr<platform::DriveProvider> inner, std::function<platform::DiskUse(int)> use)
+        : inner_(std::move(inner)), use_(std::move(use))
+    {
+    }
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::unique_ptr<platform::Drive> drive = inner_->Open(number, error);
+        return drive ? std::make_unique<Drive>(std::move(drive), number, *this) : nullptr;
+    }
+    int asks[platform::kMaxPhysicalDrives] = {};
+    int written[platform::kMaxPhysicalDrives] = {};
+
+private:
+    class Drive final : public platform::Drive {
+    public:
+        Drive(std::unique_ptr<platform::Drive> inner, int number, AskedUseDrives& owner)
+            : inner_(std::move(inner)), number_(number), owner_(owner)
+        {
+        }
+        platform::DiskUse SystemUse() const override
+        {
+            ++owner_.asks[number_];
+            return owner_.use_(number_);
+        }
+        int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
+        {
+            return inner_->ReadAt(offset, buffer, length);
+        }
+        int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
+        {
+            ++owner_.written[number_];
+            return inner_->WriteAt(offset, buffer, length);
+        }
+        bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
+        bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
+        {
+            return inner_->QueryStorageDescriptor(out);
+        }
+        bool Flush() override { return inner_->Flush(); }
+
+    private:
+        std::unique_ptr<platform::Drive> inner_;
+        int number_;
+        AskedUseDrives& owner_;
+    };
+    std::shared_ptr<platform::DriveProvider> inner_;
+    std::function<platform::DiskUse(int)> use_;
+};
+
+// The kernel is asked before the first write of an operation on a disk and after its write-back,
+// not at every sector: a program that opened the disk for writing meanwhile is told once, and the
+// disk is left alone while it holds it.
+TEST_F(HeldDisks, AWriterThatCameDuringAnExchangeIsToldAndTheDiskLeftAlone)
+{
+    Start(OneControllerTwoDrives());
+    std::shared_ptr<AskedUseDrives> drives;
+    drives = std::make_shared<AskedUseDrives>(platform::CurrentDriveProvider(), [&drives](int number) {
+        platform::DiskUse use;
+        if (number == 1 && drives->written[1] > 0)
+            use.writers.push_back({4242, "fio", true, {}});
+        return use;
+    });
+    platform::SetDriveProvider(drives);
+    KRC5X_CONTROLLER_INFO records[kMaxControllers];
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    const int writesOfTheFirstScan = drives->written[1];
+    EXPECT_GT(writesOfTheFirstScan, 4);  // knocks, requests and the write-back of one operation at least
+    // Told once, when the scan ends (its disks asked again together), besides the disk being
+    // left alone by the scan's later operations on it.
+    int came = 0;
+    for (const LeftAloneDisk& disk : told_) {
+        if (disk.text.find("fio (process 4242) opened the disk for writing while an exchange used its mailbox "
+                           "sector") == std::string::npos)
+            continue;
+        ++came;
+        EXPECT_EQ(disk.drive, 1);
+    }
+    EXPECT_EQ(came, 1);
+    // Asked a few times a scan, not at every one of the operation's sectors.
+    EXPECT_LT(drives->asks[1], writesOfTheFirstScan);
+    // Later scans leave the disk alone while the writer holds it, and name it once.
+    EXPECT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(drives->written[1], writesOfTheFirstScan);
+    int named = 0;
+    came = 0;
+    for (const LeftAloneDisk& disk : told_) {
+        named += disk.reason == "open for writing by fio (process 4242)";
+        came += disk.reason == "opened for writing during an exchange by fio (process 4242)";
+    }
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(came, 1);
+    EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
+    platform::SetDriveProvider(nullptr);
 }
 
 // ---- The lock of a disk ----------------------------------------------------------------------

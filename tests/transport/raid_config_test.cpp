@@ -13,6 +13,8 @@
 #include "platform/system.h"
 #include "transport/codec.h"
 #include "transport/raid_config.h"
+#include "transport/mailbox_journal.h"
+#include "transport/discovery.h"
 
 namespace {
 
@@ -432,6 +434,113 @@ TEST_F(RaidConfig, RecordOfTheDeletedVolumeGoesWithIt)
             EXPECT_EQ(note.text.find("no disk present is that disk"), std::string::npos) << note.text;
         ASSERT_TRUE(journal->List(records));
         EXPECT_TRUE(records.empty());
+        SetMailboxJournalReport(nullptr);
+    }
+}
+
+// DELETE ALL on a board of two RAID 5 volumes sharing three disks (slots A and B), sent through
+// the second volume: the emulator shows the freed disk in that volume's place with the volume's
+// sectors, so the next scan meets the last request there. That disk was one of the volume's
+// members: the sector gets back what the volume held before the request, and nothing tells of a
+// scan of another user. With the volumes' mailbox sector elsewhere (MBR at 63: sector 62), a
+// sector of ours on a freed member's own mailbox sector 39 has no kept content to take its
+// place: such a disk is left alone, named as a member of the deleted volume.
+TEST_F(RaidConfig, AFreedMemberShowingTheLastRequestGetsTheVolumesContentBack)
+{
+    struct Case {
+        const char* name;
+        uint32_t volumeTable;  // the MBR's first partition on the volumes
+        int controllers;       // found by the scan after the delete
+        int given;             // notes of content given back
+        int leftAlone;         // notes of members left alone
+    };
+    const Case cases[] = {
+        {"the volume's mailbox sector", 2048, 1, 1, 0},
+        // Drives 1 and 2, in the volumes' places, keep the volumes' sectors 3 and on, and with
+        // them their mailbox sector 39; drive 3, new in its place, is knocked and reaches the board.
+        {"another sector of the volume", 63, 1, 0, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::Scenario s;
+        sim::Controller c;
+        c.product = "KRC5X-R1 RAID Controller";
+        c.serial = 0x1234;
+        for (size_t p = 0; p < 3; ++p) {
+            c.ports[p].present = true;
+            c.ports[p].disk.model = "Disk";
+            c.ports[p].disk.serial = "S" + std::to_string(p);
+            c.ports[p].disk.capacityUnits = 1000;
+        }
+        for (uint8_t v = 0; v < 2; ++v) {
+            sim::Volume& volume = c.volumes[v];
+            volume.inUse = 1;
+            volume.name = "R5-" + std::to_string(v);
+            volume.tag = "TAG-R5-00000000000" + std::to_string(v);
+            volume.level = 5;
+            volume.capacityUnits = 1000;
+            volume.members = {{0, v, 500u * v, 500, true}, {1, v, 500u * v, 500, true}, {2, v, 500u * v, 500, true}};
+        }
+        s.controllers.push_back(c);
+        for (int v = 0; v < 2; ++v) {
+            sim::HostDrive& drive = s.drives[static_cast<size_t>(1 + v)];
+            drive.kind = sim::HostDriveKind::ControllerVolume;
+            drive.controller = 0;
+            drive.index = v;
+            drive.partition = {sim::PartitionKind::Mbr, k.volumeTable};
+        }
+        ResetTransportState();
+        emulator_ = std::make_shared<sim::Emulator>(s);
+        sim::InstallEmulator(emulator_);
+        std::vector<MailboxJournalNote> notes;
+        SetMailboxJournalReport([&notes](const MailboxJournalNote& note) { notes.push_back(note); });
+        KRC5X_CONTROLLER_INFO records[kMaxControllers];
+        ASSERT_EQ(EnumerateControllers(records), 1);
+        // The volumes' mailbox sectors were blank before, and are again after the scan's write-backs.
+        const std::array<uint8_t, 512> blank = {};
+        auto showingOurs = [this, &blank] {
+            int n = 0;
+            for (int d = 1; d <= 5; ++d)
+                n += emulator_->PeekSector(d, kMailbox) != blank;
+            return n;
+        };
+        ASSERT_EQ(showingOurs(), 0);
+        RAID_VOLUME all[2] = {Request(5, {0, 1, 2}, 500, 1000), Request(5, {0, 1, 2}, 500, 1000)};
+        for (int m = 0; m < 3; ++m) {
+            all[1].nMemberSlot[m] = 1;
+            all[1].nMemberStart[m] = 500;
+        }
+        ASSERT_TRUE(ConfigureRaid(0, 2, all, 0, nullptr, 2));
+        EXPECT_EQ(Controller().volumes[0].inUse, 0);
+        EXPECT_EQ(Controller().volumes[1].inUse, 0);
+        if (k.leftAlone > 0) {
+            // A knock of ours on the freed members' mailbox sector, away from the volume's.
+            uint8_t knock[512];
+            protocol::BuildKnock(0, knock);
+            for (int d = 1; d <= 3; ++d)
+                emulator_->PokeSector(d, kMailbox, knock);
+        }
+
+        notes.clear();
+        EXPECT_TRUE(SetForceRescan(1));
+        EXPECT_EQ(EnumerateControllers(records), k.controllers);
+        int given = 0;
+        int leftAlone = 0;
+        for (const MailboxJournalNote& note : notes) {
+            EXPECT_EQ(note.text.find("another user"), std::string::npos) << note.text;
+            given += note.text.find("holds the last request this manager sent through the volume \"R5-1\"")
+                != std::string::npos;
+            leftAlone += note.text.find("left there through the volume \"R5-1\" that its RAID configuration deleted")
+                != std::string::npos;
+        }
+        EXPECT_EQ(given, k.given);
+        EXPECT_EQ(leftAlone, k.leftAlone);
+        if (k.leftAlone == 0) {
+            EXPECT_EQ(showingOurs(), 0);
+        }
+        std::vector<std::string> names;
+        ASSERT_TRUE(CurrentMailboxJournalFiles()->List(names));
+        EXPECT_TRUE(names.empty());
         SetMailboxJournalReport(nullptr);
     }
 }
