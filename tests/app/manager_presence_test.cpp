@@ -425,32 +425,89 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
         QFile::remove(path);
     }
 
-    // The start reads both and tells each controller once: the marker and the record of one flash
-    // after a kill, or only the record after a power cut.
+    // The start reads the marker and the records (the one beside the event log, and the one in
+    // the other folder the log may be kept in), removes nothing until it has told them, and tells
+    // each controller once: the marker and the record of one flash after a kill, or only the
+    // record after a power cut. A record is only ever written from the first erase on: one that
+    // cannot name its controller (a line that fails its check, no line, too large to read) is
+    // still a flash cut short, of a controller it cannot name, unless another file names it.
+    const QString otherFolder = runtime_.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    const QString otherRecord = otherFolder + QStringLiteral("/VXRaidFlash.vx");
+    const QByteArray head = "7\nboot=" + QByteArray::fromStdString(otherBoot) + "\n";
     const struct {
         const char* what;
         QByteArray marker;
         QByteArray record;
+        QByteArray other;  // the record in the other folder
         size_t told;
+        bool unnamed;
     } starts[] = {
-        {"after a kill", marker(gone, "start=", 1, true), marker(gone, "start=", 1, true, boot), 1},
-        {"after a power cut", {}, marker(gone, "start=", 1, true, otherBoot), 1},
+        {"after a kill", marker(gone, "start=", 1, true), marker(gone, "start=", 1, true, boot), {}, 1, false},
+        {"after a power cut", {}, marker(gone, "start=", 1, true, otherBoot), {}, 1, false},
         {"a record of another controller", marker(gone, "start=", 1, true),
-         "7\nboot=" + QByteArray::fromStdString(otherBoot) + "\ncontroller=99\tKRC5X-2\t/dev/sdc\n", 2},
+         head + "controller=99\tKRC5X-2\t/dev/sdc\n", {}, 2, false},
+        {"a record in the other folder", {}, {}, marker(gone, "start=", 1, true, otherBoot), 1, false},
+        {"records in both folders", {}, marker(gone, "start=", 1, true, otherBoot), head + "controller=99\tKRC5X-2\t/dev/sdc\n",
+         2, false},
+        {"a serial that is no 32-bit number", {}, head + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", {}, 0, true},
+        {"a model longer than the writer makes", {}, head + "controller=5\t" + QByteArray(65, 'M') + "\t/dev/sdb\n", {}, 0,
+         true},
+        {"a control character", {}, head + "controller=5\tKRC\x01" "5X\t/dev/sdb\n", {}, 0, true},
+        {"no controller line", {}, head, {}, 0, true},
+        {"no process id", {}, "x\ncontroller=123456\tKRC5X-4\t/dev/sdb\n", {}, 0, true},
+        {"too large to read", {}, marker(gone, "start=", 1, true) + QByteArray(5000, 'x'), {}, 0, true},
+        {"one of two lines damaged", {}, head + "controller=99\tKRC5X-2\t/dev/sdc\ncontroller=x\tKRC5X-4\t/dev/sdb\n", {},
+         1, true},
+        {"a damaged record beside a whole marker", marker(gone, "start=", 1, true),
+         head + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", {}, 1, false},
+        {"a damaged marker", QByteArray::number(static_cast<qlonglong>(gone)) + "\ncontroller=123456\tKRC5X-4\t/dev/sdb\x7f\n",
+         {}, {}, 0, true},
     };
     for (const auto& c : starts) {
         SCOPED_TRACE(c.what);
-        for (const auto& [path, content] : {std::pair{MarkerPath(), c.marker}, std::pair{RecordPath(), c.record}}) {
+        int given = 0;
+        for (const auto& [path, content] :
+             {std::pair{MarkerPath(), c.marker}, std::pair{RecordPath(), c.record}, std::pair{otherRecord, c.other}}) {
+            QFile::remove(path);
             QFile file(path);
             if (!content.isEmpty()) {
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+                ++given;
             }
         }
+        // The record folder named again, spelt otherwise, is read once.
+        const platform::StaleFlashFiles found = platform::FindStaleFlashFiles(
+            true, {otherFolder.toStdString(), recordFolder_.toStdString() + "/", (recordFolder_ + "/../log").toStdString()});
+        ASSERT_EQ(found.cutShort.size(), c.told);
+        EXPECT_EQ(!found.unnamedIn.empty(), c.unnamed) << found.unnamedIn;
+        EXPECT_EQ(found.files.size(), static_cast<size_t>(given));
+        EXPECT_EQ(QFileInfo::exists(MarkerPath()), !c.marker.isEmpty()) << "removed before it was told";
+        EXPECT_EQ(QFileInfo::exists(RecordPath()), !c.record.isEmpty()) << "removed before it was told";
+        EXPECT_EQ(QFileInfo::exists(otherRecord), !c.other.isEmpty()) << "removed before it was told";
         std::vector<std::string> notes;
-        const std::vector<platform::FlashTarget> told = platform::ClearStaleFlashFiles(true, notes);
-        EXPECT_EQ(told.size(), c.told);
-        EXPECT_EQ(notes.size(), c.marker.isEmpty() ? 1u : 2u);
-        EXPECT_FALSE(QFileInfo::exists(MarkerPath()) || QFileInfo::exists(RecordPath()));
+        platform::RemoveStaleFlashFiles(found, notes);
+        EXPECT_EQ(notes.size(), static_cast<size_t>(given));
+        EXPECT_FALSE(QFileInfo::exists(MarkerPath()) || QFileInfo::exists(RecordPath()) || QFileInfo::exists(otherRecord));
+    }
+
+    // What was put in a file's place after it was read (a flash of another manager) stays.
+    {
+        QFile file(RecordPath());
+        const QByteArray stale = marker(gone, "start=", 1, true, otherBoot);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(stale) == stale.size());
+        file.close();
+        const platform::StaleFlashFiles found = platform::FindStaleFlashFiles(true);
+        ASSERT_EQ(found.files.size(), 1u);
+        const QByteArray live = marker(copy.Pid(), "start=", copyStart, true, boot);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(live) == live.size());
+        file.close();
+        std::vector<std::string> notes;
+        platform::RemoveStaleFlashFiles(found, notes);
+        EXPECT_TRUE(QFileInfo::exists(RecordPath()));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("is left"), std::string::npos) << notes[0];
+        QFile::remove(RecordPath());
     }
 }
 
@@ -491,7 +548,7 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     many.start = 99;
     many.exe = "/opt/quillon/Quillon";
     for (uint32_t i = 0; i < 200; ++i)
-        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p')});
+        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p'), {}});
     const std::string text = platform::FormatFlashingMarker(many);
     EXPECT_LE(text.size(), platform::kFlashingMarkerMaxBytes);
     platform::FlashingMarkerContent back;
