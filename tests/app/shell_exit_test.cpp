@@ -344,8 +344,10 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
 
 // SIGKILL in the middle of a flash leaves the marker and the record naming the controller; the
 // next start tells the flash that was cut short once, in a message window and in the event log,
-// and removes both. So again when only the record is left, as after the reboot that follows a
-// power cut (the system empties the runtime folder at boot).
+// naming the controller by its number now, and only then removes both. So again when only the
+// record is left, as after the reboot that follows a power cut (the system empties the runtime
+// folder at boot), and when the start after the kill was itself killed during its first scan:
+// that start told nothing and removed nothing, so the next one tells it.
 TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
 {
     FlashRig rig;
@@ -362,23 +364,49 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
     }
     ASSERT_TRUE(QFileInfo::exists(rig.Marker()));
     EXPECT_LT(rig.BanksErased(), static_cast<size_t>(rig.banks));
-    QFile recordFile(rig.Record());
-    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
-    const QByteArray record = recordFile.readAll();
-    recordFile.close();
+    const auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto putBack = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    const QByteArray record = contentOf(rig.Record());
+    const QByteArray marker = contentOf(rig.Marker());
+    ASSERT_FALSE(record.isEmpty() || marker.isEmpty());
+    const QString logPath = rig.folder.filePath(QStringLiteral("VXRaidEvent.log"));
 
     const struct {
         const char* what;
-        bool reboot;  // the runtime folder emptied before the start, the record put back
-    } cases[] = {{"after the kill", false}, {"after a reboot", true}};
+        bool reboot;     // the runtime folder emptied before the start, the record put back
+        bool heldStart;  // a start killed during its first scan comes first
+    } cases[] = {{"after the kill", false, false},
+                 {"after a start killed during its first scan", false, true},
+                 {"after a reboot", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.reboot) {
+        if (c.reboot)
             ASSERT_TRUE(QDir(rig.runtime.filePath(QStringLiteral("quillon"))).removeRecursively());
-            ASSERT_TRUE(recordFile.open(QIODevice::WriteOnly));
-            ASSERT_EQ(recordFile.write(record), record.size());
-            recordFile.close();
-            ASSERT_TRUE(QFile::remove(rig.folder.filePath(QStringLiteral("VXRaidEvent.log"))));
+        else
+            ASSERT_TRUE(putBack(rig.Marker(), marker));
+        ASSERT_TRUE(putBack(rig.Record(), record));
+        QFile::remove(logPath);
+        if (c.heldStart) {
+            QProcess held;
+            QProcessEnvironment env = probe::Environment(rig.runtime);
+            env.insert(QStringLiteral("QUILLON_PROBE_HOLD_SCAN"), QStringLiteral("1"));
+            held.setProcessEnvironment(env);
+            held.start(QStringLiteral(QUILLON_START_PROBE), {rig.folder.path(), rig.runtime.path()});
+            ASSERT_TRUE(held.waitForStarted(30000));
+            QByteArray out;
+            const bool scanning = probe::WaitForLine(held, out, "SCANNING\n", 60000);
+            held.kill();
+            ASSERT_TRUE(held.waitForFinished(30000));
+            ASSERT_TRUE(scanning) << out.toStdString() << held.readAllStandardError().toStdString();
+            EXPECT_TRUE(rig.LogLines(QStringLiteral("Firmware update")).isEmpty());
+            EXPECT_EQ(contentOf(rig.Marker()), marker);
+            EXPECT_EQ(contentOf(rig.Record()), record);
         }
         QProcess manager;
         manager.setProcessEnvironment(probe::Environment(rig.runtime));
@@ -389,9 +417,10 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
         ASSERT_TRUE(probe::EndsWithin(manager, 60000));
         ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
-        const QString serial = QStringLiteral("controller %1 (%2, through ")
-                                   .arg(rig.serial)
-                                   .arg(QString::fromStdString(rig.product));
+        // The board by its number now, its serial number and model.
+        const QString named = QStringLiteral("The firmware update of controller 1 (serial %1, model %2) was cut short")
+                                  .arg(rig.serial)
+                                  .arg(QString::fromStdString(rig.product));
         const QString advice =
             QStringLiteral("Please don't restart the system unless you update the firmware successfully!");
         QStringList notices;
@@ -399,12 +428,13 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
             if (line.startsWith("NOTICE "))
                 notices << QString::fromUtf8(line);
         ASSERT_EQ(notices.size(), 1) << out.toStdString();
-        EXPECT_TRUE(notices[0].contains(serial)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(named)) << notices[0].toStdString();
         EXPECT_TRUE(notices[0].contains(advice)) << notices[0].toStdString();
         const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
         ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(logged[0].contains(serial)) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(named)) << logged[0].toStdString();
         EXPECT_TRUE(logged[0].contains(QStringLiteral(";2;0;"))) << "logged as an error: " << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].endsWith(QStringLiteral(";%1;0").arg(rig.serial))) << logged[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(rig.Marker()));
         EXPECT_FALSE(QFileInfo::exists(rig.Record()));
     }
