@@ -24,10 +24,12 @@
 
 #include "tests/support/firmware_image.h"
 #include "ManagerPresence.h"
+#include "QuillonStartup.h"
 #include "platform/manager_presence.h"
 #include "platform/system.h"
 #include "shell_fixture.h"
 #include "sim/operations.h"
+#include "transport/board_identity.h"
 #include "transport/codec.h"
 #include "transport/firmware.h"
 
@@ -511,6 +513,89 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
     }
 }
 
+// The start names the controller of a cut-short flash as it is now: by the number its board has in
+// the snapshot, found by its identity (serial number, model, and the disks and volumes the record
+// names), so twins of one serial number and model are told apart and a board that is not there, or
+// cannot be told from its twin, gets no number. A record that cannot name its controller is told
+// all the same, with the file.
+TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
+{
+    sim::Scenario twins = sim::DefaultDemoScenario();
+    twins.controllers[1].serial = twins.controllers[0].serial;
+    twins.controllers[1].product = twins.controllers[0].product;
+    StartEmulator(twins);
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const auto targetOf = [](int place, bool withMarks) {
+        const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[place];
+        const BoardIdentity board = IdentityOfBlock(block);
+        platform::FlashTarget target;
+        target.serial = block.controllerInfo.serialNumber;
+        target.model.assign(block.properties.product, ::strnlen(block.properties.product, sizeof(block.properties.product)));
+        target.drivePath = "/dev/sdq";
+        if (withMarks)
+            target.marks.assign(board.marks, board.marks + board.markCount);
+        return target;
+    };
+    const uint32_t serial = twins.controllers[0].serial;
+    const QString model = QString::fromStdString(twins.controllers[0].product);
+    platform::FlashTarget elsewhere = targetOf(0, true);
+    elsewhere.serial = serial + 1;
+    const struct {
+        const char* what;
+        platform::FlashTarget target;
+        int place;  // -1: no number
+    } cases[] = {
+        {"the first twin", targetOf(0, true), 0},
+        {"the second twin", targetOf(1, true), 1},
+        {"a twin the record names no disk or volume of", targetOf(1, false), -1},
+        {"a board that is not there", elsewhere, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::StaleFlashFiles found;
+        found.cutShort.push_back(c.target);
+        const std::vector<startup::CutShortFlashNotice> notices = startup::CutShortFlashNotices(found);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].place, c.place);
+        EXPECT_EQ(notices[0].serial, c.target.serial);
+        const QString text = notices[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("through /dev/sdq"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(
+            QStringLiteral("Please don't restart the system unless you update the firmware successfully!")));
+        if (c.place >= 0) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The firmware update of controller %1 (serial %2, model %3) was cut short")
+                                            .arg(c.place + 1)
+                                            .arg(serial)
+                                            .arg(model)))
+                << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The firmware update of a controller of serial %1 and model %2")
+                                            .arg(c.target.serial)
+                                            .arg(model)))
+                << text.toStdString();
+        }
+    }
+    platform::StaleFlashFiles damaged;
+    damaged.unnamedIn = "/somewhere/VXRaidFlash.vx";
+    const std::vector<startup::CutShortFlashNotice> notices = startup::CutShortFlashNotices(damaged);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].place, -1);
+    EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("The firmware update of a controller was cut short")));
+    EXPECT_TRUE(notices[0].text.contains(QStringLiteral("/somewhere/VXRaidFlash.vx")));
+
+    // What the flash writes is what the start reads back: the board's marks go with its line.
+    platform::FlashingMarkerContent written;
+    written.pid = 7;
+    written.controllers = {targetOf(1, true), targetOf(0, false)};
+    platform::FlashingMarkerContent back;
+    ASSERT_TRUE(platform::ParseFlashingMarker(platform::FormatFlashingMarker(written), back));
+    ASSERT_EQ(back.controllers.size(), 2u);
+    EXPECT_FALSE(back.controllers[0].marks.empty());
+    EXPECT_EQ(back.controllers[0].marks, written.controllers[0].marks);
+    EXPECT_TRUE(back.controllers[1].marks.empty());
+    EXPECT_EQ(back.damagedControllers, 0u);
+}
+
 // What a marker holds is outside input: a line that does not parse is skipped, a number that does
 // not fit is no number, and the writer keeps every field on its own line.
 TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
@@ -541,6 +626,45 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
         EXPECT_EQ(content.pid, c.pid);
         EXPECT_EQ(content.controllers.size(), c.controllers);
     }
+    // A board's marks belong to the controller line just before them, and are taken whole or not
+    // at all; a controller line that fails its check is counted, as is every one of a text that
+    // names no process.
+    const std::string line = "controller=1\ta\t/dev/sda\n";
+    const std::string mark = "00000000000000ff";
+    const struct {
+        const char* what;
+        std::string text;
+        size_t marks;     // of the first controller
+        size_t damaged;
+    } boards[] = {
+        {"two marks", "42\n" + line + "board=" + mark + "," + mark + "\n", 2, 0},
+        {"not after its controller", "42\n" + line + "start=1\nboard=" + mark + "\n", 0, 0},
+        {"after a damaged controller line", "42\n" + line + "controller=x\tb\t/dev/sdb\nboard=" + mark + "\n", 0, 1},
+        {"a short mark", "42\n" + line + "board=00ff\n", 0, 0},
+        {"a trailing comma", "42\n" + line + "board=" + mark + ",\n", 0, 0},
+        {"upper-case digits", "42\n" + line + "board=00000000000000FF\n", 0, 0},
+        {"more than a board has", "42\n" + line + "board=" + [&] {
+             std::string many = mark;
+             for (size_t i = 1; i <= platform::kFlashTargetMarksMax; ++i)
+                 many += "," + mark;
+             return many;
+         }() + "\n", 0, 0},
+        {"no process id", "x\n" + line + line, 0, 2},
+    };
+    for (const auto& c : boards) {
+        SCOPED_TRACE(c.what);
+        platform::FlashingMarkerContent content;
+        const bool parsed = platform::ParseFlashingMarker(c.text, content);
+        EXPECT_EQ(content.damagedControllers, c.damaged);
+        if (!parsed)
+            continue;
+        ASSERT_FALSE(content.controllers.empty());
+        EXPECT_EQ(content.controllers[0].marks.size(), c.marks);
+        if (c.marks > 0) {
+            EXPECT_EQ(content.controllers[0].marks[0], 0xffu);
+        }
+    }
+
     // Many controllers: at most the marker's size is written, and it reads back.
     platform::FlashingMarkerContent many;
     many.pid = 7;
