@@ -440,6 +440,49 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
     }
 }
 
+// A record in the other folder the event log may be kept in (here the user's data folder, the
+// program folder being writable) is read too; one whose controller line fails its check is still
+// told, as a flash of a controller it cannot name, and removed once told.
+TEST(ShellCutShortFlash, ADamagedRecordInTheOtherFolderIsTold)
+{
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && runtime.isValid());
+    QFile bootFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
+    QByteArray otherBoot = bootFile.readAll().trimmed();
+    ASSERT_EQ(otherBoot.size(), 36);
+    otherBoot[0] = otherBoot[0] == '0' ? '1' : '0';
+    const QString dataFolder = runtime.filePath(QStringLiteral("data/Quillon"));
+    ASSERT_TRUE(QDir().mkpath(dataFolder));
+    const QString record = dataFolder + QStringLiteral("/") + QString::fromLatin1(platform::kFlashRecordName);
+    {
+        QFile file(record);
+        const QByteArray text = "4242\nboot=" + otherBoot + "\ncontroller=4294967296\tKRC5X-4\t/dev/sdb\n";
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    QProcess manager;
+    manager.setProcessEnvironment(probe::Environment(runtime));
+    manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    QByteArray out;
+    const bool shown = probe::WaitForLine(manager, out, "SHOWN\n", 60000);
+    ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
+    ASSERT_TRUE(probe::EndsWithin(manager, 60000));
+    ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
+    const QString told = QStringLiteral("The firmware update of a controller was cut short");
+    QStringList notices;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("NOTICE "))
+            notices << QString::fromUtf8(line);
+    ASSERT_EQ(notices.size(), 1) << out.toStdString();
+    EXPECT_TRUE(notices[0].contains(told) && notices[0].contains(record)) << notices[0].toStdString();
+    QFile log(folder.filePath(QStringLiteral("VXRaidEvent.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(told));
+    EXPECT_FALSE(QFileInfo::exists(record));
+}
+
 // The signal comes as soon as "manager.pid" is there, during the first scan of the controllers
 // (the demo's system disk makes it wait out the retry pauses of failing exchanges): the scan is
 // not cut short; the program ends by itself once its event loop runs.
