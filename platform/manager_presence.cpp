@@ -887,9 +887,9 @@ FlashingMarker JudgeFlashFile(const ReadFile& file, long& pid, FlashingMarkerCon
         return FlashingMarker::Stale;
     // A live process counts only when it is this manager: the same executable and, where the
     // marker says when its writer started, the same start (else the id was handed on). One of
-    // another user whose executable cannot be looked at is left alone.
-    if (!RunsThisExecutable(read.pid))
-        return ExecutableHidden(read.pid) ? FlashingMarker::Live : FlashingMarker::Stale;
+    // another user whose executable cannot be looked at counts by its start alone.
+    if (!RunsThisExecutable(read.pid) && !ExecutableHidden(read.pid))
+        return FlashingMarker::Stale;
     if (read.hasStart) {
         unsigned long long start = 0;
         if (!ProcessStartTicks(read.pid, start) || start != read.start)
