@@ -1053,7 +1053,16 @@ StaleFlashFiles FindStaleFlashFiles(bool noOtherManager, const std::vector<std::
         folders.push_back(id);
         places.push_back({(folder == "/" ? std::string() : folder) + "/" + kFlashRecordName, true});
     }
-    size_t namedMost = 0;
+    // The files of one flash (its marker and its record: one writer, one start) name the same
+    // controllers: a damaged line of one that another names whole is told by the other.
+    struct Flash {
+        long pid;
+        unsigned long long start;
+        std::vector<FlashTarget> named;
+        size_t most = 0;  // the most controllers one of its files tells of
+        std::string unnamedIn;
+    };
+    std::vector<Flash> flashes;
     for (const Place& place : places) {
         StaleFlashFiles::File file;
         FlashingMarkerContent content;
@@ -1061,18 +1070,25 @@ StaleFlashFiles FindStaleFlashFiles(bool noOtherManager, const std::vector<std::
         if (!FindStaleFlashFile(place.path, place.record ? "flash record" : "flashing marker", place.record,
                                 noOtherManager, file, content, unnamed))
             continue;
-        for (FlashTarget& target : content.controllers)
+        auto flash = std::find_if(flashes.begin(), flashes.end(), [&content](const Flash& f) {
+            return content.pid > 0 && f.pid == content.pid && f.start == content.start;
+        });
+        if (flash == flashes.end())
+            flash = flashes.insert(flashes.end(), Flash{content.pid, content.start, {}, 0, {}});
+        flash->most = std::max(flash->most, content.controllers.size() + unnamed);
+        if (unnamed > 0 && flash->unnamedIn.empty())
+            flash->unnamedIn = place.path;
+        for (FlashTarget& target : content.controllers) {
+            if (std::find(flash->named.begin(), flash->named.end(), target) == flash->named.end())
+                flash->named.push_back(target);
             if (std::find(found.cutShort.begin(), found.cutShort.end(), target) == found.cutShort.end())
                 found.cutShort.push_back(std::move(target));
-        namedMost = std::max(namedMost, content.controllers.size() + unnamed);
-        if (unnamed > 0 && found.unnamedIn.empty())
-            found.unnamedIn = place.path;
+        }
         found.files.push_back(std::move(file));
     }
-    // The marker and the records of one flash name the same controllers: a damaged line of one
-    // that another names whole is told by the other.
-    if (found.cutShort.size() >= namedMost)
-        found.unnamedIn.clear();
+    for (const Flash& flash : flashes)
+        if (found.unnamedIn.empty() && flash.named.size() < flash.most)
+            found.unnamedIn = flash.unnamedIn;
     return found;
 }
 

@@ -220,7 +220,8 @@ struct StaleFlashFiles {
     std::vector<FlashTarget> cutShort;
     // A file tells of a flash cut short that it cannot name (a damaged "controller=" line, a
     // record that names no controller or cannot be read): the first such file, else empty. A
-    // record is only ever written from the first erase on, so every record is a flash.
+    // record is only ever written from the first erase on, so every record is a flash; the
+    // files of one flash (one writer and start) tell of the same controllers.
     std::string unnamedIn;
 };
 // Reads the marker, the record at FlashRecordPath() and the record in each of `otherRecordFolders`

@@ -432,7 +432,8 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
     // each controller once: the marker and the record of one flash after a kill, or only the
     // record after a power cut. A record is only ever written from the first erase on: one that
     // cannot name its controller (a line that fails its check, no line, too large to read) is
-    // still a flash cut short, of a controller it cannot name, unless another file names it.
+    // still a flash cut short, of a controller it cannot name, unless another file of the same
+    // flash (the same writer and start) names it.
     const QString otherFolder = runtime_.filePath(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(otherFolder));
     const QString otherRecord = otherFolder + QStringLiteral("/VXRaidFlash.vx");
@@ -461,8 +462,10 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
         {"too large to read", {}, marker(gone, "start=", 1, true) + QByteArray(5000, 'x'), {}, 0, true},
         {"one of two lines damaged", {}, head + "controller=99\tKRC5X-2\t/dev/sdc\ncontroller=x\tKRC5X-4\t/dev/sdb\n", {},
          1, true},
-        {"a damaged record beside a whole marker", marker(gone, "start=", 1, true),
-         head + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", {}, 1, false},
+        {"a damaged record beside the whole marker of its flash", marker(gone, "start=", 1, true),
+         marker(gone, "start=", 1, false, boot) + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", {}, 1, false},
+        {"a damaged record beside a whole one of another flash", {}, marker(gone, "start=", 1, true, otherBoot),
+         head + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", 1, true},
         {"a damaged marker", QByteArray::number(static_cast<qlonglong>(gone)) + "\ncontroller=123456\tKRC5X-4\t/dev/sdb\x7f\n",
          {}, {}, 0, true},
     };
