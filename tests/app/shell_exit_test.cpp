@@ -359,6 +359,10 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         ASSERT_TRUE(manager.waitForStarted(30000));
         QByteArray out;
         ASSERT_TRUE(probe::WaitForLine(manager, out, "FLASHING\n", 60000)) << out.toStdString();
+        // The controller is named in memory just before the record naming it is synced.
+        const QDeadlineTimer by(30000);
+        while (!QFileInfo::exists(rig.Record()) && manager.state() == QProcess::Running && !by.hasExpired())
+            manager.waitForFinished(5);
         manager.kill();
         ASSERT_TRUE(manager.waitForFinished(30000));
     }
