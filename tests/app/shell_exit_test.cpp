@@ -271,6 +271,10 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     const bool flashing = probe::WaitForLine(manager, out, "FLASHING\n", 60000);
     EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
     if (flashing) {
+        // The controller is named in memory just before the record naming it is synced.
+        const QDeadlineTimer by(30000);
+        while (!QFileInfo::exists(rig.Record()) && manager.state() == QProcess::Running && !by.hasExpired())
+            manager.waitForFinished(5);
         rig.ExpectMarkerNames(manager.processId());
         rig.ExpectMarkerNames(manager.processId(), true);
         // Shutdown and sleep are held off from the first erase on.
