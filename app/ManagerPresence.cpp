@@ -1,6 +1,7 @@
 #include "ManagerPresence.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -161,16 +162,43 @@ QString ManagerPresence::DeferredTerminationText()
               "Interrupting it could leave a controller that does not start.");
 }
 
-QString ManagerPresence::CutShortFlashText(const platform::FlashTarget& target)
+namespace {
+
+// The two lines that say what to do after a flash that did not finish, as the firmware page says
+// them.
+QString FlashAgainAdvice()
 {
-    return tr("The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended "
-              "before the update had finished.")
-               .arg(QString::number(target.serial), QString::fromStdString(target.model),
-                    QString::fromStdString(target.drivePath)) +
-           QLatin1Char('\n') + QCoreApplication::translate("FirmwarePage", "Please update the firmware again!") +
+    return QLatin1Char('\n') + QCoreApplication::translate("FirmwarePage", "Please update the firmware again!") +
            QLatin1Char('\n') +
            QCoreApplication::translate("FirmwarePage",
                                        "Please don't restart the system unless you update the firmware successfully!");
+}
+
+}  // namespace
+
+QString ManagerPresence::CutShortFlashText(const platform::FlashTarget& target, int numberNow)
+{
+    const QString serial = QString::number(target.serial);
+    const QString model = QString::fromStdString(target.model);
+    const QString drive = QString::fromStdString(target.drivePath);
+    const QString told =
+        numberNow > 0
+            ? tr("The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it "
+                 "through %4 ended before the update had finished.")
+                  .arg(QString::number(numberNow), serial, model, drive)
+            : tr("The firmware update of a controller of serial %1 and model %2 was cut short: the program writing "
+                 "it through %3 ended before the update had finished. None of the controllers found now can be told "
+                 "to be that one.")
+                  .arg(serial, model, drive);
+    return told + FlashAgainAdvice();
+}
+
+QString ManagerPresence::UnnamedCutShortFlashText(const QString& path)
+{
+    return tr("The firmware update of a controller was cut short: the program writing it ended before the update "
+              "had finished. Its record %1 is damaged and does not name the controller.")
+               .arg(QDir::toNativeSeparators(path)) +
+           FlashAgainAdvice();
 }
 
 void ManagerPresence::GuardApplicationQuit()

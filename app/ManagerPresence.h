@@ -56,9 +56,14 @@ public:
     void SetDeferredQuitNotice(std::function<void()> notice) { m_notice = std::move(notice); }
     [[nodiscard]] static QString DeferredQuitText();
     [[nodiscard]] static QString DeferredTerminationText();
-    // What the next start tells of a flash that was cut short: the controller it wrote and what to
-    // do (update it again; no restart before that has succeeded).
-    [[nodiscard]] static QString CutShortFlashText(const platform::FlashTarget& target);
+    // What the next start tells of a flash that was cut short: the controller it wrote, by the
+    // number it has now (numberNow from 1; 0 when no controller found now can be told to be that
+    // board), its serial number and model, the drive it was written through, and what to do
+    // (update it again; no restart before that has succeeded).
+    [[nodiscard]] static QString CutShortFlashText(const platform::FlashTarget& target, int numberNow);
+    // The same for a flash whose record (or marker) at `path` is damaged and cannot name the
+    // controller.
+    [[nodiscard]] static QString UnnamedCutShortFlashText(const QString& path);
 
     // The user's quit: now, or once the running flash has ended and its result was confirmed.
     void RequestQuit();

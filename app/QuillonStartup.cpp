@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QReadLocker>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@
 #include "platform/drive.h"
 #include "platform/manager_presence.h"
 #include "platform/qt/ToolkitTranslation.h"
+#include "transport/board_identity.h"
 #include "transport/protocol_constants.h"
 #include "transport/system_utils.h"
 
@@ -117,6 +120,22 @@ void StopForExit(VXRaidMgrDlg& window)
         platform::SleepMs(10);
 }
 
+// The identity of the board a flash record names: its serial number, its model and the marks of
+// its disks and volumes as the flash saw them.
+BoardIdentity IdentityOfTarget(const platform::FlashTarget& target)
+{
+    KRC5X_CONTROLLER_INFO nothing;
+    std::memset(static_cast<void*>(&nothing), 0, sizeof(nothing));
+    char product[sizeof(CONTROLLER_PROPERTIES::product)] = {};
+    std::memcpy(product, target.model.data(), std::min(target.model.size(), sizeof(product)));
+    BoardIdentity identity = IdentityOf(nothing, product);
+    identity.serial = target.serial;
+    const size_t most = sizeof(identity.marks) / sizeof(identity.marks[0]);
+    for (size_t m = 0; m < target.marks.size() && m < most; ++m)
+        identity.marks[identity.markCount++] = target.marks[m];
+    return identity;
+}
+
 void LogResult(bool flash, const QString& line, bool failed)
 {
     CVXRaidAPI& api = g_VXRaidAPI;
@@ -125,6 +144,55 @@ void LogResult(bool flash, const QString& line, bool failed)
 }
 
 }  // namespace
+
+std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlashFiles& found)
+{
+    BoardIdentity now[kMaxControllers];
+    int count = 0;
+    {
+        QReadLocker lock(&snapshotLock);
+        count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
+        for (int c = 0; c < count; ++c)
+            now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+    }
+    std::vector<CutShortFlashNotice> notices;
+    for (const platform::FlashTarget& target : found.cutShort) {
+        CutShortFlashNotice notice;
+        notice.serial = target.serial;
+        const int place = FindBoard(IdentityOfTarget(target), now, count);
+        notice.place = place >= 0 && place < count ? place : -1;
+        notice.text = ManagerPresence::CutShortFlashText(target, notice.place + 1);
+        notices.push_back(std::move(notice));
+    }
+    if (!found.unnamedIn.empty()) {
+        CutShortFlashNotice notice;
+        notice.text = ManagerPresence::UnnamedCutShortFlashText(QFile::decodeName(found.unnamedIn.c_str()));
+        notices.push_back(std::move(notice));
+    }
+    return notices;
+}
+
+void TellCutShortFlashes(const platform::StaleFlashFiles& found, const std::function<void(const QString&)>& notice)
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    const std::vector<CutShortFlashNotice> notices = CutShortFlashNotices(found);
+    for (const CutShortFlashNotice& told : notices) {
+        const QString line = QString(told.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(line));
+        api.WriteEventLog(api.MessageEntry(kFirmwareUpdateModule, line, 2, told.serial,
+                                           static_cast<uint8_t>(told.place < 0 ? 0 : told.place)));
+    }
+    if (!notices.empty() && !api.SyncEventLog() && api.GetEventLogProblem() == CVXRaidAPI::EventLogProblem::None)
+        std::fprintf(stderr, "Quillon: the event log could not be synced: %s\n",
+                     qUtf8Printable(QDir::toNativeSeparators(api.EventLogPath())));
+    if (notice)
+        for (const CutShortFlashNotice& told : notices)
+            notice(told.text);
+    std::vector<std::string> notes;
+    platform::RemoveStaleFlashFiles(found, notes);
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "Quillon: %s\n", note.c_str());
+}
 
 int RunManager(QApplication& app, const QStringList& arguments, const QString& localeName, const QString& appDir)
 {
@@ -149,15 +217,18 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     // kept away by it for good.
     // One that names controllers is a flash that was cut short: told once the window is there.
     // The flash record beside the event log tells the same after a power cut, whose reboot
-    // empties the runtime folder and its marker.
+    // empties the runtime folder and its marker; a record may be in either folder the log may
+    // be kept in (the program folder may have become writable or not since). All of them stay
+    // until the flash has been told: a start that ends before leaves them for the next one.
     platform::SetFlashRecordFolder(QFile::encodeName(api.GetDataDir()).toStdString());
     struct FlashRecordReset {
         ~FlashRecordReset() { platform::SetFlashRecordFolder(""); }
     } flashRecordReset;
-    std::vector<std::string> staleNotes;
-    const std::vector<platform::FlashTarget> cutShort = platform::ClearStaleFlashFiles(singleInstance, staleNotes);
-    for (const std::string& note : staleNotes)
-        std::fprintf(stderr, "Quillon: %s\n", note.c_str());
+    std::vector<std::string> otherRecordFolders;
+    for (const QString& folder : {api.GetAppDir(), CVXRaidAPI::UserDataDir()})
+        if (!folder.isEmpty())
+            otherRecordFolders.push_back(QFile::encodeName(folder).toStdString());
+    const platform::StaleFlashFiles staleFlashFiles = platform::FindStaleFlashFiles(singleInstance, otherRecordFolders);
 
     // What the installer looks for: our pid, and SIGTERM (and SIGHUP, SIGINT, SIGQUIT) as an
     // orderly end after a running flash. All of it is in place before the first scan: a signal
@@ -238,13 +309,7 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
             ~ExitStopperReset() { platform::SetExitStopper({}); }
         } exitStopperReset;
         window.setVisible(api.IsStartVisible());
-        for (const platform::FlashTarget& target : cutShort) {
-            const QString text = ManagerPresence::CutShortFlashText(target);
-            std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-            api.WriteEventLog(api.MessageEntry(kFirmwareUpdateModule, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), 2,
-                                               target.serial));
-            window.ShowNotice(text, 2);
-        }
+        TellCutShortFlashes(staleFlashFiles, [&window](const QString& text) { window.ShowNotice(text, 2); });
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(deniedDisks), 1);
         if (logNotKept)

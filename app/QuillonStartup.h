@@ -5,6 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/manager_presence.h"
+
 class QApplication;
 
 namespace startup {
@@ -32,6 +38,22 @@ inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 [[nodiscard]] bool StartsHidden(const QStringList& arguments);
 // True when the user chose a Qt display platform (QT_QPA_PLATFORM or a -platform argument).
 [[nodiscard]] bool PlatformChosen(int argc, char** argv);
+
+// A flash cut short as the start tells it: its notice, and the board's serial number and index in
+// the model's snapshot now (-1 when no board listed there is told to be it) for the event log.
+struct CutShortFlashNotice {
+    QString text;
+    uint32_t serial = 0;
+    int place = -1;
+};
+// The notices of the flashes `found` tells of, each board found in the model's snapshot (read
+// under snapshotLock) by its identity (serial number, model and the disks and volumes the record
+// names), as every request finds its board.
+[[nodiscard]] std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlashFiles& found);
+// Tells the flashes cut short that `found` holds: each on standard error and in the event log
+// (synced), then through `notice`; only then are the files found removed, so that a start that
+// ends before it has told them leaves them for the next one.
+void TellCutShortFlashes(const platform::StaleFlashFiles& found, const std::function<void(const QString&)>& notice);
 
 // Steps from handing the program folder to the model to the end of the event loop: the single
 // instance, the first controller scan, the translation, the main window and the event loop.

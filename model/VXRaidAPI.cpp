@@ -173,6 +173,12 @@ bool LogFileTakesLines(const QString& path, QString* why, platform::ChosenFileKi
 
 }  // namespace
 
+QString CVXRaidAPI::UserDataDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Quillon"));
+}
+
 void CVXRaidAPI::SetAppDir(const QString& dir)
 {
     strAppDir = dir;
@@ -186,13 +192,12 @@ void CVXRaidAPI::SetAppDir(const QString& dir)
     if (!FolderTakesFiles(dir, &why)) {
         // An install under /usr or /opt belongs to another user: keep the settings and the log in
         // the user's own data folder instead.
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty()) {
+        const QString fallback = UserDataDir();
+        if (fallback.isEmpty()) {
             eventLogProblem_ = EventLogProblem::NoDataFolder;
             eventLogProblemReason_ = why;
             return;
         }
-        const QString fallback = QDir(base).filePath(QStringLiteral("Quillon"));
         strDataDir = fallback;
         if (!MakeFolder(fallback, &eventLogProblemReason_)) {
             eventLogProblem_ = EventLogProblem::DataFolderNotMade;

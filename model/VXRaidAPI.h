@@ -87,6 +87,9 @@ public:
     // GetDataDir is where the program keeps its settings files and event log: the program's folder
     // when it is writable, otherwise the user's data folder "<XDG data home>/Quillon".
     void SetAppDir(const QString& dir);
+    // The user's data folder "<XDG data home>/Quillon" (whether it exists or not); empty when the
+    // system gives no data home.
+    [[nodiscard]] static QString UserDataDir();
     [[nodiscard]] QString GetAppDir() const { return strAppDir; }
     [[nodiscard]] QString GetDataDir() const { return strDataDir; }
     [[nodiscard]] QString EventLogPath() const { return strDataDir + QLatin1String("/VXRaidEvent.log"); }
@@ -122,6 +125,9 @@ public:
 
     // ---- Event log. Appends a copy to newEvents, then the entry's line to the event log file.
     void WriteEventLog(const EVENT_LOG_ENTRY& entry);
+    // Makes the lines written so far last a power cut (before what they tell of is removed);
+    // false when the log cannot be synced.
+    bool SyncEventLog() const;
     // The event log entry of a message of the mailbox journal (a sector that a scan cut short
     // left and that was written back, a record dropped or damaged, an unusable journal): module
     // "Mailbox journal", the whole message as arg1, the disk as arg2; a warning, or an error when

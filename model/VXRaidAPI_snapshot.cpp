@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/manager_presence.h"
+#include "transport/board_identity.h"
 #include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
 #include "transport/mailbox_journal.h"
@@ -338,6 +339,9 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
         target.serial = record.serialNumber;
         target.model.assign(properties.product, ::strnlen(properties.product, sizeof(properties.product)));
         target.drivePath.assign(record.devicePath, ::strnlen(record.devicePath, sizeof(record.devicePath)));
+        // The disks and volumes behind it tell the next start which board it was, twins too.
+        const BoardIdentity board = IdentityOf(record, properties.product);
+        target.marks.assign(board.marks, board.marks + std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes));
         platform::FlashWritingBegins(target);
     });
     const int result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);

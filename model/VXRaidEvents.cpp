@@ -301,6 +301,16 @@ void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
     ::close(fd);
 }
 
+bool CVXRaidAPI::SyncEventLog() const
+{
+    const int fd = platform::OpenRegularFile(QFile::encodeName(EventLogPath()).toStdString(), O_RDONLY, nullptr, nullptr);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 EVENT_LOG_ENTRY CVXRaidAPI::MailboxJournalEntry(const MailboxJournalNote& note) const
 {
     EVENT_LOG_ENTRY e;

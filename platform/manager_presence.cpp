@@ -469,7 +469,10 @@ void FlashWritingBegins(const FlashTarget& target)
         std::lock_guard<std::mutex> guard(g_presenceLock);
         if (g_activeFlashes == 0)
             return;
-        FlashTarget named{target.serial, MarkerField(target.model, 64), MarkerField(target.drivePath, 256)};
+        FlashTarget named{target.serial, MarkerField(target.model, 64), MarkerField(target.drivePath, 256),
+                          target.marks};
+        if (named.marks.size() > kFlashTargetMarksMax)
+            named.marks.resize(kFlashTargetMarksMax);
         bool known = false;
         for (const FlashTarget& t : g_flashTargets)
             known = known || t == named;
@@ -509,8 +512,19 @@ std::string FormatFlashingMarker(const FlashingMarkerContent& content)
     if (IsBootId(content.boot))
         text += "boot=" + content.boot + "\n";
     for (const FlashTarget& t : content.controllers) {
-        const std::string line = "controller=" + std::to_string(t.serial) + "\t" + MarkerField(t.model, 64) + "\t" +
-                                 MarkerField(t.drivePath, 256) + "\n";
+        std::string line = "controller=" + std::to_string(t.serial) + "\t" + MarkerField(t.model, 64) + "\t" +
+                           MarkerField(t.drivePath, 256) + "\n";
+        // The board's marks go with their controller line, or neither does.
+        if (!t.marks.empty()) {
+            line += "board=";
+            for (size_t m = 0; m < t.marks.size() && m < kFlashTargetMarksMax; ++m) {
+                char hex[20];
+                std::snprintf(hex, sizeof(hex), "%s%016llx", m == 0 ? "" : ",",
+                              static_cast<unsigned long long>(t.marks[m]));
+                line += hex;
+            }
+            line += "\n";
+        }
         if (text.size() + line.size() > kFlashingMarkerMaxBytes)
             break;
         text += line;
@@ -538,6 +552,8 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
     };
     size_t at = 0;
     bool first = true;
+    // Whether the line before was a controller line that was taken (a "board=" line belongs to it).
+    bool afterController = false;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -550,31 +566,77 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
             while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
                 line.pop_back();
             unsigned long long pid = 0;
-            if (!number(line, 0x7fffffffULL, pid) || pid == 0)
+            if (!number(line, 0x7fffffffULL, pid) || pid == 0) {
+                // Nobody's: every controller it holds is one it cannot name.
+                for (size_t from = at; from < text.size();) {
+                    size_t stop = text.find('\n', from);
+                    if (stop == std::string::npos)
+                        stop = text.size();
+                    if (text.compare(from, 11, "controller=") == 0)
+                        ++content.damagedControllers;
+                    from = stop + 1;
+                }
                 return false;
+            }
             content.pid = static_cast<long>(pid);
             continue;
         }
-        if (line.rfind("start=", 0) == 0) {
+        const bool belongs = afterController;
+        afterController = false;
+        if (line.rfind("board=", 0) == 0) {
+            if (!belongs)
+                continue;
+            std::vector<uint64_t> marks;
+            const std::string list = line.substr(6);
+            bool good = !list.empty();
+            for (size_t from = 0; good && from <= list.size(); from += 17) {
+                if (marks.size() == kFlashTargetMarksMax || list.size() < from + 16 ||
+                    (list.size() > from + 16 && list[from + 16] != ',')) {
+                    good = false;
+                    break;
+                }
+                uint64_t mark = 0;
+                for (size_t k = from; k < from + 16 && good; ++k) {
+                    const char c = list[k];
+                    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+                    good = digit >= 0;
+                    mark = (mark << 4) | static_cast<uint64_t>(digit < 0 ? 0 : digit);
+                }
+                marks.push_back(mark);
+                if (list.size() == from + 16)
+                    break;
+            }
+            if (good)
+                content.controllers.back().marks = std::move(marks);
+        } else if (line.rfind("start=", 0) == 0) {
             content.hasStart = number(line.substr(6), ~0ULL, content.start);
         } else if (line.rfind("exe=", 0) == 0) {
             content.exe = line.substr(4);
         } else if (line.rfind("boot=", 0) == 0) {
             if (IsBootId(line.substr(5)))
                 content.boot = line.substr(5);
-        } else if (line.rfind("controller=", 0) == 0 && content.controllers.size() < 16) {
+        } else if (line.rfind("controller=", 0) == 0) {
             const std::string fields = line.substr(11);
             const size_t tab1 = fields.find('\t');
             const size_t tab2 = tab1 == std::string::npos ? std::string::npos : fields.find('\t', tab1 + 1);
             unsigned long long serial = 0;
-            if (tab2 == std::string::npos || !number(fields.substr(0, tab1), 0xffffffffULL, serial))
+            FlashTarget target;
+            bool good = content.controllers.size() < 16 && tab2 != std::string::npos &&
+                        number(fields.substr(0, tab1), 0xffffffffULL, serial);
+            if (good) {
+                target.serial = static_cast<uint32_t>(serial);
+                target.model = fields.substr(tab1 + 1, tab2 - tab1 - 1);
+                target.drivePath = fields.substr(tab2 + 1);
+                // Only what the writer makes: its fields fit and hold no control character.
+                good = MarkerField(target.model, 64) == target.model &&
+                       MarkerField(target.drivePath, 256) == target.drivePath;
+            }
+            if (!good) {
+                ++content.damagedControllers;
                 continue;
-            FlashTarget target{static_cast<uint32_t>(serial), fields.substr(tab1 + 1, tab2 - tab1 - 1),
-                               fields.substr(tab2 + 1)};
-            // Only what the writer makes: its fields fit and hold no control character.
-            if (MarkerField(target.model, 64) != target.model || MarkerField(target.drivePath, 256) != target.drivePath)
-                continue;
+            }
             content.controllers.push_back(std::move(target));
+            afterController = true;
         }
     }
     return !first;
@@ -775,19 +837,46 @@ bool WaitForFlashAtExit()
     return true;
 }
 
-FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMarkerContent* content)
+namespace {
+
+// A flash file as read at the start; its text tells it from one put in its place later.
+struct ReadFile {
+    bool exists = false;
+    bool regular = false;
+    bool read = false;  // a small regular file, read whole into `text`
+    std::string text;
+};
+
+ReadFile ReadFlashFile(const std::string& path)
 {
-    pid = 0;
+    ReadFile file;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
+        return file;
+    file.exists = true;
+    file.regular = S_ISREG(st.st_mode);
+    file.read = file.regular && ReadMarkerText(path, file.text);
+    return file;
+}
+
+// Whether process `pid` exists but its executable cannot be looked at (another user's process):
+// nothing tells that it is not a manager.
+bool ExecutableHidden(long pid)
+{
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat st {};
+    return ::stat(exe.c_str(), &st) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+FlashingMarker JudgeFlashFile(const ReadFile& file, long& pid, FlashingMarkerContent& read)
+{
+    pid = 0;
+    read = FlashingMarkerContent{};
+    if (!file.exists)
         return FlashingMarker::None;
-    std::string text;
-    FlashingMarkerContent read;
-    if (!S_ISREG(st.st_mode) || !ReadMarkerText(path, text) || !ParseFlashingMarker(text, read))
+    if (!file.read || !ParseFlashingMarker(file.text, read))
         return FlashingMarker::NamesNobody;
     pid = read.pid;
-    if (content != nullptr)
-        *content = read;
     // A record of another boot names a process of that boot, whatever runs under its id now.
     if (!read.boot.empty()) {
         const std::string boot = CurrentBootId();
@@ -797,8 +886,9 @@ FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMa
     if (!ProcessExists(read.pid))
         return FlashingMarker::Stale;
     // A live process counts only when it is this manager: the same executable and, where the
-    // marker says when its writer started, the same start (else the id was handed on).
-    if (!RunsThisExecutable(read.pid))
+    // marker says when its writer started, the same start (else the id was handed on). One of
+    // another user whose executable cannot be looked at counts by its start alone.
+    if (!RunsThisExecutable(read.pid) && !ExecutableHidden(read.pid))
         return FlashingMarker::Stale;
     if (read.hasStart) {
         unsigned long long start = 0;
@@ -808,21 +898,34 @@ FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMa
     return FlashingMarker::Live;
 }
 
+}  // namespace
+
+FlashingMarker ReadFlashingMarker(const std::string& path, long& pid, FlashingMarkerContent* content)
+{
+    FlashingMarkerContent read;
+    const FlashingMarker marker = JudgeFlashFile(ReadFlashFile(path), pid, read);
+    if (content != nullptr && pid != 0)
+        *content = read;
+    return marker;
+}
+
 namespace {
 
-// What ClearStaleFlashingMarker and ClearStaleFlashRecord do, for the file at `path`; `what`
-// names it in the note.
-bool ClearStaleFlashFile(const std::string& path, const char* what, bool noOtherManager, std::string& note,
-                         std::vector<FlashTarget>* cutShort)
+// One flash file at the start: whether it is stale (then `found` holds what to remove and what
+// to say, `content` what it names and `unnamed` how many controllers written it cannot name).
+// `what` names it in the note; a record is written only from the first erase on.
+bool FindStaleFlashFile(const std::string& path, const char* what, bool record, bool noOtherManager,
+                        StaleFlashFiles::File& found, FlashingMarkerContent& content, size_t& unnamed)
 {
+    unnamed = 0;
     {
         std::lock_guard<std::mutex> guard(g_presenceLock);
         if (g_activeFlashes > 0)
             return false;
     }
+    const ReadFile file = ReadFlashFile(path);
     long pid = 0;
-    FlashingMarkerContent content;
-    const FlashingMarker marker = ReadFlashingMarker(path, pid, &content);
+    const FlashingMarker marker = JudgeFlashFile(file, pid, content);
     // With no FlashScope entered, a marker naming this process is a leftover of an earlier one
     // that had the same id.
     const bool own = marker == FlashingMarker::Live && pid == static_cast<long>(::getpid());
@@ -831,16 +934,63 @@ bool ClearStaleFlashFile(const std::string& path, const char* what, bool noOther
     if (!stale)
         return false;
     const std::string kind(what);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        note = ErrnoText(("a stale " + kind + " cannot be removed:").c_str(), path, errno);
-        return false;
-    }
+    found.path = path;
+    found.text = file.text;
+    found.record = record;
     if (marker == FlashingMarker::NamesNobody)
-        note = "a " + kind + " of no running manager was removed: " + path;
+        found.note = "a " + kind + " of no running manager was removed: " + path;
     else if (!own && ProcessExists(pid) && (content.boot.empty() || content.boot == CurrentBootId()))
-        note = "a " + kind + " of process " + std::to_string(pid) + ", which is no running manager, was removed: " + path;
+        found.note = "a " + kind + " of process " + std::to_string(pid) + ", which is no running manager, was removed: " + path;
     else
-        note = "a " + kind + " of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
+        found.note = "a " + kind + " of process " + std::to_string(pid) + ", which has ended, was removed: " + path;
+    if (marker == FlashingMarker::NamesNobody && file.read) {
+        FlashingMarkerContent damaged;
+        (void)ParseFlashingMarker(file.text, damaged);
+        content.damagedControllers = damaged.damagedControllers;
+    }
+    unnamed = content.damagedControllers;
+    // A record that names no controller (damaged, or too large to read) still tells a flash.
+    if (record && file.regular && content.controllers.empty() && unnamed == 0)
+        unnamed = 1;
+    return true;
+}
+
+// Removes a file found stale, only while it is still the one that was read; the note said.
+void RemoveStaleFlashFile(const StaleFlashFiles::File& file, std::string& note)
+{
+    const ReadFile now = ReadFlashFile(file.path);
+    if (!now.exists) {
+        note = file.note;
+        return;
+    }
+    if (now.text != file.text) {
+        note = "the " + std::string(file.record ? "flash record " : "flashing marker ") + file.path +
+               " changed since the start read it and is left";
+        return;
+    }
+    if (::unlink(file.path.c_str()) != 0 && errno != ENOENT) {
+        note = ErrnoText(file.record ? "a stale flash record cannot be removed:" : "a stale flashing marker cannot be removed:",
+                         file.path, errno);
+        return;
+    }
+    note = file.note;
+    std::string error;
+    if (file.record && !SyncFolderOf(file.path, error))
+        note += " (" + error + ")";
+}
+
+// What ClearStaleFlashingMarker and ClearStaleFlashRecord do, for the file at `path`.
+bool ClearStaleFlashFile(const std::string& path, const char* what, bool record, bool noOtherManager,
+                         std::string& note, std::vector<FlashTarget>* cutShort)
+{
+    StaleFlashFiles::File found;
+    FlashingMarkerContent content;
+    size_t unnamed = 0;
+    if (!FindStaleFlashFile(path, what, record, noOtherManager, found, content, unnamed))
+        return false;
+    RemoveStaleFlashFile(found, note);
+    if (note != found.note && note.rfind(found.note, 0) != 0)
+        return false;
     if (cutShort != nullptr)
         *cutShort = content.controllers;
     return true;
@@ -850,8 +1000,8 @@ bool ClearStaleFlashFile(const std::string& path, const char* what, bool noOther
 
 bool ClearStaleFlashingMarker(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort)
 {
-    return ClearStaleFlashFile(ManagerRuntimeFolder() + "/" + kFlashingMarkerName, "flashing marker", noOtherManager,
-                               note, cutShort);
+    return ClearStaleFlashFile(ManagerRuntimeFolder() + "/" + kFlashingMarkerName, "flashing marker", false,
+                               noOtherManager, note, cutShort);
 }
 
 void SetFlashRecordFolder(std::string folder)
@@ -873,30 +1023,83 @@ bool ClearStaleFlashRecord(bool noOtherManager, std::string& note, std::vector<F
     const std::string path = FlashRecordPath();
     if (path.empty())
         return false;
-    if (!ClearStaleFlashFile(path, "flash record", noOtherManager, note, cutShort))
-        return false;
-    std::string error;
-    if (!SyncFolderOf(path, error))
-        note += " (" + error + ")";
-    return true;
+    return ClearStaleFlashFile(path, "flash record", true, noOtherManager, note, cutShort);
 }
 
-std::vector<FlashTarget> ClearStaleFlashFiles(bool noOtherManager, std::vector<std::string>& notes)
+StaleFlashFiles FindStaleFlashFiles(bool noOtherManager, const std::vector<std::string>& otherRecordFolders)
 {
-    std::vector<FlashTarget> all;
-    for (const bool record : {false, true}) {
-        std::string note;
+    StaleFlashFiles found;
+    struct Place {
+        std::string path;
+        bool record;
+    };
+    std::vector<Place> places{{ManagerRuntimeFolder() + "/" + kFlashingMarkerName, false}};
+    // Each record folder once, however it is spelt.
+    std::vector<std::pair<dev_t, ino_t>> folders;
+    const std::string current = FlashRecordPath();
+    std::vector<std::string> recordFolders;
+    if (!current.empty())
+        recordFolders.push_back(current.substr(0, current.size() - std::strlen(kFlashRecordName) - 1));
+    recordFolders.insert(recordFolders.end(), otherRecordFolders.begin(), otherRecordFolders.end());
+    for (std::string folder : recordFolders) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        struct stat st {};
+        if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (std::find(folders.begin(), folders.end(), id) != folders.end())
+            continue;
+        folders.push_back(id);
+        places.push_back({(folder == "/" ? std::string() : folder) + "/" + kFlashRecordName, true});
+    }
+    // The files of one flash (its marker and its record: one writer, one start) name the same
+    // controllers: a damaged line of one that another names whole is told by the other.
+    struct Flash {
+        long pid;
+        unsigned long long start;
         std::vector<FlashTarget> named;
-        if (record ? ClearStaleFlashRecord(noOtherManager, note, &named)
-                   : ClearStaleFlashingMarker(noOtherManager, note, &named)) {
-            for (FlashTarget& target : named)
-                if (std::find(all.begin(), all.end(), target) == all.end())
-                    all.push_back(std::move(target));
+        size_t most = 0;  // the most controllers one of its files tells of
+        std::string unnamedIn;
+    };
+    std::vector<Flash> flashes;
+    for (const Place& place : places) {
+        StaleFlashFiles::File file;
+        FlashingMarkerContent content;
+        size_t unnamed = 0;
+        if (!FindStaleFlashFile(place.path, place.record ? "flash record" : "flashing marker", place.record,
+                                noOtherManager, file, content, unnamed))
+            continue;
+        auto flash = std::find_if(flashes.begin(), flashes.end(), [&content](const Flash& f) {
+            return content.pid > 0 && f.pid == content.pid && f.start == content.start;
+        });
+        if (flash == flashes.end())
+            flash = flashes.insert(flashes.end(), Flash{content.pid, content.start, {}, 0, {}});
+        flash->most = std::max(flash->most, content.controllers.size() + unnamed);
+        if (unnamed > 0 && flash->unnamedIn.empty())
+            flash->unnamedIn = place.path;
+        for (FlashTarget& target : content.controllers) {
+            if (std::find(flash->named.begin(), flash->named.end(), target) == flash->named.end())
+                flash->named.push_back(target);
+            if (std::find(found.cutShort.begin(), found.cutShort.end(), target) == found.cutShort.end())
+                found.cutShort.push_back(std::move(target));
         }
+        found.files.push_back(std::move(file));
+    }
+    for (const Flash& flash : flashes)
+        if (found.unnamedIn.empty() && flash.named.size() < flash.most)
+            found.unnamedIn = flash.unnamedIn;
+    return found;
+}
+
+void RemoveStaleFlashFiles(const StaleFlashFiles& found, std::vector<std::string>& notes)
+{
+    for (const StaleFlashFiles::File& file : found.files) {
+        std::string note;
+        RemoveStaleFlashFile(file, note);
         if (!note.empty())
             notes.push_back(std::move(note));
     }
-    return all;
 }
 
 void RefuseNewFlashes(bool refuse)

@@ -60,10 +60,15 @@ private:
 [[nodiscard]] bool FlashInProgress();
 
 // A controller that a flash writes, as the marker names it.
+inline constexpr size_t kFlashTargetMarksMax = 16;
 struct FlashTarget {
     uint32_t serial = 0;
     std::string model;      // the controller's product text
     std::string drivePath;  // the drive the image is written through
+    // What tells the board from a twin of its serial number and model: the marks of the disks and
+    // volumes behind it (BoardIdentity::marks), at most kFlashTargetMarksMax; empty when not known.
+    std::vector<uint64_t> marks;
+    // One flash of one board through one drive; the marks only say more of the same board.
     bool operator==(const FlashTarget& o) const
     {
         return serial == o.serial && model == o.model && drivePath == o.drivePath;
@@ -84,7 +89,8 @@ void FlashWritingBegins(const FlashTarget& target);
 [[nodiscard]] std::vector<FlashTarget> FlashTargets();
 
 // What a "flashing" marker holds. Lines: the pid; "start=<ticks>" (field 22 of /proc/<pid>/stat);
-// "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written. At
+// "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written, each
+// followed by "board=<mark>,<mark>..." (16 hex digits each) when its board's marks are known. At
 // most kFlashingMarkerMaxBytes in all. The flash record (below) has the same lines and
 // "boot=<the system's boot id>" after "exe=".
 inline constexpr size_t kFlashingMarkerMaxBytes = 4096;
@@ -95,11 +101,16 @@ struct FlashingMarkerContent {
     std::string exe;
     std::string boot;  // empty: not told (the marker never tells it)
     std::vector<FlashTarget> controllers;
+    // "controller=" lines that are not as the writer makes them: a controller written that the
+    // marker no longer names.
+    size_t damagedControllers = 0;
 };
 [[nodiscard]] std::string FormatFlashingMarker(const FlashingMarkerContent& content);
 // False when the text has no process id on its first line; unknown lines are skipped, and so is a
-// "boot=" or "controller=" line whose fields are not as the writer makes them (too long, control
-// characters, a serial that is no 32-bit number).
+// "boot=", "board=" or "controller=" line whose fields are not as the writer makes them (too long,
+// control characters, a serial that is no 32-bit number); a skipped "controller=" line is counted
+// in damagedControllers (so even when the first line fails). A "board=" line counts only right
+// after the "controller=" line it belongs to.
 [[nodiscard]] bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content);
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
 [[nodiscard]] bool ProcessStartTicks(long pid, unsigned long long& ticks);
@@ -193,9 +204,35 @@ void SetFlashRecordFolder(std::string folder);
 // start, in this boot) is a flash that runs now and stays; any other is removed, and the
 // controllers it names are a flash that was cut short.
 bool ClearStaleFlashRecord(bool noOtherManager, std::string& note, std::vector<FlashTarget>* cutShort = nullptr);
-// Both at the manager's start: `notes` gets what is said of each file removed, the result the
-// controllers of a flash cut short that either names, each once.
-[[nodiscard]] std::vector<FlashTarget> ClearStaleFlashFiles(bool noOtherManager, std::vector<std::string>& notes);
+
+// What the manager's start finds of flashes cut short, before it tells them: the marker and the
+// records read, and the files to remove once the flashes have been told (a start that ends before
+// it has told them leaves them for the next one).
+struct StaleFlashFiles {
+    struct File {
+        std::string path;
+        std::string text;  // as read: removed only while it still holds this
+        bool record = false;
+        std::string note;  // what is said once it is removed
+    };
+    std::vector<File> files;
+    // The controllers of a flash cut short that the files name, each once.
+    std::vector<FlashTarget> cutShort;
+    // A file tells of a flash cut short that it cannot name (a damaged "controller=" line, a
+    // record that names no controller or cannot be read): the first such file, else empty. A
+    // record is only ever written from the first erase on, so every record is a flash; the
+    // files of one flash (one writer and start) tell of the same controllers.
+    std::string unnamedIn;
+};
+// Reads the marker, the record at FlashRecordPath() and the record in each of `otherRecordFolders`
+// (the program folder and the user's data folder, the one the record is not written to now; a
+// folder given twice is read once) and judges them as ClearStaleFlashingMarker does; removes
+// nothing.
+[[nodiscard]] StaleFlashFiles FindStaleFlashFiles(bool noOtherManager,
+                                                  const std::vector<std::string>& otherRecordFolders = {});
+// Once the flashes are told: removes each file found (only while it holds what was read; a
+// record's removal is synced), `notes` gets what is said of each.
+void RemoveStaleFlashFiles(const StaleFlashFiles& found, std::vector<std::string>& notes);
 
 // From now on FlashScope refuses (false again: tests, or a program that goes on after all).
 void RefuseNewFlashes(bool refuse);

@@ -1183,7 +1183,15 @@ Interrupting it could leave a controller that does not start.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
+        <source>The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it through %4 ended before the update had finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller of serial %1 and model %2 was cut short: the program writing it through %3 ended before the update had finished. None of the controllers found now can be told to be that one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1199,8 +1199,16 @@ Interrupting it could leave a controller that does not start.</source>
 中断すると、コントローラが起動しなくなるおそれがあります。</translation>
     </message>
     <message>
-        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
-        <translation>コントローラ %1（%2、%3 経由）のファームウェアの更新は中断されました。書き込んでいたプログラムが、更新の完了前に終了しました。</translation>
+        <source>The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it through %4 ended before the update had finished.</source>
+        <translation>コントローラ %1（シリアル番号 %2、モデル %3）のファームウェアの更新は中断されました。%4 を経由して書き込んでいたプログラムが、更新の完了前に終了しました。</translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller of serial %1 and model %2 was cut short: the program writing it through %3 ended before the update had finished. None of the controllers found now can be told to be that one.</source>
+        <translation>シリアル番号 %1、モデル %2 のコントローラのファームウェアの更新は中断されました。%3 を経由して書き込んでいたプログラムが、更新の完了前に終了しました。現在見つかっているコントローラのうち、どれがそのコントローラかを特定できません。</translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
+        <translation>コントローラのファームウェアの更新は中断されました。書き込んでいたプログラムが、更新の完了前に終了しました。その記録 %1 は破損しており、コントローラを特定できません。</translation>
     </message>
 </context>
 <context>

@@ -1199,8 +1199,16 @@ Interrupting it could leave a controller that does not start.</source>
 中断更新可能导致控制器无法启动。</translation>
     </message>
     <message>
-        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
-        <translation>控制器 %1（%2，经由 %3）的固件更新被中断：写入固件的程序在更新完成之前就结束了。</translation>
+        <source>The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it through %4 ended before the update had finished.</source>
+        <translation>控制器 %1（序列号 %2，型号 %3）的固件更新被中断：经由 %4 写入固件的程序在更新完成之前就结束了。</translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller of serial %1 and model %2 was cut short: the program writing it through %3 ended before the update had finished. None of the controllers found now can be told to be that one.</source>
+        <translation>序列号为 %1、型号为 %2 的控制器的固件更新被中断：经由 %3 写入固件的程序在更新完成之前就结束了。无法确定当前找到的控制器中哪一个是该控制器。</translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
+        <translation>某个控制器的固件更新被中断：写入固件的程序在更新完成之前就结束了。其记录 %1 已损坏，无法指明是哪个控制器。</translation>
     </message>
 </context>
 <context>

@@ -1199,8 +1199,16 @@ Interrupting it could leave a controller that does not start.</source>
 中斷更新可能導致控制器無法啟動。</translation>
     </message>
     <message>
-        <source>The firmware update of controller %1 (%2, through %3) was cut short: the program writing it ended before the update had finished.</source>
-        <translation>控制器 %1（%2，經由 %3）的韌體更新被中斷：寫入韌體的程式在更新完成之前就結束了。</translation>
+        <source>The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it through %4 ended before the update had finished.</source>
+        <translation>控制器 %1（序號 %2，型號 %3）的韌體更新被中斷：經由 %4 寫入韌體的程式在更新完成之前就結束了。</translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller of serial %1 and model %2 was cut short: the program writing it through %3 ended before the update had finished. None of the controllers found now can be told to be that one.</source>
+        <translation>序號為 %1、型號為 %2 的控制器的韌體更新被中斷：經由 %3 寫入韌體的程式在更新完成之前就結束了。無法確定目前找到的控制器中哪一個是該控制器。</translation>
+    </message>
+    <message>
+        <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
+        <translation>某個控制器的韌體更新被中斷：寫入韌體的程式在更新完成之前就結束了。其記錄 %1 已損壞，無法指明是哪個控制器。</translation>
     </message>
 </context>
 <context>

@@ -24,10 +24,12 @@
 
 #include "tests/support/firmware_image.h"
 #include "ManagerPresence.h"
+#include "QuillonStartup.h"
 #include "platform/manager_presence.h"
 #include "platform/system.h"
 #include "shell_fixture.h"
 #include "sim/operations.h"
+#include "transport/board_identity.h"
 #include "transport/codec.h"
 #include "transport/firmware.h"
 
@@ -425,33 +427,176 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
         QFile::remove(path);
     }
 
-    // The start reads both and tells each controller once: the marker and the record of one flash
-    // after a kill, or only the record after a power cut.
+    // The start reads the marker and the records (the one beside the event log, and the one in
+    // the other folder the log may be kept in), removes nothing until it has told them, and tells
+    // each controller once: the marker and the record of one flash after a kill, or only the
+    // record after a power cut. A record is only ever written from the first erase on: one that
+    // cannot name its controller (a line that fails its check, no line, too large to read) is
+    // still a flash cut short, of a controller it cannot name, unless another file of the same
+    // flash (the same writer and start) names it.
+    const QString otherFolder = runtime_.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    const QString otherRecord = otherFolder + QStringLiteral("/VXRaidFlash.vx");
+    const QByteArray head = "7\nboot=" + QByteArray::fromStdString(otherBoot) + "\n";
     const struct {
         const char* what;
         QByteArray marker;
         QByteArray record;
+        QByteArray other;  // the record in the other folder
         size_t told;
+        bool unnamed;
     } starts[] = {
-        {"after a kill", marker(gone, "start=", 1, true), marker(gone, "start=", 1, true, boot), 1},
-        {"after a power cut", {}, marker(gone, "start=", 1, true, otherBoot), 1},
+        {"after a kill", marker(gone, "start=", 1, true), marker(gone, "start=", 1, true, boot), {}, 1, false},
+        {"after a power cut", {}, marker(gone, "start=", 1, true, otherBoot), {}, 1, false},
         {"a record of another controller", marker(gone, "start=", 1, true),
-         "7\nboot=" + QByteArray::fromStdString(otherBoot) + "\ncontroller=99\tKRC5X-2\t/dev/sdc\n", 2},
+         head + "controller=99\tKRC5X-2\t/dev/sdc\n", {}, 2, false},
+        {"a record in the other folder", {}, {}, marker(gone, "start=", 1, true, otherBoot), 1, false},
+        {"records in both folders", {}, marker(gone, "start=", 1, true, otherBoot), head + "controller=99\tKRC5X-2\t/dev/sdc\n",
+         2, false},
+        {"a serial that is no 32-bit number", {}, head + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", {}, 0, true},
+        {"a model longer than the writer makes", {}, head + "controller=5\t" + QByteArray(65, 'M') + "\t/dev/sdb\n", {}, 0,
+         true},
+        {"a control character", {}, head + "controller=5\tKRC\x01" "5X\t/dev/sdb\n", {}, 0, true},
+        {"no controller line", {}, head, {}, 0, true},
+        {"no process id", {}, "x\ncontroller=123456\tKRC5X-4\t/dev/sdb\n", {}, 0, true},
+        {"too large to read", {}, marker(gone, "start=", 1, true) + QByteArray(5000, 'x'), {}, 0, true},
+        {"one of two lines damaged", {}, head + "controller=99\tKRC5X-2\t/dev/sdc\ncontroller=x\tKRC5X-4\t/dev/sdb\n", {},
+         1, true},
+        {"a damaged record beside the whole marker of its flash", marker(gone, "start=", 1, true),
+         marker(gone, "start=", 1, false, boot) + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", {}, 1, false},
+        {"a damaged record beside a whole one of another flash", {}, marker(gone, "start=", 1, true, otherBoot),
+         head + "controller=4294967296\tKRC5X-4\t/dev/sdb\n", 1, true},
+        {"a damaged marker", QByteArray::number(static_cast<qlonglong>(gone)) + "\ncontroller=123456\tKRC5X-4\t/dev/sdb\x7f\n",
+         {}, {}, 0, true},
     };
     for (const auto& c : starts) {
         SCOPED_TRACE(c.what);
-        for (const auto& [path, content] : {std::pair{MarkerPath(), c.marker}, std::pair{RecordPath(), c.record}}) {
+        int given = 0;
+        for (const auto& [path, content] :
+             {std::pair{MarkerPath(), c.marker}, std::pair{RecordPath(), c.record}, std::pair{otherRecord, c.other}}) {
+            QFile::remove(path);
             QFile file(path);
             if (!content.isEmpty()) {
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+                ++given;
             }
         }
+        // The record folder named again, spelt otherwise, is read once.
+        const platform::StaleFlashFiles found = platform::FindStaleFlashFiles(
+            true, {otherFolder.toStdString(), recordFolder_.toStdString() + "/", (recordFolder_ + "/../log").toStdString()});
+        ASSERT_EQ(found.cutShort.size(), c.told);
+        EXPECT_EQ(!found.unnamedIn.empty(), c.unnamed) << found.unnamedIn;
+        EXPECT_EQ(found.files.size(), static_cast<size_t>(given));
+        EXPECT_EQ(QFileInfo::exists(MarkerPath()), !c.marker.isEmpty()) << "removed before it was told";
+        EXPECT_EQ(QFileInfo::exists(RecordPath()), !c.record.isEmpty()) << "removed before it was told";
+        EXPECT_EQ(QFileInfo::exists(otherRecord), !c.other.isEmpty()) << "removed before it was told";
         std::vector<std::string> notes;
-        const std::vector<platform::FlashTarget> told = platform::ClearStaleFlashFiles(true, notes);
-        EXPECT_EQ(told.size(), c.told);
-        EXPECT_EQ(notes.size(), c.marker.isEmpty() ? 1u : 2u);
-        EXPECT_FALSE(QFileInfo::exists(MarkerPath()) || QFileInfo::exists(RecordPath()));
+        platform::RemoveStaleFlashFiles(found, notes);
+        EXPECT_EQ(notes.size(), static_cast<size_t>(given));
+        EXPECT_FALSE(QFileInfo::exists(MarkerPath()) || QFileInfo::exists(RecordPath()) || QFileInfo::exists(otherRecord));
     }
+
+    // What was put in a file's place after it was read (a flash of another manager) stays.
+    {
+        QFile file(RecordPath());
+        const QByteArray stale = marker(gone, "start=", 1, true, otherBoot);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(stale) == stale.size());
+        file.close();
+        const platform::StaleFlashFiles found = platform::FindStaleFlashFiles(true);
+        ASSERT_EQ(found.files.size(), 1u);
+        const QByteArray live = marker(copy.Pid(), "start=", copyStart, true, boot);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(live) == live.size());
+        file.close();
+        std::vector<std::string> notes;
+        platform::RemoveStaleFlashFiles(found, notes);
+        EXPECT_TRUE(QFileInfo::exists(RecordPath()));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("is left"), std::string::npos) << notes[0];
+        QFile::remove(RecordPath());
+    }
+}
+
+// The start names the controller of a cut-short flash as it is now: by the number its board has in
+// the snapshot, found by its identity (serial number, model, and the disks and volumes the record
+// names), so twins of one serial number and model are told apart and a board that is not there, or
+// cannot be told from its twin, gets no number. A record that cannot name its controller is told
+// all the same, with the file.
+TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
+{
+    sim::Scenario twins = sim::DefaultDemoScenario();
+    twins.controllers[1].serial = twins.controllers[0].serial;
+    twins.controllers[1].product = twins.controllers[0].product;
+    StartEmulator(twins);
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const auto targetOf = [](int place, bool withMarks) {
+        const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[place];
+        const BoardIdentity board = IdentityOfBlock(block);
+        platform::FlashTarget target;
+        target.serial = block.controllerInfo.serialNumber;
+        target.model.assign(block.properties.product, ::strnlen(block.properties.product, sizeof(block.properties.product)));
+        target.drivePath = "/dev/sdq";
+        if (withMarks)
+            target.marks.assign(board.marks, board.marks + board.markCount);
+        return target;
+    };
+    const uint32_t serial = twins.controllers[0].serial;
+    const QString model = QString::fromStdString(twins.controllers[0].product);
+    platform::FlashTarget elsewhere = targetOf(0, true);
+    elsewhere.serial = serial + 1;
+    const struct {
+        const char* what;
+        platform::FlashTarget target;
+        int place;  // -1: no number
+    } cases[] = {
+        {"the first twin", targetOf(0, true), 0},
+        {"the second twin", targetOf(1, true), 1},
+        {"a twin the record names no disk or volume of", targetOf(1, false), -1},
+        {"a board that is not there", elsewhere, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::StaleFlashFiles found;
+        found.cutShort.push_back(c.target);
+        const std::vector<startup::CutShortFlashNotice> notices = startup::CutShortFlashNotices(found);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].place, c.place);
+        EXPECT_EQ(notices[0].serial, c.target.serial);
+        const QString text = notices[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("through /dev/sdq"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(
+            QStringLiteral("Please don't restart the system unless you update the firmware successfully!")));
+        if (c.place >= 0) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The firmware update of controller %1 (serial %2, model %3) was cut short")
+                                            .arg(c.place + 1)
+                                            .arg(serial)
+                                            .arg(model)))
+                << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The firmware update of a controller of serial %1 and model %2")
+                                            .arg(c.target.serial)
+                                            .arg(model)))
+                << text.toStdString();
+        }
+    }
+    platform::StaleFlashFiles damaged;
+    damaged.unnamedIn = "/somewhere/VXRaidFlash.vx";
+    const std::vector<startup::CutShortFlashNotice> notices = startup::CutShortFlashNotices(damaged);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].place, -1);
+    EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("The firmware update of a controller was cut short")));
+    EXPECT_TRUE(notices[0].text.contains(QStringLiteral("/somewhere/VXRaidFlash.vx")));
+
+    // What the flash writes is what the start reads back: the board's marks go with its line.
+    platform::FlashingMarkerContent written;
+    written.pid = 7;
+    written.controllers = {targetOf(1, true), targetOf(0, false)};
+    platform::FlashingMarkerContent back;
+    ASSERT_TRUE(platform::ParseFlashingMarker(platform::FormatFlashingMarker(written), back));
+    ASSERT_EQ(back.controllers.size(), 2u);
+    EXPECT_FALSE(back.controllers[0].marks.empty());
+    EXPECT_EQ(back.controllers[0].marks, written.controllers[0].marks);
+    EXPECT_TRUE(back.controllers[1].marks.empty());
+    EXPECT_EQ(back.damagedControllers, 0u);
 }
 
 // What a marker holds is outside input: a line that does not parse is skipped, a number that does
@@ -484,6 +629,45 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
         EXPECT_EQ(content.pid, c.pid);
         EXPECT_EQ(content.controllers.size(), c.controllers);
     }
+    // A board's marks belong to the controller line just before them, and are taken whole or not
+    // at all; a controller line that fails its check is counted, as is every one of a text that
+    // names no process.
+    const std::string line = "controller=1\ta\t/dev/sda\n";
+    const std::string mark = "00000000000000ff";
+    const struct {
+        const char* what;
+        std::string text;
+        size_t marks;     // of the first controller
+        size_t damaged;
+    } boards[] = {
+        {"two marks", "42\n" + line + "board=" + mark + "," + mark + "\n", 2, 0},
+        {"not after its controller", "42\n" + line + "start=1\nboard=" + mark + "\n", 0, 0},
+        {"after a damaged controller line", "42\n" + line + "controller=x\tb\t/dev/sdb\nboard=" + mark + "\n", 0, 1},
+        {"a short mark", "42\n" + line + "board=00ff\n", 0, 0},
+        {"a trailing comma", "42\n" + line + "board=" + mark + ",\n", 0, 0},
+        {"upper-case digits", "42\n" + line + "board=00000000000000FF\n", 0, 0},
+        {"more than a board has", "42\n" + line + "board=" + [&] {
+             std::string many = mark;
+             for (size_t i = 1; i <= platform::kFlashTargetMarksMax; ++i)
+                 many += "," + mark;
+             return many;
+         }() + "\n", 0, 0},
+        {"no process id", "x\n" + line + line, 0, 2},
+    };
+    for (const auto& c : boards) {
+        SCOPED_TRACE(c.what);
+        platform::FlashingMarkerContent content;
+        const bool parsed = platform::ParseFlashingMarker(c.text, content);
+        EXPECT_EQ(content.damagedControllers, c.damaged);
+        if (!parsed)
+            continue;
+        ASSERT_FALSE(content.controllers.empty());
+        EXPECT_EQ(content.controllers[0].marks.size(), c.marks);
+        if (c.marks > 0) {
+            EXPECT_EQ(content.controllers[0].marks[0], 0xffu);
+        }
+    }
+
     // Many controllers: at most the marker's size is written, and it reads back.
     platform::FlashingMarkerContent many;
     many.pid = 7;
@@ -491,7 +675,7 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     many.start = 99;
     many.exe = "/opt/quillon/Quillon";
     for (uint32_t i = 0; i < 200; ++i)
-        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p')});
+        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p'), {}});
     const std::string text = platform::FormatFlashingMarker(many);
     EXPECT_LE(text.size(), platform::kFlashingMarkerMaxBytes);
     platform::FlashingMarkerContent back;

@@ -271,6 +271,10 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
     const bool flashing = probe::WaitForLine(manager, out, "FLASHING\n", 60000);
     EXPECT_TRUE(flashing) << "no flash began: " << out.toStdString() << manager.readAllStandardError().toStdString();
     if (flashing) {
+        // The controller is named in memory just before the record naming it is synced.
+        const QDeadlineTimer by(30000);
+        while (!QFileInfo::exists(rig.Record()) && manager.state() == QProcess::Running && !by.hasExpired())
+            manager.waitForFinished(5);
         rig.ExpectMarkerNames(manager.processId());
         rig.ExpectMarkerNames(manager.processId(), true);
         // Shutdown and sleep are held off from the first erase on.
@@ -344,8 +348,10 @@ TEST_P(ShellExitProcess, TheProgramLivesUntilTheFlashHasEndedAndLogsItsResult)
 
 // SIGKILL in the middle of a flash leaves the marker and the record naming the controller; the
 // next start tells the flash that was cut short once, in a message window and in the event log,
-// and removes both. So again when only the record is left, as after the reboot that follows a
-// power cut (the system empties the runtime folder at boot).
+// naming the controller by its number now, and only then removes both. So again when only the
+// record is left, as after the reboot that follows a power cut (the system empties the runtime
+// folder at boot), and when the start after the kill was itself killed during its first scan:
+// that start told nothing and removed nothing, so the next one tells it.
 TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
 {
     FlashRig rig;
@@ -357,28 +363,58 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         ASSERT_TRUE(manager.waitForStarted(30000));
         QByteArray out;
         ASSERT_TRUE(probe::WaitForLine(manager, out, "FLASHING\n", 60000)) << out.toStdString();
+        // The controller is named in memory just before the record naming it is synced.
+        const QDeadlineTimer by(30000);
+        while (!QFileInfo::exists(rig.Record()) && manager.state() == QProcess::Running && !by.hasExpired())
+            manager.waitForFinished(5);
         manager.kill();
         ASSERT_TRUE(manager.waitForFinished(30000));
     }
     ASSERT_TRUE(QFileInfo::exists(rig.Marker()));
     EXPECT_LT(rig.BanksErased(), static_cast<size_t>(rig.banks));
-    QFile recordFile(rig.Record());
-    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
-    const QByteArray record = recordFile.readAll();
-    recordFile.close();
+    const auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto putBack = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    const QByteArray record = contentOf(rig.Record());
+    const QByteArray marker = contentOf(rig.Marker());
+    ASSERT_FALSE(record.isEmpty() || marker.isEmpty());
+    const QString logPath = rig.folder.filePath(QStringLiteral("VXRaidEvent.log"));
 
     const struct {
         const char* what;
-        bool reboot;  // the runtime folder emptied before the start, the record put back
-    } cases[] = {{"after the kill", false}, {"after a reboot", true}};
+        bool reboot;     // the runtime folder emptied before the start, the record put back
+        bool heldStart;  // a start killed during its first scan comes first
+    } cases[] = {{"after the kill", false, false},
+                 {"after a start killed during its first scan", false, true},
+                 {"after a reboot", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.reboot) {
+        if (c.reboot)
             ASSERT_TRUE(QDir(rig.runtime.filePath(QStringLiteral("quillon"))).removeRecursively());
-            ASSERT_TRUE(recordFile.open(QIODevice::WriteOnly));
-            ASSERT_EQ(recordFile.write(record), record.size());
-            recordFile.close();
-            ASSERT_TRUE(QFile::remove(rig.folder.filePath(QStringLiteral("VXRaidEvent.log"))));
+        else
+            ASSERT_TRUE(putBack(rig.Marker(), marker));
+        ASSERT_TRUE(putBack(rig.Record(), record));
+        QFile::remove(logPath);
+        if (c.heldStart) {
+            QProcess held;
+            QProcessEnvironment env = probe::Environment(rig.runtime);
+            env.insert(QStringLiteral("QUILLON_PROBE_HOLD_SCAN"), QStringLiteral("1"));
+            held.setProcessEnvironment(env);
+            held.start(QStringLiteral(QUILLON_START_PROBE), {rig.folder.path(), rig.runtime.path()});
+            ASSERT_TRUE(held.waitForStarted(30000));
+            QByteArray out;
+            const bool scanning = probe::WaitForLine(held, out, "SCANNING\n", 60000);
+            held.kill();
+            ASSERT_TRUE(held.waitForFinished(30000));
+            ASSERT_TRUE(scanning) << out.toStdString() << held.readAllStandardError().toStdString();
+            EXPECT_TRUE(rig.LogLines(QStringLiteral("Firmware update")).isEmpty());
+            EXPECT_EQ(contentOf(rig.Marker()), marker);
+            EXPECT_EQ(contentOf(rig.Record()), record);
         }
         QProcess manager;
         manager.setProcessEnvironment(probe::Environment(rig.runtime));
@@ -389,9 +425,10 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
         ASSERT_TRUE(probe::EndsWithin(manager, 60000));
         ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
-        const QString serial = QStringLiteral("controller %1 (%2, through ")
-                                   .arg(rig.serial)
-                                   .arg(QString::fromStdString(rig.product));
+        // The board by its number now, its serial number and model.
+        const QString named = QStringLiteral("The firmware update of controller 1 (serial %1, model %2) was cut short")
+                                  .arg(rig.serial)
+                                  .arg(QString::fromStdString(rig.product));
         const QString advice =
             QStringLiteral("Please don't restart the system unless you update the firmware successfully!");
         QStringList notices;
@@ -399,15 +436,59 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
             if (line.startsWith("NOTICE "))
                 notices << QString::fromUtf8(line);
         ASSERT_EQ(notices.size(), 1) << out.toStdString();
-        EXPECT_TRUE(notices[0].contains(serial)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(named)) << notices[0].toStdString();
         EXPECT_TRUE(notices[0].contains(advice)) << notices[0].toStdString();
         const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
         ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(logged[0].contains(serial)) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(named)) << logged[0].toStdString();
         EXPECT_TRUE(logged[0].contains(QStringLiteral(";2;0;"))) << "logged as an error: " << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].endsWith(QStringLiteral(";%1;0").arg(rig.serial))) << logged[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(rig.Marker()));
         EXPECT_FALSE(QFileInfo::exists(rig.Record()));
     }
+}
+
+// A record in the other folder the event log may be kept in (here the user's data folder, the
+// program folder being writable) is read too; one whose controller line fails its check is still
+// told, as a flash of a controller it cannot name, and removed once told.
+TEST(ShellCutShortFlash, ADamagedRecordInTheOtherFolderIsTold)
+{
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && runtime.isValid());
+    QFile bootFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
+    QByteArray otherBoot = bootFile.readAll().trimmed();
+    ASSERT_EQ(otherBoot.size(), 36);
+    otherBoot[0] = otherBoot[0] == '0' ? '1' : '0';
+    const QString dataFolder = runtime.filePath(QStringLiteral("data/Quillon"));
+    ASSERT_TRUE(QDir().mkpath(dataFolder));
+    const QString record = dataFolder + QStringLiteral("/") + QString::fromLatin1(platform::kFlashRecordName);
+    {
+        QFile file(record);
+        const QByteArray text = "4242\nboot=" + otherBoot + "\ncontroller=4294967296\tKRC5X-4\t/dev/sdb\n";
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    QProcess manager;
+    manager.setProcessEnvironment(probe::Environment(runtime));
+    manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    QByteArray out;
+    const bool shown = probe::WaitForLine(manager, out, "SHOWN\n", 60000);
+    ::kill(static_cast<pid_t>(manager.processId()), SIGTERM);
+    ASSERT_TRUE(probe::EndsWithin(manager, 60000));
+    ASSERT_TRUE(shown) << out.toStdString() << manager.readAllStandardError().toStdString();
+    const QString told = QStringLiteral("The firmware update of a controller was cut short");
+    QStringList notices;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("NOTICE "))
+            notices << QString::fromUtf8(line);
+    ASSERT_EQ(notices.size(), 1) << out.toStdString();
+    EXPECT_TRUE(notices[0].contains(told) && notices[0].contains(record)) << notices[0].toStdString();
+    QFile log(folder.filePath(QStringLiteral("VXRaidEvent.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(told));
+    EXPECT_FALSE(QFileInfo::exists(record));
 }
 
 // The signal comes as soon as "manager.pid" is there, during the first scan of the controllers

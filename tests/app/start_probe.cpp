@@ -11,7 +11,8 @@
 // controller: "FLASHING" is printed once the flash is about to erase (the marker names the
 // controller). Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
 // With QUILLON_PROBE_LOGIND naming a D-Bus address, the flash holds its inhibitor there (a
-// direct connection to a stand-in logind).
+// direct connection to a stand-in logind). With QUILLON_PROBE_HOLD_SCAN set, the start's first
+// open of a drive (its first scan) prints "SCANNING" and waits there until the process is killed.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -20,18 +21,43 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 #include "FirmwarePage.h"
 #include "MessageWindow.h"
 #include "QuillonStartup.h"
 #include "SkinFonts.h"
 #include "VXRaidMgrDlg.h"
+#include "platform/drive.h"
 #include "platform/manager_presence.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
 #include "sim/emulator.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
+
+namespace {
+
+// The drives of the emulator, with the first open held until the test kills the process.
+class HeldScanProvider final : public platform::DriveProvider {
+public:
+    explicit HeldScanProvider(std::shared_ptr<platform::DriveProvider> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::printf("SCANNING\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+        return inner_->Open(number, error);
+    }
+
+private:
+    std::shared_ptr<platform::DriveProvider> inner_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,6 +95,8 @@ int main(int argc, char** argv)
     } else {
         sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
     }
+    if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_HOLD_SCAN"))
+        platform::SetDriveProvider(std::make_shared<HeldScanProvider>(platform::CurrentDriveProvider()));
     if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_LOGIND"))
         platform::SetInhibitor(std::make_shared<platform::LogindInhibitor>(
             platform::LogindTarget{qEnvironmentVariable("QUILLON_PROBE_LOGIND").toStdString(), true, 5000}));
