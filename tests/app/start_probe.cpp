@@ -8,8 +8,10 @@
 // (the other pictures of the program folder) have been opened too, and "ENDED <result>" with the
 // event loop's result at the end. With a state folder and an image the controllers are the
 // emulator's on that folder, and once shown the firmware page flashes the image into the first
-// controller: "FLASHING" is printed once the flash is about to erase (the marker names the
-// controller). Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
+// controller: "FLASHING" is printed once the emulator has taken the flash's first erase (the state
+// folder's first controller has never been erased before), when everything the flash makes before
+// it is in place: the marker and the flash record name the controller, the inhibitor is held.
+// Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
 // With QUILLON_PROBE_LOGIND naming a D-Bus address, the flash holds its inhibitor there (a
 // direct connection to a stand-in logind).
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "platform/system.h"
 #include "quillon_resources.h"
 #include "sim/emulator.h"
+#include "sim/operations.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
 
@@ -58,14 +61,15 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     platform::SetRuntimeFolder(argv[2]);
     const bool flash = argc == 5;
+    std::shared_ptr<sim::Emulator> installed;
     if (flash) {
         std::string error;
-        std::shared_ptr<sim::Emulator> emulator = sim::EmulatorFromStateFolder(argv[3], &error);
-        if (!emulator) {
+        installed = sim::EmulatorFromStateFolder(argv[3], &error);
+        if (!installed) {
             std::fprintf(stderr, "shell_start_probe: %s\n", error.c_str());
             return 2;
         }
-        sim::InstallEmulator(emulator);
+        sim::InstallEmulator(installed);
     } else {
         sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
     }
@@ -73,7 +77,7 @@ int main(int argc, char** argv)
         platform::SetInhibitor(std::make_shared<platform::LogindInhibitor>(
             platform::LogindTarget{qEnvironmentVariable("QUILLON_PROBE_LOGIND").toStdString(), true, 5000}));
     const QString image = flash ? QString::fromLocal8Bit(argv[4]) : QString();
-    QTimer::singleShot(0, [image] {
+    QTimer::singleShot(0, [image, installed] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* window = qobject_cast<VXRaidMgrDlg*>(w);
             if (window == nullptr || !window->isVisible())
@@ -93,9 +97,11 @@ int main(int argc, char** argv)
             window->firmwarePage()->pathEdit()->setText(image);
             window->firmwarePage()->slotUpdate();
             auto* began = new QTimer(window);
-            QObject::connect(began, &QTimer::timeout, began, [began] {
-                // The first erase is near: the marker names the controller.
-                if (platform::FlashTargets().empty())
+            QObject::connect(began, &QTimer::timeout, began, [began, installed] {
+                // Not as soon as the marker names the controller: the flash record and the
+                // inhibitor follow it, and only the first erase comes after all of them.
+                const sim::Scenario now = installed->GetScenario();
+                if (now.controllers.empty() || sim::FlashEraseLog(now.controllers[0]).empty())
                     return;
                 std::printf("FLASHING\n");
                 std::fflush(stdout);
