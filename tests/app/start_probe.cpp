@@ -13,15 +13,23 @@
 // it is in place: the marker and the flash record name the controller, the inhibitor is held.
 // Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
 // With QUILLON_PROBE_LOGIND naming a D-Bus address, the flash holds its inhibitor there (a
-// direct connection to a stand-in logind).
+// direct connection to a stand-in logind). With QUILLON_PROBE_SCAN_GATE naming a FIFO, the first
+// drive the program opens (in its first scan, after "manager.pid" is there) waits until a writer
+// has opened the FIFO and closed it again: a test acts while the scan is held there.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "FirmwarePage.h"
 #include "MessageWindow.h"
@@ -35,6 +43,42 @@
 #include "sim/operations.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
+
+namespace {
+
+// The drives of another backend, the first open held until the gate's writer has come and gone.
+class GatedDriveProvider final : public platform::DriveProvider {
+public:
+    GatedDriveProvider(std::shared_ptr<platform::DriveProvider> drives, std::string gate)
+        : drives_(std::move(drives)), gate_(std::move(gate))
+    {
+    }
+    [[nodiscard]] std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::call_once(opened_, [this] {
+            // Blocks until the writer opens it, then reads until the writer has closed it.
+            int fd = -1;
+            do
+                fd = ::open(gate_.c_str(), O_RDONLY | O_CLOEXEC);
+            while (fd < 0 && errno == EINTR);
+            for (char byte = 0; fd >= 0;) {
+                const ssize_t n = ::read(fd, &byte, 1);
+                if (n > 0 || (n < 0 && errno == EINTR))
+                    continue;
+                ::close(fd);
+                break;
+            }
+        });
+        return drives_ ? drives_->Open(number, error) : nullptr;
+    }
+
+private:
+    std::shared_ptr<platform::DriveProvider> drives_;
+    std::string gate_;
+    std::once_flag opened_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,6 +117,9 @@ int main(int argc, char** argv)
     } else {
         sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
     }
+    if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_SCAN_GATE"))
+        platform::SetDriveProvider(std::make_shared<GatedDriveProvider>(
+            platform::CurrentDriveProvider(), qEnvironmentVariable("QUILLON_PROBE_SCAN_GATE").toStdString()));
     if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_LOGIND"))
         platform::SetInhibitor(std::make_shared<platform::LogindInhibitor>(
             platform::LogindTarget{qEnvironmentVariable("QUILLON_PROBE_LOGIND").toStdString(), true, 5000}));
