@@ -69,8 +69,10 @@ public:
                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("1024x768x24")});
         ::close(writer);
-        // The number comes once the server takes connections; its end closes the pipe.
-        const QByteArray number = server_.waitForStarted(10000) ? ReadLine(ready[0], 10000) : QByteArray();
+        // The number comes once the server takes connections; its end closes the pipe. The limits
+        // only guard against a server that hangs: a loaded machine may take long to start one,
+        // and a server that does not start skips the test.
+        const QByteArray number = server_.waitForStarted(60000) ? ReadLine(ready[0], 60000) : QByteArray();
         ::close(ready[0]);
         bool ok = false;
         const int display = number.toInt(&ok);
