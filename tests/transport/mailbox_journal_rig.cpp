@@ -154,7 +154,15 @@ struct Progress {
     int pauseReached = -1;     // written once the pause is reached
     int pauseGo = -1;          // read until a byte or its end
     int startedFd = -1;        // above -1: written (and closed) after the first step
+    bool logWrites = false;    // the steps of the disks' writes go into the write log
 };
+
+// The steps at which a scan wrote to a disk (a knock, a request, a write-back), in order.
+struct WriteLog {
+    int count = 0;
+    int steps[4096] = {};
+};
+WriteLog* g_writeLog = nullptr;  // shared with the children
 
 Progress* g_progress = nullptr;           // this child's slot (none in the parent)
 std::vector<std::string> g_disks;         // the disks whose flushes count
@@ -246,6 +254,8 @@ ssize_t StepPread(int fd, void* buffer, size_t length, off_t offset)
 ssize_t StepPwrite(int fd, const void* buffer, size_t length, off_t offset)
 {
     const ssize_t result = ::pwrite(fd, buffer, length, offset);
+    if (g_progress != nullptr && g_progress->logWrites && g_writeLog->count < 4096)
+        g_writeLog->steps[g_writeLog->count++] = g_progress->steps + 1;
     Step();
     return result;
 }
@@ -415,13 +425,15 @@ int main(int argc, char** argv)
         return g_failed == 0 ? 0 : 1;
     }
 
-    void* shared = ::mmap(nullptr, sizeof(Progress) * kSlots, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared = ::mmap(nullptr, sizeof(Progress) * kSlots + sizeof(WriteLog), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         HarnessFault("no memory to share with the scans");
         std::printf("%d passed, %d failed\n", g_passed, g_failed);
         return 1;
     }
     g_slots = new (shared) Progress[kSlots];
+    g_writeLog = new (static_cast<char*>(shared) + sizeof(Progress) * kSlots) WriteLog;
     for (const char* folder : {"/var", "/var/lib", "/var/lib/quillon"})
         (void)::mkdir(folder, 0755);
     (void)::mkdir(kJournalFolder, 0700);
@@ -434,10 +446,12 @@ int main(int argc, char** argv)
     // One whole scan and rescan first: the flush before every drop, and how many steps the work
     // has that the kills fall into.
     const auto start = std::chrono::steady_clock::now();
-    const Ended whole = WaitFor(StartChild(0, Progress{}, [] { (void)ScanSeconds(true); }));
+    Progress logged;
+    logged.logWrites = true;
+    const Ended whole = WaitFor(StartChild(0, logged, [] { (void)ScanSeconds(true); }));
     const Progress watched = g_slots[0];
-    std::printf("a whole scan and rescan: %d steps (%d in the scan), %d drops, %.2f s\n", watched.steps,
-                watched.firstScanSteps, watched.drops,
+    std::printf("a whole scan and rescan: %d steps (%d in the scan, %d writes to the disks), %d drops, %.2f s\n",
+                watched.steps, watched.firstScanSteps, g_writeLog->count, watched.drops,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (watched.steps == 0 || watched.firstScanSteps == 0)
         HarnessFault("the whole scan and rescan did no work (" + Count(watched.steps, "steps") + ", " +
@@ -450,15 +464,18 @@ int main(int argc, char** argv)
     const int scanSteps = watched.firstScanSteps;
 
     // Kills after a step drawn from the whole work: each one falls into it, however slowly the
-    // guest runs.
+    // guest runs. Every other one comes right after a write to a disk, most of which leave a
+    // sector of ours there (a knock or a request); the others after any step.
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(1, std::max(1, total - 1));
+    std::uniform_int_distribution<int> write(0, std::max(0, g_writeLog->count - 1));
     int cutShort = 0;
     int landed = 0;
     for (int k = 0; k < kills && total > 1; ++k) {
         const std::string what = "kill " + std::to_string(k + 1);
         Progress setup;
-        setup.killAtStep = moment(random);
+        setup.killAtStep = k % 2 == 0 && g_writeLog->count > 0 ? g_writeLog->steps[write(random)] : moment(random);
+        setup.killAtStep = std::min(setup.killAtStep, std::max(1, total - 1));
         const Ended ended = WaitFor(StartChild(0, setup, [] { (void)ScanSeconds(true); }));
         const int done = g_slots[0].steps;
         if (ended != Ended::Killed) {
