@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -68,8 +69,10 @@ public:
                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("1024x768x24")});
         ::close(writer);
-        // The number comes once the server takes connections; its end closes the pipe.
-        const QByteArray number = server_.waitForStarted(10000) ? ReadLine(ready[0], 10000) : QByteArray();
+        // The number comes once the server takes connections; its end closes the pipe. The limits
+        // only guard against a server that hangs: a loaded machine may take long to start one,
+        // and a server that does not start skips the test.
+        const QByteArray number = server_.waitForStarted(60000) ? ReadLine(ready[0], 60000) : QByteArray();
         ::close(ready[0]);
         bool ok = false;
         const int display = number.toInt(&ok);
@@ -403,7 +406,11 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         if (c.heldStart) {
             QProcess held;
             QProcessEnvironment env = probe::Environment(rig.runtime);
-            env.insert(QStringLiteral("QUILLON_PROBE_HOLD_SCAN"), QStringLiteral("1"));
+            // A gate no writer opens: the first scan waits there until the process is killed.
+            const QString gate = rig.runtime.filePath(QStringLiteral("held-scan-gate"));
+            QFile::remove(gate);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+            env.insert(QStringLiteral("QUILLON_PROBE_SCAN_GATE"), gate);
             held.setProcessEnvironment(env);
             held.start(QStringLiteral(QUILLON_START_PROBE), {rig.folder.path(), rig.runtime.path()});
             ASSERT_TRUE(held.waitForStarted(30000));
@@ -491,16 +498,20 @@ TEST(ShellCutShortFlash, ADamagedRecordInTheOtherFolderIsTold)
     EXPECT_FALSE(QFileInfo::exists(record));
 }
 
-// The signal comes as soon as "manager.pid" is there, during the first scan of the controllers
-// (the demo's system disk makes it wait out the retry pauses of failing exchanges): the scan is
-// not cut short; the program ends by itself once its event loop runs.
+// The signal comes once "manager.pid" is there, during the first scan of the controllers (the
+// probe holds the scan at its first drive until the signal has been sent): the scan is not cut
+// short; the program ends by itself once its event loop runs.
 TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
 {
     QTemporaryDir folder;
     QTemporaryDir runtime;
     ASSERT_TRUE(folder.isValid() && runtime.isValid());
+    const QByteArray gate = QFile::encodeName(runtime.filePath(QStringLiteral("scan-gate")));
+    ASSERT_EQ(::mkfifo(gate.constData(), 0600), 0) << std::strerror(errno);
+    QProcessEnvironment env = probe::Environment(runtime);
+    env.insert(QStringLiteral("QUILLON_PROBE_SCAN_GATE"), QFile::decodeName(gate));
     QProcess manager;
-    manager.setProcessEnvironment(probe::Environment(runtime));
+    manager.setProcessEnvironment(env);
     manager.start(QStringLiteral(QUILLON_START_PROBE), {folder.path(), runtime.path()});
     ASSERT_TRUE(manager.waitForStarted(30000));
     const QString pidFile = runtime.filePath(QStringLiteral("quillon/manager.pid"));
@@ -511,6 +522,17 @@ TEST(ShellExitDuringTheScan, ASignalDuringTheFirstScanEndsTheProgramAfterIt)
     QByteArray out = manager.readAllStandardOutput();
     EXPECT_FALSE(out.contains("SHOWN")) << "the window was shown before the signal: " << out.toStdString();
     ::kill(static_cast<pid_t>(manager.processId()), SIGHUP);
+    // The scan goes on once the gate's writer has come (its reader is there) and gone.
+    int writer = -1;
+    const QDeadlineTimer open(30000);
+    while (writer < 0 && manager.state() == QProcess::Running && !open.hasExpired()) {
+        writer = ::open(gate.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            manager.waitForFinished(5);
+    }
+    EXPECT_GE(writer, 0) << "the scan never reached its first drive";
+    if (writer >= 0)
+        ::close(writer);
     if (!probe::EndsWithin(manager, 60000)) {
         ADD_FAILURE() << "the program did not end within 60 s";
         return;

@@ -8,21 +8,28 @@
 // (the other pictures of the program folder) have been opened too, and "ENDED <result>" with the
 // event loop's result at the end. With a state folder and an image the controllers are the
 // emulator's on that folder, and once shown the firmware page flashes the image into the first
-// controller: "FLASHING" is printed once the flash is about to erase (the marker names the
-// controller). Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
+// controller: "FLASHING" is printed once the emulator has taken the flash's first erase (the state
+// folder's first controller has never been erased before), when everything the flash makes before
+// it is in place: the marker and the flash record name the controller, the inhibitor is held.
+// Before "SHOWN", each message window the start showed is printed as "NOTICE <text>".
 // With QUILLON_PROBE_LOGIND naming a D-Bus address, the flash holds its inhibitor there (a
-// direct connection to a stand-in logind). With QUILLON_PROBE_HOLD_SCAN set, the start's first
-// open of a drive (its first scan) prints "SCANNING" and waits there until the process is killed.
+// direct connection to a stand-in logind). With QUILLON_PROBE_SCAN_GATE naming a FIFO, the first
+// drive the program opens (in its first scan, after "manager.pid" is there) prints "SCANNING" and
+// waits until a writer has opened the FIFO and closed it again: a test acts while the scan is held
+// there (or kills the process there).
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "FirmwarePage.h"
@@ -35,26 +42,44 @@
 #include "platform/system.h"
 #include "quillon_resources.h"
 #include "sim/emulator.h"
+#include "sim/operations.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
 
 namespace {
 
-// The drives of the emulator, with the first open held until the test kills the process.
-class HeldScanProvider final : public platform::DriveProvider {
+// The drives of another backend, the first open held until the gate's writer has come and gone.
+class GatedDriveProvider final : public platform::DriveProvider {
 public:
-    explicit HeldScanProvider(std::shared_ptr<platform::DriveProvider> inner) : inner_(std::move(inner)) {}
-    std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    GatedDriveProvider(std::shared_ptr<platform::DriveProvider> drives, std::string gate)
+        : drives_(std::move(drives)), gate_(std::move(gate))
     {
-        std::printf("SCANNING\n");
-        std::fflush(stdout);
-        for (;;)
-            ::pause();
-        return inner_->Open(number, error);
+    }
+    [[nodiscard]] std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
+    {
+        std::call_once(opened_, [this] {
+            std::printf("SCANNING\n");
+            std::fflush(stdout);
+            // Blocks until the writer opens it, then reads until the writer has closed it.
+            int fd = -1;
+            do
+                fd = ::open(gate_.c_str(), O_RDONLY | O_CLOEXEC);
+            while (fd < 0 && errno == EINTR);
+            for (char byte = 0; fd >= 0;) {
+                const ssize_t n = ::read(fd, &byte, 1);
+                if (n > 0 || (n < 0 && errno == EINTR))
+                    continue;
+                ::close(fd);
+                break;
+            }
+        });
+        return drives_ ? drives_->Open(number, error) : nullptr;
     }
 
 private:
-    std::shared_ptr<platform::DriveProvider> inner_;
+    std::shared_ptr<platform::DriveProvider> drives_;
+    std::string gate_;
+    std::once_flag opened_;
 };
 
 }  // namespace
@@ -84,24 +109,26 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     platform::SetRuntimeFolder(argv[2]);
     const bool flash = argc == 5;
+    std::shared_ptr<sim::Emulator> installed;
     if (flash) {
         std::string error;
-        std::shared_ptr<sim::Emulator> emulator = sim::EmulatorFromStateFolder(argv[3], &error);
-        if (!emulator) {
+        installed = sim::EmulatorFromStateFolder(argv[3], &error);
+        if (!installed) {
             std::fprintf(stderr, "shell_start_probe: %s\n", error.c_str());
             return 2;
         }
-        sim::InstallEmulator(emulator);
+        sim::InstallEmulator(installed);
     } else {
         sim::InstallEmulator(std::make_shared<sim::Emulator>(sim::DefaultDemoScenario()));
     }
-    if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_HOLD_SCAN"))
-        platform::SetDriveProvider(std::make_shared<HeldScanProvider>(platform::CurrentDriveProvider()));
+    if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_SCAN_GATE"))
+        platform::SetDriveProvider(std::make_shared<GatedDriveProvider>(
+            platform::CurrentDriveProvider(), qEnvironmentVariable("QUILLON_PROBE_SCAN_GATE").toStdString()));
     if (!qEnvironmentVariableIsEmpty("QUILLON_PROBE_LOGIND"))
         platform::SetInhibitor(std::make_shared<platform::LogindInhibitor>(
             platform::LogindTarget{qEnvironmentVariable("QUILLON_PROBE_LOGIND").toStdString(), true, 5000}));
     const QString image = flash ? QString::fromLocal8Bit(argv[4]) : QString();
-    QTimer::singleShot(0, [image] {
+    QTimer::singleShot(0, [image, installed] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* window = qobject_cast<VXRaidMgrDlg*>(w);
             if (window == nullptr || !window->isVisible())
@@ -121,9 +148,11 @@ int main(int argc, char** argv)
             window->firmwarePage()->pathEdit()->setText(image);
             window->firmwarePage()->slotUpdate();
             auto* began = new QTimer(window);
-            QObject::connect(began, &QTimer::timeout, began, [began] {
-                // The first erase is near: the marker names the controller.
-                if (platform::FlashTargets().empty())
+            QObject::connect(began, &QTimer::timeout, began, [began, installed] {
+                // Not as soon as the marker names the controller: the flash record and the
+                // inhibitor follow it, and only the first erase comes after all of them.
+                const sim::Scenario now = installed->GetScenario();
+                if (now.controllers.empty() || sim::FlashEraseLog(now.controllers[0]).empty())
                     return;
                 std::printf("FLASHING\n");
                 std::fflush(stdout);

@@ -52,6 +52,13 @@ code=$?
 if ((code == 3)) && grep -qF "has no module no_such_module_here" <<<"$out"; then pass "refuses a module the guest kernel lacks"; else
   fail "unknown module: exit $code, said: $out"; fi
 
+# A guest stopped by the rig's limit before it ran the program says so (no boot gets as far as
+# its disks within a second of software emulation).
+out=$(KERNEL_DISK_RIG_TIMEOUT=1 "$rig" --disk 8 -- "$(command -v busybox || echo /bin/busybox)" sleep 600 2>&1)
+code=$?
+if ((code == 125)) && grep -qF "it never started the program" <<<"$out"; then pass "tells a guest that never started the program"; else
+  fail "a guest stopped before the program: exit $code, said: $out"; fi
+
 mkdir -p "$scratch/in"
 echo "carried in" >"$scratch/in/note.txt"
 cat >"$scratch/in/check.sh" <<'GUEST'

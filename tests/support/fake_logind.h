@@ -4,6 +4,7 @@
 // pipe whose reading end it keeps: that end reads EOF once every holder has released it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -107,13 +108,14 @@ private:
             sd_bus_unref(bus);
             return;
         }
-        // Serve until the one call is answered or the client goes away (at most a few seconds
-        // of waiting for input, never a fixed sleep).
-        for (int rounds = 0; !done_ && rounds < 50; ++rounds) {
+        // Serve until the one call is answered or the client goes away, however long a loaded
+        // machine keeps the client from calling (its own call has a limit; a client that is
+        // gone ends the wait at once).
+        while (!done_) {
             const int processed = sd_bus_process(bus, nullptr);
             if (processed < 0)
                 break;
-            if (processed == 0 && sd_bus_wait(bus, 100000) < 0)
+            if (processed == 0 && sd_bus_wait(bus, UINT64_MAX) < 0)
                 break;
         }
         sd_bus_flush(bus);

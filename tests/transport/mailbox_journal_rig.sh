@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs mailbox_journal_rig inside the kernel disk rig (a Linux guest under QEMU with SATA disks) on
 # six plain disks of real layouts made here: MBR with the first partition at 2048, 63 and 300, GPT
-# at 34 and 2048, ext4 on the whole disk. Scans are killed at random moments and right after a
-# record's drop, and two processes scan at once; the next scan must leave every sector as it was,
-# and every drop must follow a cache flush. Afterwards the images are checked here with sgdisk and
-# e2fsck. Usage: mailbox_journal_rig.sh RIG PROGRAM [KILLS [SEED [soak]]]  (soak, by hand: more
-# kills after drops and more offsets of the two scans)
+# at 34 and 2048, ext4 on the whole disk. Scans are killed after a random step of their work and
+# right after a record's drop, and two processes scan at once; the next scan must leave every
+# sector as it was, and every drop must follow a cache flush. Every moment is a step of the scan,
+# not a time, so a slow guest only takes longer. Afterwards the images are checked here with sgdisk
+# and e2fsck. Usage: mailbox_journal_rig.sh RIG PROGRAM [KILLS [SEED [soak]]]  (soak, by hand: more
+# kills after drops and more points of the first scan at which the second starts)
 # The rig and the tools that lay out the disks come from scripts/deps.sh test: without them the
 # test fails, it never skips.
 set -uo pipefail

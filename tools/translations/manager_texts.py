@@ -386,4 +386,7 @@ T = {
 "No controller chosen": ("コントローラ未選択", "未选择控制器", "未選擇控制器"),
 "Test mail (outcome at %1):": ("テストメール (結果 %1):", "测试邮件 (结果时间 %1):", "測試郵件 (結果時間 %1):"),
 "Mail of the event at %1: %2": ("%1 のイベントのメール: %2", "%1 的事件邮件: %2", "%1 的事件郵件: %2"),
+"The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it through %4 ended before the update had finished.": ("コントローラ %1（シリアル番号 %2、モデル %3）のファームウェアの更新は中断されました。%4 を経由して書き込んでいたプログラムが、更新の完了前に終了しました。", "控制器 %1（序列号 %2，型号 %3）的固件更新被中断：经由 %4 写入固件的程序在更新完成之前就结束了。", "控制器 %1（序號 %2，型號 %3）的韌體更新被中斷：經由 %4 寫入韌體的程式在更新完成之前就結束了。"),
+"The firmware update of a controller of serial %1 and model %2 was cut short: the program writing it through %3 ended before the update had finished. None of the controllers found now can be told to be that one.": ("シリアル番号 %1、モデル %2 のコントローラのファームウェアの更新は中断されました。%3 を経由して書き込んでいたプログラムが、更新の完了前に終了しました。現在見つかっているコントローラのうち、どれがそのコントローラかを特定できません。", "序列号为 %1、型号为 %2 的控制器的固件更新被中断：经由 %3 写入固件的程序在更新完成之前就结束了。无法确定当前找到的控制器中哪一个是该控制器。", "序號為 %1、型號為 %2 的控制器的韌體更新被中斷：經由 %3 寫入韌體的程式在更新完成之前就結束了。無法確定目前找到的控制器中哪一個是該控制器。"),
+"The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.": ("コントローラのファームウェアの更新は中断されました。書き込んでいたプログラムが、更新の完了前に終了しました。その記録 %1 は破損しており、コントローラを特定できません。", "某个控制器的固件更新被中断：写入固件的程序在更新完成之前就结束了。其记录 %1 已损坏，无法指明是哪个控制器。", "某個控制器的韌體更新被中斷：寫入韌體的程式在更新完成之前就結束了。其記錄 %1 已損壞，無法指明是哪個控制器。"),
 }
