@@ -300,7 +300,7 @@ QStringList FilesHolding(const QString& dir, const QByteArray& secret)
 TEST_F(SetupProgram, WhatTheInvokingUserControlsNeverSteersRoot)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root: these are root's runs for another user";
+        GTEST_SKIP() << "needs root to act as another user: these are root's runs for another user";
     const QByteArray secretBytes = "root's secret 5f1c";
     const QString vault = tmp.path() + QStringLiteral("/vault");  // only root may read it
     Write(vault + QStringLiteral("/secret.key"), "#!/bin/sh\n# " + secretBytes + "\n", true);

@@ -1125,7 +1125,7 @@ TEST_F(SystemInstall, ProgramsStartInTheirFolderWithoutSetupsVariables)
 TEST_F(OtherUsersManager, AProcessNamedLikeTheManagerIsNoManager)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a process as another user";
+        GTEST_SKIP() << "needs root to act as another user: it runs a process as another user";
     ASSERT_TRUE(Install()) << AllBoxes();
     const QString theirs = tmp.path() + QStringLiteral("/theirs");
     ASSERT_TRUE(QDir().mkpath(theirs));
