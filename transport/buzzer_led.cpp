@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "transport/commands.h"
 #include "transport/exchange.h"
 #include "transport/module_state.h"
 #include "transport/operation_access.h"
+#include "transport/properties.h"
 
 namespace {
 
@@ -14,6 +16,22 @@ bool SendLedBlock(const ops::ControllerAccess& access, const uint8_t block[kLedB
     std::memcpy(command + 2, block, kLedBlockBytes);
     return ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command, sizeof(command),
                            answer, 512);
+}
+
+// The board's status, read through `access`, handed to `check` as a record of its identity alone.
+bool StatusPasses(int controller, const ops::ControllerAccess& access, const RecordCheck& check)
+{
+    uint8_t status[kStatusBlockBytes];
+    if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
+        return false;
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    RecordIdentityFromStatus(controller, status, &record);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
+    const bool passes = check(record, properties);
+    WipeRecord(&record);
+    return passes;
 }
 
 }  // namespace
@@ -69,4 +87,52 @@ bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int
     }
     ops::CloseController(access);
     return ok;
+}
+
+bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
+{
+    if (saved == nullptr || !check)
+        return false;
+    *saved = SavedLeds{};
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        uint8_t block[kLedBlockBytes] = {};
+        uint8_t answer[512] = {};
+        if (!SendLedBlock(access, block, answer))
+            return ops::Attempt::Reached;
+        std::memcpy(saved->values, answer + kLedValueOffset, kLedEntries);
+        saved->valid = true;
+        for (int i = 0; ports != nullptr && i < count; ++i) {
+            const uint8_t port = ports[i];
+            if (port >= kLedEntries)
+                continue;
+            block[port] = kLedControlSet;
+            block[kLedValueOffset + port] = kLedLocate;
+        }
+        ok = SendLedBlock(access, block, answer);
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
+}
+
+bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
+{
+    if (!saved.valid || !check)
+        return false;
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        uint8_t block[kLedBlockBytes] = {};
+        uint8_t answer[512] = {};
+        for (int entry = 0; entry < kLedEntries; ++entry) {
+            block[entry] = kLedControlSet;
+            block[kLedValueOffset + entry] = saved.values[entry];
+        }
+        ok = SendLedBlock(access, block, answer);
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
 }

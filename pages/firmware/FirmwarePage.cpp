@@ -409,8 +409,9 @@ void FirmwarePage::slotUpdate()
         // controller the user answered for.
         if (g_VXRaidAPI.IsFirmwareUpdating() || platform::NewFlashesRefused())
             return;
-        if (!basis.StillHolds(m_controller)) {
-            Warn(QMessageBox::Warning, basis.RefusalText());
+        const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+        if (!basis.StillHolds(now, m_controller)) {
+            Warn(QMessageBox::Warning, basis.RefusalText(now));
             return;
         }
     }
