@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "refusal_text.h"
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
 #include "DetailTree.h"
@@ -354,7 +355,7 @@ TEST_F(BoardFollowing, ARescanDuringADeleteQuestionLeavesItsAnswerOnItsBoard)
             EXPECT_NE(question.find("\n\nTo be deleted on Controller 3: \"Volume 1\""), std::string::npos) << question;
             bool refused = false;
             for (const auto& box : boxes.boxes)
-                refused = refused || box.text == ControllersChangedText();
+                refused = refused || TellsRequestRefused(box.text);
             if (c.mustRefuse) {
                 EXPECT_TRUE(refused) << "the user is told nothing was sent";
             }
@@ -401,7 +402,7 @@ TEST_F(BoardFollowing, ARequestReachesItsBoardThroughAnotherOfItsDrives)
         ASSERT_NO_FATAL_FAILURE(Apply(r));
         boxes.whileAsking = nullptr;
         for (const auto& box : boxes.boxes)
-            EXPECT_NE(box.text, ControllersChangedText());
+            EXPECT_FALSE(TellsRequestRefused(box.text)) << box.text.toStdString();
         ASSERT_NO_FATAL_FAILURE(UntilVerdict(verdict));
         EXPECT_TRUE(VolumesOf(1).empty());
         EXPECT_EQ(VolumesOf(0), first) << "no other board is reached";

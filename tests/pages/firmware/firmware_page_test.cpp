@@ -425,27 +425,28 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
         const char* what;
         std::function<void(FirmwarePage&)> change;
         bool flashed;
+        bool boardGone;  // no board listed is the board the question was asked for
     };
     auto modify = [](const std::function<void(CONTROLLER_BLOCK&)>& edit) {
         QWriteLocker lock(&snapshotLock);
         edit(g_VXRaidAPI.controllerBlocks[0]);
     };
     const Case cases[] = {
-        {"a refresh, nothing changed", [](FirmwarePage& page) { page.slotRefreshGUIData(); }, true},
+        {"a refresh, nothing changed", [](FirmwarePage& page) { page.slotRefreshGUIData(); }, true, false},
         {"another controller in its place",
          [&](FirmwarePage& page) {
              modify([](CONTROLLER_BLOCK& b) { b.controllerInfo.serialNumber ^= 0x5a5a; });
              page.slotRefreshGUIData();
          },
-         false},
+         false, true},
         {"its firmware version changed",
          [&](FirmwarePage& page) {
              modify([](CONTROLLER_BLOCK& b) { b.properties.version[0] ^= 0x01; });
              page.slotRefreshGUIData();
          },
-         false},
+         false, false},
         {"the selection moved to controller 2", [](FirmwarePage& page) { page.slotUpdateSelectedInfo(Key(1)); },
-         false},
+         false, false},
         {"the controller is gone",
          [&](FirmwarePage& page) {
              {
@@ -454,7 +455,7 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
              }
              page.slotRefreshGUIData();
          },
-         false},
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,7 +485,10 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
             EXPECT_FALSE(page.worker().isRunning());
             EXPECT_EQ(Erases(0), erasesBefore[0]);
             ASSERT_EQ(dialogs_.boxes.size(), 2u);
-            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            // The refusal tells the true reason.
+            EXPECT_EQ(dialogs_.boxes.back().text,
+                      c.boardGone ? RequestBoardGoneText(original.controllerInfo.serialNumber, original.properties.product)
+                                  : ControllersChangedText());
             EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
         }
         EXPECT_EQ(Erases(1), erasesBefore[1]);

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QSemaphore>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -135,10 +136,20 @@ TEST_F(InfoLed, AnInterruptedWaitStillRestoresTheLeds)
 
 TEST_F(InfoLed, ThePageIgnoresPressesWhileItRunsAndWaitsForItWhenItGoes)
 {
+    // The page's copy is the emulator's board (serial number, product, the disk at port 0), so the
+    // worker's checks find it; it lists a disk at port 4 as well.
     KRC5X_CONTROLLER_INFO c{};
     AddDisk(c, 0, 1000);
     AddDisk(c, 4, 1000);
+    c.serialNumber = 0x1234;
+    std::snprintf(c.disks[0].model, sizeof(c.disks[0].model), "%s", "Test Disk");
+    std::snprintf(c.disks[0].serial, sizeof(c.disks[0].serial), "%s", "TD0");
     Publish({c});
+    {
+        QWriteLocker lock(&snapshotLock);
+        std::snprintf(VXRaidAPI().controllerBlocks[0].properties.product,
+                      sizeof(VXRaidAPI().controllerBlocks[0].properties.product), "%s", "KRC5X-R1 RAID Controller");
+    }
     RaidDiskPage& page = MakePage();
     IdentifyDiskThread& t = page.identifyThread();
     QSemaphore inWait;
