@@ -195,6 +195,10 @@ protected:
             EXPECT_EQ(basic->controllerCaption()->text(), BoardGoneCaption());
             EXPECT_EQ(adv->controllerText()->text(), BoardGoneCaption());
             EXPECT_EQ(firmware->captionLabel()->text(), BoardGoneCaption());
+            // The firmware page shows no other board's product, version or flash number, and
+            // offers no Update.
+            EXPECT_EQ(firmware->firmwareTable()->rowCount(), 0);
+            EXPECT_FALSE(firmware->updateButton()->isEnabled());
             for (const QLabel* caption : {basic->controllerCaption(), adv->controllerText(), firmware->captionLabel()})
                 EXPECT_LE(caption->sizeHint().width(), caption->width()) << caption->text().toStdString();
             ExpectNoBoardShown();
