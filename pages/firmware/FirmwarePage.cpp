@@ -452,7 +452,10 @@ void FirmwarePage::slotUpdateProgress(int percentage)
 void FirmwarePage::slotUpdateFinish(int bResult)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
-    const QString text = bResult == kFirmwareBoardsUntold ? m_worker.RefusalText() : ResultText(bResult, &icon);
+    // A flash that was not sent tells the true reason: its board is gone, cannot be told apart, or changed.
+    const QString text = bResult == kFirmwareBoardsUntold || bResult == kFirmwareControllersChanged
+                             ? m_worker.RefusalText()
+                             : ResultText(bResult, &icon);
     // The result goes to the log first: a program that is being ended does not wait for the box.
     // The worker handed its line over before it reported (the program's end through exit() logs
     // it from there when this thread never gets here).
