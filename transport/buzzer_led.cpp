@@ -52,46 +52,6 @@ bool MuteBuzzer(int controller)
     return ok;
 }
 
-bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int count)
-{
-    // A restore without LED values read by an earlier mode 1 would switch every LED off.
-    if (mode != 1 && g_transport.savedLedStateValid == 0)
-        return false;
-    ops::ControllerAccess access;
-    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
-        return false;
-
-    uint8_t block[kLedBlockBytes] = {};
-    uint8_t answer[512] = {};
-    bool ok = false;
-    if (mode == 1) {
-        std::memset(g_transport.savedLedState, 0, sizeof(g_transport.savedLedState));
-        g_transport.savedLedStateValid = 0;
-        if (!SendLedBlock(access, block, answer)) {
-            ops::CloseController(access);
-            return false;
-        }
-        std::memcpy(g_transport.savedLedState, answer + kLedValueOffset, kLedEntries);
-        g_transport.savedLedStateValid = 1;
-        for (int i = 0; ports != nullptr && i < count; ++i) {
-            const uint8_t port = ports[i];
-            if (port >= kLedEntries)
-                continue;
-            block[port] = kLedControlSet;
-            block[kLedValueOffset + port] = kLedLocate;
-        }
-        ok = SendLedBlock(access, block, answer);
-    } else {
-        for (int entry = 0; entry < kLedEntries; ++entry) {
-            block[entry] = kLedControlSet;
-            block[kLedValueOffset + entry] = g_transport.savedLedState[entry];
-        }
-        ok = SendLedBlock(access, block, answer);
-    }
-    ops::CloseController(access);
-    return ok;
-}
-
 bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
 {
     if (saved == nullptr || !check)

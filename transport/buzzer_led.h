@@ -16,11 +16,6 @@ inline constexpr uint8_t kLedLocate = 0x0A;
 // Silences the buzzer of controller `controller`; true when the (1,6) exchange succeeded.
 [[nodiscard]] bool MuteBuzzer(int controller);
 
-// Mode 1 reads and keeps the present LED values, then turns the locate LED on for the `count`
-// ports of `ports` (entries above 5 are ignored). Any other mode puts the kept values back on
-// all six entries; it sends nothing and returns false when no mode 1 read them. True when the
-// last (2,6) exchange succeeded.
-[[nodiscard]] bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int count);
 
 // The LED values a locate read from the board it lit, kept by whoever lit them (one per request),
 // so that the restore gives each board its own values back.
