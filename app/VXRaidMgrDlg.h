@@ -54,6 +54,8 @@ struct PENDING_RAID_CONFIG {
     uint8_t state;               // 0 none, 1 create, 2 delete
     RAID_VOLUME createVolume;    // the create request
     RAID_DELETEINFO deleteInfo;  // the delete request, with the removal marks seen so far
+    BoardIdentity board;         // the board it was sent to (FindRequestBoard finds it among the events' boards)
+    bool hasBoard;
 };
 
 // What the main window asks of the world outside the program; tests replace it before they build
@@ -204,7 +206,10 @@ public slots:
     void slotHandleTrayEvent(QSystemTrayIcon::ActivationReason reason);
     void slotFirmwareUpdateGUIChanged(bool bFirmwareUpdate);
     void slotShowSystemInfoFault(unsigned char nController, unsigned char nSystemInfoFault);
-    void slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
+    // `controller`: where the request's board was listed when it was confirmed; the verdict comes
+    // only from that board's events, wherever it is listed by then (-1: no board known, any board's).
+    void slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo,
+                                 int controller = -1);
     void slotUpdateProgressWindowState();
     // A configuration page's request never reached the controller (its worker's configure call
     // failed): the progress dialog closes with the failure at once and the pending request goes.

@@ -189,6 +189,16 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     auto concernsSelected = [&](const KRC5X_EVENTINFO& ev) {
         return selectedVolume <= 4 && ev.controller == selectedController && ev.volumeOrPort == selectedVolume;
     };
+    // A verdict on the pending configuration comes only from the events of its own board.
+    int pendingPlace = kBoardGone;
+    if (m_pending->state != 0 && m_pending->hasBoard) {
+        BoardIdentity listed[kMaxControllers];
+        const int count = std::clamp(m_controllerCount, 0, kMaxControllers);
+        for (int c = 0; c < count; ++c)
+            listed[c] = IdentityOfBlock(m_controllerBlocks[c]);
+        pendingPlace = FindRequestBoard(m_pending->board, listed, count);
+    }
+    auto ofPending = [&](uint8_t ctrl) { return !m_pending->hasBoard || ctrl == pendingPlace; };
 
     for (int r = 0; r < recordCount; ++r) {
         const CONTROLLER_EVENT_SET& record = records[r];
@@ -232,7 +242,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
                     const uint8_t v = flag == kSlotFlagA ? disk.slotAVolume : disk.slotBVolume;
                     if (v >= kControllerVolumes)
                         continue;
-                    if (m_pending->state == 1)
+                    if (m_pending->state == 1 && ofPending(ctrl))
                         MatchPendingCreate(ev, v, matched, &success);
                     created.Add(v, ctrl);
                 }
@@ -243,7 +253,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
                 if (flags == 0 || ev.port >= kControllerPorts)
                     break;
                 keepPrevious();
-                if (m_pending->state == 2)
+                if (m_pending->state == 2 && ofPending(ctrl))
                     MarkPendingDelete(ev);
                 const KRC5X_CONTROLLER_INFO& before = m_previousBlocks[ctrl].controllerInfo;
                 const DISK_INFO& disk = before.disks[ev.port];
@@ -436,8 +446,11 @@ void VXRaidMgrDlg::slotShowSystemInfoFault(unsigned char nController, unsigned c
         emit SystemInfoDataChanged();
 }
 
-void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo)
+void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo,
+                                           int controller)
 {
+    m_pending->hasBoard = controller >= 0 && controller < std::clamp(m_controllerCount, 0, kMaxControllers);
+    m_pending->board = m_pending->hasBoard ? IdentityOfBlock(m_controllerBlocks[controller]) : BoardIdentity{};
     if (nDeleteRaid < 0) {
         if (createVolume == nullptr)
             return;

@@ -9,6 +9,8 @@
 #include "VXRaidDefs.h"
 #include "VXRaidTypes.h"
 #include "platform/regular_file.h"
+#include "ControllersNow.h"
+#include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
 #include "transport/disk_use.h"
 #include "transport/mailbox_journal.h"
@@ -225,6 +227,15 @@ public:
     int RefreshAllControllers();
     // Re-reads one controller into its block; false (block unchanged) when it does not answer.
     bool RefreshController(int ctrl);
+    // A copy of the snapshot's controllers, taken under snapshotLock: what a request is checked
+    // against (request/RequestBasis.h). Any thread.
+    [[nodiscard]] ControllersNow CopyControllersNow() const;
+    // For a worker that holds the device-busy token and whose send check refused its request at
+    // `place`: brings the model to what the controller holds, so that the page shows it at once
+    // and the next request is judged against it. `boardAnswered`: the record read there was the
+    // request's board; it is read again into its block. Otherwise the monitor's next cycle
+    // rescans every board.
+    void BringModelToBoard(int place, bool boardAnswered);
     // Reads the SMART tables of the ports of controller ctrl whose disks belong to volumes into
     // `area` (zeroed first; a port that fails stays zero); true when at least one port answered.
     // The model's own block of ctrl chooses the ports (read without the lock: token holder).
@@ -279,9 +290,11 @@ public:
     int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
                        const RecordCheck& check = {});
     int GetFirmwareProgress(int ctrl = 0);
-    // Locate LEDs: mode 1 lights those of `ports`, 0 restores the saved state. Takes the token
-    // itself in 10 ms steps.
-    bool IdentifyDisk(uint8_t mode, uint8_t ctrl, const uint8_t* ports, int count);
+    // Locate LEDs: lights those of `ports` on the board that passes `check`, keeping the values it
+    // had in `saved` (one per request), and puts a board's own saved values back (transport/
+    // buzzer_led.h). The caller holds the token.
+    bool LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved);
+    bool RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check);
     // Usable capacity of a volume request by level, 32 MB units.
     static uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
 

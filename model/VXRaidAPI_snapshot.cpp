@@ -71,6 +71,21 @@ bool CVXRaidAPI::AcquireDeviceBusy(int maxSteps)
 
 // ---- Snapshot operations ----------------------------------------------------------------------
 
+ControllersNow CVXRaidAPI::CopyControllersNow() const
+{
+    QReadLocker lock(&snapshotLock);
+    return ControllersNow(controllerBlocks, std::clamp(static_cast<int>(nControllerCount), 0, kMaxControllers));
+}
+
+void CVXRaidAPI::BringModelToBoard(int place, bool boardAnswered)
+{
+    // A board that answered as itself is read again into its block. Anything else (no answer,
+    // another board behind the drive) is the rescan's to sort out, with its events.
+    if (boardAnswered && place >= 0 && place < kMaxControllers && RefreshController(place))
+        return;
+    (void)SetForceRescan(1);
+}
+
 int CVXRaidAPI::RefreshAllControllers()
 {
     // The mailbox sectors of the whole refresh are recorded together (one journal file).
@@ -363,16 +378,17 @@ int CVXRaidAPI::GetFirmwareProgress(int /*ctrl*/)
     return ::GetFirmwareProgress();
 }
 
-bool CVXRaidAPI::IdentifyDisk(uint8_t mode, uint8_t ctrl, const uint8_t* ports, int count)
+bool CVXRaidAPI::LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check,
+                                 SavedLeds* saved)
 {
-    if (!IsController(ctrl))
+    if (!IsController(ctrl) || count < 0 || (count > 0 && ports == nullptr))
         return false;
-    if (mode == 1 && (count < 0 || (count > 0 && ports == nullptr)))
-        return false;
-    (void)AcquireDeviceBusy(-1);
-    const bool ok = IdentifyDiskLed(mode, ctrl, ports, count);
-    SetDeviceBusy(false);
-    return ok;
+    return ::LightLocateLeds(ctrl, ports, count, check, saved);
+}
+
+bool CVXRaidAPI::RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check)
+{
+    return IsController(ctrl) && ::RestoreLeds(ctrl, saved, check);
 }
 
 uint32_t CVXRaidAPI::VolumeCapacityByLevel(const RAID_VOLUME* volume)

@@ -60,6 +60,7 @@ BoardIdentity IdentityOf(const KRC5X_CONTROLLER_INFO& info, const char* product)
         HashText(mark, disk.serial, sizeof(disk.serial));
         AddMark(identity, mark);
     }
+    identity.diskMarkCount = identity.markCount;
     for (const RAID_PORT& volume : info.volumes) {
         if (volume.inUse == kVolumeEmpty)
             continue;
@@ -134,41 +135,6 @@ void PairBoards(const BoardIdentity* before, int beforeCount, const BoardIdentit
             }
         }
     }
-}
-
-int FindBoard(const BoardIdentity& board, const BoardIdentity* now, int count)
-{
-    count = std::clamp(now == nullptr ? 0 : count, 0, kMaxControllers);
-    int candidates = 0;
-    int only = kBoardGone;
-    int best = 0;
-    int bestPlace = kBoardGone;
-    bool tie = false;
-    for (int c = 0; c < count; ++c) {
-        if (!MayBeSameBoard(board, now[c]))
-            continue;
-        ++candidates;
-        only = c;
-        const int shared = SharedMarks(board, now[c]);
-        if (shared > best) {
-            best = shared;
-            bestPlace = c;
-            tie = false;
-        } else if (shared == best && shared > 0) {
-            tie = true;
-        }
-    }
-    if (candidates == 0)
-        return kBoardGone;
-    // A serial number listed once is that board, whatever its disks became; serial 0 says
-    // nothing, so such a board is only the one that still shows some of its disks or volumes.
-    if (candidates == 1 && board.serial != 0)
-        return only;
-    if (tie)
-        return kBoardUntold;
-    if (bestPlace >= 0)
-        return bestPlace;
-    return candidates == 1 ? kBoardGone : (board.serial != 0 ? kBoardUntold : kBoardGone);
 }
 
 int UntoldTwin(const BoardIdentity* now, int count, int place)

@@ -20,6 +20,8 @@ struct BoardIdentity {
     // Hashes of the disks (model, serial number) and the volumes (name, tag) behind the board.
     uint64_t marks[kControllerPorts + kControllerVolumes] = {};
     int markCount = 0;
+    // The first `diskMarkCount` marks are the disks', the rest the volumes'.
+    int diskMarkCount = 0;
 };
 
 // The identity of the board whose record is `info`; `product` is its properties' product text
@@ -41,12 +43,10 @@ struct BoardIdentity {
 void PairBoards(const BoardIdentity* before, int beforeCount, const BoardIdentity* after, int afterCount,
                 int8_t previousIndex[kMaxControllers]);
 
-// Where `board` is listed among the `count` boards of `now`: its index, kBoardGone when no board
-// there may be it, or kBoardUntold when more than one may be and nothing sets one of them apart
-// (the one that shares the most disks and volumes with it, alone).
+// What a search for one board among a list answers besides an index (the search a request makes
+// of its board is the request library's, request/RequestBoard.h).
 inline constexpr int kBoardGone = -1;
 inline constexpr int kBoardUntold = -2;
-[[nodiscard]] int FindBoard(const BoardIdentity& board, const BoardIdentity* now, int count);
 
 // The index of a board of `now` that cannot be told apart from the board at `place` (the two
 // report one serial number and product, and neither shows a disk or a volume the other lacks),

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "transport/commands.h"
 #include "transport/exchange.h"
 #include "transport/module_state.h"
 #include "transport/operation_access.h"
+#include "transport/properties.h"
 
 namespace {
 
@@ -14,6 +16,25 @@ bool SendLedBlock(const ops::ControllerAccess& access, const uint8_t block[kLedB
     std::memcpy(command + 2, block, kLedBlockBytes);
     return ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command, sizeof(command),
                            answer, 512);
+}
+
+// The board's status, read through `access`, handed to `check` as a record of its identity alone.
+bool StatusPasses(int controller, const ops::ControllerAccess& access, const RecordCheck& check)
+{
+    uint8_t status[kStatusBlockBytes];
+    if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
+        return false;
+    const uint32_t answerByte = g_transport.lastAnswerByte;
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    if (!ReadDisksThrough(access.handle, access.lba, &record))
+        return false;
+    RecordIdentityFromStatus(controller, status, &record);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, answerByte, &properties);
+    const bool passes = check(record, properties);
+    WipeRecord(&record);
+    return passes;
 }
 
 }  // namespace
@@ -31,27 +52,21 @@ bool MuteBuzzer(int controller)
     return ok;
 }
 
-bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int count)
+bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
 {
-    // A restore without LED values read by an earlier mode 1 would switch every LED off.
-    if (mode != 1 && g_transport.savedLedStateValid == 0)
+    if (saved == nullptr || !check)
         return false;
-    ops::ControllerAccess access;
-    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
-        return false;
-
-    uint8_t block[kLedBlockBytes] = {};
-    uint8_t answer[512] = {};
+    *saved = SavedLeds{};
     bool ok = false;
-    if (mode == 1) {
-        std::memset(g_transport.savedLedState, 0, sizeof(g_transport.savedLedState));
-        g_transport.savedLedStateValid = 0;
-        if (!SendLedBlock(access, block, answer)) {
-            ops::CloseController(access);
-            return false;
-        }
-        std::memcpy(g_transport.savedLedState, answer + kLedValueOffset, kLedEntries);
-        g_transport.savedLedStateValid = 1;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        uint8_t block[kLedBlockBytes] = {};
+        uint8_t answer[512] = {};
+        if (!SendLedBlock(access, block, answer))
+            return ops::Attempt::Reached;
+        std::memcpy(saved->values, answer + kLedValueOffset, kLedEntries);
+        saved->valid = true;
         for (int i = 0; ports != nullptr && i < count; ++i) {
             const uint8_t port = ports[i];
             if (port >= kLedEntries)
@@ -60,13 +75,27 @@ bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int
             block[kLedValueOffset + port] = kLedLocate;
         }
         ok = SendLedBlock(access, block, answer);
-    } else {
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
+}
+
+bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
+{
+    if (!saved.valid || !check)
+        return false;
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        uint8_t block[kLedBlockBytes] = {};
+        uint8_t answer[512] = {};
         for (int entry = 0; entry < kLedEntries; ++entry) {
             block[entry] = kLedControlSet;
-            block[kLedValueOffset + entry] = g_transport.savedLedState[entry];
+            block[kLedValueOffset + entry] = saved.values[entry];
         }
         ok = SendLedBlock(access, block, answer);
-    }
-    ops::CloseController(access);
-    return ok;
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "transport/controller_info.h"
+
 // LED block of (2,6): control byte per entry at 0 to 5 (4 = set the entry to its value), value
 // byte per entry at 32 to 37. Entries 0 to 4 are the disk ports.
 inline constexpr int kLedEntries = 6;
@@ -14,8 +16,21 @@ inline constexpr uint8_t kLedLocate = 0x0A;
 // Silences the buzzer of controller `controller`; true when the (1,6) exchange succeeded.
 [[nodiscard]] bool MuteBuzzer(int controller);
 
-// Mode 1 reads and keeps the present LED values, then turns the locate LED on for the `count`
-// ports of `ports` (entries above 5 are ignored). Any other mode puts the kept values back on
-// all six entries; it sends nothing and returns false when no mode 1 read them. True when the
-// last (2,6) exchange succeeded.
-[[nodiscard]] bool IdentifyDiskLed(uint8_t mode, uint8_t controller, const uint8_t* ports, int count);
+
+// The LED values a locate read from the board it lit, kept by whoever lit them (one per request),
+// so that the restore gives each board its own values back.
+struct SavedLeds {
+    uint8_t values[kLedEntries] = {};
+    bool valid = false;
+};
+
+// Through any drive the board answers on whose status passes `check` (the record's identity and
+// the properties of the status block): reads the present LED values into `saved`, then turns the
+// locate LED on for the `count` ports of `ports` (entries above 5 ignored), through the handle the
+// check read. False with nothing sent when no drive passes; `saved` is valid once the values
+// were read.
+[[nodiscard]] bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check,
+                                   SavedLeds* saved);
+// Puts `saved` back on all six entries of the board that passes `check`, the same way; nothing is
+// sent for values that were not read.
+[[nodiscard]] bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check);

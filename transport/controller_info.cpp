@@ -138,6 +138,8 @@ bool CheckVolumeThrough(int controller, const ops::ControllerAccess& access, uin
         return false;
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
+    if (!ReadDisksThrough(access.handle, access.lba, &record))
+        return false;
     RecordIdentityFromStatus(controller, status, &record);
     FillVolumeFromDetail(detail, &record.volumes[volume]);
     CONTROLLER_PROPERTIES properties{};
@@ -149,6 +151,16 @@ bool CheckVolumeThrough(int controller, const ops::ControllerAccess& access, uin
 }
 
 }  // namespace
+
+bool ReadDisksThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* record)
+{
+    uint8_t table[kPortTableBytes];
+    if (record == nullptr || drive == nullptr || !ReadPortTable(drive, lba, g_transport.commandTag, table))
+        return false;
+    for (int p = 0; p < kControllerPorts; ++p)
+        FillDiskFromPortTable(table + kPortTableEntryBytes * p, &record->disks[p]);
+    return true;
+}
 
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {

@@ -46,8 +46,13 @@ using RecordCheck = std::function<bool(const KRC5X_CONTROLLER_INFO& record, cons
 // the module recorded for it, the marker, and the serial number of the status block read there.
 void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockBytes], KRC5X_CONTROLLER_INFO* record);
 
-// Reads the identity of the controller and the volume in slot `volume` (status block and volume
-// detail, the rest of the record zero) and hands them to `check`. False when the controller cannot
+// Reads the port table through a drive the caller holds open (mailbox sector `lba`) into the
+// disks of `record` (the fields the table gives: model, serial number, state, size), so that a
+// check of the record tells the board by its disks too. False when the table cannot be read.
+[[nodiscard]] bool ReadDisksThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* record);
+
+// Reads the identity of the controller, its disks and the volume in slot `volume` (status block,
+// port table and volume detail, the rest of the record zero) and hands them to `check`. False when the controller cannot
 // be read or the check refuses.
 [[nodiscard]] bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check);
 // A volume's stand-by timer and rebuild priority, each sent only when its flag is set.

@@ -243,11 +243,20 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
             return ops::Attempt::NotReached;
         }
         if (check) {
+            // The disks tell the board from a twin of the same serial number and firmware. The
+            // status's answer byte stays the one the flash goes on with.
+            const uint32_t answerByte = g_transport.lastAnswerByte;
             KRC5X_CONTROLLER_INFO record;
             std::memset(&record, 0, sizeof(record));
+            const bool disksRead = ReadDisksThrough(access.handle, access.lba, &record);
+            g_transport.lastAnswerByte = answerByte;
+            if (!disksRead) {
+                error = kFirmwareNotConfirmed;
+                return ops::Attempt::NotReached;
+            }
             RecordIdentityFromStatus(controller, status, &record);
             CONTROLLER_PROPERTIES properties{};
-            PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
+            PropertiesFromStatus(status, answerByte, &properties);
             if (!check(record, properties)) {
                 error = kFirmwareNotConfirmed;
                 return ops::Attempt::NotReached;

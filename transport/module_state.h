@@ -98,10 +98,7 @@ struct TRANSPORT_STATE {
     // What GetRebuildPercent returned last (its answer when the controller cannot be read).
     int32_t lastRebuildPercent = 0;
 
-    // Locate LEDs: the LED values read before the locate LEDs were turned on, and whether they
-    // were read (a restore without them would switch every LED off).
-    uint8_t savedLedState[6] = {};
-    uint8_t savedLedStateValid = 0;
+    // Locate LEDs keep no state here: the values a light read belong to its request (SavedLeds).
 
     // ========================================================================================
     // Firmware progress, saved LED state, ...: added here by the subsystems that own them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -45,6 +46,9 @@ public:
         Add(e);
     }
     uint8_t* Block(int volume) { return bytes_ + kConfigBlocksOffset + volume * kConfigBlockBytes; }
+    // A volume name to write before the list: the first member's port and slot, and the name.
+    void AddName(const RAID_VOLUME& volume) { names_.push_back(&volume); }
+    [[nodiscard]] const std::vector<const RAID_VOLUME*>& Names() const { return names_; }
     [[nodiscard]] const uint8_t* Bytes() const { return bytes_; }
     [[nodiscard]] bool Overflow() const { return overflow_; }
 
@@ -52,6 +56,7 @@ private:
     uint8_t bytes_[kConfigListBytes] = {};
     int count_ = 0;
     bool overflow_ = false;
+    std::vector<const RAID_VOLUME*> names_;
 };
 
 int MemberCount(const RAID_VOLUME& volume) { return std::min<int>(volume.nMemberCount, kRequestMembers); }
@@ -95,9 +100,9 @@ void BuildDelete(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCoun
             list.AddFreeDisk(p);
 }
 
-// False when the volume name cannot be written.
-bool BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCount, const RAID_VOLUME* firstList,
-                 int secondCount, const RAID_VOLUME* secondList, const ops::ControllerAccess& access)
+// The whole plan of a create: the list and the names to write before it. Nothing is sent here.
+void BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCount, const RAID_VOLUME* firstList,
+                 int secondCount, const RAID_VOLUME* secondList)
 {
     for (int l = 0; l < firstCount; ++l) {
         const RAID_VOLUME& volume = firstList[l];
@@ -141,10 +146,8 @@ bool BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCoun
             }
         }
 
-        if (volume.szName[0] != 0
-            && !WriteVolumeName(access.handle, access.lba, g_transport.commandTag, volume.nMemberPort[0],
-                                volume.nMemberSlot[0], volume.szName))
-            return false;
+        if (volume.szName[0] != 0)
+            list.AddName(volume);
     }
     for (int e = 0; e < secondCount; ++e) {
         const RAID_VOLUME& volume = secondList[e];
@@ -156,6 +159,15 @@ bool BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCoun
         for (int k = 0; k < MemberCount(volume); ++k)
             list.Add(MemberEntry(volume, k, opcode, firstCount + e));
     }
+}
+
+// Sends the names of a checked plan; false at the first that cannot be written.
+bool SendNames(const ConfigList& list, const ops::ControllerAccess& access)
+{
+    for (const RAID_VOLUME* volume : list.Names())
+        if (!WriteVolumeName(access.handle, access.lba, g_transport.commandTag, volume->nMemberPort[0],
+                             volume->nMemberSlot[0], volume->szName))
+            return false;
     return true;
 }
 
@@ -242,23 +254,26 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
             if (!haveRecord)
                 return ops::Attempt::Reached;
             BuildDelete(list, r, firstCount, firstList, option);
-            const RAID_PORT* deleted = nullptr;
-            if (DeletesVolumeOfDrive(access.handle, r, firstCount, firstList, &deleted)) {
-                // Its member disks come back as free disks, which may show what the volume held.
-                std::vector<std::string> members;
-                for (const VOLUME_MEMBER& member : deleted->members) {
-                    if (member.present != 0 && member.port < kControllerPorts)
-                        members.emplace_back(r.disks[member.port].serial,
-                                             strnlen(r.disks[member.port].serial, sizeof(r.disks[member.port].serial)));
-                }
-                access.keeper->VolumeDeleted(std::string(deleted->name, strnlen(deleted->name, sizeof(deleted->name))),
-                                             std::move(members));
-            }
-        } else if (!BuildCreate(list, r, firstCount, firstList, secondCount, secondList, access)) {
-            return ops::Attempt::Reached;
+        } else {
+            BuildCreate(list, r, firstCount, firstList, secondCount, secondList);
         }
+        // The whole plan is checked before its first write: a refused plan sends nothing.
         if (list.Overflow())
             return ops::Attempt::Reached;
+        if (!SendNames(list, access))
+            return ops::Attempt::Reached;
+        const RAID_PORT* deleted = nullptr;
+        if (mode == kConfigModeDelete && DeletesVolumeOfDrive(access.handle, r, firstCount, firstList, &deleted)) {
+            // Its member disks come back as free disks, which may show what the volume held.
+            std::vector<std::string> members;
+            for (const VOLUME_MEMBER& member : deleted->members) {
+                if (member.present != 0 && member.port < kControllerPorts)
+                    members.emplace_back(r.disks[member.port].serial,
+                                         strnlen(r.disks[member.port].serial, sizeof(r.disks[member.port].serial)));
+            }
+            access.keeper->VolumeDeleted(std::string(deleted->name, strnlen(deleted->name, sizeof(deleted->name))),
+                                         std::move(members));
+        }
         written = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), option);
         return ops::Attempt::Reached;
     };

@@ -36,8 +36,9 @@ inline constexpr uint32_t kConfigSettleMs = 2000;
 inline constexpr uint32_t kConfigRescanPauseMs = 1000;
 
 // Mode 1 creates the volumes of `firstList` (and the second-list volumes of `secondList`), mode 2
-// deletes the volumes of `firstList`. Builds the configuration list, names a created volume
-// when its name is set, sends (3,4), then waits 2 s and rescans the devices three times.
+// deletes the volumes of `firstList`. Plans the whole request first (the configuration list and
+// the name commands of the created volumes whose name is set) and checks it; only a plan that
+// passes is sent: the names, then (3,4); then it waits 2 s and rescans the devices three times.
 // False, with nothing sent, for a controller above 3, a controller that does not open or has no
 // mailbox sector, a mode other than 1 and 2, a volume name that cannot be written, a delete
 // whose controller record cannot be read (it decides whether other volumes stay), and a request

@@ -266,8 +266,9 @@ QString RefusalAfterQuestion(const RequestBasis& basis, unsigned char selected, 
     // The question ran an event loop: another request may have started, or the controllers moved on.
     if (g_VXRaidAPI.IsConfiguring() || worker.isRunning())
         return VXRaidTr(g_szConfigMessage[0]);
-    if (!basis.StillHolds(selected))
-        return basis.RefusalText();
+    const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+    if (!basis.StillHolds(now, selected))
+        return basis.RefusalText(now);
     return QString();
 }
 

@@ -1228,7 +1228,7 @@ void ConfigurationAdvPage::applyDelete()
         return;
     if (!stillApplies(basis))
         return;
-    emit showProgressMessage(nullptr, n, &request.deleteInfo);
+    emit showProgressMessage(nullptr, n, &request.deleteInfo, basis.controller());
     handOver(basis, request.records, n, CONFIGURE_ADV_DELETE);
 }
 
@@ -1286,7 +1286,7 @@ void ConfigurationAdvPage::applyCreate()
     else if (yes && !built)
         refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
     else if (yes && stillApplies(basis)) {
-        emit showProgressMessage(&request.records[0], -1, nullptr);
+        emit showProgressMessage(&request.records[0], -1, nullptr, basis.controller());
         handOver(basis, request.records, 1, CONFIGURE_ADV_CREATE);
     }
 }

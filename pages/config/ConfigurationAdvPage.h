@@ -78,7 +78,8 @@ public:
 signals:
     // Emitted right before the configuration worker starts: (request, -1, nullptr) for a create,
     // (nullptr, volumes to delete, description) for a delete. The records are valid during the call.
-    void showProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo);
+    void showProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo,
+                             int controller);
     // The request announced last never reached the controller (the worker's configure call failed).
     void configurationNotSent();
     // The request announced last was withdrawn unsent: once its worker held the device, the

@@ -4,13 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DeviceHold.h"
 #include "RaidRequest.h"
 #include "VXRaidAPI.h"
-#include "platform/clock.h"
 
 namespace {
-
-constexpr uint32_t kDeviceWaitMs = 10;
 
 int ClampCount(int count)
 {
@@ -90,7 +88,8 @@ std::string ConfigureRaidThread::BoardResultLine(bool sent) const
 {
     if (!m_sentTo)
         return ResultLine(nController, nConfigureType, sent);
-    return ResultLineOf(m_sentTo->BoardNameNow(nController).toStdString(), nConfigureType, sent);
+    return ResultLineOf(m_sentTo->BoardNameNow(g_VXRaidAPI.CopyControllersNow()).toStdString(), nConfigureType,
+                        sent);
 }
 
 void ConfigureRaidThread::SettleResult()
@@ -113,21 +112,18 @@ void ConfigureRaidThread::SettleResult()
 void ConfigureRaidThread::run()
 {
     CVXRaidAPI& api = g_VXRaidAPI;
-    while (!api.TakeDeviceBusy()) {
-        if (m_stop.load() || platform::NewFlashesRefused())
-            return;
-        platform::SleepMs(kDeviceWaitMs);
-    }
+    DeviceHold hold(api, [this] { return m_stop.load() || platform::NewFlashesRefused(); });
+    if (!hold.held())
+        return;
     // Held before the last look at the ending: an ending that comes later waits for this request.
     auto unlogged = std::make_unique<platform::UnloggedRequest>();
-    if (m_stop.load() || platform::NewFlashesRefused()) {
-        api.SetDeviceBusy(false);
+    if (m_stop.load() || platform::NewFlashesRefused())
         return;
-    }
     // The state the request goes into is the one the last holder of the device published.
+    const ControllersNow now = api.CopyControllersNow();
     int place = nController;
     if (m_basis)
-        place = m_basis->HoldingPlace();
+        place = m_basis->HoldingPlace(now);
     bool refused = place < 0;
     bool sent = false;
     bool configuring = false;
@@ -139,28 +135,35 @@ void ConfigureRaidThread::run()
         nController = static_cast<unsigned char>(place);
         const int mode = ModeForType(nConfigureType);
         const RAID_VOLUME* second = nExtraVolumes > 0 ? extraVolumes : nullptr;
-        if (m_configure) {
+        // The last poll may be seconds old: the controller's own record, read just before the
+        // list is built, must still hold what the request is made of. Only then does the
+        // configuration count as running.
+        bool boardAnswered = false;
+        const RecordCheck holds = m_basis ? m_basis->SendCheck(now, boardAnswered) : RecordCheck();
+        const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
+                                                             const CONTROLLER_PROPERTIES& properties) {
+            if (holds && !holds(record, properties))
+                return false;
+            startConfiguring();
+            return true;
+        };
+        if (m_configure && m_basis) {
+            // The stand-in of the send: the check runs as it does on a send, against the record
+            // the model holds for the place (a controller that answers as the model last saw it).
+            if (check(now.block(place).controllerInfo, now.block(place).properties))
+                sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
+            else
+                refused = true;
+        } else if (m_configure) {
             startConfiguring();
             sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
         } else if (m_basis) {
-            // The last poll may be seconds old: the controller's own record, read just before the
-            // list is built, must still hold what the request is made of. Only then does the
-            // configuration count as running.
-            bool boardAnswered = false;
-            const RecordCheck holds = m_basis->SendCheck(boardAnswered);
-            const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
-                                                                 const CONTROLLER_PROPERTIES& properties) {
-                if (!holds(record, properties))
-                    return false;
-                startConfiguring();
-                return true;
-            };
             sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check,
                                      &refused);
             // The controller itself refused what the model still showed: the model takes what the
             // controller holds before the page shows it again.
             if (refused)
-                RequestBasis::BringModelToBoard(nController, boardAnswered);
+                api.BringModelToBoard(nController, boardAnswered);
         } else {
             startConfiguring();
             sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
@@ -168,11 +171,11 @@ void ConfigureRaidThread::run()
     }
     WipeBytes(raidVolumes, sizeof(raidVolumes));
     WipeBytes(extraVolumes, sizeof(extraVolumes));
-    api.SetDeviceBusy(false);
+    hold.release();
     if (configuring && !sent)
         api.SetConfiguring(false);
     if (refused) {
-        m_refusal = m_basis ? m_basis->RefusalText() : ControllersChangedText();
+        m_refusal = m_basis ? m_basis->RefusalText(api.CopyControllersNow()) : ControllersChangedText();
         m_basis.reset();
         emit RequestRefused(nConfigureType);
         return;

@@ -2,8 +2,8 @@
 // volume, or delete volumes) to the controller model on its own thread, under the device-busy flag.
 //
 // A page fills it with setParameters while it is not running (the records are copied), starts it
-// and never starts it again while it runs. run() waits for the device-busy flag in 10 ms steps of
-// the platform clock, ending without sending anything when a stop was requested; then it sets the
+// and never starts it again while it runs. run() waits for the device-busy flag (DeviceHold: 10 ms
+// steps of the platform clock), ending without sending anything when a stop was requested; then it sets the
 // configuring flag, sends the request, wipes its copies (they may hold a password), releases the
 // flag and emits the finish signal of the request type. A request that did not reach the
 // controller (the configure call returned false) also clears the configuring flag again, so the
@@ -16,7 +16,7 @@
 // check the controller's own record (read through the drive the list is written to) as well.
 // When either no longer holds, nothing is sent, the configuring flag is not left set, and
 // RequestRefused is emitted in place of the finish signal; a refusal by the controller's own
-// record first brings the model to that record (RequestBasis::BringModelToBoard).
+// record first brings the model to that record (CVXRaidAPI::BringModelToBoard).
 //
 // Once the program is ending (platform::NewFlashesRefused) a run that has not sent its request
 // sends nothing. One that has is carried out, and the ending waits for it: its result is logged on
@@ -47,7 +47,10 @@ class ConfigureRaidThread : public QThread {
     Q_OBJECT
 public:
     // The call that sends a request: CVXRaidAPI::ConfigureRaid of the model unless a test installs
-    // another (mode 1 create, 2 delete; secondList null when its count is 0).
+    // another (mode 1 create, 2 delete; secondList null when its count is 0). The stand-in
+    // replaces the send only: a request with a basis is checked as on every send (the board's
+    // place now, then the send check against the record the model holds for that place, which is
+    // what such a controller would answer), and the stand-in is called only when both pass.
     using ConfigureFunction = std::function<bool(int nController, int nFirst, const RAID_VOLUME* firstList,
                                                  int nSecond, const RAID_VOLUME* secondList, int mode)>;
 

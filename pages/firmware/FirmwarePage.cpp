@@ -201,18 +201,22 @@ void FirmwarePage::CopyProperties()
     const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
     for (int c = 0; c < count; ++c)
         now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
-    if (m_controller < m_shownCount) {
+    if (m_controller < m_shownCount && !m_boardGone) {
         int8_t previous[kMaxControllers];
         PairBoards(m_shown, m_shownCount, now, count, previous);
-        for (int c = 0; c < count; ++c)
+        bool followed = false;
+        for (int c = 0; c < count && !followed; ++c)
             if (previous[c] == m_controller) {
                 m_controller = static_cast<unsigned char>(c);
-                break;
+                followed = true;
             }
+        // The board went: no other board takes its place unasked.
+        m_boardGone = !followed;
     }
     std::copy(now, now + kMaxControllers, m_shown);
     m_shownCount = count;
-    if (m_controller >= kMaxControllers)
+    // While no board is chosen the page shows no board's firmware, and Update stays off.
+    if (m_boardGone || m_controller >= kMaxControllers)
         return;
     const CONTROLLER_BLOCK& block = g_VXRaidAPI.controllerBlocks[m_controller];
     m_board = IdentityOfBlock(block);
@@ -246,7 +250,7 @@ void FirmwarePage::fillFirmwareInfo()
     m_table->clearContents();
     for (int row = m_table->rowCount() - 1; row >= 0; --row)
         m_table->removeRow(row);
-    if (!g_VXRaidAPI.IsControllerPresent())
+    if (!g_VXRaidAPI.IsControllerPresent() || m_boardGone)
         return;
 
     QString product;
@@ -309,7 +313,7 @@ void FirmwarePage::slotUpdateSelectedInfo(QByteArray currentItem)
     const auto controller = static_cast<unsigned char>(currentItem.at(1));
     if (controller == kNoBoard) {
         m_boardGone = true;
-        SetCaption();
+        slotRefreshGUIData();
         return;
     }
     if ((controller == m_controller && !m_boardGone) || controller >= kMaxControllers)
@@ -409,8 +413,9 @@ void FirmwarePage::slotUpdate()
         // controller the user answered for.
         if (g_VXRaidAPI.IsFirmwareUpdating() || platform::NewFlashesRefused())
             return;
-        if (!basis.StillHolds(m_controller)) {
-            Warn(QMessageBox::Warning, basis.RefusalText());
+        const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+        if (!basis.StillHolds(now, m_controller)) {
+            Warn(QMessageBox::Warning, basis.RefusalText(now));
             return;
         }
     }
@@ -447,7 +452,10 @@ void FirmwarePage::slotUpdateProgress(int percentage)
 void FirmwarePage::slotUpdateFinish(int bResult)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
-    const QString text = bResult == kFirmwareBoardsUntold ? m_worker.RefusalText() : ResultText(bResult, &icon);
+    // A flash that was not sent tells the true reason: its board is gone, cannot be told apart, or changed.
+    const QString text = bResult == kFirmwareBoardsUntold || bResult == kFirmwareControllersChanged
+                             ? m_worker.RefusalText()
+                             : ResultText(bResult, &icon);
     // The result goes to the log first: a program that is being ended does not wait for the box.
     // The worker handed its line over before it reported (the program's end through exit() logs
     // it from there when this thread never gets here).

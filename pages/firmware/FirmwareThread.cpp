@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "DeviceHold.h"
 #include "FirmwareImageFile.h"
 #include "FirmwarePage.h"
 #include "VXRaidAPI.h"
@@ -57,17 +58,17 @@ QString FirmwareThread::ResultLine(int result) const
 {
     if (!m_basis)
         return FirmwarePage::ResultLogLine(m_sentAt, result);
-    return FirmwarePage::ResultLogLine(m_basis->BoardNameNow(m_sentAt), result);
+    return FirmwarePage::ResultLogLine(m_basis->BoardNameNow(g_VXRaidAPI.CopyControllersNow()), result);
 }
 
 int FirmwareThread::BoardNumberNow() const
 {
-    return m_basis ? m_basis->BoardNumberNow(m_sentAt) : m_sentAt;
+    return m_basis ? m_basis->BoardNumberNow(g_VXRaidAPI.CopyControllersNow(), m_sentAt) : m_sentAt;
 }
 
 QString FirmwareThread::RefusalText() const
 {
-    return m_basis ? m_basis->RefusalText() : ControllersChangedText();
+    return m_basis ? m_basis->RefusalText(g_VXRaidAPI.CopyControllersNow()) : ControllersChangedText();
 }
 
 int FirmwareThread::FlashFile()
@@ -91,37 +92,31 @@ int FirmwareThread::FlashFile()
 
     // The device is taken only with the image in memory, and given back right after the flash.
     CVXRaidAPI& api = g_VXRaidAPI;
-    while (!api.TrySetDeviceBusy()) {
-        if (isInterruptionRequested() || platform::NewFlashesRefused())
-            return kFirmwareRunStopped;
-        platform::SleepMs(kBusyStepMs);
-    }
-    int result = kFirmwareRunStopped;
+    DeviceHold hold(api, [this] { return isInterruptionRequested() || platform::NewFlashesRefused(); });
+    if (!hold.held())
+        return kFirmwareRunStopped;
     // A poll or a rescan that held the device meanwhile may have put another board at the index:
     // the image goes only to the board it was confirmed for.
     if (isInterruptionRequested() || platform::NewFlashesRefused())
-        result = kFirmwareRunStopped;
-    else if (m_basis) {
-        // The image follows its board to the place it has now, and goes nowhere when the board
-        // is no longer the one the update was confirmed for.
-        const int place = m_basis->HoldingPlace();
-        if (place < 0) {
-            result = m_basis->BoardPlaceNow() == kBoardUntold ? kFirmwareBoardsUntold : kFirmwareControllersChanged;
-        } else {
-            m_sentAt = place;
-            // The last poll may be seconds old: the board itself, as it answers through the drive
-            // the image is written to, must still be the one the update was confirmed for.
-            bool boardAnswered = false;
-            const RecordCheck check = m_basis->SendCheck(boardAnswered);
-            result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
-            if (result == kFirmwareNotConfirmed) {
-                RequestBasis::BringModelToBoard(place, boardAnswered);
-                result = kFirmwareControllersChanged;
-            }
-        }
-    } else
-        result = api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
-    api.SetDeviceBusy(false);
+        return kFirmwareRunStopped;
+    if (!m_basis)
+        return api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
+    // The image follows its board to the place it has now, and goes nowhere when the board is no
+    // longer the one the update was confirmed for.
+    const ControllersNow now = api.CopyControllersNow();
+    const int place = m_basis->HoldingPlace(now);
+    if (place < 0)
+        return m_basis->BoardPlaceNow(now) == kBoardUntold ? kFirmwareBoardsUntold : kFirmwareControllersChanged;
+    m_sentAt = place;
+    // The last poll may be seconds old: the board itself, as it answers through the drive the
+    // image is written to, must still be the one the update was confirmed for.
+    bool boardAnswered = false;
+    const RecordCheck check = m_basis->SendCheck(now, boardAnswered);
+    const int result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
+    if (result == kFirmwareNotConfirmed) {
+        api.BringModelToBoard(place, boardAnswered);
+        return kFirmwareControllersChanged;
+    }
     return result;
 }
 

@@ -250,7 +250,7 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
 
 void RaidMiscSettingPage::slotRequestRefused()
 {
-    Box(this, QMessageBox::Warning, ControllersChangedText());
+    Box(this, QMessageBox::Warning, m_worker.refusalText());
     g_VXRaidAPI.SetMiscSettingApplying(false);
     m_running = false;
     // The page shows the controllers as the model holds them now.

@@ -4,8 +4,8 @@
 
 #include "transport/controller_info.h"
 
+#include "DeviceHold.h"
 #include "VXRaidAPI.h"
-#include "platform/clock.h"
 
 UpdateRaidMiscThread::UpdateRaidMiscThread(QObject* parent) : QThread(parent) {}
 
@@ -24,6 +24,7 @@ void UpdateRaidMiscThread::setParameters(unsigned char flags, unsigned char cont
     m_standby = standbyValue;
     m_level = rebuildLevel;
     m_basis.reset();
+    m_refusal = ControllersChangedText();
 }
 
 void UpdateRaidMiscThread::run()
@@ -34,21 +35,21 @@ void UpdateRaidMiscThread::run()
         return;
     }
     CVXRaidAPI& api = g_VXRaidAPI;
-    while (!api.TrySetDeviceBusy()) {
-        if (isInterruptionRequested()) {
-            emit UpdateFinish(m_flags, 0);
-            return;
-        }
-        platform::SleepMs(kBusyStepMs);
+    DeviceHold hold(api, [this] { return isInterruptionRequested(); });
+    if (!hold.held()) {
+        emit UpdateFinish(m_flags, 0);
+        return;
     }
+    const ControllersNow now = api.CopyControllersNow();
     // A poll or a rescan that held the device meanwhile may have moved the board to another place
     // or put another board or another volume at the place the page showed: the change follows its
     // board, and goes nowhere when the board or the volume is no longer the one it was made for.
     int place = m_controller;
     if (m_basis) {
-        place = m_basis->HoldingPlace();
+        place = m_basis->HoldingPlace(now);
         if (place < 0) {
-            api.SetDeviceBusy(false);
+            hold.release();
+            m_refusal = m_basis->RefusalText(api.CopyControllersNow());
             emit RequestRefused();
             return;
         }
@@ -64,11 +65,12 @@ void UpdateRaidMiscThread::run()
         // reports them, must still be those as well, and the settings go through the very handle
         // that read them.
         bool boardAnswered = false;
-        const RecordCheck check = m_basis->SendCheck(boardAnswered);
+        const RecordCheck check = m_basis->SendCheck(now, boardAnswered);
         const VolumeSettingsOutcome outcome = api.SetCheckedVolumeSettings(place, m_volume, check, settings);
         if (!outcome.checked) {
-            RequestBasis::BringModelToBoard(place, boardAnswered);
-            api.SetDeviceBusy(false);
+            api.BringModelToBoard(place, boardAnswered);
+            hold.release();
+            m_refusal = m_basis->RefusalText(api.CopyControllersNow());
             emit RequestRefused();
             return;
         }
@@ -90,6 +92,6 @@ void UpdateRaidMiscThread::run()
         if ((result & kPriorityBit) != 0)
             stored.rebuildPriority = m_level;
     }
-    api.SetDeviceBusy(false);
+    hold.release();
     emit UpdateFinish(m_flags, result);
 }

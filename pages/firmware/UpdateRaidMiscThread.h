@@ -7,7 +7,7 @@
 // board in the model's state (wherever it is listed now) and checks that the volume in the slot is
 // still that volume there and as the controller itself reports it (one read of its status and of
 // the volume's slot); the settings then go through the very handle that read them. Otherwise
-// nothing is sent, the model is brought to the controller's record (RequestBasis::
+// nothing is sent, the model is brought to the controller's record (CVXRaidAPI::
 // BringModelToBoard) and RequestRefused is emitted in place of UpdateFinish.
 #pragma once
 
@@ -40,6 +40,8 @@ public:
     [[nodiscard]] unsigned char flags() const { return m_flags; }
     [[nodiscard]] unsigned short standbyValue() const { return m_standby; }
     [[nodiscard]] unsigned char rebuildLevel() const { return m_level; }
+    // After RequestRefused: the sentence that tells why (RequestBasis::RefusalText).
+    [[nodiscard]] QString refusalText() const { return m_refusal; }
 
 signals:
     void UpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
@@ -57,4 +59,5 @@ private:
     unsigned short m_standby = 0;
     unsigned char m_level = 0;
     std::optional<RequestBasis> m_basis;
+    QString m_refusal;
 };

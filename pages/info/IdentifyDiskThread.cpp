@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DeviceHold.h"
 #include "VXRaidAPI.h"
 #include "platform/clock.h"
 #include "transport/controller_info.h"
@@ -27,10 +28,17 @@ void IdentifyDiskThread::setParameters(const QByteArray& key, const KRC5X_CONTRO
     m_member = whole ? static_cast<uint8_t>(key[3]) : 127;
     m_slot = whole ? static_cast<uint8_t>(key[4]) : 127;
     m_port = whole ? static_cast<uint8_t>(key[5]) : 127;
+    m_basis.reset();
     if (info != nullptr)
         std::memcpy(static_cast<void*>(&m_info), info, sizeof m_info);
     else
         std::memset(static_cast<void*>(&m_info), 0, sizeof m_info);
+}
+
+void IdentifyDiskThread::setBasis(const RequestBasis& basis)
+{
+    if (!isRunning())
+        m_basis = basis;
 }
 
 int IdentifyDiskThread::listPorts(uint8_t ports[kControllerPorts]) const
@@ -78,9 +86,32 @@ void IdentifyDiskThread::run()
         return;
     const Sleeper sleep = m_sleeper ? m_sleeper : Sleeper([](uint32_t ms) { platform::SleepMs(ms); });
 
-    // IdentifyDisk takes and releases the device-busy flag itself, around each command only.
-    (void)VXRaidAPI().IdentifyDisk(1, m_controller, ports, count);
+    m_saved = SavedLeds{};
+    (void)OnBoard([&](int place, const RecordCheck& check) {
+        return VXRaidAPI().LightLocateLeds(place, ports, count, check, &m_saved);
+    });
+    // Nothing read, nothing lit: nothing to put back.
+    if (!m_saved.valid)
+        return;
     for (uint32_t waited = 0; waited < kLitMs && !m_stop.load(); waited += kWaitSliceMs)
         sleep(std::min(kWaitSliceMs, kLitMs - waited));
-    (void)VXRaidAPI().IdentifyDisk(0, m_controller, ports, count);
+    (void)OnBoard([this](int place, const RecordCheck& check) { return VXRaidAPI().RestoreLeds(place, m_saved, check); });
+    m_saved = SavedLeds{};
+}
+
+bool IdentifyDiskThread::OnBoard(const std::function<bool(int place, const RecordCheck& check)>& send)
+{
+    CVXRaidAPI& api = VXRaidAPI();
+    // The restore waits for the device even when a stop was asked: the LEDs must go back.
+    DeviceHold hold(api, {});
+    if (!m_basis) {
+        const RecordCheck any = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+        return send(m_controller, any);
+    }
+    const ControllersNow now = api.CopyControllersNow();
+    const int place = m_basis->HoldingPlace(now);
+    if (place < 0)
+        return false;
+    bool boardAnswered = false;
+    return send(place, m_basis->SendCheck(now, boardAnswered));
 }

@@ -1,6 +1,13 @@
 // The locate-LED worker of the RAID and disk information page: lights the locate LED of the disks
 // of the selected item, waits three seconds and restores the controller's previous LED state. It
 // works on its own copies of the key and of the controller record, and reports nothing back.
+//
+// The page hands over the board the item belongs to (setBasis, RequestBasis::OfBoard). The light
+// and the restore each take the device-busy flag (DeviceHold), find that board where the model
+// lists it then, and go through a drive whose status answers as that board (the send check); the
+// LED values the light read are this run's own, so the restore gives that board its own values
+// back, wherever it is listed by then, and sends nothing when it is gone or cannot be told from
+// another.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +17,10 @@
 #include <cstdint>
 #include <functional>
 
+#include <optional>
+
+#include "RequestBasis.h"
+#include "transport/buzzer_led.h"
 #include "transport/krc5x_records.h"
 
 class IdentifyDiskThread : public QThread {
@@ -27,6 +38,8 @@ public:
     // Copies the six key bytes (a shorter key leaves kind 0: the run does nothing) and the record.
     // Only while the worker is not running.
     void setParameters(const QByteArray& key, const KRC5X_CONTROLLER_INFO* info);
+    // The board of the item (cleared by setParameters). Only while the worker is not running.
+    void setBasis(const RequestBasis& basis);
     // Ends the wait of a run in progress; the restoring command is still sent.
     void requestStop() { m_stop.store(true); }
     [[nodiscard]] bool stopRequested() const { return m_stop.load(); }
@@ -40,6 +53,9 @@ protected:
     void run() override;
 
 private:
+    // One step under the device-busy flag: `send` through the board's place now and its check.
+    bool OnBoard(const std::function<bool(int place, const RecordCheck& check)>& send);
+
     uint8_t m_kind = 0;
     uint8_t m_controller = 0;
     uint8_t m_volume = 127;
@@ -49,4 +65,6 @@ private:
     KRC5X_CONTROLLER_INFO m_info{};
     std::atomic<bool> m_stop{false};
     Sleeper m_sleeper;
+    std::optional<RequestBasis> m_basis;
+    SavedLeds m_saved;
 };

@@ -612,5 +612,6 @@ void RaidDiskPage::slotIdentifyDisk()
         c >= kMaxControllers)
         return;
     m_identifyThread.setParameters(m_selectedKey, &m_blocks[c].controllerInfo);
+    m_identifyThread.setBasis(RequestBasis::OfBoard(static_cast<unsigned char>(c), m_blocks[c]));
     m_identifyThread.start(QThread::InheritPriority);
 }

@@ -1445,7 +1445,15 @@ Do you want to reboot the system now?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The controller this request was made for (serial number %1, model %2) is no longer present, so nothing was sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and what this request was made of does not tell which of them it was made for, so nothing was sent to either of them: please choose the controller again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

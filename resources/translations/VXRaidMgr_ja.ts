@@ -1464,8 +1464,16 @@ Do you want to reboot the system now?</source>
         <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも要求を送信しません。</translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
-        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも何も送信していません。</translation>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>
+        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも何も送信していません。どちらか一方を取り外すか、一方に別のシリアル番号を設定してください。</translation>
+    </message>
+    <message>
+        <source>The controller this request was made for (serial number %1, model %2) is no longer present, so nothing was sent.</source>
+        <translation>この要求の対象のコントローラ（シリアル番号 %1、モデル %2）はもう存在しないため、何も送信していません。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and what this request was made of does not tell which of them it was made for, so nothing was sent to either of them: please choose the controller again.</source>
+        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、この要求がどちらに対するものかを要求の内容から判断できないため、どちらにも何も送信していません。コントローラをもう一度選択してください。</translation>
     </message>
     <message>
         <source>No controller chosen</source>

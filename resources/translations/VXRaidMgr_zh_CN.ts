@@ -1464,8 +1464,16 @@ Do you want to reboot the system now?</source>
         <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此不会向其中任何一个发送请求。</translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
-        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此未向其中任何一个发送任何内容。</translation>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>
+        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此未向其中任何一个发送任何内容：请断开其中一个，或为其中一个设置其他序列号。</translation>
+    </message>
+    <message>
+        <source>The controller this request was made for (serial number %1, model %2) is no longer present, so nothing was sent.</source>
+        <translation>此请求所针对的控制器（序列号 %1，型号 %2）已不存在，因此未发送任何内容。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and what this request was made of does not tell which of them it was made for, so nothing was sent to either of them: please choose the controller again.</source>
+        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且无法从此请求的内容判断它是针对哪一个的，因此未向其中任何一个发送任何内容：请重新选择控制器。</translation>
     </message>
     <message>
         <source>No controller chosen</source>

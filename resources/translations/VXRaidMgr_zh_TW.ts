@@ -1464,8 +1464,16 @@ Do you want to reboot the system now?</source>
         <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此不會向其中任何一個傳送要求。</translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them.</source>
-        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此未向其中任何一個傳送任何內容。</translation>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>
+        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此未向其中任何一個傳送任何內容：請中斷其中一個的連接，或為其中一個設定其他序號。</translation>
+    </message>
+    <message>
+        <source>The controller this request was made for (serial number %1, model %2) is no longer present, so nothing was sent.</source>
+        <translation>此要求所針對的控制器（序號 %1，型號 %2）已不存在，因此未傳送任何內容。</translation>
+    </message>
+    <message>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and what this request was made of does not tell which of them it was made for, so nothing was sent to either of them: please choose the controller again.</source>
+        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且無法從此要求的內容判斷它是針對哪一個的，因此未向其中任何一個傳送任何內容：請重新選擇控制器。</translation>
     </message>
     <message>
         <source>No controller chosen</source>

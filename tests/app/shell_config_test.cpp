@@ -53,7 +53,7 @@ TEST_F(ShellConfig, CreateThenDeleteThroughTheEmulator)
     RAID_VOLUME create;
     ASSERT_TRUE(CVXRaidAPI::BuildBasicVolume(&block, 1, &create));
     ASSERT_GE(create.nMemberCount, 2);
-    window.slotShowProgressMessage(&create, -1, nullptr);
+    window.slotShowProgressMessage(&create, -1, nullptr, 1);
     ASSERT_TRUE(Configure(1, create, 1));
     CyclesUntilVerdict(window, verdict, 12);
     ASSERT_EQ(verdict.count(), 1);
@@ -92,13 +92,44 @@ TEST_F(ShellConfig, CreateThenDeleteThroughTheEmulator)
         remove.nMemberStart[j] = volume.members[j].start;
     }
     verdict.clear();
-    window.slotShowProgressMessage(nullptr, 1, &info);
+    window.slotShowProgressMessage(nullptr, 1, &info, 1);
     ASSERT_TRUE(Configure(1, remove, 2));
     CyclesUntilVerdict(window, verdict, 12);
     ASSERT_EQ(verdict.count(), 1);
     EXPECT_TRUE(verdict.at(0).at(0).toBool());
     EXPECT_GE(LoggedWithCode(kEventDiskLeftVolume), 1);
     EXPECT_EQ(window.monitor().OutstandingBatches(), 0);
+}
+
+// The pending configuration names its board: the same create carried out on another board first
+// gives no verdict; only its own board's events do.
+TEST_F(ShellConfig, AVerdictComesOnlyFromTheEventsOfItsOwnBoard)
+{
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    scenario.drives[0].kind = sim::HostDriveKind::PlainDisk;
+    scenario.drives[0].sectors = 976773168;
+    scenario.drives[0].partition = {sim::PartitionKind::Mbr, 2048};
+    std::string error;
+    ASSERT_TRUE(sim::DeleteVolume(scenario, 1, 0, &error)) << error;
+    sim::SyncHostDrives(scenario, 1);
+    StartEmulator(scenario);
+    VXRaidMgrDlg window(nullptr);
+    ASSERT_TRUE(window.monitor().RunCycle());
+    ASSERT_GE(window.controllerCount(), 2);
+    QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+
+    CONTROLLER_BLOCK block = ModelBlock(1);
+    RAID_VOLUME create;
+    ASSERT_TRUE(CVXRaidAPI::BuildBasicVolume(&block, 1, &create));
+    // Announced for board 1 (index 0) while the create goes to board 2: the events of board 2 give
+    // no verdict on it.
+    window.slotShowProgressMessage(&create, -1, nullptr, 0);
+    EXPECT_TRUE(window.pendingConfig().hasBoard);
+    ASSERT_TRUE(Configure(1, create, 1));
+    CyclesUntilVerdict(window, verdict, 12);
+    EXPECT_EQ(verdict.count(), 0);
+    EXPECT_EQ(window.pendingConfig().state, 1);
+    EXPECT_GE(LoggedWithCode(kEventVolumeCreated), 1);
 }
 
 }  // namespace

@@ -374,16 +374,29 @@ TEST_F(ModelOnEmulator, RebuildPercentFallsBackToTheSameVolumeOnly)
     EXPECT_EQ(model_->GetRebuildPercent(0, 5), 0);
 }
 
-TEST_F(ModelOnEmulator, LocateLedTakesAndReleasesTheToken)
+// Each light keeps the LED values of its own board, and the restore puts them back there; the
+// caller holds the token, the model only forwards; a board the check refuses gets nothing.
+TEST_F(ModelOnEmulator, LocateLedsKeepEachBoardsOwnValues)
 {
     ASSERT_EQ(model_->RefreshAllControllers(), 2);
+    const RecordCheck any = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+    const RecordCheck none = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return false; };
     const uint8_t ports[] = {2};
-    EXPECT_TRUE(model_->IdentifyDisk(1, 0, ports, 1));
+    SavedLeds first;
+    SavedLeds second;
+    EXPECT_TRUE(model_->LightLocateLeds(0, ports, 1, any, &first));
+    EXPECT_TRUE(model_->LightLocateLeds(1, ports, 1, any, &second));
+    EXPECT_TRUE(first.valid);
+    EXPECT_TRUE(second.valid);
+    EXPECT_TRUE(model_->RestoreLeds(0, first, any));
+    EXPECT_TRUE(model_->RestoreLeds(1, second, any));
+    SavedLeds refused;
+    EXPECT_FALSE(model_->LightLocateLeds(0, ports, 1, none, &refused));
+    EXPECT_FALSE(refused.valid);
+    EXPECT_FALSE(model_->RestoreLeds(0, refused, any));
+    EXPECT_FALSE(model_->LightLocateLeds(7, ports, 1, any, &refused));
+    EXPECT_FALSE(model_->LightLocateLeds(0, nullptr, 1, any, &refused));
     EXPECT_FALSE(model_->IsDeviceBusy());
-    EXPECT_TRUE(model_->IdentifyDisk(0, 0, nullptr, 0));
-    EXPECT_FALSE(model_->IsDeviceBusy());
-    EXPECT_FALSE(model_->IdentifyDisk(1, 7, ports, 1));
-    EXPECT_FALSE(model_->IdentifyDisk(1, 0, nullptr, 1));
 }
 
 }  // namespace

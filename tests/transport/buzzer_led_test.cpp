@@ -35,14 +35,18 @@ TEST_F(BuzzerLed, MuteBuzzer)
     EXPECT_FALSE(MuteBuzzer(4));
 }
 
-// Ports 1 and 3 light up, the rest is left; the restore puts back all six saved values.
+const RecordCheck kAny = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+
+// Ports 1 and 3 light up, the rest is left; the restore puts back all six saved values, which the
+// light kept for this board alone.
 TEST_F(BuzzerLed, LocateOnAndRestore)
 {
     const uint8_t ports[] = {1, 3};
-    ASSERT_TRUE(IdentifyDiskLed(1, 0, ports, 2));
+    SavedLeds saved;
+    ASSERT_TRUE(LightLocateLeds(0, ports, 2, kAny, &saved));
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x0A, 0x00, 0x0A, 0x00, 0x05}));
-    EXPECT_EQ(g_transport.savedLedStateValid, 1);
-    ASSERT_TRUE(IdentifyDiskLed(0, 0, nullptr, 0));
+    EXPECT_TRUE(saved.valid);
+    ASSERT_TRUE(RestoreLeds(0, saved, kAny));
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x00, 0x03, 0x00, 0x05}));
     EXPECT_EQ(sim::LedLog(Controller()).size(), 2u);
     EXPECT_EQ(Requests(2, 6), 3);  // read, set, restore
@@ -51,14 +55,16 @@ TEST_F(BuzzerLed, LocateOnAndRestore)
 TEST_F(BuzzerLed, PortsAboveFiveAreIgnored)
 {
     const uint8_t ports[] = {7, 5, 200, 2};
-    ASSERT_TRUE(IdentifyDiskLed(1, 0, ports, 4));
+    SavedLeds saved;
+    ASSERT_TRUE(LightLocateLeds(0, ports, 4, kAny, &saved));
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x0A, 0x03, 0x00, 0x0A}));
 }
 
-// Without values read by a mode 1 there is nothing to restore: no LED is switched off.
+// Without values read by a light there is nothing to restore: no LED is switched off. A board
+// whose status fails the check gets nothing at all.
 TEST_F(BuzzerLed, RestoreOnlyAfterTheStateWasRead)
 {
-    EXPECT_FALSE(IdentifyDiskLed(0, 0, nullptr, 0));
+    EXPECT_FALSE(RestoreLeds(0, SavedLeds{}, kAny));
     EXPECT_EQ(Requests(2, 6), 0);
 
     sim::DriveFaults faults;
@@ -67,10 +73,15 @@ TEST_F(BuzzerLed, RestoreOnlyAfterTheStateWasRead)
     faults.statusSub = 6;
     emulator_->SetFaults(kVolume, faults);
     const uint8_t ports[] = {0};
-    EXPECT_FALSE(IdentifyDiskLed(1, 0, ports, 1));
+    SavedLeds saved;
+    EXPECT_FALSE(LightLocateLeds(0, ports, 1, kAny, &saved));
     emulator_->ClearFaults();
     emulator_->ClearIoLog();
-    EXPECT_FALSE(IdentifyDiskLed(0, 0, nullptr, 0));
+    EXPECT_FALSE(saved.valid);
+    EXPECT_FALSE(RestoreLeds(0, saved, kAny));
+    EXPECT_EQ(Requests(2, 6), 0);
+    const RecordCheck refuses = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return false; };
+    EXPECT_FALSE(LightLocateLeds(0, ports, 1, refuses, &saved));
     EXPECT_EQ(Requests(2, 6), 0);
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x00, 0x03, 0x00, 0x05}));
 }

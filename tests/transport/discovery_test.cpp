@@ -338,35 +338,27 @@ TEST(PairControllers, BoardsPairByWhatTheyAre)
         EXPECT_EQ(p, -1);
 }
 
-// Where a board is listed now, and which boards nothing sets apart.
-TEST(PairControllers, FindBoardTellsTwinsApartOrSaysItCannot)
+// Which boards nothing sets apart (where a request's board is listed now is the request
+// library's comparison, tests/request).
+TEST(PairControllers, UntoldTwinNamesBoardsNothingSetsApart)
 {
     struct Case {
         const char* name;
-        KRC5X_CONTROLLER_INFO board;
         std::vector<KRC5X_CONTROLLER_INFO> now;
-        int found;
         int untoldOfFirst;  // UntoldTwin of the list's first board
     };
     const Case cases[] = {
-        {"a serial listed once, whatever its disks", PairedBoard(7, {"A1"}), {PairedBoard(9), PairedBoard(7, {"X"})},
-         1, -1},
-        {"serial 0 through its remaining disk", PairedBoard(0, {"C1", "C2"}),
-         {PairedBoard(0, {"D1"}), PairedBoard(0, {"C2"})}, 1, -1},
-        {"serial 0 with none of its disks left", PairedBoard(0, {"C1"}), {PairedBoard(0, {"D1"})}, kBoardGone, -1},
-        {"twins told apart by their volumes", PairedBoard(5, {}, "Volume C"),
-         {PairedBoard(5, {}, "Volume 1"), PairedBoard(5, {}, "Volume C")}, 1, -1},
-        {"twins that show the same", PairedBoard(5, {"T1"}), {PairedBoard(5, {"T1"}), PairedBoard(5, {"T1"})},
-         kBoardUntold, 1},
-        {"twins that show nothing", PairedBoard(5), {PairedBoard(5), PairedBoard(5)}, kBoardUntold, 1},
-        {"gone", PairedBoard(5), {PairedBoard(6)}, kBoardGone, -1},
+        {"another serial", {PairedBoard(9), PairedBoard(7, {"X"})}, -1},
+        {"serial 0 with other disks", {PairedBoard(0, {"D1"}), PairedBoard(0, {"C2"})}, -1},
+        {"twins told apart by their volumes", {PairedBoard(5, {}, "Volume 1"), PairedBoard(5, {}, "Volume C")}, -1},
+        {"twins that show the same", {PairedBoard(5, {"T1"}), PairedBoard(5, {"T1"})}, 1},
+        {"twins that show nothing", {PairedBoard(5), PairedBoard(5)}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BoardIdentity> now;
         for (const KRC5X_CONTROLLER_INFO& info : c.now)
             now.push_back(IdentityOf(info, nullptr));
-        EXPECT_EQ(FindBoard(IdentityOf(c.board, nullptr), now.data(), static_cast<int>(now.size())), c.found);
         EXPECT_EQ(UntoldTwin(now.data(), static_cast<int>(now.size()), 0), c.untoldOfFirst);
     }
 }

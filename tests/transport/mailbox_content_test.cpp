@@ -216,7 +216,9 @@ std::vector<Flow> Flows()
         {"LocateLedAndBuzzer", ScanAndPoll,
          [](sim::Emulator&) {
              const uint8_t ports[] = {1, 3};
-             return IdentifyDiskLed(1, 0, ports, 2) && IdentifyDiskLed(0, 0, nullptr, 0) && MuteBuzzer(0)
+             const RecordCheck any = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+             SavedLeds saved;
+             return LightLocateLeds(0, ports, 2, any, &saved) && RestoreLeds(0, saved, any) && MuteBuzzer(0)
                  && MuteBuzzer(1);
          }},
     };

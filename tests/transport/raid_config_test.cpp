@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -301,6 +302,38 @@ TEST_F(RaidConfig, Refusals)
     g_transport.mailboxTable.entries[0].mailboxLba = 0;
     EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
     EXPECT_TRUE(lists_.empty());
+}
+
+// A plan is built and checked whole before its first write: five named volumes of five members
+// need twenty-five entries, so neither a name nor the list is sent and the board's volumes keep
+// their names, with or without a check.
+TEST_F(RaidConfig, AnOverLongPlanSendsNothing)
+{
+    ModifyController([](sim::Controller& c) {
+        c.volumes[0].inUse = 1;
+        c.volumes[0].name = "Mirror";
+        c.volumes[0].tag = "TAG-MIRROR-000000001";
+        c.volumes[0].level = 1;
+        c.volumes[0].capacityUnits = 1000;
+        c.volumes[0].members = {{0, 0, 0, 1000, true}, {1, 0, 0, 1000, true}};
+    });
+    std::vector<RAID_VOLUME> plan(5, Request(0, {0, 1, 2, 3, 4}, 100, 500));
+    for (size_t l = 0; l < plan.size(); ++l)
+        std::snprintf(plan[l].szName, sizeof(plan[l].szName), "Vol%zu", l);
+    const RecordCheck passes = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+    for (const RecordCheck& check : {RecordCheck(), passes}) {
+        bool refused = true;
+        EXPECT_FALSE(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 1, check, &refused));
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(Requests(2, 4), 0);
+        EXPECT_TRUE(lists_.empty());
+        EXPECT_EQ(Controller().volumes[0].name, "Mirror");
+        EXPECT_EQ(Controller().volumes[1].name, "Stripe");
+        // A delete of as many members is refused the same way.
+        EXPECT_FALSE(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 2, check, &refused));
+        EXPECT_TRUE(lists_.empty());
+        EXPECT_EQ(Controller().volumes[0].inUse, 1);
+    }
 }
 
 // A delete needs the controller's record to know whether other volumes stay; a create goes on

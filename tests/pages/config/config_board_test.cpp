@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "refusal_text.h"
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
 #include "DetailTree.h"
@@ -194,6 +195,10 @@ protected:
             EXPECT_EQ(basic->controllerCaption()->text(), BoardGoneCaption());
             EXPECT_EQ(adv->controllerText()->text(), BoardGoneCaption());
             EXPECT_EQ(firmware->captionLabel()->text(), BoardGoneCaption());
+            // The firmware page shows no other board's product, version or flash number, and
+            // offers no Update.
+            EXPECT_EQ(firmware->firmwareTable()->rowCount(), 0);
+            EXPECT_FALSE(firmware->updateButton()->isEnabled());
             for (const QLabel* caption : {basic->controllerCaption(), adv->controllerText(), firmware->captionLabel()})
                 EXPECT_LE(caption->sizeHint().width(), caption->width()) << caption->text().toStdString();
             ExpectNoBoardShown();
@@ -354,7 +359,7 @@ TEST_F(BoardFollowing, ARescanDuringADeleteQuestionLeavesItsAnswerOnItsBoard)
             EXPECT_NE(question.find("\n\nTo be deleted on Controller 3: \"Volume 1\""), std::string::npos) << question;
             bool refused = false;
             for (const auto& box : boxes.boxes)
-                refused = refused || box.text == ControllersChangedText();
+                refused = refused || TellsRequestRefused(box.text);
             if (c.mustRefuse) {
                 EXPECT_TRUE(refused) << "the user is told nothing was sent";
             }
@@ -401,7 +406,7 @@ TEST_F(BoardFollowing, ARequestReachesItsBoardThroughAnotherOfItsDrives)
         ASSERT_NO_FATAL_FAILURE(Apply(r));
         boxes.whileAsking = nullptr;
         for (const auto& box : boxes.boxes)
-            EXPECT_NE(box.text, ControllersChangedText());
+            EXPECT_FALSE(TellsRequestRefused(box.text)) << box.text.toStdString();
         ASSERT_NO_FATAL_FAILURE(UntilVerdict(verdict));
         EXPECT_TRUE(VolumesOf(1).empty());
         EXPECT_EQ(VolumesOf(0), first) << "no other board is reached";

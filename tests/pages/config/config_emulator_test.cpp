@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "refusal_text.h"
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
 #include "ManagerPresence.h"
@@ -198,7 +199,7 @@ protected:
         QCoreApplication::processEvents();
         *refused = false;
         for (const auto& box : boxes.boxes)
-            *refused = *refused || box.text == ControllersChangedText();
+            *refused = *refused || TellsRequestRefused(box.text);
         return afterChange;
     }
     void CloseWindow()
@@ -563,12 +564,12 @@ TEST_F(ConfigEmulator, EveryEndOfARequestLeavesBothPagesUsable)
                 break;
             case End::RefusedAfterQuestion:
                 ASSERT_FALSE(boxes.boxes.empty());
-                EXPECT_EQ(boxes.boxes.back().text, ControllersChangedText());
+                EXPECT_TRUE(TellsRequestRefused(boxes.boxes.back().text)) << boxes.boxes.back().text.toStdString();
                 break;
             case End::RefusedOnceTheDeviceWasHeld:
                 // The dialog went without the failure message: nothing was sent.
                 ASSERT_FALSE(boxes.boxes.empty());
-                EXPECT_EQ(boxes.boxes.back().text, ControllersChangedText());
+                EXPECT_TRUE(TellsRequestRefused(boxes.boxes.back().text)) << boxes.boxes.back().text.toStdString();
                 for (const auto& box : boxes.boxes)
                     EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
                 EXPECT_FALSE(dialog->isVisible());

@@ -258,12 +258,15 @@ protected:
         EXPECT_TRUE(SameRecords(sent_[0].records, expected.records));
     }
 
-    // Nothing went out, and the last box told the user the controllers changed.
+    // Nothing went out, and the last box told the user why: the controllers changed, or the board
+    // the request was made for (First()) is no longer listed.
     void ExpectRefusedAsChanged()
     {
         EXPECT_TRUE(sent_.empty());
         ASSERT_FALSE(boxes_.boxes.empty());
-        EXPECT_EQ(boxes_.boxes.back().text, ControllersChangedText());
+        const QString gone = RequestBoardGoneText(First().controllerInfo.serialNumber, First().properties.product);
+        EXPECT_TRUE(boxes_.boxes.back().text == ControllersChangedText() || boxes_.boxes.back().text == gone)
+            << boxes_.boxes.back().text.toStdString();
     }
 
     QPixmap face_{609, 391};

@@ -425,27 +425,28 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
         const char* what;
         std::function<void(FirmwarePage&)> change;
         bool flashed;
+        bool boardGone;  // no board listed is the board the question was asked for
     };
     auto modify = [](const std::function<void(CONTROLLER_BLOCK&)>& edit) {
         QWriteLocker lock(&snapshotLock);
         edit(g_VXRaidAPI.controllerBlocks[0]);
     };
     const Case cases[] = {
-        {"a refresh, nothing changed", [](FirmwarePage& page) { page.slotRefreshGUIData(); }, true},
+        {"a refresh, nothing changed", [](FirmwarePage& page) { page.slotRefreshGUIData(); }, true, false},
         {"another controller in its place",
          [&](FirmwarePage& page) {
              modify([](CONTROLLER_BLOCK& b) { b.controllerInfo.serialNumber ^= 0x5a5a; });
              page.slotRefreshGUIData();
          },
-         false},
+         false, true},
         {"its firmware version changed",
          [&](FirmwarePage& page) {
              modify([](CONTROLLER_BLOCK& b) { b.properties.version[0] ^= 0x01; });
              page.slotRefreshGUIData();
          },
-         false},
+         false, false},
         {"the selection moved to controller 2", [](FirmwarePage& page) { page.slotUpdateSelectedInfo(Key(1)); },
-         false},
+         false, false},
         {"the controller is gone",
          [&](FirmwarePage& page) {
              {
@@ -454,7 +455,7 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
              }
              page.slotRefreshGUIData();
          },
-         false},
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,7 +485,10 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
             EXPECT_FALSE(page.worker().isRunning());
             EXPECT_EQ(Erases(0), erasesBefore[0]);
             ASSERT_EQ(dialogs_.boxes.size(), 2u);
-            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            // The refusal tells the true reason.
+            EXPECT_EQ(dialogs_.boxes.back().text,
+                      c.boardGone ? RequestBoardGoneText(original.controllerInfo.serialNumber, original.properties.product)
+                                  : ControllersChangedText());
             EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
         }
         EXPECT_EQ(Erases(1), erasesBefore[1]);
@@ -697,6 +701,57 @@ TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
     }
 }
 
+// Twins (one serial number and product, told apart by their disks and volumes); the update is
+// confirmed for one of them and a twin leaves before the worker holds the device: only the
+// update's own board is flashed, wherever it is listed now, and when that board is the one that
+// left, no board is, and the result names no number another board has now.
+TEST_F(FirmwarePageTest, AFlashForATwinGoesOnlyToThatTwin)
+{
+    struct Case {
+        const char* what;
+        int chosen;   // the page's controller
+        int leaves;   // the board that leaves (emulator index)
+        int flashed;  // the emulator board flashed, -1: none
+    };
+    const Case cases[] = {
+        {"the chosen twin leaves", 0, 0, -1},
+        {"the other twin leaves", 1, 0, 1},
+        {"the chosen second twin leaves", 1, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetTransportState();
+        sim::Scenario world = sim::DefaultDemoScenario();
+        world.controllers[1].serial = world.controllers[0].serial;
+        world.controllers[1].product = world.controllers[0].product;
+        StartEmulator(world);
+        const QString path = WriteFile(QStringLiteral("twin.bin"), ImageFor(c.chosen, 300));
+        const CONTROLLER_BLOCK chosen = ModelBlock(c.chosen);
+        const int logBefore = ReadEventLogText().size();
+        FirmwarePage page(&background_, static_cast<unsigned char>(c.chosen), nullptr);
+        int found = 0;
+        ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, sendtime::BoardUnplugged(c.leaves), &found));
+        const sim::Scenario after = emulator_->GetScenario();
+        for (size_t b = 0; b < after.controllers.size(); ++b)
+            EXPECT_EQ(sim::FlashEraseLog(after.controllers[b]).empty(), static_cast<int>(b) != c.flashed)
+                << "board " << b;
+        const QString log = ReadEventLogText().mid(logBefore);
+        if (c.flashed < 0) {
+            const QString gone = GoneBoardName(chosen.controllerInfo.serialNumber, chosen.properties.product);
+            EXPECT_EQ(page.worker().ResultLine(kFirmwareControllersChanged),
+                      FirmwarePage::ResultLogLine(gone, kFirmwareControllersChanged));
+            EXPECT_FALSE(log.contains(QStringLiteral("successfully"))) << log.toStdString();
+            ASSERT_FALSE(dialogs_.boxes.empty());
+            EXPECT_EQ(dialogs_.boxes.back().text,
+                      RequestBoardGoneText(chosen.controllerInfo.serialNumber, chosen.properties.product));
+            EXPECT_FALSE(log.contains(QStringLiteral("Firmware update of controller"))) << log.toStdString();
+        } else {
+            const QString board = BoardName(0, chosen.controllerInfo.serialNumber, chosen.properties.product);
+            EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
+        }
+    }
+}
+
 // Two boards of one model and firmware, the page on the first. Its drive goes and a rescan lists
 // the second board in its place; Update is pressed before the page has taken that state (the
 // monitor's report still queued): the update was made for the board the page shows, so nothing is
@@ -712,6 +767,7 @@ TEST_F(FirmwarePageTest, OnlyTheBoardThePageShowsIsFlashedAcrossARescanThatMoves
     const QString path = WriteFile(QStringLiteral("twin.bin"), ImageFor(0, 300));
     FirmwarePage page(&background_, 0, nullptr);
     ASSERT_EQ(std::memcmp(page.properties().product, ModelBlock(1).properties.product, kFirmwareProductBytes), 0);
+    const CONTROLLER_BLOCK first = ModelBlock(0);
     emulator_->ModifyScenario([](sim::Scenario& s) { s.drives[1] = sim::HostDrive(); });
     ASSERT_EQ(sendtime::MonitorRescan(), 1);
     // A field of a packed record: copied out, as gtest takes its arguments by reference.
@@ -728,7 +784,8 @@ TEST_F(FirmwarePageTest, OnlyTheBoardThePageShowsIsFlashedAcrossARescanThatMoves
     EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
     EXPECT_EQ(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
     ASSERT_FALSE(dialogs_.boxes.empty());
-    EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+    // The board the update was made for is listed nowhere: the refusal says so.
+    EXPECT_EQ(dialogs_.boxes.back().text, RequestBoardGoneText(first.controllerInfo.serialNumber, first.properties.product));
 }
 
 // Whole updates through the page against the emulator, with each injected flash fault: the

@@ -407,6 +407,43 @@ TEST_F(RaidSettingsTest, AChangeFollowsItsBoardToTheIndexItHasAfterARescan)
     EXPECT_EQ(ModelVolume(0, volume).rebuildPriority, level) << "the model's record of the board takes the value";
 }
 
+// Twins whose volumes share name and tag, told apart by their disks: a change made for the first
+// twin's volume, that twin gone before the worker holds the device, is written to no board, and
+// the refusal says the board is gone.
+TEST_F(RaidSettingsTest, AChangeForATwinThatLeftGoesToNoBoard)
+{
+    sim::Scenario twins = sim::DefaultDemoScenario();
+    twins.controllers[1] = twins.controllers[0];
+    for (size_t p = 0; p < twins.controllers[1].ports.size(); ++p)
+        twins.controllers[1].ports[p].disk.serial = "TWIN" + std::to_string(p);
+    twins.drives[3] = sim::HostDrive();
+    ResetTransportState();
+    StartEmulator(twins);
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const unsigned char volume = FirstVolume(0);
+    ASSERT_LT(volume, kControllerVolumes);
+    const CONTROLLER_BLOCK first = ModelBlock(0);
+    const sim::Scenario before = emulator_->GetScenario();
+    const int level = before.controllers[0].volumes[volume].rebuildPriority == 4 ? 2 : 4;
+    RaidMiscSettingPage page(&background_, 0, volume, nullptr);
+    page.prioritySlider()->setValue(level);
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    page.applyButton()->click();
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    Finish(page);
+    const sim::Scenario after = emulator_->GetScenario();
+    for (size_t b = 0; b < after.controllers.size(); ++b)
+        for (size_t v = 0; v < after.controllers[b].volumes.size(); ++v)
+            EXPECT_EQ(after.controllers[b].volumes[v].rebuildPriority, before.controllers[b].volumes[v].rebuildPriority)
+                << "board " << b << " volume " << v;
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text,
+              RequestBoardGoneText(first.controllerInfo.serialNumber, first.properties.product));
+}
+
 TEST_F(RaidSettingsTest, RefreshAndCancelPutTheControlsBack)
 {
     SetModelVolume(0, volume_, 600, 3);

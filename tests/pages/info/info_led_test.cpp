@@ -3,13 +3,17 @@
 #include <QDeadlineTimer>
 #include <QSemaphore>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "DeviceHold.h"
+#include "RequestBasis.h"
 #include "emulator_fixture.h"
 #include "info_page_fixture.h"
 #include "platform/clock.h"
 #include "platform/drive.h"
+#include "send_time_changes.h"
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
@@ -135,10 +139,20 @@ TEST_F(InfoLed, AnInterruptedWaitStillRestoresTheLeds)
 
 TEST_F(InfoLed, ThePageIgnoresPressesWhileItRunsAndWaitsForItWhenItGoes)
 {
+    // The page's copy is the emulator's board (serial number, product, the disk at port 0), so the
+    // worker's checks find it; it lists a disk at port 4 as well.
     KRC5X_CONTROLLER_INFO c{};
     AddDisk(c, 0, 1000);
     AddDisk(c, 4, 1000);
+    c.serialNumber = 0x1234;
+    std::snprintf(c.disks[0].model, sizeof(c.disks[0].model), "%s", "Test Disk");
+    std::snprintf(c.disks[0].serial, sizeof(c.disks[0].serial), "%s", "TD0");
     Publish({c});
+    {
+        QWriteLocker lock(&snapshotLock);
+        std::snprintf(VXRaidAPI().controllerBlocks[0].properties.product,
+                      sizeof(VXRaidAPI().controllerBlocks[0].properties.product), "%s", "KRC5X-R1 RAID Controller");
+    }
     RaidDiskPage& page = MakePage();
     IdentifyDiskThread& t = page.identifyThread();
     QSemaphore inWait;
@@ -158,6 +172,83 @@ TEST_F(InfoLed, ThePageIgnoresPressesWhileItRunsAndWaitsForItWhenItGoes)
     page_.reset();  // stops the wait, sends the restore, joins
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Leds(), kIdle);
+}
+
+// Two boards; a locate lights the disks of one of them and, during the lit time, the first board
+// leaves and the monitor rescans: the restore goes to the board the LEDs were lit on, wherever it
+// is listed now, with that board's own values, and to no board when it is the one that left.
+class InfoLedBoards : public InfoPageTest {
+protected:
+    void TearDown() override
+    {
+        InfoPageTest::TearDown();
+        platform::SetDriveProvider(nullptr);
+        ResetTransportState();
+    }
+    std::vector<sim::LedValues> Log(int board) const
+    {
+        return sim::LedLog(emulator_->GetScenario().controllers[static_cast<size_t>(board)]);
+    }
+    static CONTROLLER_BLOCK Block(int c)
+    {
+        QReadLocker lock(&snapshotLock);
+        return VXRaidAPI().controllerBlocks[c];
+    }
+
+    static constexpr sim::LedValues kOwn{0x03, 0x00, 0x01, 0x00, 0x02, 0x04};
+    platform::ScopedVirtualTime time_;
+    std::shared_ptr<sim::Emulator> emulator_;
+};
+
+TEST_F(InfoLedBoards, TheRestoreGoesToTheBoardThatWasLitWithItsOwnValues)
+{
+    struct Case {
+        const char* what;
+        int lit;               // the board whose disks are lit
+        bool restoredOnIt;     // the restore reaches it
+    };
+    const Case cases[] = {
+        {"lit on controller 1, which leaves", 0, false},
+        {"lit on controller 2 while controller 1 leaves", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetTransportState();
+        emulator_ = std::make_shared<sim::Emulator>(sim::DefaultDemoScenario());
+        sim::InstallEmulator(emulator_);
+        emulator_->ModifyScenario([](sim::Scenario& s) {
+            sim::SetLeds(s.controllers[0], kIdle);
+            sim::SetLeds(s.controllers[1], kOwn);
+        });
+        ASSERT_GE(VXRaidAPI().RefreshAllControllers(), 2);
+        const CONTROLLER_BLOCK block = Block(c.lit);
+        IdentifyDiskThread t;
+        bool changed = false;
+        t.setSleeper([&](uint32_t) {
+            if (!changed) {
+                changed = true;
+                DeviceHold hold(VXRaidAPI(), {});
+                std::string error;
+                EXPECT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(0), &error)) << error;
+                EXPECT_EQ(sendtime::MonitorRescan(), 1);
+            }
+            t.requestStop();
+        });
+        t.setParameters(K(1, static_cast<uint8_t>(c.lit), 127, 127, 127, 127), &block.controllerInfo);
+        t.setBasis(RequestBasis::OfBoard(static_cast<unsigned char>(c.lit), block));
+        t.start();
+        ASSERT_TRUE(t.wait(QDeadlineTimer(20000)));
+        EXPECT_TRUE(changed);
+        EXPECT_FALSE(VXRaidAPI().IsDeviceBusy());
+        const int other = 1 - c.lit;
+        // The other board gets nothing, neither the light nor the restore of another's values.
+        EXPECT_TRUE(Log(other).empty());
+        const std::vector<sim::LedValues> log = Log(c.lit);
+        ASSERT_EQ(log.size(), c.restoredOnIt ? 2u : 1u);
+        if (c.restoredOnIt) {
+            EXPECT_EQ(log.back(), kOwn);
+        }
+    }
 }
 
 }  // namespace

@@ -1,20 +1,8 @@
 #include "RequestBasis.h"
 
-#include <QCoreApplication>
-#include <QReadLocker>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-#include "VXRaidAPI.h"
-
-void WipeBytes(void* bytes, std::size_t size)
-{
-    volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
 
 RequestBasis::RequestBasis(Kind kind, unsigned char controller) : m_kind(kind), m_controller(controller)
 {
@@ -87,16 +75,6 @@ DISK_INFO DiskIdentity(const DISK_INFO& disk)
     return same;
 }
 
-// The identities of the boards the model's snapshot lists (under snapshotLock); their count.
-int SnapshotBoards(BoardIdentity now[kMaxControllers])
-{
-    QReadLocker lock(&snapshotLock);
-    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-    for (int c = 0; c < count; ++c)
-        now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
-    return count;
-}
-
 }  // namespace
 
 KRC5X_CONTROLLER_INFO RequestBasis::Named(const KRC5X_CONTROLLER_INFO& info) const
@@ -126,25 +104,6 @@ bool RequestBasis::SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER
 {
     return info.marker == m_print.info.marker && info.serialNumber == m_print.info.serialNumber &&
            std::memcmp(properties.product, m_print.properties.product, sizeof(properties.product)) == 0;
-}
-
-bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const
-{
-    if (!SameBoard(record, properties))
-        return false;
-    // The record stands in for the block of the place the board is listed at: it is the board
-    // when the one rule still finds the board there, and not one of its twins.
-    BoardIdentity now[kMaxControllers];
-    const int count = SnapshotBoards(now);
-    const int place = FindBoard(m_board, now, count);
-    if (place < 0)
-        return false;
-    // A record that shows no disk or volume (a read of the status alone) says no more than its
-    // serial number and product: the board's block stands for the rest.
-    const BoardIdentity read = IdentityOf(record, properties.product);
-    if (read.markCount > 0)
-        now[place] = read;
-    return FindBoard(m_board, now, count) == place;
 }
 
 RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTROLLER_BLOCK& shown,
@@ -183,6 +142,15 @@ RequestBasis RequestBasis::OfVolumeSettings(unsigned char controller, const CONT
     return basis;
 }
 
+RequestBasis RequestBasis::OfBoard(unsigned char controller, const CONTROLLER_BLOCK& shown)
+{
+    RequestBasis basis(Kind::Board, controller);
+    basis.m_print.info = basis.Named(shown.controllerInfo);
+    std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
+    basis.m_board = IdentityOfBlock(shown);
+    return basis;
+}
+
 bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
 {
     if (m_kind == Kind::Firmware) {
@@ -193,6 +161,8 @@ bool RequestBasis::HoldsFor(const CONTROLLER_BLOCK& now) const
     }
     if (!SameBoard(now.controllerInfo, now.properties))
         return false;
+    if (m_kind == Kind::Board)
+        return true;
     if (m_kind == Kind::VolumeSettings) {
         if (m_namedVolumes == 0)
             return false;
@@ -221,79 +191,80 @@ bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CON
     return holds;
 }
 
-RecordCheck RequestBasis::SendCheck(bool& boardAnswered) const
+
+bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                              std::vector<BoardIdentity> now) const
 {
-    return [this, &boardAnswered](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+    if (!SameBoard(record, properties))
+        return false;
+    // The record stands in for the block of the place the board is listed at: it is the board
+    // when the one rule still finds the board there, and not one of its twins.
+    const int count = static_cast<int>(now.size());
+    const int place = FindRequestBoard(m_board, now.data(), count);
+    if (place < 0)
+        return false;
+    // A record that shows no disk or volume (a read of the status alone) says no more than its
+    // serial number and product: the board's block stands for the rest.
+    const BoardIdentity read = IdentityOf(record, properties.product);
+    if (read.markCount > 0)
+        now[static_cast<size_t>(place)] = read;
+    return FindRequestBoard(m_board, now.data(), count) == place;
+}
+
+bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                              const ControllersNow& now) const
+{
+    return IsItsBoard(record, properties,
+                      std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()));
+}
+
+RecordCheck RequestBasis::SendCheck(const ControllersNow& now, bool& boardAnswered) const
+{
+    // Values only: the basis and the boards as the worker found them once it held the device.
+    std::vector<BoardIdentity> boards(now.identities(), now.identities() + now.count());
+    return [basis = *this, boards, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
+                                                                 const CONTROLLER_PROPERTIES& properties) {
         // Whichever drive the record came through, it must be the board's, told apart from every
         // other board by the one rule, and hold what the request is made of.
-        const bool itsBoard = IsItsBoard(record, properties);
+        const bool itsBoard = basis.IsItsBoard(record, properties, boards);
         boardAnswered = boardAnswered || itsBoard;
-        return itsBoard && HoldsForRecord(record, properties);
+        return itsBoard && basis.HoldsForRecord(record, properties);
     };
 }
 
-bool RequestBasis::StillHolds(unsigned char selected) const
+bool RequestBasis::StillHolds(const ControllersNow& now, unsigned char selected) const
 {
-    const int place = HoldingPlace();
+    const int place = HoldingPlace(now);
     return place >= 0 && place == selected;
 }
 
-int RequestBasis::BoardPlaceNow(int* untold) const
+int RequestBasis::BoardPlaceNow(const ControllersNow& now) const
 {
-    BoardIdentity now[kMaxControllers];
-    const int count = SnapshotBoards(now);
-    int place = FindBoard(m_board, now, count);
-    int first = place;
-    int second = place >= 0 ? UntoldTwin(now, count, place) : -1;
-    // Where no board is found for certain: the first two that may be it.
-    if (place == kBoardUntold && second < 0) {
-        int hits[2] = {-1, -1};
-        int n = 0;
-        for (int c = 0; c < count && n < 2; ++c)
-            if (MayBeSameBoard(m_board, now[c]))
-                hits[n++] = c;
-        if (n == 2) {
-            first = hits[0];
-            second = hits[1];
-        }
-    }
-    if (untold != nullptr) {
-        untold[0] = second >= 0 ? std::min(first, second) : -1;
-        untold[1] = second >= 0 ? std::max(first, second) : -1;
-    }
-    return second >= 0 ? kBoardUntold : place;
+    return FindRequestBoard(m_board, now.identities(), now.count());
 }
 
-int RequestBasis::HoldingPlace() const
+int RequestBasis::HoldingPlace(const ControllersNow& now) const
 {
-    // Only the snapshot, under its lock: whether a controller is present at all is the GUI
-    // thread's own state, and the snapshot's count says it for every thread.
-    const int listed = BoardPlaceNow();
-    if (listed < 0)
+    const int place = BoardPlaceNow(now);
+    if (place < 0 || place >= now.count())
         return -1;
-    auto now = std::make_unique<CONTROLLER_BLOCK>();
-    {
-        QReadLocker lock(&snapshotLock);
-        if (listed >= std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers))
-            return -1;
-        *now = g_VXRaidAPI.controllerBlocks[listed];
-    }
-    // The board is known by what it is, wherever it is listed now; when nothing sets it apart
-    // from another, it is not known which of the two the user meant.
-    const int place = HoldsFor(*now) ? listed : -1;
-    WipeBytes(now.get(), sizeof(CONTROLLER_BLOCK));
-    return place;
+    return HoldsFor(now.block(place)) ? place : -1;
 }
 
-int RequestBasis::BoardNumberNow(int sentAt) const
+int RequestBasis::BoardNumberNow(const ControllersNow& now, int sentAt) const
 {
-    const int place = BoardPlaceNow();
+    // Named by its serial number and what is behind it: a flash may have given it another product.
+    BoardIdentity board = m_board;
+    board.product = 0;
+    const int place = FindRequestBoard(board, now.identities(), now.count());
     return place >= 0 ? place : sentAt;
 }
 
-QString RequestBasis::BoardNameNow(int sentAt) const
+QString RequestBasis::BoardNameNow(const ControllersNow& now) const
 {
-    return BoardName(BoardNumberNow(sentAt), m_board.serial, m_print.properties.product);
+    const int place = BoardNumberNow(now, -1);
+    return place >= 0 ? BoardName(place, m_board.serial, m_print.properties.product)
+                      : GoneBoardName(m_board.serial, m_print.properties.product);
 }
 
 RequestBasis RequestBasis::NamingOnly() const
@@ -306,75 +277,19 @@ RequestBasis RequestBasis::NamingOnly() const
     return naming;
 }
 
-QString RequestBasis::RefusalText() const
+QString RequestBasis::RefusalText(const ControllersNow& now) const
 {
-    int untold[2] = {-1, -1};
-    (void)BoardPlaceNow(untold);
-    if (untold[0] < 0)
-        return ControllersChangedText();
-    return UntoldBoardsText(untold[0], untold[1], m_board.serial, m_print.properties.product);
-}
-
-void RequestBasis::BringModelToBoard(int place, bool boardAnswered)
-{
-    // The worker holds the device-busy flag: it may read the board and store into the snapshot.
-    // A board that answered as itself is read again into its block, so that the page shows what
-    // the request was refused for and the next one is judged against it. Anything else (no
-    // answer, another board behind the drive) is the rescan's to sort out, with its events.
-    if (boardAnswered && place >= 0 && place < kMaxControllers && g_VXRaidAPI.RefreshController(place))
-        return;
-    (void)g_VXRaidAPI.SetForceRescan(1);
-}
-
-QString BoardName(int place, uint32_t serial, const char* product)
-{
-    const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
-    return QStringLiteral("controller %1 (serial %2, model %3)").arg(place + 1).arg(serial).arg(model);
-}
-
-namespace {
-
-// `text` (a translatable sentence of context RequestBasis) with the boards' numbers, serial
-// number and model.
-QString WithUntoldBoards(const char* text, int first, int second, uint32_t serial, const char* product)
-{
-    const QString model = QString::fromLatin1(product, static_cast<int>(strnlen(product, 32))).trimmed();
-    return QCoreApplication::translate("RequestBasis", text)
-        .arg(QString::number(first + 1), QString::number(second + 1), QString::number(serial), model);
-}
-
-}  // namespace
-
-QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product)
-{
-    return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
-                                              "Controllers %1 and %2 both report serial number %3 and model %4, "
-                                              "and nothing else tells them apart, so nothing was sent to either "
-                                              "of them."),
-                            first, second, serial, product);
-}
-
-QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product)
-{
-    return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
-                                              "Controllers %1 and %2 both report serial number %3 and model %4, "
-                                              "and nothing else tells them apart: no request is sent to either "
-                                              "of them."),
-                            first, second, serial, product);
-}
-
-QString BoardGoneText()
-{
-    return QCoreApplication::translate("RequestBasis",
-                                       "The controller that was chosen is no longer present, so nothing is sent: "
-                                       "please choose a controller.");
-}
-
-QString BoardGoneCaption() { return QCoreApplication::translate("RequestBasis", "No controller chosen"); }
-
-QString ControllersChangedText()
-{
-    return QCoreApplication::translate("RequestBasis",
-                                       "The controllers changed since this page was shown, so nothing was sent: "
-                                       "please check your choice and apply it again.");
+    const int place = BoardPlaceNow(now);
+    if (place == kBoardGone)
+        return RequestBoardGoneText(m_board.serial, m_print.properties.product);
+    if (place == kBoardUntold) {
+        int pair[2] = {-1, -1};
+        if (!UntoldCandidates(m_board, now.identities(), now.count(), pair))
+            return ControllersChangedText();
+        // Whether the two themselves differ now: then only the request does not tell which.
+        if (UntoldTwin(now.identities(), now.count(), pair[0]) == pair[1])
+            return UntoldBoardsText(pair[0], pair[1], m_board.serial, m_print.properties.product);
+        return BoardNotKnownText(pair[0], pair[1], m_board.serial, m_print.properties.product);
+    }
+    return ControllersChangedText();
 }

@@ -5,13 +5,14 @@
 // place, a rescan hands every controller a new id. A page therefore builds its whole request
 // (members, sizes, password bytes, target controller) before it asks, records here what that
 // request is made of, and after Yes sends it only if that still holds for the controller the page
-// shows. Otherwise it sends nothing and tells the user so (ControllersChangedText).
+// shows. Otherwise it sends nothing and tells the user why (RefusalText).
 //
 // A request is made of the physical controller, known by what it is (its serial number and its
 // product as it reports them, and the disks and volumes behind it, which tell apart a board
 // without a serial number and twins: BoardIdentity; neither the id a scan hands out, nor its
 // number, nor the drive it is reached through, which all move when other disks or boards come
-// and go), found wherever the current table lists it. A configuration request is made, besides, of the disks and volumes the question
+// and go), found wherever the current table lists it by the one comparison of every request
+// (FindRequestBoard). A configuration request is made, besides, of the disks and volumes the question
 // names (their presence, identity, size, port, membership and password) and of the request itself
 // as the user's choices make it of the controller's record (for a create, the free room it
 // uses). After Yes the request is built again from the model's record with the same choices and
@@ -22,15 +23,20 @@
 // The question is not the last moment things may move: the worker that carries the request waits
 // for the device-busy flag, and the monitor holds that flag for a whole poll (after a disk or
 // board change for a rescan and its pauses), which is just the poll that then publishes a changed
-// state. So the worker checks the basis again once it holds the flag (HoldingPlace): the monitor
-// stores everything it found into the snapshot before it gives the flag back, and nobody else
-// writes the snapshot without the flag.
+// state. So the worker checks the basis again once it holds the flag (HoldingPlace, against a
+// copy of the snapshot taken then): the monitor stores everything it found into the snapshot
+// before it gives the flag back, and nobody else writes the snapshot without the flag.
 //
 // The snapshot is still only what the monitor's last cycle saw, and the monitor sleeps seconds
 // between cycles: a disk swapped, another board behind the drive, or a drive number moved on to
 // another disk since then is not in it. So the send itself checks the basis once more against the
 // controller's own record, read through the drive it then writes to, just before anything is
-// written (SendCheck); a request that fails it is not written at all.
+// written (SendCheck); a request that fails it is not written at all. That check compares values
+// only (the basis and the copy of the controllers the worker took): the transport that runs it
+// reads nothing of the model or the pages.
+//
+// Every check here is made against a ControllersNow copy handed in: nothing in this library reads
+// the model, a page or a widget.
 #pragma once
 
 #include <QString>
@@ -40,7 +46,10 @@
 #include <functional>
 #include <vector>
 
-#include "VXRaidBlock.h"
+#include "ControllersNow.h"
+#include "RequestBoard.h"
+#include "RequestTexts.h"
+#include "model/VXRaidBlock.h"
 #include "transport/board_identity.h"
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
@@ -68,36 +77,41 @@ public:
     // rebuild may change meanwhile.
     static RequestBasis OfVolumeSettings(unsigned char controller, const CONTROLLER_BLOCK& shown,
                                          unsigned char volume);
+    // A request that is made of the board alone (locate LEDs and their restore, the buzzer): the
+    // board of `shown`, whatever else changes on it.
+    static RequestBasis OfBoard(unsigned char controller, const CONTROLLER_BLOCK& shown);
 
     RequestBasis(const RequestBasis& other) = default;
     RequestBasis& operator=(const RequestBasis& other) = default;
     ~RequestBasis();
 
     [[nodiscard]] unsigned char controller() const { return m_controller; }
+    [[nodiscard]] uint32_t serial() const { return m_board.serial; }
+    // The product text the board reported (32 bytes, not terminated).
+    [[nodiscard]] const char* product() const { return m_print.properties.product; }
 
-    // Whether the request may still be sent: the model's snapshot (read under snapshotLock) lists
-    // its board, told apart from every other, holding what the request is made of (HoldingPlace),
-    // and at `selected`, the place the page shows now (the board may have another number by now).
-    [[nodiscard]] bool StillHolds(unsigned char selected) const;
+    // Whether the request may still be sent: `now` lists its board, told apart from every other,
+    // holding what the request is made of (HoldingPlace), and at `selected`, the place the page
+    // shows now (the board may have another number by now).
+    [[nodiscard]] bool StillHolds(const ControllersNow& now, unsigned char selected) const;
 
-    // Where the basis's board is listed in the model's snapshot now (read under snapshotLock):
-    // its index, kBoardGone, or kBoardUntold when it cannot be told from another board listed
-    // there (FindBoard, UntoldTwin). `untold`, when not null, takes the indexes of those two
-    // boards in order, or -1 twice.
-    [[nodiscard]] int BoardPlaceNow(int* untold = nullptr) const;
+    // Where the basis's board is listed in `now`: its index, kBoardGone, or kBoardUntold when it
+    // cannot be told from another board listed there (FindRequestBoard).
+    [[nodiscard]] int BoardPlaceNow(const ControllersNow& now) const;
 
     // How the basis's board is named to the user now: "controller <n> (serial <s>, model <m>)"
-    // with the number it has in the model's snapshot now, or `sentAt` (an index) when it is no
-    // longer listed there.
-    [[nodiscard]] QString BoardNameNow(int sentAt) const;
-    // The place BoardNameNow names: the board's index now, or `sentAt`.
-    [[nodiscard]] int BoardNumberNow(int sentAt) const;
+    // with the number it has in `now` (found there by its serial number and what is behind it,
+    // whatever product a flash gave it), or GoneBoardName when it is not listed there.
+    [[nodiscard]] QString BoardNameNow(const ControllersNow& now) const;
+    // The place BoardNameNow names: the board's index now, or `sentAt` when it is not listed.
+    [[nodiscard]] int BoardNumberNow(const ControllersNow& now, int sentAt) const;
     // A copy that only names the board (BoardNameNow, RefusalText): no request, no password.
     [[nodiscard]] RequestBasis NamingOnly() const;
 
-    // The sentence a page shows when the request was not sent: the true reason, for boards that
-    // nothing sets apart (both named), else ControllersChangedText().
-    [[nodiscard]] QString RefusalText() const;
+    // The sentence a page shows when the request was not sent, with the true reason: the board
+    // is no longer listed (RequestBoardGoneText), it cannot be told from another (UntoldBoardsText,
+    // both named, or BoardNotKnownText when the two now differ), else ControllersChangedText().
+    [[nodiscard]] QString RefusalText(const ControllersNow& now) const;
 
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
     [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;
@@ -107,31 +121,25 @@ public:
     // that holds the device has the send check through the drive it writes to).
     [[nodiscard]] bool HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
     // The check a send takes, through whichever drive the record came: the record is the basis's
-    // board (IsItsBoard) and holds what the request is made of (HoldsForRecord). It refers to this
-    // basis and to `boardAnswered`, which must outlive it and start false: a check that read the
-    // basis's board sets it, as BringModelToBoard takes it.
-    [[nodiscard]] RecordCheck SendCheck(bool& boardAnswered) const;
+    // board among the boards of `now` (IsItsBoard) and holds what the request is made of
+    // (HoldsForRecord). It holds copies of the basis and of `now`'s identities, and refers to
+    // `boardAnswered`, which must outlive it and start false: a check that read the basis's board
+    // sets it.
+    [[nodiscard]] RecordCheck SendCheck(const ControllersNow& now, bool& boardAnswered) const;
 
-    // For the worker that holds the device-busy flag: the index in the model's snapshot (read
-    // under snapshotLock) that the request may be sent to now, or -1 when it no longer holds.
-    // Every request goes to the board it was made for wherever that board is now listed (FindBoard,
-    // told apart from every other board listed), when what it is made of still holds there. Reads
-    // nothing but the snapshot, so any thread may call it.
-    [[nodiscard]] int HoldingPlace() const;
+    // For the worker that holds the device-busy flag, with `now` copied then: the index that the
+    // request may be sent to now, or -1 when it no longer holds. Every request goes to the board
+    // it was made for wherever that board is listed (FindRequestBoard), when what it is made of
+    // still holds there.
+    [[nodiscard]] int HoldingPlace(const ControllersNow& now) const;
 
     // Whether a record read from a controller (with the properties of the same status block) is
-    // the board of the basis, whatever else changed on it.
-    [[nodiscard]] bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) const;
-
-    // For a worker that holds the device-busy flag and whose send check refused the request at
-    // `place`: brings the model to what the controller holds, so that the page shows it at once
-    // and the next request is judged against it. `boardAnswered`: the record read there was the
-    // basis's board (IsItsBoard); it is read again into its block. Otherwise the monitor's next
-    // cycle rescans every board.
-    static void BringModelToBoard(int place, bool boardAnswered);
+    // the board of the basis among the boards of `now`, whatever else changed on it.
+    [[nodiscard]] bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                                  const ControllersNow& now) const;
 
 private:
-    enum class Kind { Configuration, Firmware, VolumeSettings };
+    enum class Kind { Configuration, Firmware, VolumeSettings, Board };
     RequestBasis(Kind kind, unsigned char controller);
 
     // The fields a firmware update depends on, in one comparable record.
@@ -148,6 +156,8 @@ private:
     // Whether `info` with `properties` is the physical controller of the basis: its marker, serial
     // number and product.
     [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties) const;
+    bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                    std::vector<BoardIdentity> now) const;
 
     Kind m_kind;
     unsigned char m_controller;
@@ -159,31 +169,3 @@ private:
     std::vector<uint8_t> m_request;
     Builder m_rebuild;
 };
-
-// Zeroes `size` bytes so that the compiler keeps the stores (password copies after their use).
-void WipeBytes(void* bytes, std::size_t size);
-
-// The controller byte of a selection key that names no board: the board the user had chosen is
-// gone, and nothing is chosen until the user chooses a board again.
-inline constexpr unsigned char kNoBoard = 127;
-
-// What a page answers a request with, and its table shows, while the board the user had chosen is
-// gone.
-QString BoardGoneText();
-// The same for a page's one-line caption, short enough for the narrowest of them.
-QString BoardGoneCaption();
-
-// The one sentence a page shows when it sent nothing because the controllers are no longer what
-// its request was made of: they changed since the page was shown, whether before its question,
-// while it was open or while the request waited for the device.
-QString ControllersChangedText();
-
-// The name of a board in results and refusals: "controller <n> (serial <s>, model <m>)", `place`
-// an index, `product` the properties' product text (32 bytes).
-QString BoardName(int place, uint32_t serial, const char* product);
-
-// The sentence for two boards that report one serial number and product with nothing else to
-// tell them apart (indexes `first` and `second`): nothing is sent to either.
-QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product);
-// The notice, once the controllers were found, of two such boards: nothing is sent to either.
-QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product);

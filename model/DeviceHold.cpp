@@ -1,0 +1,22 @@
+#include "DeviceHold.h"
+
+#include "VXRaidAPI.h"
+#include "platform/clock.h"
+
+DeviceHold::DeviceHold(CVXRaidAPI& api, const Stop& stop) : m_api(api)
+{
+    while (!m_api.TrySetDeviceBusy()) {
+        if (stop && stop())
+            return;
+        platform::SleepMs(kStepMs);
+    }
+    m_held = true;
+}
+
+void DeviceHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_api.SetDeviceBusy(false);
+}

@@ -1,0 +1,201 @@
+// A request's basis against the boards listed later, for every kind of request: only the request's
+// own board passes, wherever it is listed now, or nothing passes and the refusal says why.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RequestBasis.h"
+
+namespace {
+
+struct BoardSpec {
+    uint32_t serial;
+    std::vector<std::string> disks;  // ports 0.. (model "Disk model")
+    const char* volume;              // slot 0 over ports 0 and 1, tag "TAG-1"; "" for none
+};
+
+CONTROLLER_BLOCK Block(const BoardSpec& spec)
+{
+    CONTROLLER_BLOCK block;
+    std::memset(static_cast<void*>(&block), 0, sizeof(block));
+    KRC5X_CONTROLLER_INFO& info = block.controllerInfo;
+    info.marker = kControllerMarker;
+    info.serialNumber = spec.serial;
+    for (size_t p = 0; p < spec.disks.size() && p < kControllerPorts; ++p) {
+        info.disks[p].portState = kPortStateInVolume;
+        info.disks[p].capacity = 1000;
+        std::snprintf(info.disks[p].model, sizeof(info.disks[p].model), "%s", "Disk model");
+        std::snprintf(info.disks[p].serial, sizeof(info.disks[p].serial), "%s", spec.disks[p].c_str());
+    }
+    if (spec.volume[0] != 0) {
+        RAID_PORT& v = info.volumes[0];
+        v.inUse = kVolumeInUse;
+        v.level = 1;
+        v.memberCount = 2;
+        v.capacity = 1000;
+        std::snprintf(v.name, sizeof(v.name), "%s", spec.volume);
+        std::snprintf(v.tag, sizeof(v.tag), "%s", "TAG-1");
+        v.members[0].present = 1;
+        v.members[0].port = 0;
+        v.members[1].present = 1;
+        v.members[1].port = 1;
+    }
+    std::snprintf(block.properties.product, sizeof(block.properties.product), "%s", "KRC5X-R1 RAID Controller");
+    std::snprintf(block.properties.version, sizeof(block.properties.version), "%s", "1.02");
+    return block;
+}
+
+ControllersNow Listed(const std::vector<BoardSpec>& specs)
+{
+    std::vector<CONTROLLER_BLOCK> blocks;
+    for (const BoardSpec& spec : specs)
+        blocks.push_back(Block(spec));
+    return ControllersNow(blocks.data(), static_cast<int>(blocks.size()));
+}
+
+enum class Kind { Configuration, Firmware, VolumeSettings, Board };
+
+RequestBasis BasisOf(Kind kind, unsigned char controller, const CONTROLLER_BLOCK& shown)
+{
+    switch (kind) {
+    case Kind::Configuration: {
+        const std::vector<uint8_t> request = {3, 4, 1};
+        // The request as the choices make it of a block: the same while both disks are there.
+        RequestBasis::Builder rebuild = [request](const CONTROLLER_BLOCK& block) {
+            const bool both = block.controllerInfo.disks[0].portState != 0 && block.controllerInfo.disks[1].portState != 0;
+            return both ? request : std::vector<uint8_t>();
+        };
+        return RequestBasis::OfConfiguration(controller, shown, request, rebuild, 0x3, 0x1);
+    }
+    case Kind::Firmware:
+        return RequestBasis::OfFirmware(controller, shown.controllerInfo, shown.properties, IdentityOfBlock(shown));
+    case Kind::VolumeSettings:
+        return RequestBasis::OfVolumeSettings(controller, shown, 0);
+    case Kind::Board:
+        return RequestBasis::OfBoard(controller, shown);
+    }
+    return RequestBasis::OfBoard(controller, shown);
+}
+
+const char* KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Configuration:
+        return "configuration";
+    case Kind::Firmware:
+        return "firmware";
+    case Kind::VolumeSettings:
+        return "volume settings";
+    case Kind::Board:
+        return "board (identify, restore)";
+    }
+    return "";
+}
+
+// Twins: one serial number and product, their volumes of one name and tag, told apart by their
+// disks only.
+const BoardSpec kTwinA{5, {"A1", "A2"}, "Mirror"};
+const BoardSpec kTwinB{5, {"B1", "B2"}, "Mirror"};
+const BoardSpec kOther{9, {"O1", "O2"}, "Data"};
+const BoardSpec kZero{0, {"Z1", "Z2"}, "Mirror"};
+const BoardSpec kZeroToo{0, {"Y1", "Y2"}, "Mirror"};
+
+enum class Says { Sent, Gone, Untold };
+
+TEST(RequestBasis, OnlyTheRequestsOwnBoardPassesForEveryKind)
+{
+    struct Case {
+        const char* change;
+        std::vector<BoardSpec> shown;
+        unsigned char chosen;
+        std::vector<BoardSpec> now;
+        int place;  // where the request goes, -1: nothing sent
+        Says says;
+    };
+    const Case cases[] = {
+        {"nothing changed", {kTwinA, kOther}, 0, {kTwinA, kOther}, 0, Says::Sent},
+        {"the chosen board leaves", {kOther, kTwinA}, 1, {kOther}, -1, Says::Gone},
+        {"another board leaves", {kOther, kTwinA}, 1, {kTwinA}, 0, Says::Sent},
+        {"the chosen twin leaves", {kTwinA, kTwinB}, 0, {kTwinB}, -1, Says::Gone},
+        {"the other twin leaves", {kTwinA, kTwinB}, 1, {kTwinB}, 0, Says::Sent},
+        {"the twins swap places", {kTwinA, kTwinB}, 0, {kTwinB, kTwinA}, 1, Says::Sent},
+        {"a serial-0 pair, renumbered", {kZero, kZeroToo}, 0, {kZeroToo, kZero}, 1, Says::Sent},
+        {"a serial-0 pair, the chosen one leaves", {kZero, kZeroToo}, 0, {kZeroToo}, -1, Says::Gone},
+        {"replaced by a board of a new serial", {kTwinA}, 0, {{6, {"A1", "A2"}, "Mirror"}}, -1, Says::Gone},
+        {"a copy of the board comes", {kTwinA}, 0, {kTwinA, kTwinA}, -1, Says::Untold},
+    };
+    for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.change);
+            const ControllersNow shown = Listed(c.shown);
+            const RequestBasis basis = BasisOf(kind, c.chosen, shown.block(c.chosen));
+            ASSERT_EQ(basis.HoldingPlace(shown), c.chosen);
+            const ControllersNow now = Listed(c.now);
+            EXPECT_EQ(basis.HoldingPlace(now), c.place);
+            const CONTROLLER_BLOCK& chosen = shown.block(c.chosen);
+            switch (c.says) {
+            case Says::Sent:
+                EXPECT_EQ(basis.BoardNameNow(now), BoardName(c.place, chosen.controllerInfo.serialNumber,
+                                                             chosen.properties.product));
+                EXPECT_TRUE(basis.StillHolds(now, static_cast<unsigned char>(c.place)));
+                break;
+            case Says::Gone:
+                EXPECT_EQ(basis.RefusalText(now),
+                          RequestBoardGoneText(chosen.controllerInfo.serialNumber, chosen.properties.product));
+                // A board that is gone is never named by the number another board has now.
+                EXPECT_EQ(basis.BoardNameNow(now),
+                          GoneBoardName(chosen.controllerInfo.serialNumber, chosen.properties.product));
+                break;
+            case Says::Untold:
+                EXPECT_EQ(basis.RefusalText(now), UntoldBoardsText(0, 1, chosen.controllerInfo.serialNumber,
+                                                                   chosen.properties.product));
+                break;
+            }
+        }
+    }
+}
+
+// The send check compares the record the controller itself answers with (through the drive the
+// request is written to) against the basis and the boards the worker found: the other twin behind
+// that drive is refused though the copy still lists the chosen one.
+TEST(RequestBasis, TheSendCheckRefusesAnotherBoardBehindTheDrive)
+{
+    const ControllersNow listed = Listed({kTwinA, kTwinB});
+    for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
+        SCOPED_TRACE(KindName(kind));
+        const RequestBasis basis = BasisOf(kind, 0, listed.block(0));
+        bool answered = false;
+        const RecordCheck check = basis.SendCheck(listed, answered);
+        EXPECT_FALSE(check(listed.block(1).controllerInfo, listed.block(1).properties));
+        EXPECT_FALSE(answered);
+        EXPECT_TRUE(check(listed.block(0).controllerInfo, listed.block(0).properties));
+        EXPECT_TRUE(answered);
+        // A read of the status alone (no disk, no volume) stands on the listed block.
+        KRC5X_CONTROLLER_INFO status{};
+        status.marker = kControllerMarker;
+        status.serialNumber = 5;
+        bool statusAnswered = false;
+        const RecordCheck statusCheck = BasisOf(Kind::Board, 0, listed.block(0)).SendCheck(listed, statusAnswered);
+        EXPECT_TRUE(statusCheck(status, listed.block(0).properties));
+    }
+}
+
+// Twins that looked alike when the request was made and differ now: the request cannot say which
+// it was for, and the refusal says that rather than that nothing tells them apart.
+TEST(RequestBasis, TwinsThatNowDifferAreNotToldAsAlike)
+{
+    const BoardSpec bare{5, {}, ""};
+    const ControllersNow shown = Listed({bare, bare});
+    const RequestBasis basis = BasisOf(Kind::Firmware, 0, shown.block(0));
+    EXPECT_EQ(basis.RefusalText(shown), UntoldBoardsText(0, 1, 5, shown.block(0).properties.product));
+    const ControllersNow now = Listed({{5, {"N1"}, ""}, {5, {"M1"}, ""}});
+    EXPECT_EQ(basis.HoldingPlace(now), -1);
+    EXPECT_EQ(basis.RefusalText(now), BoardNotKnownText(0, 1, 5, shown.block(0).properties.product));
+    EXPECT_TRUE(UntoldBoardsText(0, 1, 5, "P").contains(QStringLiteral("disconnect one of them")));
+}
+
+}  // namespace
