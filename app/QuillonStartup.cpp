@@ -16,6 +16,7 @@
 #include "ChosenFile.h"
 #include "ManagerPresence.h"
 #include "PageDialogs.h"
+#include "RequestBoard.h"
 #include "SkinnedWindow.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
@@ -159,7 +160,7 @@ std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlash
     for (const platform::FlashTarget& target : found.cutShort) {
         CutShortFlashNotice notice;
         notice.serial = target.serial;
-        const int place = FindBoard(IdentityOfTarget(target), now, count);
+        const int place = FindRequestBoard(IdentityOfTarget(target), now, count);
         notice.place = place >= 0 && place < count ? place : -1;
         notice.text = ManagerPresence::CutShortFlashText(target, notice.place + 1);
         notices.push_back(std::move(notice));
