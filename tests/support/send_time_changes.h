@@ -139,11 +139,6 @@ inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
                            s.controllers.at(static_cast<size_t>(target)).serial ^= 0x5A5A5A5A;
                            return true;
                        }});
-    // On Linux a drive number is the disk's place among the sorted sd* disks: the first disk going
-    // away (a USB stick) moves every later disk one number down. Without a scan since, the number
-    // the board was recorded at leads to another disk.
-    changes.push_back({"the controller's drive number moved, no scan since: an earlier disk went away",
-                       EarlierDiskGone(), false, true});
     // The board cannot be reached through the drive it was recorded at: nothing can be sent, and
     // nothing may be told as a send gone wrong.
     changes.push_back({"the controller's drives no longer open",
@@ -178,6 +173,15 @@ inline std::vector<WorldChange> HarmlessChanges(int target, int other)
         {"the controller's drive number moved (an earlier disk went away), then a rescan", EarlierDiskGone(), true},
         {"a plain disk plugged in at a lower drive number than the controller's, then a rescan", PlainDiskFirst(),
          true},
+        // On Linux a drive number is the disk's place among the sorted sd* disks: the first disk
+        // going away (a USB stick), or one plugged in before, moves every later disk a number.
+        // Without a scan since, the number the board was recorded at leads to another disk (the
+        // other controller's, a plain one); the board's own disk, found again by what it is,
+        // leads to the board, which still holds what the request is made of.
+        {"the controller's drive number moved, no scan since: an earlier disk went away", EarlierDiskGone(),
+         false, true},
+        {"a plain disk plugged in at a lower drive number than the controller's, no scan since", PlainDiskFirst(),
+         false, true},
         {"error bits of one of the controller's own disks",
          [target](sim::Scenario& s, std::string* error) { return sim::SetDiskErrors(s, target, 0, 0x21, error); }},
         {"another controller's free disk pulled, then a rescan",

@@ -218,16 +218,6 @@ TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
             bool refused = false;
             const std::vector<std::string> before = Send(r, change, &refused);
             ASSERT_FALSE(HasFatalFailure());
-            if (change.drivesMove && Creates(r)) {
-                // The board of the three free disks is still reached through another of them,
-                // checked there: the request goes to it, and to nothing else.
-                EXPECT_FALSE(refused);
-                const std::vector<std::string> after = VolumesOf(emulator_->GetScenario());
-                EXPECT_EQ(VolumesOn(after, 1), VolumesOn(before, 1));
-                EXPECT_EQ(VolumesOn(after, 0).size(), 1u);
-                CloseWindow();
-                continue;
-            }
             EXPECT_TRUE(refused) << "the user is told that nothing was sent";
             EXPECT_EQ(VolumesOf(emulator_->GetScenario()), before) << "nothing reached a controller";
             for (const auto& box : boxes.boxes)
