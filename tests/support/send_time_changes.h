@@ -33,6 +33,8 @@ struct WorldChange {
     // Every drive number moves: the one the board was recorded at leads to another disk, but a
     // board found through more than one drive still answers on one of the others.
     bool drivesMove = false;
+    // The request's board is no longer listed after it: the refusal says the board is gone.
+    bool boardGone = false;
 };
 
 inline sim::HostDrive PlainDisk(const std::string& model, const std::string& serial)
@@ -161,6 +163,14 @@ inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
                            }
                            return true;
                        }});
+    // The board replaced by one of its model with a new serial number (and the disks it had): the
+    // rescan lists it as a new board, after the others, and the request's board is gone.
+    changes.push_back({"the controller replaced by one of its model with a new serial number, then a rescan",
+                       [target](sim::Scenario& s, std::string*) {
+                           s.controllers.at(static_cast<size_t>(target)).serial ^= 0x00A0A0A0;
+                           return true;
+                       },
+                       true, false, true});
     return changes;
 }
 

@@ -219,6 +219,14 @@ TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
             const std::vector<std::string> before = Send(r, change, &refused);
             ASSERT_FALSE(HasFatalFailure());
             EXPECT_TRUE(refused) << "the user is told that nothing was sent";
+            if (change.boardGone) {
+                // The refusal names the board the request was made for, no longer listed.
+                const sim::Controller board = emulator_->GetScenario().controllers[0];
+                const QString gone = RequestBoardGoneText(board.serial ^ 0x00A0A0A0u, board.product.c_str());
+                EXPECT_TRUE(std::any_of(boxes.boxes.begin(), boxes.boxes.end(),
+                                        [&](const auto& box) { return box.text == gone; }))
+                    << gone.toStdString();
+            }
             EXPECT_EQ(VolumesOf(emulator_->GetScenario()), before) << "nothing reached a controller";
             for (const auto& box : boxes.boxes)
                 EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();

@@ -565,7 +565,8 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
         ResetTransportState();
         StartEmulator();
         const QString path = WriteFile(QStringLiteral("same.bin"), ImageFor(0, 300));
-        const uint16_t idBefore = ModelBlock(0).controllerInfo.controllerId;
+        const CONTROLLER_BLOCK chosen = ModelBlock(0);
+        const uint16_t idBefore = chosen.controllerInfo.controllerId;
         FirmwarePage page(&background_, 0, nullptr);
         QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
         dialogs_.boxes.clear();
@@ -588,7 +589,10 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
             EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
         } else {
             EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
-            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_EQ(dialogs_.boxes.back().text,
+                      c.change.boardGone
+                          ? RequestBoardGoneText(chosen.controllerInfo.serialNumber, chosen.properties.product)
+                          : ControllersChangedText());
         }
         EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
