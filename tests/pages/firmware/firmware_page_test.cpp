@@ -781,7 +781,9 @@ TEST_F(FirmwarePageTest, AFlashForATwinGoesOnlyToThatTwin)
                 EXPECT_FALSE(log.contains(QStringLiteral("Firmware update of controller"))) << log.toStdString();
                 EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
             } else {
+                // Named by the number it has now, with its serial number and model.
                 const QString board = BoardName(0, chosen.controllerInfo.serialNumber, chosen.properties.product);
+                EXPECT_EQ(page.worker().ResultLine(kFirmwareOk), FirmwarePage::ResultLogLine(board, kFirmwareOk));
                 EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
             }
         }
