@@ -135,6 +135,13 @@ inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
         changes.push_back({"a disk it uses swapped for one of the same size with another serial",
                            SwapDisk(target, diskPort, 0)});
         changes.push_back({"a disk it uses swapped for a smaller one", SwapDisk(target, diskPort, 5000)});
+        // The board is found again through the drive number its disk moved to, and its record
+        // there tells the swap.
+        changes.push_back({"a disk it uses swapped, and an earlier disk went away (no scan since)",
+                           [target, diskPort](sim::Scenario& s, std::string* error) {
+                               return SwapDisk(target, diskPort, 0)(s, error) && EarlierDiskGone()(s, error);
+                           },
+                           false, true});
     }
     changes.push_back({"another board of the same model behind the drive",
                        [target](sim::Scenario& s, std::string*) {

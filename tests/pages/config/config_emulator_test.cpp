@@ -306,7 +306,7 @@ TEST_F(SendTimeCheck, ARefusalIsFollowedByThePagesShowingTheControllersRecord)
 {
     for (const Request r : kRequests) {
         const std::vector<sendtime::WorldChange> changes = sendtime::RefusingChanges(0, 0);
-        for (size_t row : {size_t{1}, size_t{2}}) {  // the smaller disk; another board behind the drive
+        for (size_t row : {size_t{1}, size_t{3}}) {  // the smaller disk; another board behind the drive
             const sendtime::WorldChange& change = changes.at(row);
             SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
             bool refused = false;
