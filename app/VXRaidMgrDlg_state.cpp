@@ -1,11 +1,13 @@
 // The main window's handling of what the state monitor reports, and the pending RAID
 // configuration whose outcome is judged from the controllers' events.
+#include <QMetaObject>
 #include <QReadLocker>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "MessageWindow.h"
 #include "ProgressMessage.h"
 #include "SkinButton.h"
 #include "RequestBasis.h"
@@ -354,11 +356,15 @@ void VXRaidMgrDlg::TellUntoldBoards()
         const QString pair = QStringLiteral("%1 %2").arg(block.controllerInfo.serialNumber).arg(
             QString::fromLatin1(QByteArray(block.properties.product, sizeof(block.properties.product)).toHex()));
         if (!m_untoldBoardsTold.contains(pair)) {
-            // On standard error and in the event log, as the scan's other notes on what it found.
+            // On standard error and in the event log, as the scan's other notes on what it found,
+            // and to the user as a notice. The notice waits for the event loop: at the start the
+            // window is still being built and shown.
             const QString notice =
                 UntoldBoardsNotice(i, twin, block.controllerInfo.serialNumber, block.properties.product);
             std::fprintf(stderr, "Quillon: %s\n", qUtf8Printable(notice));
             api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, notice, 1));
+            QMetaObject::invokeMethod(
+                this, [this, notice] { ShowNotice(notice, MessageWindow::Warning); }, Qt::QueuedConnection);
         }
         untold << pair;
     }

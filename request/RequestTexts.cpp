@@ -61,7 +61,8 @@ QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* p
     return WithUntoldBoards(QT_TRANSLATE_NOOP("RequestBasis",
                                               "Controllers %1 and %2 both report serial number %3 and model %4, "
                                               "and nothing else tells them apart: no request is sent to either "
-                                              "of them."),
+                                              "of them. Disconnect one of them, or give one of them another "
+                                              "serial number."),
                             first, second, serial, product);
 }
 

@@ -36,7 +36,8 @@ QString RequestBoardGoneText(uint32_t serial, const char* product);
 // The sentence for two boards that report one serial number and product with nothing else to
 // tell them apart (indexes `first` and `second`): nothing is sent to either, and what to do.
 QString UntoldBoardsText(int first, int second, uint32_t serial, const char* product);
-// The notice, once the controllers were found, of two such boards: nothing is sent to either.
+// The notice, once the controllers were found, of two such boards: nothing is sent to either, and
+// what to do.
 QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* product);
 // The refusal of a request that two boards now differing may both have been made for (what the
 // request was made of does not tell which): nothing was sent to either.

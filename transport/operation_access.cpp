@@ -51,6 +51,51 @@ bool OpenPassingDrive(int controller, const BOARD_DRIVE& drive, const RecordChec
     return passes;
 }
 
+// Whether `identity` (IDENTIFY's model and serial) names one disk: a disk without a serial
+// number cannot be told from another of its model.
+bool NamesOneDisk(const uint8_t identity[60])
+{
+    const uint8_t* serial = identity + 40;
+    return std::any_of(serial, serial + 20, [](uint8_t b) { return b != 0 && b != ' '; });
+}
+
+// The identity the last cycle found at `path`, or false when none was found there.
+bool KnownIdentityAt(const char path[128], uint8_t identity[60])
+{
+    for (const DRIVE_ENTRY& known : g_transport.knownDrives) {
+        if (known.present != 1 || std::memcmp(known.devicePath, path, sizeof(known.devicePath)) != 0)
+            continue;
+        if (!NamesOneDisk(known.identity))
+            return false;
+        std::memcpy(identity, known.identity, 60);
+        return true;
+    }
+    return false;
+}
+
+// The drive numbers that lead now to the disk the board answered on at `drive` (the same model
+// and serial as the last cycle found there), other than `drive`'s own: where that disk went when
+// other disks came or went. Each gets the board's mailbox sector on that disk.
+int MovedDrives(const BOARD_DRIVE& drive, BOARD_DRIVE moved[platform::kMaxPhysicalDrives])
+{
+    uint8_t identity[60] = {};
+    if (!KnownIdentityAt(drive.devicePath, identity))
+        return 0;
+    int count = 0;
+    for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+        DriveByNumber now(d);
+        if (now.Get() == nullptr || std::memcmp(now.Path(), drive.devicePath, sizeof(drive.devicePath)) == 0)
+            continue;
+        uint8_t found[60] = {};
+        if (!IdentifyDrive(now.Get(), found) || std::memcmp(found, identity, sizeof(found)) != 0)
+            continue;
+        BOARD_DRIVE& there = moved[count++];
+        std::memcpy(there.devicePath, now.Path(), sizeof(there.devicePath));
+        there.mailboxLba = drive.mailboxLba;
+    }
+    return count;
+}
+
 }  // namespace
 
 bool ThroughBoardDrives(int controller, const RecordCheck& check,
@@ -69,26 +114,49 @@ bool ThroughBoardDrives(int controller, const RecordCheck& check,
                 return true;
         }
     }
+    // The other drives the board answered on in the last scan, then the drives its disks were
+    // moved to since (an earlier disk came or went, no scan since): each is opened, its record
+    // read and checked before anything is written through it.
     const int count = std::min<int>(g_transport.boardDriveCount[controller], platform::kMaxPhysicalDrives);
-    for (int d = 0; d < count; ++d) {
-        const BOARD_DRIVE drive = g_transport.boardDrives[controller][d];
-        if (std::memcmp(drive.devicePath, recorded.devicePath, sizeof(drive.devicePath)) == 0)
-            continue;
+    auto through = [&](const BOARD_DRIVE& drive) {
         entry = recorded;
         ControllerAccess access;
         if (!OpenPassingDrive(controller, drive, check, access))
-            continue;
+            return false;
         const Attempt done = attempt(access);
         const uint32_t lba = access.lba;
         CloseController(access);
         if (done != Attempt::Reached)
-            continue;
+            return false;
         // The board is reached through this drive now.
         std::memcpy(entry.devicePath, drive.devicePath, sizeof(entry.devicePath));
         entry.mailboxLba = lba;
         std::memcpy(g_transport.currentControllers[controller].devicePath, drive.devicePath,
                     sizeof(drive.devicePath));
         return true;
+    };
+    for (int d = 0; d < count; ++d) {
+        const BOARD_DRIVE drive = g_transport.boardDrives[controller][d];
+        if (std::memcmp(drive.devicePath, recorded.devicePath, sizeof(drive.devicePath)) == 0)
+            continue;
+        if (through(drive))
+            return true;
+    }
+    BOARD_DRIVE answered[platform::kMaxPhysicalDrives + 1] = {};
+    int answeredCount = 0;
+    std::memcpy(answered[answeredCount].devicePath, recorded.devicePath, sizeof(recorded.devicePath));
+    answered[answeredCount++].mailboxLba = recorded.mailboxLba;
+    for (int d = 0; d < count; ++d) {
+        const BOARD_DRIVE& drive = g_transport.boardDrives[controller][d];
+        if (std::memcmp(drive.devicePath, recorded.devicePath, sizeof(drive.devicePath)) != 0)
+            answered[answeredCount++] = drive;
+    }
+    for (int a = 0; a < answeredCount; ++a) {
+        BOARD_DRIVE moved[platform::kMaxPhysicalDrives] = {};
+        const int movedCount = MovedDrives(answered[a], moved);
+        for (int m = 0; m < movedCount; ++m)
+            if (through(moved[m]))
+                return true;
     }
     entry = recorded;
     return false;

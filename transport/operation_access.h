@@ -37,10 +37,12 @@ enum class Attempt { Reached, NotReached };
 
 // The one way a checked request reaches its board. `attempt` runs through the drive recorded for
 // controller `controller`; when that drive does not open or does not reach the board (NotReached),
-// each other drive the board answered on in the last scan is opened in turn, its whole record read
-// through it and handed to `check` (the board, told by what it reports, and what the request is
-// made of); the first that passes is handed to `attempt`, and once that reaches the board it is
-// recorded as the board's drive. The handle is closed after each attempt. Returns whether an
+// each other drive the board answered on in the last scan is opened in turn, then each drive
+// number that now leads to one of those disks (the same model and serial number as the last cycle
+// identified there: the disk moved to another number when an earlier one came or went), its whole
+// record read through it and handed to `check` (the board, told by what it reports, and what the
+// request is made of); the first that passes is handed to `attempt`, and once that reaches the
+// board it is recorded as the board's drive. The handle is closed after each attempt. Returns whether an
 // attempt reached the board.
 [[nodiscard]] bool ThroughBoardDrives(int controller, const RecordCheck& check,
                                       const std::function<Attempt(ControllerAccess& access)>& attempt);

@@ -1441,7 +1441,7 @@ Do you want to reboot the system now?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them. Disconnect one of them, or give one of them another serial number.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

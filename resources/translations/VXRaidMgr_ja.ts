@@ -1460,8 +1460,8 @@ Do you want to reboot the system now?</source>
         <translation>選択されていたコントローラはもう存在しないため、何も送信しません。コントローラを選択してください。</translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
-        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも要求を送信しません。</translation>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them. Disconnect one of them, or give one of them another serial number.</source>
+        <translation>コントローラ %1 と %2 はどちらもシリアル番号 %3、モデル %4 を報告しており、ほかに区別できるものがないため、どちらにも要求を送信しません。どちらか一方を取り外すか、一方に別のシリアル番号を設定してください。</translation>
     </message>
     <message>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>

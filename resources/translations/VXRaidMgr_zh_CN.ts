@@ -1460,8 +1460,8 @@ Do you want to reboot the system now?</source>
         <translation>所选的控制器已不存在，因此不发送任何内容，请选择一个控制器。</translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
-        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此不会向其中任何一个发送请求。</translation>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them. Disconnect one of them, or give one of them another serial number.</source>
+        <translation>控制器 %1 和 %2 都报告序列号 %3 和型号 %4，且没有其他可区分之处，因此不会向其中任何一个发送请求。请断开其中一个，或为其中一个设置其他序列号。</translation>
     </message>
     <message>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>

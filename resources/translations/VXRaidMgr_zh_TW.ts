@@ -1460,8 +1460,8 @@ Do you want to reboot the system now?</source>
         <translation>所選的控制器已不存在，因此不傳送任何內容，請選擇一個控制器。</translation>
     </message>
     <message>
-        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them.</source>
-        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此不會向其中任何一個傳送要求。</translation>
+        <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart: no request is sent to either of them. Disconnect one of them, or give one of them another serial number.</source>
+        <translation>控制器 %1 和 %2 都回報序號 %3 和型號 %4，且沒有其他可區分之處，因此不會向其中任何一個傳送要求。請中斷其中一個的連接，或為其中一個設定其他序號。</translation>
     </message>
     <message>
         <source>Controllers %1 and %2 both report serial number %3 and model %4, and nothing else tells them apart, so nothing was sent to either of them: disconnect one of them, or give one of them another serial number.</source>

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "MessageWindow.h"
 #include "RequestBasis.h"
 #include "sim/state_changes.h"
 #include "shell_fixture.h"
@@ -225,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Rescans, ShellIdentity, ::testing::ValuesIn(kCases),
 // Two boards that nothing sets apart (a third board with the second's serial number, product,
 // disks and volume): told in the event log once, both named, when the window starts on them; not
 // on later cycles nor when they are only renumbered; not while a disk sets them apart; and again,
-// with the numbers they have then, when they are alike once more; each on standard error too.
+// with the numbers they have then, when they are alike once more; each on standard error too, and
+// to the user as a warning notice (once the event loop runs), with what to do.
 TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
 {
     sim::Scenario start = sim::DefaultDemoScenario();
@@ -263,6 +265,22 @@ TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
     } capture;
     VXRaidMgrDlg window(nullptr);
     EXPECT_EQ(notices(), QStringList{notice(1)}) << "at the start";
+    // The notices shown, in order.
+    auto shown = [&window] {
+        QStringList texts;
+        for (const MessageWindow* popup : window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+            if (!popup->text().contains(QStringLiteral("nothing else tells them apart")))
+                continue;
+            EXPECT_EQ(popup->kind(), MessageWindow::Warning);
+            texts << popup->text();
+        }
+        return texts;
+    };
+    EXPECT_TRUE(shown().isEmpty()) << "not while the window is being built";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), QStringList{notice(1)});
+    EXPECT_TRUE(notice(1).endsWith(QStringLiteral("Disconnect one of them, or give one of them another serial number.")))
+        << notice(1).toStdString();
     sim::Disk other = start.controllers[2].ports[2].disk;
     other.serial = "CV1K7C009999";
     const struct {
@@ -297,6 +315,7 @@ TEST_F(ShellTest, BoardsNothingSetsApartAreToldOnceFromTheStart)
             QCoreApplication::processEvents();
         }
         EXPECT_EQ(notices(), step.told);
+        EXPECT_EQ(shown(), step.told);
     }
     // Each told on standard error too.
     const QString said = QString::fromStdString(capture.Take());

@@ -33,6 +33,8 @@ struct WorldChange {
     // Every drive number moves: the one the board was recorded at leads to another disk, but a
     // board found through more than one drive still answers on one of the others.
     bool drivesMove = false;
+    // The request's board is no longer listed after it: the refusal says the board is gone.
+    bool boardGone = false;
 };
 
 inline sim::HostDrive PlainDisk(const std::string& model, const std::string& serial)
@@ -133,17 +135,19 @@ inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
         changes.push_back({"a disk it uses swapped for one of the same size with another serial",
                            SwapDisk(target, diskPort, 0)});
         changes.push_back({"a disk it uses swapped for a smaller one", SwapDisk(target, diskPort, 5000)});
+        // The board is found again through the drive number its disk moved to, and its record
+        // there tells the swap.
+        changes.push_back({"a disk it uses swapped, and an earlier disk went away (no scan since)",
+                           [target, diskPort](sim::Scenario& s, std::string* error) {
+                               return SwapDisk(target, diskPort, 0)(s, error) && EarlierDiskGone()(s, error);
+                           },
+                           false, true});
     }
     changes.push_back({"another board of the same model behind the drive",
                        [target](sim::Scenario& s, std::string*) {
                            s.controllers.at(static_cast<size_t>(target)).serial ^= 0x5A5A5A5A;
                            return true;
                        }});
-    // On Linux a drive number is the disk's place among the sorted sd* disks: the first disk going
-    // away (a USB stick) moves every later disk one number down. Without a scan since, the number
-    // the board was recorded at leads to another disk.
-    changes.push_back({"the controller's drive number moved, no scan since: an earlier disk went away",
-                       EarlierDiskGone(), false, true});
     // The board cannot be reached through the drive it was recorded at: nothing can be sent, and
     // nothing may be told as a send gone wrong.
     changes.push_back({"the controller's drives no longer open",
@@ -166,6 +170,14 @@ inline std::vector<WorldChange> RefusingChanges(int target, int diskPort)
                            }
                            return true;
                        }});
+    // The board replaced by one of its model with a new serial number (and the disks it had): the
+    // rescan lists it as a new board, after the others, and the request's board is gone.
+    changes.push_back({"the controller replaced by one of its model with a new serial number, then a rescan",
+                       [target](sim::Scenario& s, std::string*) {
+                           s.controllers.at(static_cast<size_t>(target)).serial ^= 0x00A0A0A0;
+                           return true;
+                       },
+                       true, false, true});
     return changes;
 }
 
@@ -178,6 +190,15 @@ inline std::vector<WorldChange> HarmlessChanges(int target, int other)
         {"the controller's drive number moved (an earlier disk went away), then a rescan", EarlierDiskGone(), true},
         {"a plain disk plugged in at a lower drive number than the controller's, then a rescan", PlainDiskFirst(),
          true},
+        // On Linux a drive number is the disk's place among the sorted sd* disks: the first disk
+        // going away (a USB stick), or one plugged in before, moves every later disk a number.
+        // Without a scan since, the number the board was recorded at leads to another disk (the
+        // other controller's, a plain one); the board's own disk, found again by what it is,
+        // leads to the board, which still holds what the request is made of.
+        {"the controller's drive number moved, no scan since: an earlier disk went away", EarlierDiskGone(),
+         false, true},
+        {"a plain disk plugged in at a lower drive number than the controller's, no scan since", PlainDiskFirst(),
+         false, true},
         {"error bits of one of the controller's own disks",
          [target](sim::Scenario& s, std::string* error) { return sim::SetDiskErrors(s, target, 0, 0x21, error); }},
         {"another controller's free disk pulled, then a rescan",

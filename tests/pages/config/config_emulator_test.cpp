@@ -218,17 +218,15 @@ TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
             bool refused = false;
             const std::vector<std::string> before = Send(r, change, &refused);
             ASSERT_FALSE(HasFatalFailure());
-            if (change.drivesMove && Creates(r)) {
-                // The board of the three free disks is still reached through another of them,
-                // checked there: the request goes to it, and to nothing else.
-                EXPECT_FALSE(refused);
-                const std::vector<std::string> after = VolumesOf(emulator_->GetScenario());
-                EXPECT_EQ(VolumesOn(after, 1), VolumesOn(before, 1));
-                EXPECT_EQ(VolumesOn(after, 0).size(), 1u);
-                CloseWindow();
-                continue;
-            }
             EXPECT_TRUE(refused) << "the user is told that nothing was sent";
+            if (change.boardGone) {
+                // The refusal names the board the request was made for, no longer listed.
+                const sim::Controller board = emulator_->GetScenario().controllers[0];
+                const QString gone = RequestBoardGoneText(board.serial ^ 0x00A0A0A0u, board.product.c_str());
+                EXPECT_TRUE(std::any_of(boxes.boxes.begin(), boxes.boxes.end(),
+                                        [&](const auto& box) { return box.text == gone; }))
+                    << gone.toStdString();
+            }
             EXPECT_EQ(VolumesOf(emulator_->GetScenario()), before) << "nothing reached a controller";
             for (const auto& box : boxes.boxes)
                 EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
@@ -308,7 +306,7 @@ TEST_F(SendTimeCheck, ARefusalIsFollowedByThePagesShowingTheControllersRecord)
 {
     for (const Request r : kRequests) {
         const std::vector<sendtime::WorldChange> changes = sendtime::RefusingChanges(0, 0);
-        for (size_t row : {size_t{1}, size_t{2}}) {  // the smaller disk; another board behind the drive
+        for (size_t row : {size_t{1}, size_t{3}}) {  // the smaller disk; another board behind the drive
             const sendtime::WorldChange& change = changes.at(row);
             SCOPED_TRACE(std::string(Name(r)) + ", " + change.name);
             bool refused = false;

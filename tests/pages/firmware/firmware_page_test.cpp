@@ -565,7 +565,8 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
         ResetTransportState();
         StartEmulator();
         const QString path = WriteFile(QStringLiteral("same.bin"), ImageFor(0, 300));
-        const uint16_t idBefore = ModelBlock(0).controllerInfo.controllerId;
+        const CONTROLLER_BLOCK chosen = ModelBlock(0);
+        const uint16_t idBefore = chosen.controllerInfo.controllerId;
         FirmwarePage page(&background_, 0, nullptr);
         QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
         dialogs_.boxes.clear();
@@ -588,7 +589,10 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
             EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
         } else {
             EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
-            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_EQ(dialogs_.boxes.back().text,
+                      c.change.boardGone
+                          ? RequestBoardGoneText(chosen.controllerInfo.serialNumber, chosen.properties.product)
+                          : ControllersChangedText());
         }
         EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
@@ -702,9 +706,10 @@ TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
 }
 
 // Twins (one serial number and product, told apart by their disks and volumes); the update is
-// confirmed for one of them and a twin leaves before the worker holds the device: only the
-// update's own board is flashed, wherever it is listed now, and when that board is the one that
-// left, no board is, and the result names no number another board has now.
+// confirmed for one of them and a twin leaves, while the product question is open (an image of
+// another product name) or after it, before the worker holds the device: only the update's own
+// board is flashed, wherever it is listed now, and when that board is the one that left, no board
+// is, the refusal says it is gone, and the result names no number another board has now.
 TEST_F(FirmwarePageTest, AFlashForATwinGoesOnlyToThatTwin)
 {
     struct Case {
@@ -718,38 +723,70 @@ TEST_F(FirmwarePageTest, AFlashForATwinGoesOnlyToThatTwin)
         {"the other twin leaves", 1, 0, 1},
         {"the chosen second twin leaves", 1, 1, -1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ResetTransportState();
-        sim::Scenario world = sim::DefaultDemoScenario();
-        world.controllers[1].serial = world.controllers[0].serial;
-        world.controllers[1].product = world.controllers[0].product;
-        StartEmulator(world);
-        const QString path = WriteFile(QStringLiteral("twin.bin"), ImageFor(c.chosen, 300));
-        const CONTROLLER_BLOCK chosen = ModelBlock(c.chosen);
-        const int logBefore = ReadEventLogText().size();
-        FirmwarePage page(&background_, static_cast<unsigned char>(c.chosen), nullptr);
-        int found = 0;
-        ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, sendtime::BoardUnplugged(c.leaves), &found));
-        const sim::Scenario after = emulator_->GetScenario();
-        for (size_t b = 0; b < after.controllers.size(); ++b)
-            EXPECT_EQ(sim::FlashEraseLog(after.controllers[b]).empty(), static_cast<int>(b) != c.flashed)
-                << "board " << b;
-        const QString log = ReadEventLogText().mid(logBefore);
-        if (c.flashed < 0) {
-            const QString gone = GoneBoardName(chosen.controllerInfo.serialNumber, chosen.properties.product);
-            EXPECT_EQ(page.worker().ResultLine(kFirmwareControllersChanged),
-                      FirmwarePage::ResultLogLine(gone, kFirmwareControllersChanged));
-            EXPECT_FALSE(log.contains(QStringLiteral("successfully"))) << log.toStdString();
-            ASSERT_FALSE(dialogs_.boxes.empty());
-            EXPECT_EQ(dialogs_.boxes.back().text,
-                      RequestBoardGoneText(chosen.controllerInfo.serialNumber, chosen.properties.product));
-            EXPECT_FALSE(log.contains(QStringLiteral("Firmware update of controller"))) << log.toStdString();
-        } else {
-            const QString board = BoardName(0, chosen.controllerInfo.serialNumber, chosen.properties.product);
-            EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
+    for (const bool duringQuestion : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (duringQuestion ? ", during the product question" : ", after it"));
+            ResetTransportState();
+            sim::Scenario world = sim::DefaultDemoScenario();
+            world.controllers[1].serial = world.controllers[0].serial;
+            world.controllers[1].product = world.controllers[0].product;
+            StartEmulator(world);
+            std::vector<uint8_t> image = ImageFor(c.chosen, 300);
+            if (duringQuestion)
+                image[kFirmwareProductOffset + 31] ^= 0x01;
+            const QString path = WriteFile(QStringLiteral("twin.bin"), image);
+            const CONTROLLER_BLOCK chosen = ModelBlock(c.chosen);
+            const int logBefore = ReadEventLogText().size();
+            FirmwarePage page(&background_, static_cast<unsigned char>(c.chosen), nullptr);
+            if (duringQuestion) {
+                QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+                dialogs_.boxes.clear();
+                dialogs_.answers = {QMessageBox::Yes};
+                dialogs_.whileAsking = [&](const PageDialogsRecorder::Box&) {
+                    std::string error;
+                    ASSERT_TRUE(sim::ApplyChange(*emulator_, sendtime::BoardUnplugged(c.leaves), &error)) << error;
+                    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+                    page.slotRefreshGUIData();
+                };
+                page.pathEdit()->setText(path);
+                page.updateButton()->click();
+                dialogs_.whileAsking = nullptr;
+                if (c.flashed >= 0) {
+                    ASSERT_TRUE(updates.count() == 2 || updates.wait(30000));
+                    page.poller().wait();
+                    page.worker().wait();
+                } else {
+                    EXPECT_EQ(updates.count(), 0) << "nothing is started";
+                    EXPECT_FALSE(page.worker().isRunning());
+                }
+            } else {
+                int found = 0;
+                ASSERT_NO_FATAL_FAILURE(FlashAcrossARescan(page, path, sendtime::BoardUnplugged(c.leaves), &found));
+            }
+            const sim::Scenario after = emulator_->GetScenario();
+            for (size_t b = 0; b < after.controllers.size(); ++b)
+                EXPECT_EQ(sim::FlashEraseLog(after.controllers[b]).empty(), static_cast<int>(b) != c.flashed)
+                    << "board " << b;
+            const QString log = ReadEventLogText().mid(logBefore);
+            if (c.flashed < 0) {
+                if (!duringQuestion) {
+                    const QString gone = GoneBoardName(chosen.controllerInfo.serialNumber, chosen.properties.product);
+                    EXPECT_EQ(page.worker().ResultLine(kFirmwareControllersChanged),
+                              FirmwarePage::ResultLogLine(gone, kFirmwareControllersChanged));
+                }
+                EXPECT_FALSE(log.contains(QStringLiteral("successfully"))) << log.toStdString();
+                ASSERT_FALSE(dialogs_.boxes.empty());
+                EXPECT_EQ(dialogs_.boxes.back().text,
+                          RequestBoardGoneText(chosen.controllerInfo.serialNumber, chosen.properties.product));
+                EXPECT_FALSE(log.contains(QStringLiteral("Firmware update of controller"))) << log.toStdString();
+                EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
+            } else {
+                // Named by the number it has now, with its serial number and model.
+                const QString board = BoardName(0, chosen.controllerInfo.serialNumber, chosen.properties.product);
+                EXPECT_EQ(page.worker().ResultLine(kFirmwareOk), FirmwarePage::ResultLogLine(board, kFirmwareOk));
+                EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
+            }
         }
-    }
 }
 
 // Two boards of one model and firmware, the page on the first. Its drive goes and a rescan lists

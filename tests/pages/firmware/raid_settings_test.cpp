@@ -322,6 +322,7 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
         ResetTransportState();
         StartEmulator();
         const sim::Scenario before = emulator_->GetScenario();
+        const CONTROLLER_BLOCK shown = ModelBlock(0);
         const int priorityBefore = before.controllers[0].volumes[volume_].rebuildPriority;
         ASSERT_NE(priorityBefore, 4);
         dialogs_.boxes.clear();
@@ -339,7 +340,10 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
             EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
             EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, 4);
         } else {
-            EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
+            EXPECT_EQ(dialogs_.boxes.back().text,
+                      c.change.boardGone
+                          ? RequestBoardGoneText(shown.controllerInfo.serialNumber, shown.properties.product)
+                          : ControllersChangedText());
             EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, priorityBefore);
         }
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
