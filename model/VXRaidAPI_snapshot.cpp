@@ -287,9 +287,9 @@ bool CVXRaidAPI::SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value)
     return ::SetStandbyTimer(ctrl, volume, value);
 }
 
-bool CVXRaidAPI::MuteBuzzer(int ctrl)
+bool CVXRaidAPI::MuteBuzzer(int ctrl, const RecordCheck& check)
 {
-    return ::MuteBuzzer(ctrl);
+    return IsController(ctrl) && ::MuteBuzzer(ctrl, check);
 }
 
 int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
