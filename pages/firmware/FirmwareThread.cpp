@@ -99,8 +99,9 @@ int FirmwareThread::FlashFile()
     // the image goes only to the board it was confirmed for.
     if (isInterruptionRequested() || platform::NewFlashesRefused())
         return kFirmwareRunStopped;
+    // No send without the board it was confirmed for.
     if (!m_basis)
-        return api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
+        return kFirmwareControllersChanged;
     // The image follows its board to the place it has now, and goes nowhere when the board is no
     // longer the one the update was confirmed for.
     const ControllersNow now = api.CopyControllersNow();

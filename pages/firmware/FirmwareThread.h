@@ -42,7 +42,8 @@ public:
     void setCheckedImage(qint64 size, const QByteArray& product);
     // The controller the update was confirmed for: the run flashes only when, once it holds the
     // device, that board is listed (at any index) and answers with the firmware texts shown
-    // (else kFirmwareControllersChanged). Cleared by setParameters.
+    // (else kFirmwareControllersChanged). Cleared by setParameters; a run without one flashes
+    // nothing (kFirmwareControllersChanged).
     void setBasis(const RequestBasis& basis);
 
     [[nodiscard]] QString path() const { return m_path; }

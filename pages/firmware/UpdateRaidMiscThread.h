@@ -32,7 +32,7 @@ public:
     void setParameters(unsigned char flags, unsigned char controllerIndex, unsigned char volumeIndex,
                        unsigned short standbyValue, unsigned char rebuildLevel);
     // What the change handed over by the last setParameters is made for. Only while not running;
-    // cleared by the next setParameters.
+    // cleared by the next setParameters. A run without one sends nothing (RequestRefused).
     void setBasis(const RequestBasis& basis) { m_basis = basis; }
 
     [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
