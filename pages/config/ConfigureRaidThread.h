@@ -9,7 +9,8 @@
 // controller (the configure call returned false) also clears the configuring flag again, so the
 // pages need not wait for a verdict that cannot come. The destructor requests a stop and waits.
 //
-// A page hands over with the request what it was made of (setBasis). The worker checks it again
+// A page hands over with the request what it was made of (setBasis); a request without one is
+// refused unsent (RequestRefused). The worker checks it again
 // once it holds the device, before anything is sent: a poll or a rescan that held the device
 // meanwhile may have published another state, and the controller may have changed since the last
 // poll. So it checks the model's state, finds the index its board has there, and has the send
@@ -48,7 +49,7 @@ class ConfigureRaidThread : public QThread {
 public:
     // The call that sends a request: CVXRaidAPI::ConfigureRaid of the model unless a test installs
     // another (mode 1 create, 2 delete; secondList null when its count is 0). The stand-in
-    // replaces the send only: a request with a basis is checked as on every send (the board's
+    // replaces the send only: the request is checked as on every send (the board's
     // place now, then the send check against the record the model holds for that place, which is
     // what such a controller would answer), and the stand-in is called only when both pass.
     using ConfigureFunction = std::function<bool(int nController, int nFirst, const RAID_VOLUME* firstList,

@@ -1,13 +1,16 @@
 // The configuration worker: it waits for the device-busy flag in 10 ms steps of the platform
 // clock, sets the configuring flag only once it holds the device, hands its own copies of the
 // request to the configure call with the mode of the request type, releases the device on
-// success and failure alike, and ends without sending when stopped while it waits.
+// success and failure alike, and ends without sending when stopped while it waits. Every request
+// has a basis (the board as the model lists it): the worker's checks run before the stand-in.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QReadLocker>
+#include <QWriteLocker>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,10 +21,56 @@
 
 #include "ConfigureRaidThread.h"
 #include "VXRaidAPI.h"
+#include "disk_map_records.h"
 #include "platform/clock.h"
 #include "platform/manager_presence.h"
 
 namespace {
+
+// Three boards in the model, told apart by their serial numbers and disks.
+void PublishBoards()
+{
+    QWriteLocker lock(&snapshotLock);
+    std::memset(static_cast<void*>(g_VXRaidAPI.controllerBlocks), 0, sizeof(g_VXRaidAPI.controllerBlocks));
+    for (int c = 0; c < 3; ++c) {
+        CONTROLLER_BLOCK& b = g_VXRaidAPI.controllerBlocks[c];
+        b.controllerInfo.marker = kControllerMarker;
+        b.controllerInfo.serialNumber = static_cast<uint32_t>(7100 + c);
+        std::memcpy(b.properties.product, "KRC5X-W", 7);
+        diskmap_test::AddDisk(b.controllerInfo, static_cast<uint8_t>(c), static_cast<uint32_t>(30000 + c));
+    }
+    g_VXRaidAPI.nControllerCount = 3;
+}
+
+void ClearBoards()
+{
+    QWriteLocker lock(&snapshotLock);
+    std::memset(static_cast<void*>(g_VXRaidAPI.controllerBlocks), 0, sizeof(g_VXRaidAPI.controllerBlocks));
+    g_VXRaidAPI.nControllerCount = 0;
+}
+
+// The basis of a request on board `c` as the model lists it now: the request's bytes stay those
+// the board gives while it is listed.
+RequestBasis BasisOf(unsigned char c)
+{
+    CONTROLLER_BLOCK block;
+    {
+        QReadLocker lock(&snapshotLock);
+        block = g_VXRaidAPI.controllerBlocks[c];
+    }
+    const auto build = [](const CONTROLLER_BLOCK& b) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(b.controllerInfo.serialNumber & 0xFF)};
+    };
+    return RequestBasis::OfConfiguration(c, block, build(block), build, 0, 0);
+}
+
+// setParameters with the basis of board `controller`.
+void Give(ConfigureRaidThread& thread, unsigned char controller, const RAID_VOLUME* volumes, int count,
+          const RAID_VOLUME* extra, int extraCount, int type)
+{
+    thread.setParameters(controller, volumes, count, extra, extraCount, type);
+    thread.setBasis(BasisOf(controller));
+}
 
 struct Call {
     int controller;
@@ -38,6 +87,7 @@ protected:
     {
         g_VXRaidAPI.SetDeviceBusy(false);
         g_VXRaidAPI.SetConfiguring(false);
+        PublishBoards();
         thread.setConfigureFunction([this](int c, int n1, const RAID_VOLUME* l1, int n2, const RAID_VOLUME* l2,
                                            int mode) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -51,6 +101,7 @@ protected:
         thread.stopAndWait();
         g_VXRaidAPI.SetDeviceBusy(false);
         g_VXRaidAPI.SetConfiguring(false);
+        ClearBoards();
     }
     static std::vector<RAID_VOLUME> Records(int n, uint8_t tag)
     {
@@ -76,7 +127,7 @@ TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfigurati
 {
     ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
     const auto list = Records(1, 1);
-    thread.setParameters(2, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+    Give(thread, 2, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
     QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
     thread.start(QThread::InheritPriority);
     while (time.time().SleepCount() < 20)
@@ -105,7 +156,7 @@ TEST_F(Worker, ARequestThatWasNotSentReleasesTheDeviceAndClearsTheConfiguringFla
 {
     result = false;
     const auto list = Records(2, 1);
-    thread.setParameters(0, list.data(), 2, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
+    Give(thread, 0, list.data(), 2, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
     QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
@@ -114,6 +165,34 @@ TEST_F(Worker, ARequestThatWasNotSentReleasesTheDeviceAndClearsTheConfiguringFla
     EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_DELETE_ALL);
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+}
+
+// Without a basis, or with one whose board the model no longer lists, nothing is sent: the run
+// refuses, gives the device back and leaves the configuring flag clear.
+TEST_F(Worker, ARequestWithoutItsBoardIsRefusedUnsent)
+{
+    const auto list = Records(1, 1);
+    for (const bool withBasis : {false, true}) {
+        SCOPED_TRACE(withBasis ? "its board left" : "no basis");
+        if (withBasis) {
+            Give(thread, 1, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.controllerBlocks[1] = g_VXRaidAPI.controllerBlocks[2];
+            g_VXRaidAPI.nControllerCount = 2;
+        } else {
+            thread.setParameters(0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+        }
+        QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+        QSignalSpy refused(&thread, &ConfigureRaidThread::RequestRefused);
+        thread.start();
+        ASSERT_TRUE(thread.wait(10000));
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(basic.count(), 0);
+        EXPECT_EQ(refused.count(), 1);
+        EXPECT_FALSE(thread.refusalText().isEmpty());
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+        EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    }
 }
 
 TEST_F(Worker, RequestTypeChoosesModeAndFinishSignal)
@@ -126,7 +205,7 @@ TEST_F(Worker, RequestTypeChoosesModeAndFinishSignal)
     for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, true}, Case{4, 2, true}}) {
         calls.clear();
         const auto list = Records(1, 1);
-        thread.setParameters(0, list.data(), 1, nullptr, 0, c.type);
+        Give(thread, 0, list.data(), 1, nullptr, 0, c.type);
         QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
         QSignalSpy advanced(&thread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure);
         thread.start();
@@ -144,11 +223,11 @@ TEST_F(Worker, RequestTypeChoosesModeAndFinishSignal)
 TEST_F(Worker, ASmallerRequestLeavesNothingOfTheLastOne)
 {
     const auto five = Records(5, 1);
-    thread.setParameters(0, five.data(), 5, nullptr, 0, CONFIGURE_ADV_DELETE);
+    Give(thread, 0, five.data(), 5, nullptr, 0, CONFIGURE_ADV_DELETE);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     const auto three = Records(3, 2);
-    thread.setParameters(0, three.data(), 3, nullptr, 0, CONFIGURE_ADV_DELETE);
+    Give(thread, 0, three.data(), 3, nullptr, 0, CONFIGURE_ADV_DELETE);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     ASSERT_EQ(calls.size(), 2u);
@@ -160,7 +239,7 @@ TEST_F(Worker, ASmallerRequestLeavesNothingOfTheLastOne)
 
     // Counts beyond five are cut to the five places of the lists.
     const auto many = Records(5, 3);
-    thread.setParameters(0, many.data(), 9, many.data(), 7, CONFIGURE_ADV_CREATE);
+    Give(thread, 0, many.data(), 9, many.data(), 7, CONFIGURE_ADV_CREATE);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     EXPECT_EQ(calls[2].firstCount, 5);
@@ -172,7 +251,7 @@ TEST_F(Worker, AStopWhileWaitingForTheDeviceSendsNothing)
 {
     ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());
     const auto list = Records(1, 1);
-    thread.setParameters(0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+    Give(thread, 0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
     QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
     thread.start();
     while (time.time().SleepCount() < 3)
@@ -208,6 +287,8 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
     ASSERT_TRUE(folder.isValid());
     const QString previousDir = g_VXRaidAPI.GetAppDir();
     g_VXRaidAPI.SetAppDir(folder.path());
+    PublishBoards();
+    const std::string board = BasisOf(0).BoardNameNow(g_VXRaidAPI.CopyControllersNow()).toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(g_VXRaidAPI.EventLogPath());
@@ -230,7 +311,7 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
                 return true;
             });
             RAID_VOLUME none[1] = {};
-            worker->setParameters(0, none, 0, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
+            Give(*worker, 0, none, 0, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
             if (c.when == When::BeforeTheDevice) {
                 ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
                 worker->start();
@@ -260,7 +341,7 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(platform::RequestResultUnlogged());
         EXPECT_EQ(calls, c.sent ? 1 : 0);
-        const std::string line = "Configuration request of controller 1 (delete all volumes): sent to the controller";
+        const std::string line = "Configuration request of " + board + " (delete all volumes): sent to the controller";
         size_t onStderr = 0;
         for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
             ++onStderr;
@@ -272,6 +353,7 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
     }
     platform::RefuseNewFlashes(false);
     g_VXRaidAPI.SetAppDir(previousDir);
+    ClearBoards();
 }
 
 }  // namespace
