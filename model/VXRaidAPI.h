@@ -455,8 +455,6 @@ private:
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 
-    // Takes the device-busy token in 10 ms steps; maxSteps < 0: until it is had.
-    bool AcquireDeviceBusy(int maxSteps);
     std::function<void(uint32_t ms)> sleeper_;
     // What GetRebuildPercent last read per controller and volume slot, with the volume's name
     // and tag so that a volume created later in the same slot does not inherit it.
