@@ -31,19 +31,19 @@ void UpdateRaidMiscThread::run()
 {
     // Nothing to send, or no such volume slot: nothing touches the device or the snapshot.
     if (m_flags == 0 || m_controller >= kMaxControllers || m_volume >= kControllerVolumes) {
-        emit UpdateFinish(m_flags, 0);
+        Finish(RequestOutcome::Kind::Failed, 0);
         return;
     }
     // No send without what the change was made for.
     if (!m_basis) {
         m_refusal = ControllersChangedText();
-        emit RequestRefused();
+        Finish(RequestOutcome::Kind::Refused, 0);
         return;
     }
     CVXRaidAPI& api = g_VXRaidAPI;
     DeviceHold hold(api, [this] { return isInterruptionRequested(); });
     if (!hold.held()) {
-        emit UpdateFinish(m_flags, 0);
+        Finish(RequestOutcome::Kind::Failed, 0);
         return;
     }
     const ControllersNow now = api.CopyControllersNow();
@@ -54,7 +54,7 @@ void UpdateRaidMiscThread::run()
     if (place < 0) {
         hold.release();
         m_refusal = m_basis->RefusalText(api.CopyControllersNow());
-        emit RequestRefused();
+        Finish(RequestOutcome::Kind::Refused, 0);
         return;
     }
     unsigned char result = 0;
@@ -73,7 +73,7 @@ void UpdateRaidMiscThread::run()
         api.BringModelToBoard(place, boardAnswered);
         hold.release();
         m_refusal = m_basis->RefusalText(api.CopyControllersNow());
-        emit RequestRefused();
+        Finish(RequestOutcome::Kind::Refused, 0);
         return;
     }
     if (outcome.standbySent)
@@ -89,5 +89,17 @@ void UpdateRaidMiscThread::run()
             stored.rebuildPriority = m_level;
     }
     hold.release();
-    emit UpdateFinish(m_flags, result);
+    Finish(RequestOutcome::Kind::Sent, result);
+}
+
+void UpdateRaidMiscThread::Finish(RequestOutcome::Kind kind, unsigned char result)
+{
+    RequestOutcome outcome;
+    outcome.kind = kind;
+    outcome.result = result;
+    if (kind == RequestOutcome::Kind::Refused)
+        outcome.refusal = m_refusal;
+    if (m_basis)
+        outcome.board = m_basis->BoardNameNow(g_VXRaidAPI.CopyControllersNow());
+    emit Finished(outcome);
 }
