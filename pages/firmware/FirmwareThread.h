@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "RequestBasis.h"
+#include "RequestOutcome.h"
 
 // Result codes the worker adds to those of the flashing (0 success, positive failures).
 inline constexpr int kFirmwareFileNotOpened = -3;
@@ -61,7 +62,10 @@ public:
     static constexpr unsigned kBusyStepMs = 10;
 
 signals:
-    void UpdateFinish(int bResult);
+    // The run's one end: sent (the flash succeeded), refused (its board is gone or cannot be told
+    // apart; the refusal's sentence), or failed; `result` holds the code (0 success, the flash's
+    // failures, the worker's own negative codes).
+    void Finished(const RequestOutcome& outcome);
 
 protected:
     void run() override;

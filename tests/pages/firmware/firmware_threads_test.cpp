@@ -166,11 +166,11 @@ protected:
     }
     int Run(FirmwareThread& worker)
     {
-        QSignalSpy spy(&worker, &FirmwareThread::UpdateFinish);
+        QSignalSpy spy(&worker, &FirmwareThread::Finished);
         worker.start();
         EXPECT_TRUE(worker.wait(30000));
         EXPECT_EQ(spy.count(), 1);
-        return spy.isEmpty() ? 999 : spy.at(0).at(0).toInt();
+        return spy.isEmpty() ? 999 : spy.at(0).at(0).value<RequestOutcome>().result;
     }
 };
 
