@@ -169,8 +169,14 @@ void ConfigureRaidThread::run()
         api.SetConfiguring(false);
     if (refused) {
         m_refusal = m_basis ? m_basis->RefusalText(api.CopyControllersNow()) : ControllersChangedText();
+        RequestOutcome outcome;
+        outcome.kind = RequestOutcome::Kind::Refused;
+        outcome.refusal = m_refusal;
+        outcome.result = nConfigureType;
+        if (m_basis)
+            outcome.board = m_basis->BoardNameNow(api.CopyControllersNow());
         m_basis.reset();
-        emit RequestRefused(nConfigureType);
+        emit Finished(outcome);
         return;
     }
     // Handed over before it is reported, for whoever logs it (SettleResult, or the end through exit()).
@@ -179,8 +185,10 @@ void ConfigureRaidThread::run()
     platform::HandOverRequestResult(BoardResultLine(sent), !sent);
     m_sent = sent;
     m_unlogged = std::move(unlogged);
-    if (nConfigureType <= CONFIGURE_BASIC_DELETE_ALL)
-        emit UpdateFinishForBasicConfigure(sent, nConfigureType);
-    else
-        emit UpdateFinishForAdvancedConfigure(sent, nConfigureType);
+    RequestOutcome outcome;
+    outcome.kind = sent ? RequestOutcome::Kind::Sent : RequestOutcome::Kind::Failed;
+    outcome.result = nConfigureType;
+    if (m_sentTo)
+        outcome.board = m_sentTo->BoardNameNow(api.CopyControllersNow());
+    emit Finished(outcome);
 }

@@ -128,7 +128,7 @@ TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfigurati
     ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
     const auto list = Records(1, 1);
     Give(thread, 2, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
-    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
     thread.start(QThread::InheritPriority);
     while (time.time().SleepCount() < 20)
         QThread::yieldCurrentThread();
@@ -148,8 +148,10 @@ TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfigurati
     EXPECT_TRUE(g_VXRaidAPI.IsConfiguring());  // stays set until the outcome has been shown
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     ASSERT_EQ(basic.count(), 1);
-    EXPECT_TRUE(basic.at(0).at(0).toBool());
-    EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_CREATE);
+    EXPECT_TRUE(basic.at(0).at(0).value<RequestOutcome>().sent());
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().result, CONFIGURE_BASIC_CREATE);
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().board,
+              BasisOf(2).BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
 }
 
 TEST_F(Worker, ARequestThatWasNotSentReleasesTheDeviceAndClearsTheConfiguringFlag)
@@ -157,12 +159,12 @@ TEST_F(Worker, ARequestThatWasNotSentReleasesTheDeviceAndClearsTheConfiguringFla
     result = false;
     const auto list = Records(2, 1);
     Give(thread, 0, list.data(), 2, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
-    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     ASSERT_EQ(basic.count(), 1);
-    EXPECT_FALSE(basic.at(0).at(0).toBool());
-    EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_DELETE_ALL);
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().kind, RequestOutcome::Kind::Failed);
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().result, CONFIGURE_BASIC_DELETE_ALL);
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
 }
@@ -182,41 +184,37 @@ TEST_F(Worker, ARequestWithoutItsBoardIsRefusedUnsent)
         } else {
             thread.setParameters(0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
         }
-        QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
-        QSignalSpy refused(&thread, &ConfigureRaidThread::RequestRefused);
-        thread.start();
+        QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
+                thread.start();
         ASSERT_TRUE(thread.wait(10000));
         EXPECT_TRUE(calls.empty());
-        EXPECT_EQ(basic.count(), 0);
-        EXPECT_EQ(refused.count(), 1);
+        ASSERT_EQ(basic.count(), 1);
+        EXPECT_TRUE(basic.at(0).at(0).value<RequestOutcome>().refused());
+        EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().refusal, thread.refusalText());
         EXPECT_FALSE(thread.refusalText().isEmpty());
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
         EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     }
 }
 
-TEST_F(Worker, RequestTypeChoosesModeAndFinishSignal)
+TEST_F(Worker, RequestTypeChoosesModeAndIsTheOutcomesResult)
 {
     struct Case {
         int type;
         int mode;
-        bool advanced;
     };
-    for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, true}, Case{4, 2, true}}) {
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 1}, Case{4, 2}}) {
         calls.clear();
         const auto list = Records(1, 1);
         Give(thread, 0, list.data(), 1, nullptr, 0, c.type);
-        QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
-        QSignalSpy advanced(&thread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure);
+        QSignalSpy finished(&thread, &ConfigureRaidThread::Finished);
         thread.start();
         ASSERT_TRUE(thread.wait(10000));
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].mode, c.mode) << c.type;
-        EXPECT_EQ(basic.count(), c.advanced ? 0 : 1) << c.type;
-        EXPECT_EQ(advanced.count(), c.advanced ? 1 : 0) << c.type;
-        const QSignalSpy& fired = c.advanced ? advanced : basic;
-        ASSERT_EQ(fired.count(), 1);
-        EXPECT_EQ(fired.at(0).at(1).toInt(), c.type);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, c.type);
+        EXPECT_TRUE(finished.at(0).at(0).value<RequestOutcome>().sent());
     }
 }
 
@@ -252,7 +250,7 @@ TEST_F(Worker, AStopWhileWaitingForTheDeviceSendsNothing)
     ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());
     const auto list = Records(1, 1);
     Give(thread, 0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
-    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
     thread.start();
     while (time.time().SleepCount() < 3)
         QThread::yieldCurrentThread();
