@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DeviceHold.h"
 #include "VXRaidAPI.h"
 #include "transport/controller_info.h"
 #include "transport/discovery.h"
@@ -158,21 +159,16 @@ bool StateMonitorThread::RunCycle()
         ReportStartupAlarms();
     }
 
-    // 4. Take the device.
-    while (!api.TrySetDeviceBusy()) {
-        if (!Sleep(kStepMs))
-            return false;
-    }
-    // From here on every early end gives the token back.
-    auto giveBack = [&api] {
-        api.SetDeviceBusy(false);
+    // 4. Take the device: the wait steps through the monitor's own stoppable sleep and ends at a
+    // stop request. From here on every early end gives the token back (the hold goes).
+    DeviceHold hold(api, [this] { return StopRequested(); }, [this] { Sleep(kStepMs); });
+    if (!hold.held())
         return false;
-    };
 
     // 5. A configuration began during the long sleep: give it a moment more.
     if (api.IsConfiguring() && !shortSleep) {
         if (!Sleep(kStepMs))
-            return giveBack();
+            return false;
     }
 
     // 6. Disks or controllers added or removed: rescan.
@@ -184,7 +180,7 @@ bool StateMonitorThread::RunCycle()
         const int retries = api.IsConfiguring() ? 6 : 3;
         for (int attempt = 0; found <= 0 && attempt < retries; ++attempt) {
             if (!Sleep(kStepMs))
-                return giveBack();
+                return false;
             api.SetForceRescan(1);
             found = api.RefreshAllControllers();
         }
@@ -193,7 +189,7 @@ bool StateMonitorThread::RunCycle()
             std::memset(api.hwMonitorInfo, 0, sizeof(api.hwMonitorInfo));
         }
         if (StopRequested())
-            return giveBack();
+            return false;
         std::vector<CONTROLLER_EVENT_SET> rescan(1);
         std::memset(rescan.data(), 0, sizeof(CONTROLLER_EVENT_SET));
         rescan[0].count = 1;
@@ -221,7 +217,7 @@ bool StateMonitorThread::RunCycle()
         }
         EmitBatch(found > 0, std::move(rescan));
         if (!Sleep(kStepMs))
-            return giveBack();
+            return false;
     }
 
     // 7. A new batch.
@@ -232,7 +228,7 @@ bool StateMonitorThread::RunCycle()
     // 8. Poll each controller.
     for (int i = 0; i < kMaxControllers && i < ControllerCount(); ++i) {
         if (StopRequested())
-            return giveBack();
+            return false;
         HW_MONITOR_INFO fresh;
         std::memset(&fresh, 0, sizeof(fresh));
         uint8_t report[2] = {0, 0};
@@ -314,7 +310,7 @@ bool StateMonitorThread::RunCycle()
         }
     }
     if (StopRequested())
-        return giveBack();
+        return false;
 
     // 9. Report the events.
     bool stateReported = false;
@@ -332,7 +328,7 @@ bool StateMonitorThread::RunCycle()
         static_assert(sizeof(scratch) == sizeof(g_VXRaidAPI.controllerBlocks[0].smart));
         for (int i = 0; i < count; ++i) {
             if (StopRequested())
-                return giveBack();
+                return false;
             std::memset(scratch, 0, sizeof(scratch));
             api.ReadControllerSmart(i, scratch);
             // The token holder is the only writer of the snapshot: it reads it without the lock.
@@ -357,7 +353,7 @@ bool StateMonitorThread::RunCycle()
         emit SmartInfoChanged();
 
     // 12. Give the device back.
-    api.SetDeviceBusy(false);
+    hold.release();
     return !StopRequested();
 }
 

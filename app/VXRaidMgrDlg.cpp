@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "AboutWindow.h"
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
+#include "DeviceHold.h"
 #include "EmailPage.h"
 #include "EventLogPage.h"
 #include "FirmwarePage.h"
@@ -34,6 +36,7 @@
 #include "MessageWindow.h"
 #include "ProgressMessage.h"
 #include "RaidDiskPage.h"
+#include "RequestBasis.h"
 #include "ShapedButton.h"
 #include "SkinButton.h"
 #include "SkinPictures.h"
@@ -1040,19 +1043,29 @@ void VXRaidMgrDlg::slotSetMute()
         delete m_muteWorker;
         m_muteWorker = nullptr;
     }
-    const int count = m_controllerCount;
-    if (count <= 0)
+    // Every board the window lists, known by its identity as the window shows it: each one's mute
+    // goes to that board wherever it is listed once the device is held, and nowhere when it left
+    // or cannot be told from another.
+    std::vector<RequestBasis> boards;
+    for (int i = 0; i < m_controllerCount && i < kMaxControllers; ++i)
+        boards.push_back(RequestBasis::OfBoard(static_cast<unsigned char>(i), m_controllerBlocks[i]));
+    if (boards.empty())
         return;
-    m_muteWorker = QThread::create([count] {
+    m_muteWorker = QThread::create([boards = std::move(boards)] {
         CVXRaidAPI& api = g_VXRaidAPI;
-        while (!api.TrySetDeviceBusy()) {
+        DeviceHold hold(api, [] { return g_muteStop.load(); });
+        if (!hold.held())
+            return;
+        const ControllersNow now = api.CopyControllersNow();
+        for (const RequestBasis& board : boards) {
             if (g_muteStop)
                 return;
-            platform::SleepMs(10);
+            const int place = board.HoldingPlace(now);
+            if (place < 0)
+                continue;
+            bool boardAnswered = false;
+            (void)api.MuteBuzzer(place, board.SendCheck(now, boardAnswered));
         }
-        for (int i = 0; i < count && !g_muteStop; ++i)
-            api.MuteBuzzer(i);
-        api.SetDeviceBusy(false);
     });
     m_muteWorker->start();
 }

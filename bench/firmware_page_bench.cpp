@@ -32,6 +32,7 @@
 
 #include "FirmwarePage.h"
 #include "VXRaidAPI.h"
+#include "VXRaidBlock.h"
 #include "page_dialogs_recorder.h"
 #include "platform/clock.h"
 #include "sim/emulator.h"
@@ -154,9 +155,16 @@ void BM_FlashThroughTheWorker256KiB(benchmark::State& state)
         return;
     FirmwareThread worker;
     int result = -100;
-    QObject::connect(&worker, &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
+    QObject::connect(&worker, &FirmwareThread::Finished,
+                     [&result](const RequestOutcome& outcome) { result = outcome.result; });
     rig.Run(state, [&] {
         worker.setParameters(path, 0, 1);
+        CONTROLLER_BLOCK block;
+        {
+            QReadLocker lock(&snapshotLock);
+            block = g_VXRaidAPI.controllerBlocks[0];
+        }
+        worker.setBasis(RequestBasis::OfFirmware(0, block.controllerInfo, block.properties, IdentityOfBlock(block)));
         worker.start();
         worker.wait();
         return result;
@@ -178,7 +186,8 @@ void BM_FlashThroughThePage256KiB(benchmark::State& state)
     const auto previous = platform::CurrentTimeSource();
     platform::SetTimeSource(mixed);
     int result = -100;
-    QObject::connect(&page.worker(), &FirmwareThread::UpdateFinish, [&result](int code) { result = code; });
+    QObject::connect(&page.worker(), &FirmwareThread::Finished,
+                     [&result](const RequestOutcome& outcome) { result = outcome.result; });
     rig.Run(state, [&] {
         QEventLoop loop;
         const auto done = QObject::connect(&page, &FirmwarePage::FirmwareUpdateSignal, &loop, [&loop](bool running) {

@@ -3,12 +3,15 @@
 #include "VXRaidAPI.h"
 #include "platform/clock.h"
 
-DeviceHold::DeviceHold(CVXRaidAPI& api, const Stop& stop) : m_api(api)
+DeviceHold::DeviceHold(CVXRaidAPI& api, const Stop& stop, const Step& step) : m_api(api)
 {
     while (!m_api.TrySetDeviceBusy()) {
         if (stop && stop())
             return;
-        platform::SleepMs(kStepMs);
+        if (step)
+            step();
+        else
+            platform::SleepMs(kStepMs);
     }
     m_held = true;
 }

@@ -1,7 +1,7 @@
-// The one owner of the model's device-busy token for a worker: the constructor waits for the
-// token in short steps of the platform clock, ending the wait at once when `stop` answers true
-// (a stop request, the program's end); the token goes back when the hold is released or goes, on
-// every path.
+// The one owner of the model's device-busy token: the constructor waits for the token in steps
+// (kStepMs of the platform clock, or the holder's own step), ending the wait at once when `stop`
+// answers true (a stop request, the program's end); the token goes back when the hold is
+// released or goes, on every path.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,11 @@ class CVXRaidAPI;
 class DeviceHold {
 public:
     using Stop = std::function<bool()>;
+    // One step of the wait (a holder that sleeps through its own stoppable clock).
+    using Step = std::function<void()>;
     static constexpr uint32_t kStepMs = 10;
 
-    DeviceHold(CVXRaidAPI& api, const Stop& stop);
+    DeviceHold(CVXRaidAPI& api, const Stop& stop, const Step& step = {});
     ~DeviceHold() { release(); }
     DeviceHold(const DeviceHold&) = delete;
     DeviceHold& operator=(const DeviceHold&) = delete;

@@ -270,7 +270,9 @@ public:
     bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8]);
     bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level);
     bool SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value);
-    bool MuteBuzzer(int ctrl);
+    // Silences the buzzer of the board that passes `check` at place `ctrl` (transport/
+    // buzzer_led.h). The caller holds the token.
+    bool MuteBuzzer(int ctrl, const RecordCheck& check);
     // Rebuild progress of a volume in percent. Takes the token in 10 ms steps, at most
     // kRebuildPercentWaitSteps of them: the status line runs on the GUI thread, which must not
     // stall behind a long scan or configuration. When the token cannot be had or the volume
@@ -453,8 +455,6 @@ private:
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 
-    // Takes the device-busy token in 10 ms steps; maxSteps < 0: until it is had.
-    bool AcquireDeviceBusy(int maxSteps);
     std::function<void(uint32_t ms)> sleeper_;
     // What GetRebuildPercent last read per controller and volume slot, with the volume's name
     // and tag so that a volume created later in the same slot does not inherit it.

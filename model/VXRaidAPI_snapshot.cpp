@@ -8,6 +8,8 @@
 
 #include "VXRaidAPI.h"
 
+#include "DeviceHold.h"
+
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -53,21 +55,6 @@ int CVXRaidAPI::RebuildPercentOfRecord(const RAID_PORT& volume)
 }
 
 // ---- Token ------------------------------------------------------------------------------------
-
-bool CVXRaidAPI::AcquireDeviceBusy(int maxSteps)
-{
-    for (int step = 0; maxSteps < 0 || step <= maxSteps; ++step) {
-        if (TrySetDeviceBusy())
-            return true;
-        if (maxSteps >= 0 && step == maxSteps)
-            break;
-        if (sleeper_)
-            sleeper_(kTokenStepMs);
-        else
-            platform::SleepMs(kTokenStepMs);
-    }
-    return false;
-}
 
 // ---- Snapshot operations ----------------------------------------------------------------------
 
@@ -287,9 +274,9 @@ bool CVXRaidAPI::SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value)
     return ::SetStandbyTimer(ctrl, volume, value);
 }
 
-bool CVXRaidAPI::MuteBuzzer(int ctrl)
+bool CVXRaidAPI::MuteBuzzer(int ctrl, const RecordCheck& check)
 {
-    return ::MuteBuzzer(ctrl);
+    return IsController(ctrl) && ::MuteBuzzer(ctrl, check);
 }
 
 int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
@@ -320,13 +307,23 @@ int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
         return last.percent;
     };
 
-    if (!AcquireDeviceBusy(kRebuildPercentWaitSteps))
+    int steps = 0;
+    DeviceHold hold(
+        *this, [&steps] { return steps >= kRebuildPercentWaitSteps; },
+        [this, &steps] {
+            ++steps;
+            if (sleeper_)
+                sleeper_(kTokenStepMs);
+            else
+                platform::SleepMs(kTokenStepMs);
+        });
+    if (!hold.held())
         return lastKnown();
     RAID_PORT record{};
     bool read = false;
     for (int attempt = 0; attempt < 3 && !read; ++attempt)
         read = ReadVolumeInfo(ctrl, volume, &record);
-    SetDeviceBusy(false);
+    hold.release();
     if (!read)
         return lastKnown();
 

@@ -39,17 +39,21 @@ bool StatusPasses(int controller, const ops::ControllerAccess& access, const Rec
 
 }  // namespace
 
-bool MuteBuzzer(int controller)
+bool MuteBuzzer(int controller, const RecordCheck& check)
 {
-    ops::ControllerAccess access;
-    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
+    if (!check)
         return false;
-    const uint8_t command[2] = {1, 6};
-    uint8_t answer[512];
-    const bool ok = ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command,
-                                    sizeof(command), answer, sizeof(answer));
-    ops::CloseController(access);
-    return ok;
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        const uint8_t command[2] = {1, 6};
+        uint8_t answer[512];
+        ok = ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command,
+                             sizeof(command), answer, sizeof(answer));
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
 }
 
 bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)

@@ -13,8 +13,11 @@ inline constexpr int kLedValueOffset = 32;
 inline constexpr uint8_t kLedControlSet = 4;
 inline constexpr uint8_t kLedLocate = 0x0A;
 
-// Silences the buzzer of controller `controller`; true when the (1,6) exchange succeeded.
-[[nodiscard]] bool MuteBuzzer(int controller);
+// Silences the buzzer of the board that passes `check` (the record's identity and the properties
+// of its status block), through any drive it answers on at place `controller`, with the (1,6)
+// exchange sent through the handle the check read; true when that exchange succeeded. False with
+// nothing sent when no drive passes.
+[[nodiscard]] bool MuteBuzzer(int controller, const RecordCheck& check);
 
 
 // The LED values a locate read from the board it lit, kept by whoever lit them (one per request),

@@ -176,9 +176,12 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     cancelButton->show();
 
     createRaidRadio->setChecked(true);
-    connect(&configureThread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure, this,
-            &ConfigurationAdvPage::slotUpdateFinish);
-    connect(&configureThread, &ConfigureRaidThread::RequestRefused, this, &ConfigurationAdvPage::slotRequestRefused);
+    connect(&configureThread, &ConfigureRaidThread::Finished, this, [this](const RequestOutcome& outcome) {
+        if (outcome.refused())
+            slotRequestRefused(outcome.result);
+        else
+            slotUpdateFinish(outcome.sent(), outcome.result);
+    });
 }
 
 ConfigurationAdvPage::~ConfigurationAdvPage()

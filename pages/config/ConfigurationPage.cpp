@@ -125,9 +125,12 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
     connect(cancelButton, &QPushButton::clicked, this, &ConfigurationPage::slotCancel);
     cancelButton->setGeometry(QRect(QPoint(w - 100, h - 22), QPoint(w - 21, h - 1)));
 
-    connect(&configureThread, &ConfigureRaidThread::UpdateFinishForBasicConfigure, this,
-            &ConfigurationPage::slotUpdateFinish);
-    connect(&configureThread, &ConfigureRaidThread::RequestRefused, this, &ConfigurationPage::slotRequestRefused);
+    connect(&configureThread, &ConfigureRaidThread::Finished, this, [this](const RequestOutcome& outcome) {
+        if (outcome.refused())
+            slotRequestRefused(outcome.result);
+        else
+            slotUpdateFinish(outcome.sent(), outcome.result);
+    });
 }
 
 ConfigurationPage::~ConfigurationPage()

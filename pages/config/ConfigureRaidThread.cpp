@@ -120,10 +120,9 @@ void ConfigureRaidThread::run()
     if (m_stop.load() || platform::NewFlashesRefused())
         return;
     // The state the request goes into is the one the last holder of the device published.
+    // No send without what the request was made of.
     const ControllersNow now = api.CopyControllersNow();
-    int place = nController;
-    if (m_basis)
-        place = m_basis->HoldingPlace(now);
+    const int place = m_basis ? m_basis->HoldingPlace(now) : -1;
     bool refused = place < 0;
     bool sent = false;
     bool configuring = false;
@@ -139,34 +138,28 @@ void ConfigureRaidThread::run()
         // list is built, must still hold what the request is made of. Only then does the
         // configuration count as running.
         bool boardAnswered = false;
-        const RecordCheck holds = m_basis ? m_basis->SendCheck(now, boardAnswered) : RecordCheck();
+        const RecordCheck holds = m_basis->SendCheck(now, boardAnswered);
         const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
                                                              const CONTROLLER_PROPERTIES& properties) {
-            if (holds && !holds(record, properties))
+            if (!holds(record, properties))
                 return false;
             startConfiguring();
             return true;
         };
-        if (m_configure && m_basis) {
+        if (m_configure) {
             // The stand-in of the send: the check runs as it does on a send, against the record
             // the model holds for the place (a controller that answers as the model last saw it).
             if (check(now.block(place).controllerInfo, now.block(place).properties))
                 sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
             else
                 refused = true;
-        } else if (m_configure) {
-            startConfiguring();
-            sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
-        } else if (m_basis) {
+        } else {
             sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check,
                                      &refused);
             // The controller itself refused what the model still showed: the model takes what the
             // controller holds before the page shows it again.
             if (refused)
                 api.BringModelToBoard(nController, boardAnswered);
-        } else {
-            startConfiguring();
-            sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
         }
     }
     WipeBytes(raidVolumes, sizeof(raidVolumes));
@@ -176,8 +169,14 @@ void ConfigureRaidThread::run()
         api.SetConfiguring(false);
     if (refused) {
         m_refusal = m_basis ? m_basis->RefusalText(api.CopyControllersNow()) : ControllersChangedText();
+        RequestOutcome outcome;
+        outcome.kind = RequestOutcome::Kind::Refused;
+        outcome.refusal = m_refusal;
+        outcome.result = nConfigureType;
+        if (m_basis)
+            outcome.board = m_basis->BoardNameNow(api.CopyControllersNow());
         m_basis.reset();
-        emit RequestRefused(nConfigureType);
+        emit Finished(outcome);
         return;
     }
     // Handed over before it is reported, for whoever logs it (SettleResult, or the end through exit()).
@@ -186,8 +185,10 @@ void ConfigureRaidThread::run()
     platform::HandOverRequestResult(BoardResultLine(sent), !sent);
     m_sent = sent;
     m_unlogged = std::move(unlogged);
-    if (nConfigureType <= CONFIGURE_BASIC_DELETE_ALL)
-        emit UpdateFinishForBasicConfigure(sent, nConfigureType);
-    else
-        emit UpdateFinishForAdvancedConfigure(sent, nConfigureType);
+    RequestOutcome outcome;
+    outcome.kind = sent ? RequestOutcome::Kind::Sent : RequestOutcome::Kind::Failed;
+    outcome.result = nConfigureType;
+    if (m_sentTo)
+        outcome.board = m_sentTo->BoardNameNow(api.CopyControllersNow());
+    emit Finished(outcome);
 }

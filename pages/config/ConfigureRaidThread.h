@@ -5,17 +5,18 @@
 // and never starts it again while it runs. run() waits for the device-busy flag (DeviceHold: 10 ms
 // steps of the platform clock), ending without sending anything when a stop was requested; then it sets the
 // configuring flag, sends the request, wipes its copies (they may hold a password), releases the
-// flag and emits the finish signal of the request type. A request that did not reach the
+// flag and emits Finished with the outcome. A request that did not reach the
 // controller (the configure call returned false) also clears the configuring flag again, so the
 // pages need not wait for a verdict that cannot come. The destructor requests a stop and waits.
 //
-// A page hands over with the request what it was made of (setBasis). The worker checks it again
+// A page hands over with the request what it was made of (setBasis); a request without one is
+// refused unsent. The worker checks it again
 // once it holds the device, before anything is sent: a poll or a rescan that held the device
 // meanwhile may have published another state, and the controller may have changed since the last
 // poll. So it checks the model's state, finds the index its board has there, and has the send
 // check the controller's own record (read through the drive the list is written to) as well.
 // When either no longer holds, nothing is sent, the configuring flag is not left set, and
-// RequestRefused is emitted in place of the finish signal; a refusal by the controller's own
+// the run finishes refused; a refusal by the controller's own
 // record first brings the model to that record (CVXRaidAPI::BringModelToBoard).
 //
 // Once the program is ending (platform::NewFlashesRefused) a run that has not sent its request
@@ -32,10 +33,11 @@
 #include <string>
 
 #include "RequestBasis.h"
+#include "RequestOutcome.h"
 #include "platform/manager_presence.h"
 #include "transport/krc5x_records.h"
 
-// The request type handed to the worker (also the second argument of the finish signals).
+// The request type handed to the worker (also the result of its Finished outcome).
 enum CONFIGURE_TYPE : int {
     CONFIGURE_BASIC_CREATE = 1,
     CONFIGURE_BASIC_DELETE_ALL = 2,
@@ -48,7 +50,7 @@ class ConfigureRaidThread : public QThread {
 public:
     // The call that sends a request: CVXRaidAPI::ConfigureRaid of the model unless a test installs
     // another (mode 1 create, 2 delete; secondList null when its count is 0). The stand-in
-    // replaces the send only: a request with a basis is checked as on every send (the board's
+    // replaces the send only: the request is checked as on every send (the board's
     // place now, then the send check against the record the model holds for that place, which is
     // what such a controller would answer), and the stand-in is called only when both pass.
     using ConfigureFunction = std::function<bool(int nController, int nFirst, const RAID_VOLUME* firstList,
@@ -75,15 +77,14 @@ public:
     // The line that tells a sent request's result (standard error and the event log, when the
     // program's end met the request).
     [[nodiscard]] static std::string ResultLine(int nController, int nConfigureType, bool sent);
-    // After a run refused (RequestRefused): the sentence that tells why (RequestBasis::RefusalText).
+    // After a refused run: the sentence that tells why (RequestBasis::RefusalText).
     [[nodiscard]] QString refusalText() const { return m_refusal; }
 
 signals:
-    void UpdateFinishForBasicConfigure(bool bSuccess, int nConfigureType);
-    void UpdateFinishForAdvancedConfigure(bool bSuccess, int nConfigureType);
-    // Nothing was sent: once the worker held the device, the controllers no longer held what the
-    // request was made of. Emitted in place of the finish signal.
-    void RequestRefused(int nConfigureType);
+    // The run's one end (none when it was stopped before it held the device): sent, failed (it
+    // did not reach the controller), or refused (nothing sent; the refusal's sentence), with the
+    // request type in `result` and the board by its number now.
+    void Finished(const RequestOutcome& outcome);
 
 protected:
     void run() override;

@@ -109,7 +109,8 @@ FirmwarePage::FirmwarePage(QPixmap* background, unsigned char controllerIndex, Q
     m_progress->hide();
 
     connect(&m_poller, &FirmwareUpdateProgressThread::StatusChanged, this, &FirmwarePage::slotUpdateProgress);
-    connect(&m_worker, &FirmwareThread::UpdateFinish, this, &FirmwarePage::slotUpdateFinish);
+    connect(&m_worker, &FirmwareThread::Finished, this,
+            [this](const RequestOutcome& outcome) { slotUpdateFinish(outcome.result); });
 
     SetInputsEnabled(g_VXRaidAPI.IsControllerPresent() && m_properties.mode != 0);
 }

@@ -51,7 +51,17 @@ void FirmwareThread::run()
     // Handed over before it is reported: a program that ends through exit() before the GUI thread
     // has logged the result logs it from there.
     platform::HandOverFlashResult(ResultLine(result).toStdString(), result != kFirmwareOk);
-    emit UpdateFinish(result);
+    RequestOutcome outcome;
+    outcome.result = result;
+    if (result == kFirmwareOk) {
+        outcome.kind = RequestOutcome::Kind::Sent;
+    } else if (result == kFirmwareControllersChanged || result == kFirmwareBoardsUntold) {
+        outcome.kind = RequestOutcome::Kind::Refused;
+        outcome.refusal = RefusalText();
+    }
+    if (m_basis)
+        outcome.board = m_basis->BoardNameNow(g_VXRaidAPI.CopyControllersNow());
+    emit Finished(outcome);
 }
 
 QString FirmwareThread::ResultLine(int result) const
@@ -99,8 +109,9 @@ int FirmwareThread::FlashFile()
     // the image goes only to the board it was confirmed for.
     if (isInterruptionRequested() || platform::NewFlashesRefused())
         return kFirmwareRunStopped;
+    // No send without the board it was confirmed for.
     if (!m_basis)
-        return api.UpdateFirmware(m_controller, m_flashNumber, static_cast<int>(size), image.get());
+        return kFirmwareControllersChanged;
     // The image follows its board to the place it has now, and goes nowhere when the board is no
     // longer the one the update was confirmed for.
     const ControllersNow now = api.CopyControllersNow();

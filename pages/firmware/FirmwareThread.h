@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "RequestBasis.h"
+#include "RequestOutcome.h"
 
 // Result codes the worker adds to those of the flashing (0 success, positive failures).
 inline constexpr int kFirmwareFileNotOpened = -3;
@@ -42,7 +43,8 @@ public:
     void setCheckedImage(qint64 size, const QByteArray& product);
     // The controller the update was confirmed for: the run flashes only when, once it holds the
     // device, that board is listed (at any index) and answers with the firmware texts shown
-    // (else kFirmwareControllersChanged). Cleared by setParameters.
+    // (else kFirmwareControllersChanged). Cleared by setParameters; a run without one flashes
+    // nothing (kFirmwareControllersChanged).
     void setBasis(const RequestBasis& basis);
 
     [[nodiscard]] QString path() const { return m_path; }
@@ -60,7 +62,10 @@ public:
     static constexpr unsigned kBusyStepMs = 10;
 
 signals:
-    void UpdateFinish(int bResult);
+    // The run's one end: sent (the flash succeeded), refused (its board is gone or cannot be told
+    // apart; the refusal's sentence), or failed; `result` holds the code (0 success, the flash's
+    // failures, the worker's own negative codes).
+    void Finished(const RequestOutcome& outcome);
 
 protected:
     void run() override;

@@ -104,8 +104,7 @@ RaidMiscSettingPage::RaidMiscSettingPage(QPixmap* background, unsigned char cont
     m_cancel->setGeometry(w - 100, h - 22, 80, 22);
     connect(m_cancel, &QPushButton::clicked, this, &RaidMiscSettingPage::slotCancelRaidSetting);
 
-    connect(&m_worker, &UpdateRaidMiscThread::UpdateFinish, this, &RaidMiscSettingPage::slotUpdateFinish);
-    connect(&m_worker, &UpdateRaidMiscThread::RequestRefused, this, &RaidMiscSettingPage::slotRequestRefused);
+    connect(&m_worker, &UpdateRaidMiscThread::Finished, this, &RaidMiscSettingPage::slotWorkerFinished);
     showSelectedRaid();
 }
 
@@ -246,6 +245,14 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
     m_worker.setParameters(flags, m_controller, m_volume, units, level);
     m_worker.setBasis(basis);
     m_worker.start();
+}
+
+void RaidMiscSettingPage::slotWorkerFinished(const RequestOutcome& outcome)
+{
+    if (outcome.refused())
+        slotRequestRefused();
+    else
+        slotUpdateFinish(m_worker.flags(), static_cast<unsigned char>(outcome.result));
 }
 
 void RaidMiscSettingPage::slotRequestRefused()

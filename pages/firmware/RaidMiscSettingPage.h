@@ -57,6 +57,8 @@ public slots:
     void slotUpdateSelectedInfo(QByteArray currentItem);
     void slotApplyRaidSetting();
     void slotCancelRaidSetting();
+    // The worker's one finished signal: a refusal, else what the controller took.
+    void slotWorkerFinished(const RequestOutcome& outcome);
     void slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
     // The worker sent nothing: the controller or the volume changed since the page showed it.
     void slotRequestRefused();

@@ -8,7 +8,11 @@
 // still that volume there and as the controller itself reports it (one read of its status and of
 // the volume's slot); the settings then go through the very handle that read them. Otherwise
 // nothing is sent, the model is brought to the controller's record (CVXRaidAPI::
-// BringModelToBoard) and RequestRefused is emitted in place of UpdateFinish.
+// BringModelToBoard) and the run finishes refused.
+//
+// Every run ends with one Finished signal: sent (with the bits of the settings the controller
+// took), refused (with the sentence that tells why), or failed (nothing to send, or stopped while
+// it waited for the device), naming the board by its number now.
 #pragma once
 
 #include <QThread>
@@ -16,6 +20,7 @@
 #include <optional>
 
 #include "RequestBasis.h"
+#include "RequestOutcome.h"
 
 class UpdateRaidMiscThread : public QThread {
     Q_OBJECT
@@ -32,7 +37,7 @@ public:
     void setParameters(unsigned char flags, unsigned char controllerIndex, unsigned char volumeIndex,
                        unsigned short standbyValue, unsigned char rebuildLevel);
     // What the change handed over by the last setParameters is made for. Only while not running;
-    // cleared by the next setParameters.
+    // cleared by the next setParameters. A run without one sends nothing (refused).
     void setBasis(const RequestBasis& basis) { m_basis = basis; }
 
     [[nodiscard]] unsigned char controllerIndex() const { return m_controller; }
@@ -40,19 +45,18 @@ public:
     [[nodiscard]] unsigned char flags() const { return m_flags; }
     [[nodiscard]] unsigned short standbyValue() const { return m_standby; }
     [[nodiscard]] unsigned char rebuildLevel() const { return m_level; }
-    // After RequestRefused: the sentence that tells why (RequestBasis::RefusalText).
+    // After a refused run: the sentence that tells why (RequestBasis::RefusalText).
     [[nodiscard]] QString refusalText() const { return m_refusal; }
 
 signals:
-    void UpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
-    // Nothing was sent: the controller or the volume the change was made for is no longer at its
-    // place.
-    void RequestRefused();
+    void Finished(const RequestOutcome& outcome);
 
 protected:
     void run() override;
 
 private:
+    void Finish(RequestOutcome::Kind kind, unsigned char result);
+
     unsigned char m_controller = 0;
     unsigned char m_volume = 0;
     unsigned char m_flags = 0;

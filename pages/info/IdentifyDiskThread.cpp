@@ -104,10 +104,9 @@ bool IdentifyDiskThread::OnBoard(const std::function<bool(int place, const Recor
     CVXRaidAPI& api = VXRaidAPI();
     // The restore waits for the device even when a stop was asked: the LEDs must go back.
     DeviceHold hold(api, {});
-    if (!m_basis) {
-        const RecordCheck any = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
-        return send(m_controller, any);
-    }
+    // No send without the board the request was made for.
+    if (!m_basis)
+        return false;
     const ControllersNow now = api.CopyControllersNow();
     const int place = m_basis->HoldingPlace(now);
     if (place < 0)

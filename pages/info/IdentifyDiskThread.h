@@ -39,7 +39,7 @@ public:
     // Only while the worker is not running.
     void setParameters(const QByteArray& key, const KRC5X_CONTROLLER_INFO* info);
     // The board of the item (cleared by setParameters). Only while the worker is not running.
-    void setBasis(const RequestBasis& basis);
+    void setBasis(const RequestBasis& basis);  // a run without one sends nothing
     // Ends the wait of a run in progress; the restoring command is still sent.
     void requestStop() { m_stop.store(true); }
     [[nodiscard]] bool stopRequested() const { return m_stop.load(); }

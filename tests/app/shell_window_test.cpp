@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest-spi.h>
@@ -703,6 +704,26 @@ TEST_F(ShellWindow, BuzzerOffWaitsForTheDeviceOffTheWindowsThread)
             drives.push_back(io.drive);
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_NE(drives[0], drives[1]);
+
+    // The first board left (the model lists only the second, now at place 0) before the worker
+    // held the device: the first board's mute goes nowhere, and the second's, meant for place 0,
+    // is not sent through the drive that still leads to the first board.
+    const int firstBoardDrive = drives[0];
+    ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());
+    window.slotSetMute();
+    {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerBlocks[0] = g_VXRaidAPI.controllerBlocks[1];
+        std::memset(static_cast<void*>(&g_VXRaidAPI.controllerBlocks[1]), 0, sizeof(CONTROLLER_BLOCK));
+        g_VXRaidAPI.nControllerCount = 1;
+    }
+    emulator_->ClearIoLog();
+    g_VXRaidAPI.SetDeviceBusy(false);
+    ASSERT_TRUE(window.WaitForMute(10000));
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+    for (const sim::IoRecord& io : emulator_->IoLog())
+        EXPECT_FALSE(io.kind == sim::IoKind::Request && io.commandClass == 1 && io.commandSub == 6
+                     && io.drive == firstBoardDrive);
 }
 
 // Minimised and back, through the tray's double click and its "Open window": the window returns

@@ -1,4 +1,5 @@
-// The model object: defaults, the flags and the device-busy token, the program's folders.
+// The model object: defaults, the flags and the device-busy token and its hold, the program's folders.
+#include "DeviceHold.h"
 #include "VXRaidAPI.h"
 #include "model_test_util.h"
 
@@ -63,6 +64,68 @@ TEST(ModelObject, FlagsReadBackWhatWasSet)
     EXPECT_FALSE(m.IsDeviceBusy());
     EXPECT_TRUE(m.TakeDeviceBusy());
     m.SetDeviceBusy(false);
+}
+
+// A hold takes the free token and gives it back on release and when it goes; a hold that waits
+// gives up as soon as its stop answers true, without the token, and sleeps through its own step.
+TEST(ModelObject, DeviceHoldTakesGivesBackAndStopsItsWait)
+{
+    CVXRaidAPI m;
+    {
+        DeviceHold hold(m, {});
+        EXPECT_TRUE(hold.held());
+        EXPECT_TRUE(m.IsDeviceBusy());
+        hold.release();
+        EXPECT_FALSE(m.IsDeviceBusy());
+        ASSERT_TRUE(m.TrySetDeviceBusy());  // a second release leaves another's token alone
+        hold.release();
+        EXPECT_TRUE(m.IsDeviceBusy());
+        m.SetDeviceBusy(false);
+    }
+    {
+        DeviceHold hold(m, {});
+        ASSERT_TRUE(hold.held());
+    }
+    EXPECT_FALSE(m.IsDeviceBusy());
+
+    // Busy elsewhere: the wait steps until its stop answers true, then ends without the token.
+    ASSERT_TRUE(m.TrySetDeviceBusy());
+    int steps = 0;
+    {
+        DeviceHold hold(m, [&steps] { return steps >= 3; }, [&steps] { ++steps; });
+        EXPECT_FALSE(hold.held());
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(m.IsDeviceBusy());  // the stopped hold gave back nothing it did not take
+
+    // Another thread asks the waiting hold's thread to stop: the wait ends.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> waited{false};
+    bool heldAfterStop = true;
+    std::thread waiter([&] {
+        DeviceHold hold(m, [&] { waited = true; return stop.load(); }, [] { std::this_thread::yield(); });
+        heldAfterStop = hold.held();
+    });
+    while (!waited.load())
+        std::this_thread::yield();
+    stop = true;
+    waiter.join();
+    EXPECT_FALSE(heldAfterStop);
+    EXPECT_TRUE(m.IsDeviceBusy());
+
+    // The token given back while a hold waits: the hold gets it.
+    std::atomic<bool> waiting{false};
+    bool heldLater = false;
+    std::thread taker([&] {
+        DeviceHold hold(m, [&] { waiting = true; return false; }, [] { std::this_thread::yield(); });
+        heldLater = hold.held() && m.IsDeviceBusy();
+    });
+    while (!waiting.load())
+        std::this_thread::yield();
+    m.SetDeviceBusy(false);
+    taker.join();
+    EXPECT_TRUE(heldLater);
+    EXPECT_FALSE(m.IsDeviceBusy());
 }
 
 TEST(ModelObject, DeviceBusyTokenHasOneHolderUnderContention)

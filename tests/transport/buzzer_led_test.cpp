@@ -22,20 +22,29 @@ protected:
     }
 };
 
+const RecordCheck kAny = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
+
+// The mute goes through a drive whose board passes the check; a board that fails it, or no drive
+// to reach it, gets nothing.
 TEST_F(BuzzerLed, MuteBuzzer)
 {
-    EXPECT_TRUE(MuteBuzzer(0));
+    EXPECT_TRUE(MuteBuzzer(0, kAny));
     EXPECT_FALSE(sim::GetBuzzer(Controller()).sounding);
     EXPECT_EQ(sim::GetBuzzer(Controller()).muteCount, 1u);
 
+    ModifyController([](sim::Controller& c) { sim::SetBuzzer(c, {true, 0}); });
+    const RecordCheck none = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return false; };
+    EXPECT_FALSE(MuteBuzzer(0, none));
+    EXPECT_FALSE(MuteBuzzer(0, {}));
+    EXPECT_TRUE(sim::GetBuzzer(Controller()).sounding);
+    EXPECT_EQ(sim::GetBuzzer(Controller()).muteCount, 0u);
+
     g_transport.mailboxTable.entries[0].mailboxLba = 0;
     emulator_->ClearIoLog();
-    EXPECT_FALSE(MuteBuzzer(0));
+    EXPECT_FALSE(MuteBuzzer(0, kAny));
     EXPECT_TRUE(emulator_->IoLog().empty());
-    EXPECT_FALSE(MuteBuzzer(4));
+    EXPECT_FALSE(MuteBuzzer(4, kAny));
 }
-
-const RecordCheck kAny = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
 
 // Ports 1 and 3 light up, the rest is left; the restore puts back all six saved values, which the
 // light kept for this board alone.

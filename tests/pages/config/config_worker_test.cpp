@@ -1,13 +1,16 @@
 // The configuration worker: it waits for the device-busy flag in 10 ms steps of the platform
 // clock, sets the configuring flag only once it holds the device, hands its own copies of the
 // request to the configure call with the mode of the request type, releases the device on
-// success and failure alike, and ends without sending when stopped while it waits.
+// success and failure alike, and ends without sending when stopped while it waits. Every request
+// has a basis (the board as the model lists it): the worker's checks run before the stand-in.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QReadLocker>
+#include <QWriteLocker>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,10 +21,56 @@
 
 #include "ConfigureRaidThread.h"
 #include "VXRaidAPI.h"
+#include "disk_map_records.h"
 #include "platform/clock.h"
 #include "platform/manager_presence.h"
 
 namespace {
+
+// Three boards in the model, told apart by their serial numbers and disks.
+void PublishBoards()
+{
+    QWriteLocker lock(&snapshotLock);
+    std::memset(static_cast<void*>(g_VXRaidAPI.controllerBlocks), 0, sizeof(g_VXRaidAPI.controllerBlocks));
+    for (int c = 0; c < 3; ++c) {
+        CONTROLLER_BLOCK& b = g_VXRaidAPI.controllerBlocks[c];
+        b.controllerInfo.marker = kControllerMarker;
+        b.controllerInfo.serialNumber = static_cast<uint32_t>(7100 + c);
+        std::memcpy(b.properties.product, "KRC5X-W", 7);
+        diskmap_test::AddDisk(b.controllerInfo, static_cast<uint8_t>(c), static_cast<uint32_t>(30000 + c));
+    }
+    g_VXRaidAPI.nControllerCount = 3;
+}
+
+void ClearBoards()
+{
+    QWriteLocker lock(&snapshotLock);
+    std::memset(static_cast<void*>(g_VXRaidAPI.controllerBlocks), 0, sizeof(g_VXRaidAPI.controllerBlocks));
+    g_VXRaidAPI.nControllerCount = 0;
+}
+
+// The basis of a request on board `c` as the model lists it now: the request's bytes stay those
+// the board gives while it is listed.
+RequestBasis BasisOf(unsigned char c)
+{
+    CONTROLLER_BLOCK block;
+    {
+        QReadLocker lock(&snapshotLock);
+        block = g_VXRaidAPI.controllerBlocks[c];
+    }
+    const auto build = [](const CONTROLLER_BLOCK& b) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(b.controllerInfo.serialNumber & 0xFF)};
+    };
+    return RequestBasis::OfConfiguration(c, block, build(block), build, 0, 0);
+}
+
+// setParameters with the basis of board `controller`.
+void Give(ConfigureRaidThread& thread, unsigned char controller, const RAID_VOLUME* volumes, int count,
+          const RAID_VOLUME* extra, int extraCount, int type)
+{
+    thread.setParameters(controller, volumes, count, extra, extraCount, type);
+    thread.setBasis(BasisOf(controller));
+}
 
 struct Call {
     int controller;
@@ -38,6 +87,7 @@ protected:
     {
         g_VXRaidAPI.SetDeviceBusy(false);
         g_VXRaidAPI.SetConfiguring(false);
+        PublishBoards();
         thread.setConfigureFunction([this](int c, int n1, const RAID_VOLUME* l1, int n2, const RAID_VOLUME* l2,
                                            int mode) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -51,6 +101,7 @@ protected:
         thread.stopAndWait();
         g_VXRaidAPI.SetDeviceBusy(false);
         g_VXRaidAPI.SetConfiguring(false);
+        ClearBoards();
     }
     static std::vector<RAID_VOLUME> Records(int n, uint8_t tag)
     {
@@ -76,8 +127,8 @@ TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfigurati
 {
     ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
     const auto list = Records(1, 1);
-    thread.setParameters(2, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
-    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    Give(thread, 2, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
     thread.start(QThread::InheritPriority);
     while (time.time().SleepCount() < 20)
         QThread::yieldCurrentThread();
@@ -97,58 +148,84 @@ TEST_F(Worker, WaitsForTheDeviceInTenMillisecondStepsBeforeMarkingTheConfigurati
     EXPECT_TRUE(g_VXRaidAPI.IsConfiguring());  // stays set until the outcome has been shown
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     ASSERT_EQ(basic.count(), 1);
-    EXPECT_TRUE(basic.at(0).at(0).toBool());
-    EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_CREATE);
+    EXPECT_TRUE(basic.at(0).at(0).value<RequestOutcome>().sent());
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().result, CONFIGURE_BASIC_CREATE);
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().board,
+              BasisOf(2).BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
 }
 
 TEST_F(Worker, ARequestThatWasNotSentReleasesTheDeviceAndClearsTheConfiguringFlag)
 {
     result = false;
     const auto list = Records(2, 1);
-    thread.setParameters(0, list.data(), 2, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
-    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    Give(thread, 0, list.data(), 2, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     ASSERT_EQ(basic.count(), 1);
-    EXPECT_FALSE(basic.at(0).at(0).toBool());
-    EXPECT_EQ(basic.at(0).at(1).toInt(), CONFIGURE_BASIC_DELETE_ALL);
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().kind, RequestOutcome::Kind::Failed);
+    EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().result, CONFIGURE_BASIC_DELETE_ALL);
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
 }
 
-TEST_F(Worker, RequestTypeChoosesModeAndFinishSignal)
+// Without a basis, or with one whose board the model no longer lists, nothing is sent: the run
+// refuses, gives the device back and leaves the configuring flag clear.
+TEST_F(Worker, ARequestWithoutItsBoardIsRefusedUnsent)
+{
+    const auto list = Records(1, 1);
+    for (const bool withBasis : {false, true}) {
+        SCOPED_TRACE(withBasis ? "its board left" : "no basis");
+        if (withBasis) {
+            Give(thread, 1, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+            QWriteLocker lock(&snapshotLock);
+            g_VXRaidAPI.controllerBlocks[1] = g_VXRaidAPI.controllerBlocks[2];
+            g_VXRaidAPI.nControllerCount = 2;
+        } else {
+            thread.setParameters(0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+        }
+        QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
+                thread.start();
+        ASSERT_TRUE(thread.wait(10000));
+        EXPECT_TRUE(calls.empty());
+        ASSERT_EQ(basic.count(), 1);
+        EXPECT_TRUE(basic.at(0).at(0).value<RequestOutcome>().refused());
+        EXPECT_EQ(basic.at(0).at(0).value<RequestOutcome>().refusal, thread.refusalText());
+        EXPECT_FALSE(thread.refusalText().isEmpty());
+        EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+        EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
+    }
+}
+
+TEST_F(Worker, RequestTypeChoosesModeAndIsTheOutcomesResult)
 {
     struct Case {
         int type;
         int mode;
-        bool advanced;
     };
-    for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, true}, Case{4, 2, true}}) {
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 1}, Case{4, 2}}) {
         calls.clear();
         const auto list = Records(1, 1);
-        thread.setParameters(0, list.data(), 1, nullptr, 0, c.type);
-        QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
-        QSignalSpy advanced(&thread, &ConfigureRaidThread::UpdateFinishForAdvancedConfigure);
+        Give(thread, 0, list.data(), 1, nullptr, 0, c.type);
+        QSignalSpy finished(&thread, &ConfigureRaidThread::Finished);
         thread.start();
         ASSERT_TRUE(thread.wait(10000));
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].mode, c.mode) << c.type;
-        EXPECT_EQ(basic.count(), c.advanced ? 0 : 1) << c.type;
-        EXPECT_EQ(advanced.count(), c.advanced ? 1 : 0) << c.type;
-        const QSignalSpy& fired = c.advanced ? advanced : basic;
-        ASSERT_EQ(fired.count(), 1);
-        EXPECT_EQ(fired.at(0).at(1).toInt(), c.type);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, c.type);
+        EXPECT_TRUE(finished.at(0).at(0).value<RequestOutcome>().sent());
     }
 }
 
 TEST_F(Worker, ASmallerRequestLeavesNothingOfTheLastOne)
 {
     const auto five = Records(5, 1);
-    thread.setParameters(0, five.data(), 5, nullptr, 0, CONFIGURE_ADV_DELETE);
+    Give(thread, 0, five.data(), 5, nullptr, 0, CONFIGURE_ADV_DELETE);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     const auto three = Records(3, 2);
-    thread.setParameters(0, three.data(), 3, nullptr, 0, CONFIGURE_ADV_DELETE);
+    Give(thread, 0, three.data(), 3, nullptr, 0, CONFIGURE_ADV_DELETE);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     ASSERT_EQ(calls.size(), 2u);
@@ -160,7 +237,7 @@ TEST_F(Worker, ASmallerRequestLeavesNothingOfTheLastOne)
 
     // Counts beyond five are cut to the five places of the lists.
     const auto many = Records(5, 3);
-    thread.setParameters(0, many.data(), 9, many.data(), 7, CONFIGURE_ADV_CREATE);
+    Give(thread, 0, many.data(), 9, many.data(), 7, CONFIGURE_ADV_CREATE);
     thread.start();
     ASSERT_TRUE(thread.wait(10000));
     EXPECT_EQ(calls[2].firstCount, 5);
@@ -172,8 +249,8 @@ TEST_F(Worker, AStopWhileWaitingForTheDeviceSendsNothing)
 {
     ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());
     const auto list = Records(1, 1);
-    thread.setParameters(0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
-    QSignalSpy basic(&thread, &ConfigureRaidThread::UpdateFinishForBasicConfigure);
+    Give(thread, 0, list.data(), 1, nullptr, 0, CONFIGURE_BASIC_CREATE);
+    QSignalSpy basic(&thread, &ConfigureRaidThread::Finished);
     thread.start();
     while (time.time().SleepCount() < 3)
         QThread::yieldCurrentThread();
@@ -208,6 +285,8 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
     ASSERT_TRUE(folder.isValid());
     const QString previousDir = g_VXRaidAPI.GetAppDir();
     g_VXRaidAPI.SetAppDir(folder.path());
+    PublishBoards();
+    const std::string board = BasisOf(0).BoardNameNow(g_VXRaidAPI.CopyControllersNow()).toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(g_VXRaidAPI.EventLogPath());
@@ -230,7 +309,7 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
                 return true;
             });
             RAID_VOLUME none[1] = {};
-            worker->setParameters(0, none, 0, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
+            Give(*worker, 0, none, 0, nullptr, 0, CONFIGURE_BASIC_DELETE_ALL);
             if (c.when == When::BeforeTheDevice) {
                 ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());  // the monitor holds the device
                 worker->start();
@@ -260,7 +339,7 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(platform::RequestResultUnlogged());
         EXPECT_EQ(calls, c.sent ? 1 : 0);
-        const std::string line = "Configuration request of controller 1 (delete all volumes): sent to the controller";
+        const std::string line = "Configuration request of " + board + " (delete all volumes): sent to the controller";
         size_t onStderr = 0;
         for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
             ++onStderr;
@@ -272,6 +351,7 @@ TEST(WorkerAtTheEnd, ARequestTheEndingMeetsIsEitherNotSentOrCarriedOutAndLogged)
     }
     platform::RefuseNewFlashes(false);
     g_VXRaidAPI.SetAppDir(previousDir);
+    ClearBoards();
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputs
     FirmwarePage page(&background_, 0, nullptr);
     const QString path = WriteFile(QStringLiteral("fw.bin"), ImageFor(0, 1000));
     QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-    QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+    QSignalSpy finished(&page.worker(), &FirmwareThread::Finished);
     dialogs_.answerOpenAtOnce = false;
     page.pathEdit()->setText(path);
     page.updateButton()->click();
@@ -274,7 +274,7 @@ TEST_F(FirmwarePageTest, FinishWhileAFlashZeroControllerIsSelectedKeepsTheInputs
     ASSERT_EQ(updates.count(), 2);
     EXPECT_FALSE(updates.at(1).at(0).toBool());
     // The flash went to the controller it started on.
-    EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
+    EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, kFirmwareOk);
     EXPECT_EQ(Erases(0), 1u);
     EXPECT_EQ(Erases(1), 0u);
 }
@@ -375,11 +375,11 @@ TEST_F(FirmwarePageTest, AnImageLargerThan256KiBIsFlashedWhenTheControllersFlash
         SetBankBytes(0, c.bankBytes);
         FirmwarePage page(&background_, 0, nullptr);
         QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-        QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+        QSignalSpy finished(&page.worker(), &FirmwareThread::Finished);
         dialogs_.boxes.clear();
         Flash(page, path, updates);
         ASSERT_EQ(finished.count(), 1);
-        EXPECT_EQ(finished.at(0).at(0).toInt(), c.code);
+        EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, c.code);
         ASSERT_FALSE(dialogs_.boxes.empty());
         EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(c.code));
     }
@@ -858,10 +858,10 @@ TEST_F(FirmwarePageTest, FlashesThroughThePageWithEveryFlashFault)
         dialogs_.boxes.clear();
         progress.clear();
         QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-        QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+        QSignalSpy finished(&page.worker(), &FirmwareThread::Finished);
         Flash(page, path, updates);
         ASSERT_EQ(finished.count(), 1);
-        EXPECT_EQ(finished.at(0).at(0).toInt(), c.code);
+        EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, c.code);
         ASSERT_EQ(dialogs_.boxes.size(), 1u);
         const PageDialogsRecorder::Box box = dialogs_.boxes.back();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -920,12 +920,12 @@ TEST_F(FirmwarePageTest, TheControlToolsImageIsFlashedThroughThePage)
 
         FirmwarePage page(&background_, static_cast<uchar>(controller), nullptr);
         QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
-        QSignalSpy finished(&page.worker(), &FirmwareThread::UpdateFinish);
+        QSignalSpy finished(&page.worker(), &FirmwareThread::Finished);
         dialogs_.boxes.clear();
         const size_t erases = Erases(controller);
         Flash(page, path, updates);
         ASSERT_EQ(finished.count(), 1);
-        EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
+        EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, kFirmwareOk);
         // The result box alone: no question about the product name came first.
         ASSERT_EQ(dialogs_.boxes.size(), 1u);
         EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));

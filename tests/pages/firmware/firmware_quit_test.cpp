@@ -148,7 +148,7 @@ protected:
         LogCapture log;
 
         FirmwarePage* page = window.firmwarePage();
-        QSignalSpy finished(&page->worker(), &FirmwareThread::UpdateFinish);
+        QSignalSpy finished(&page->worker(), &FirmwareThread::Finished);
         page->pathEdit()->setText(ImageFile(4000));
         auto gate = std::make_shared<FlashGate>([] { return platform::FlashInProgress(); });
         const auto previous = platform::CurrentTimeSource();
@@ -179,7 +179,7 @@ protected:
         // The spy is filled on the worker's thread: it is read once the worker has ended.
         ASSERT_TRUE(page->worker().wait(30000));
         ASSERT_EQ(finished.count(), 1);
-        EXPECT_EQ(finished.at(0).at(0).toInt(), kFirmwareOk);
+        EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, kFirmwareOk);
         ProcessEvents();
         // The result is shown and logged either way.
         EXPECT_EQ(resultBoxes(), 1);

@@ -3,6 +3,7 @@
 #include "firmware_fixture.h"
 
 #include <QFileInfo>
+#include <QReadLocker>
 
 #include <atomic>
 #include <mutex>
@@ -12,6 +13,8 @@
 
 #include "FirmwareImageFile.h"
 #include "FirmwareThread.h"
+#include "VXRaidAPI.h"
+#include "VXRaidBlock.h"
 
 namespace {
 
@@ -150,13 +153,24 @@ TEST(FirmwareUpdateProgressThread, AStopDuringAWaitTakesEffectWithinOneSlice)
 
 class FirmwareThreadTest : public FirmwarePagesTest {
 protected:
+    // The parameters of a flash of controller `c`, with the board as the model lists it now.
+    static void Give(FirmwareThread& worker, const QString& path, unsigned char c = 0)
+    {
+        worker.setParameters(path, c, 1);
+        CONTROLLER_BLOCK block;
+        {
+            QReadLocker lock(&snapshotLock);
+            block = g_VXRaidAPI.controllerBlocks[c];
+        }
+        worker.setBasis(RequestBasis::OfFirmware(c, block.controllerInfo, block.properties, IdentityOfBlock(block)));
+    }
     int Run(FirmwareThread& worker)
     {
-        QSignalSpy spy(&worker, &FirmwareThread::UpdateFinish);
+        QSignalSpy spy(&worker, &FirmwareThread::Finished);
         worker.start();
         EXPECT_TRUE(worker.wait(30000));
         EXPECT_EQ(spy.count(), 1);
-        return spy.isEmpty() ? 999 : spy.at(0).at(0).toInt();
+        return spy.isEmpty() ? 999 : spy.at(0).at(0).value<RequestOutcome>().result;
     }
 };
 
@@ -192,15 +206,20 @@ TEST_F(FirmwareThreadTest, RefusesFilesThatAreGoneChangedOrNoImages)
     FirmwareThread worker;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        worker.setParameters(c.path, 0, 1);
+        Give(worker, c.path);
         if (c.size >= 0)
             worker.setCheckedImage(c.size, c.product);
         EXPECT_EQ(Run(worker), c.code);
         EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     }
+    // Without the board it was confirmed for, nothing is flashed and the device is given back.
+    worker.setParameters(path, 0, 1);
+    worker.setCheckedImage(1000, product);
+    EXPECT_EQ(Run(worker), kFirmwareControllersChanged);
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
     EXPECT_EQ(Erases(0), 0u);
     // The file as checked is flashed.
-    worker.setParameters(path, 0, 1);
+    Give(worker, path);
     worker.setCheckedImage(1000, product);
     EXPECT_EQ(Run(worker), kFirmwareOk);
     EXPECT_EQ(Erases(0), 1u);
@@ -245,7 +264,7 @@ TEST_F(FirmwareThreadTest, WaitsForTheDeviceInTenMillisecondStepsAndStopsOnReque
         });
         TimeScope scope(time);
         FirmwareThread worker;
-        worker.setParameters(path, 0, 1);
+        Give(worker, path);
         EXPECT_EQ(Run(worker), kFirmwareOk);
         EXPECT_EQ(steps, 5);
         EXPECT_EQ(time->sleeps.front(), FirmwareThread::kBusyStepMs);
@@ -255,7 +274,7 @@ TEST_F(FirmwareThreadTest, WaitsForTheDeviceInTenMillisecondStepsAndStopsOnReque
         FirmwareThread worker;
         auto time = std::make_shared<HookedTime>([&](uint32_t) { worker.requestInterruption(); });
         TimeScope scope(time);
-        worker.setParameters(path, 0, 1);
+        Give(worker, path);
         EXPECT_EQ(Run(worker), kFirmwareRunStopped);
     }
     // The flag another thread holds stays with it.

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QWriteLocker>
@@ -51,6 +52,29 @@ TEST(RaidMiscSettingPageRules, FinishTextNamesEachRequestedSettingOnItsLine)
                           {3, 0, standbyFail + '\n' + priorityFail}};
     for (const Case& c : cases)
         EXPECT_EQ(RaidMiscSettingPage::FinishText(c.requested, c.accepted), c.text) << int(c.requested) << int(c.accepted);
+}
+
+// The worker ends every run with one Finished: without the basis of its change it sends nothing
+// and finishes refused with the sentence the page shows; with nothing to send it finishes failed.
+TEST(UpdateRaidMiscThreadOutcome, ARunWithoutItsBasisFinishesRefusedAndUnsent)
+{
+    UpdateRaidMiscThread worker;
+    QSignalSpy finished(&worker, &UpdateRaidMiscThread::Finished);
+    worker.setParameters(UpdateRaidMiscThread::kPriorityBit, 0, 0, 0, 4);
+    worker.start();
+    ASSERT_TRUE(worker.wait(10000));
+    ASSERT_EQ(finished.count(), 1);
+    const auto outcome = finished.at(0).at(0).value<RequestOutcome>();
+    EXPECT_TRUE(outcome.refused());
+    EXPECT_EQ(outcome.refusal, ControllersChangedText());
+    EXPECT_EQ(worker.refusalText(), ControllersChangedText());
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+
+    worker.setParameters(0, 0, 0, 0, 0);
+    worker.start();
+    ASSERT_TRUE(worker.wait(10000));
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_EQ(finished.at(1).at(0).value<RequestOutcome>().kind, RequestOutcome::Kind::Failed);
 }
 
 class RaidSettingsTest : public FirmwarePagesTest {

@@ -51,6 +51,26 @@ protected:
         platform::SetDriveProvider(nullptr);
         ResetTransportState();
     }
+    // The emulator's board as the model lists it (serial number, product, the disk at port 0), and
+    // the basis of a request on it.
+    RequestBasis EmulatorBoard()
+    {
+        KRC5X_CONTROLLER_INFO c{};
+        AddDisk(c, 0, 1000);
+        c.serialNumber = 0x1234;
+        std::snprintf(c.disks[0].model, sizeof(c.disks[0].model), "%s", "Test Disk");
+        std::snprintf(c.disks[0].serial, sizeof(c.disks[0].serial), "%s", "TD0");
+        Publish({c});
+        CONTROLLER_BLOCK block;
+        {
+            QWriteLocker lock(&snapshotLock);
+            std::snprintf(VXRaidAPI().controllerBlocks[0].properties.product,
+                          sizeof(VXRaidAPI().controllerBlocks[0].properties.product), "%s",
+                          "KRC5X-R1 RAID Controller");
+            block = VXRaidAPI().controllerBlocks[0];
+        }
+        return RequestBasis::OfBoard(0, block);
+    }
     std::vector<sim::LedValues> Log() const { return sim::LedLog(emulator_->GetScenario().controllers[0]); }
     sim::LedValues Leds() const { return sim::GetLeds(emulator_->GetScenario().controllers[0]); }
 
@@ -98,7 +118,9 @@ TEST_F(InfoLed, LightsWaitsThreeSecondsAndRestoresWithTheFlagFree)
     AddDisk(c, 1, 1000);
     AddDisk(c, 3, 1000);
     IdentifyDiskThread t;
+    const RequestBasis board = EmulatorBoard();
     t.setParameters(K(1, 0, 127, 127, 127, 127), &c);
+    t.setBasis(board);
     const uint64_t before = time_.time().SleptMs();
     t.start();
     ASSERT_TRUE(t.wait(QDeadlineTimer(20000))) << "the worker must not wait for its own device flag";
@@ -112,6 +134,13 @@ TEST_F(InfoLed, LightsWaitsThreeSecondsAndRestoresWithTheFlagFree)
     // A controller without an active port: no command at all.
     KRC5X_CONTROLLER_INFO none{};
     t.setParameters(K(1, 0, 127, 127, 127, 127), &none);
+    t.setBasis(board);
+    t.start();
+    ASSERT_TRUE(t.wait(QDeadlineTimer(20000)));
+    EXPECT_EQ(Log().size(), 2u);
+
+    // Without the board it was made for: nothing is lit or restored.
+    t.setParameters(K(1, 0, 127, 127, 127, 127), &c);
     t.start();
     ASSERT_TRUE(t.wait(QDeadlineTimer(20000)));
     EXPECT_EQ(Log().size(), 2u);
@@ -129,6 +158,7 @@ TEST_F(InfoLed, AnInterruptedWaitStillRestoresTheLeds)
         t.requestStop();
     });
     t.setParameters(K(5, 0, 127, 127, 127, 2), &c);
+    t.setBasis(EmulatorBoard());
     t.start();
     ASSERT_TRUE(t.wait(QDeadlineTimer(20000)));
     EXPECT_EQ(slices, 1);
