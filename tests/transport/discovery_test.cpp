@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery_fixture.h"
+#include "tests/support/board_record.h"
 
 namespace {
 
@@ -273,26 +274,6 @@ TEST_F(Discovery, BoardsKeepTheirSlotsAcrossRescans)
     EXPECT_EQ(uint32_t{records_[1].serialNumber}, 0u);
 }
 
-// A board record for pairing: `serial`, the disks (serial numbers) on its first ports and one
-// volume named `volume` (none when empty).
-KRC5X_CONTROLLER_INFO PairedBoard(uint32_t serial, std::vector<std::string> disks = {}, const char* volume = "")
-{
-    KRC5X_CONTROLLER_INFO info{};
-    info.marker = kControllerMarker;
-    info.serialNumber = serial;
-    for (size_t p = 0; p < disks.size() && p < kControllerPorts; ++p) {
-        info.disks[p].portState = kPortStateFree;
-        std::snprintf(info.disks[p].model, sizeof(info.disks[p].model), "%s", "Disk model");
-        std::snprintf(info.disks[p].serial, sizeof(info.disks[p].serial), "%s", disks[p].c_str());
-    }
-    if (volume[0] != 0) {
-        info.volumes[0].inUse = kVolumeInUse;
-        std::snprintf(info.volumes[0].name, sizeof(info.volumes[0].name), "%s", volume);
-        std::snprintf(info.volumes[0].tag, sizeof(info.volumes[0].tag), "%s", "TAG");
-    }
-    return info;
-}
-
 TEST(PairControllers, BoardsPairByWhatTheyAre)
 {
     struct Case {
@@ -303,25 +284,25 @@ TEST(PairControllers, BoardsPairByWhatTheyAre)
     };
     const Case cases[] = {
         {"serials pair one to one in order; a record never read pairs with nothing",
-         {PairedBoard(7), PairedBoard(0), PairedBoard(9), PairedBoard(7)},
-         {PairedBoard(9), PairedBoard(7), PairedBoard(0), PairedBoard(5)},
+         {BoardRecord(7), BoardRecord(0), BoardRecord(9), BoardRecord(7)},
+         {BoardRecord(9), BoardRecord(7), BoardRecord(0), BoardRecord(5)},
          {2, 0, -1, -1}},
-        {"one serial twice", {PairedBoard(7), PairedBoard(0), PairedBoard(9), PairedBoard(7)},
-         {PairedBoard(7), PairedBoard(7)}, {0, 3}},
+        {"one serial twice", {BoardRecord(7), BoardRecord(0), BoardRecord(9), BoardRecord(7)},
+         {BoardRecord(7), BoardRecord(7)}, {0, 3}},
         {"a board without a serial number found after a disk of another board went",
-         {PairedBoard(7, {"A1", "A2"}), PairedBoard(0, {"C1", "C2"})},
-         {PairedBoard(0, {"C1", "C2"}), PairedBoard(7, {"A2"})}, {1, 0}},
+         {BoardRecord(7, {"A1", "A2"}), BoardRecord(0, {"C1", "C2"})},
+         {BoardRecord(0, {"C1", "C2"}), BoardRecord(7, {"A2"})}, {1, 0}},
         {"a board without a serial number that lost a disk, beside another one",
-         {PairedBoard(0, {"D1"}), PairedBoard(0, {"C1", "C2"})},
-         {PairedBoard(0, {"C2"}), PairedBoard(0, {"D1"})}, {1, 0}},
+         {BoardRecord(0, {"D1"}), BoardRecord(0, {"C1", "C2"})},
+         {BoardRecord(0, {"C2"}), BoardRecord(0, {"D1"})}, {1, 0}},
         {"a board without a serial number whose disks are all others is another board",
-         {PairedBoard(0, {"C1"})}, {PairedBoard(0, {"E1"})}, {-1}},
+         {BoardRecord(0, {"C1"})}, {BoardRecord(0, {"E1"})}, {-1}},
         {"twins found in the other order, told by their volumes",
-         {PairedBoard(5, {}, "Volume 1"), PairedBoard(5, {}, "Volume C")},
-         {PairedBoard(5, {}, "Volume C"), PairedBoard(5, {}, "Volume 1")}, {1, 0}},
+         {BoardRecord(5, {}, "Volume 1"), BoardRecord(5, {}, "Volume C")},
+         {BoardRecord(5, {}, "Volume C"), BoardRecord(5, {}, "Volume 1")}, {1, 0}},
         {"twins found in the other order, told by their disks",
-         {PairedBoard(5, {"T1", "T2"}), PairedBoard(5, {"U1"})},
-         {PairedBoard(5, {"U1", "U2"}), PairedBoard(5, {"T2"})}, {1, 0}},
+         {BoardRecord(5, {"T1", "T2"}), BoardRecord(5, {"U1"})},
+         {BoardRecord(5, {"U1", "U2"}), BoardRecord(5, {"T2"})}, {1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +312,7 @@ TEST(PairControllers, BoardsPairByWhatTheyAre)
         for (int i = 0; i < kMaxControllers; ++i)
             EXPECT_EQ(previous[i], i < static_cast<int>(c.previous.size()) ? c.previous[i] : -1) << i;
     }
-    const KRC5X_CONTROLLER_INFO some[kMaxControllers] = {PairedBoard(9), PairedBoard(7)};
+    const KRC5X_CONTROLLER_INFO some[kMaxControllers] = {BoardRecord(9), BoardRecord(7)};
     int8_t previous[kMaxControllers];
     PairControllers(nullptr, 4, some, 9, previous);  // counts are clamped
     for (int8_t p : previous)
@@ -348,11 +329,11 @@ TEST(PairControllers, UntoldTwinNamesBoardsNothingSetsApart)
         int untoldOfFirst;  // UntoldTwin of the list's first board
     };
     const Case cases[] = {
-        {"another serial", {PairedBoard(9), PairedBoard(7, {"X"})}, -1},
-        {"serial 0 with other disks", {PairedBoard(0, {"D1"}), PairedBoard(0, {"C2"})}, -1},
-        {"twins told apart by their volumes", {PairedBoard(5, {}, "Volume 1"), PairedBoard(5, {}, "Volume C")}, -1},
-        {"twins that show the same", {PairedBoard(5, {"T1"}), PairedBoard(5, {"T1"})}, 1},
-        {"twins that show nothing", {PairedBoard(5), PairedBoard(5)}, 1},
+        {"another serial", {BoardRecord(9), BoardRecord(7, {"X"})}, -1},
+        {"serial 0 with other disks", {BoardRecord(0, {"D1"}), BoardRecord(0, {"C2"})}, -1},
+        {"twins told apart by their volumes", {BoardRecord(5, {}, "Volume 1"), BoardRecord(5, {}, "Volume C")}, -1},
+        {"twins that show the same", {BoardRecord(5, {"T1"}), BoardRecord(5, {"T1"})}, 1},
+        {"twins that show nothing", {BoardRecord(5), BoardRecord(5)}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
