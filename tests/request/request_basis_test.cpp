@@ -12,32 +12,32 @@
 
 namespace {
 
-struct BoardSpec {
+struct BoardShown {
     uint32_t serial;
     std::vector<std::string> disks;  // ports 0.. (model "Disk model")
     const char* volume;              // slot 0 over ports 0 and 1, tag "TAG-1"; "" for none
 };
 
-CONTROLLER_BLOCK Block(const BoardSpec& spec)
+CONTROLLER_BLOCK Block(const BoardShown& shown)
 {
     CONTROLLER_BLOCK block;
     std::memset(static_cast<void*>(&block), 0, sizeof(block));
     KRC5X_CONTROLLER_INFO& info = block.controllerInfo;
     info.marker = kControllerMarker;
-    info.serialNumber = spec.serial;
-    for (size_t p = 0; p < spec.disks.size() && p < kControllerPorts; ++p) {
+    info.serialNumber = shown.serial;
+    for (size_t p = 0; p < shown.disks.size() && p < kControllerPorts; ++p) {
         info.disks[p].portState = kPortStateInVolume;
         info.disks[p].capacity = 1000;
         std::snprintf(info.disks[p].model, sizeof(info.disks[p].model), "%s", "Disk model");
-        std::snprintf(info.disks[p].serial, sizeof(info.disks[p].serial), "%s", spec.disks[p].c_str());
+        std::snprintf(info.disks[p].serial, sizeof(info.disks[p].serial), "%s", shown.disks[p].c_str());
     }
-    if (spec.volume[0] != 0) {
+    if (shown.volume[0] != 0) {
         RAID_PORT& v = info.volumes[0];
         v.inUse = kVolumeInUse;
         v.level = 1;
         v.memberCount = 2;
         v.capacity = 1000;
-        std::snprintf(v.name, sizeof(v.name), "%s", spec.volume);
+        std::snprintf(v.name, sizeof(v.name), "%s", shown.volume);
         std::snprintf(v.tag, sizeof(v.tag), "%s", "TAG-1");
         v.members[0].present = 1;
         v.members[0].port = 0;
@@ -49,11 +49,11 @@ CONTROLLER_BLOCK Block(const BoardSpec& spec)
     return block;
 }
 
-ControllersNow Listed(const std::vector<BoardSpec>& specs)
+ControllersNow Listed(const std::vector<BoardShown>& boards)
 {
     std::vector<CONTROLLER_BLOCK> blocks;
-    for (const BoardSpec& spec : specs)
-        blocks.push_back(Block(spec));
+    for (const BoardShown& shown : boards)
+        blocks.push_back(Block(shown));
     return ControllersNow(blocks.data(), static_cast<int>(blocks.size()));
 }
 
@@ -98,11 +98,11 @@ const char* KindName(Kind kind)
 
 // Twins: one serial number and product, their volumes of one name and tag, told apart by their
 // disks only.
-const BoardSpec kTwinA{5, {"A1", "A2"}, "Mirror"};
-const BoardSpec kTwinB{5, {"B1", "B2"}, "Mirror"};
-const BoardSpec kOther{9, {"O1", "O2"}, "Data"};
-const BoardSpec kZero{0, {"Z1", "Z2"}, "Mirror"};
-const BoardSpec kZeroToo{0, {"Y1", "Y2"}, "Mirror"};
+const BoardShown kTwinA{5, {"A1", "A2"}, "Mirror"};
+const BoardShown kTwinB{5, {"B1", "B2"}, "Mirror"};
+const BoardShown kOther{9, {"O1", "O2"}, "Data"};
+const BoardShown kZero{0, {"Z1", "Z2"}, "Mirror"};
+const BoardShown kZeroToo{0, {"Y1", "Y2"}, "Mirror"};
 
 enum class Says { Sent, Gone, Untold };
 
@@ -110,9 +110,9 @@ TEST(RequestBasis, OnlyTheRequestsOwnBoardPassesForEveryKind)
 {
     struct Case {
         const char* change;
-        std::vector<BoardSpec> shown;
+        std::vector<BoardShown> shown;
         unsigned char chosen;
-        std::vector<BoardSpec> now;
+        std::vector<BoardShown> now;
         int place;  // where the request goes, -1: nothing sent
         Says says;
     };
@@ -188,7 +188,7 @@ TEST(RequestBasis, TheSendCheckRefusesAnotherBoardBehindTheDrive)
 // it was for, and the refusal says that rather than that nothing tells them apart.
 TEST(RequestBasis, TwinsThatNowDifferAreNotToldAsAlike)
 {
-    const BoardSpec bare{5, {}, ""};
+    const BoardShown bare{5, {}, ""};
     const ControllersNow shown = Listed({bare, bare});
     const RequestBasis basis = BasisOf(Kind::Firmware, 0, shown.block(0));
     EXPECT_EQ(basis.RefusalText(shown), UntoldBoardsText(0, 1, 5, shown.block(0).properties.product));
