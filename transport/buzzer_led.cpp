@@ -37,23 +37,33 @@ bool StatusPasses(int controller, const ops::ControllerAccess& access, const Rec
     return passes;
 }
 
+// Sends through a drive whose board passes `check` by its status: whether one was reached and
+// `send` answered true there.
+template <typename Send>
+bool SendToCheckedBoard(int controller, const RecordCheck& check, Send send)
+{
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        ok = send(access);
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
+}
+
 }  // namespace
 
 bool MuteBuzzer(int controller, const RecordCheck& check)
 {
     if (!check)
         return false;
-    bool ok = false;
-    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!StatusPasses(controller, access, check))
-            return ops::Attempt::NotReached;
+    return SendToCheckedBoard(controller, check, [](const ops::ControllerAccess& access) {
         const uint8_t command[2] = {1, 6};
         uint8_t answer[512];
-        ok = ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command,
-                             sizeof(command), answer, sizeof(answer));
-        return ops::Attempt::Reached;
+        return ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command,
+                               sizeof(command), answer, sizeof(answer));
     });
-    return reached && ok;
 }
 
 bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
@@ -61,14 +71,11 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
     if (saved == nullptr || !check)
         return false;
     *saved = SavedLeds{};
-    bool ok = false;
-    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!StatusPasses(controller, access, check))
-            return ops::Attempt::NotReached;
+    return SendToCheckedBoard(controller, check, [&](const ops::ControllerAccess& access) {
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         if (!SendLedBlock(access, block, answer))
-            return ops::Attempt::Reached;
+            return false;
         std::memcpy(saved->values, answer + kLedValueOffset, kLedEntries);
         saved->valid = true;
         for (int i = 0; ports != nullptr && i < count; ++i) {
@@ -78,28 +85,21 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
             block[port] = kLedControlSet;
             block[kLedValueOffset + port] = kLedLocate;
         }
-        ok = SendLedBlock(access, block, answer);
-        return ops::Attempt::Reached;
+        return SendLedBlock(access, block, answer);
     });
-    return reached && ok;
 }
 
 bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
 {
     if (!saved.valid || !check)
         return false;
-    bool ok = false;
-    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!StatusPasses(controller, access, check))
-            return ops::Attempt::NotReached;
+    return SendToCheckedBoard(controller, check, [&](const ops::ControllerAccess& access) {
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         for (int entry = 0; entry < kLedEntries; ++entry) {
             block[entry] = kLedControlSet;
             block[kLedValueOffset + entry] = saved.values[entry];
         }
-        ok = SendLedBlock(access, block, answer);
-        return ops::Attempt::Reached;
+        return SendLedBlock(access, block, answer);
     });
-    return reached && ok;
 }

@@ -11,9 +11,9 @@ Fails (exit 1, naming each fault) unless:
 - docs/testing.md lists reasons a test may be skipped for, as the test command reads them.
 """
 
-import importlib.util
 import os
 import re
+import runpy
 import sys
 
 LINK = re.compile(r"\]\(([^)\s]+)\)")
@@ -78,10 +78,8 @@ def ci_command(root):
 
 
 def skip_reasons(root):
-    spec = importlib.util.spec_from_file_location("ctest_skips", os.path.join(root, "scripts", "ctest-skips.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.listed_reasons(os.path.join(root, module.PAGE))
+    skips = runpy.run_path(os.path.join(root, "scripts", "ctest-skips.py"))
+    return skips["listed_reasons"](os.path.join(root, skips["PAGE"]))
 
 
 def main(argv):
