@@ -73,24 +73,42 @@ bool KnownIdentityAt(const char path[128], uint8_t identity[60])
     return false;
 }
 
-// The drive numbers that lead now to the disk the board answered on at `drive` (the same model
-// and serial as the last cycle found there), other than `drive`'s own: where that disk went when
+// A drive as it answers now: its path and what IDENTIFY gives for it.
+struct DriveNow {
+    char path[128];
+    uint8_t identity[60];
+};
+
+// Every drive that opens and answers IDENTIFY now, each asked once.
+int IdentifyDrivesNow(DriveNow now[platform::kMaxPhysicalDrives])
+{
+    int count = 0;
+    for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
+        DriveByNumber drive(d);
+        if (drive.Get() == nullptr || !IdentifyDrive(drive.Get(), now[count].identity))
+            continue;
+        std::memcpy(now[count].path, drive.Path(), sizeof(now[count].path));
+        ++count;
+    }
+    return count;
+}
+
+// The drives of `now` that lead to the disk the board answered on at `drive` (the same model and
+// serial as the last cycle found there), other than `drive`'s own: where that disk went when
 // other disks came or went. Each gets the board's mailbox sector on that disk.
-int MovedDrives(const BOARD_DRIVE& drive, BOARD_DRIVE moved[platform::kMaxPhysicalDrives])
+int MovedDrives(const BOARD_DRIVE& drive, const DriveNow* now, int nowCount,
+                BOARD_DRIVE moved[platform::kMaxPhysicalDrives])
 {
     uint8_t identity[60] = {};
     if (!KnownIdentityAt(drive.devicePath, identity))
         return 0;
     int count = 0;
-    for (int d = 0; d < platform::kMaxPhysicalDrives; ++d) {
-        DriveByNumber now(d);
-        if (now.Get() == nullptr || std::memcmp(now.Path(), drive.devicePath, sizeof(drive.devicePath)) == 0)
-            continue;
-        uint8_t found[60] = {};
-        if (!IdentifyDrive(now.Get(), found) || std::memcmp(found, identity, sizeof(found)) != 0)
+    for (int d = 0; d < nowCount; ++d) {
+        if (std::memcmp(now[d].path, drive.devicePath, sizeof(drive.devicePath)) == 0
+            || std::memcmp(now[d].identity, identity, sizeof(identity)) != 0)
             continue;
         BOARD_DRIVE& there = moved[count++];
-        std::memcpy(there.devicePath, now.Path(), sizeof(there.devicePath));
+        std::memcpy(there.devicePath, now[d].path, sizeof(there.devicePath));
         there.mailboxLba = drive.mailboxLba;
     }
     return count;
@@ -151,9 +169,17 @@ bool ThroughBoardDrives(int controller, const RecordCheck& check,
         if (std::memcmp(drive.devicePath, recorded.devicePath, sizeof(drive.devicePath)) != 0)
             answered[answeredCount++] = drive;
     }
+    // The drives are asked once, and only when a disk of the board may be looked for.
+    DriveNow now[platform::kMaxPhysicalDrives] = {};
+    int nowCount = -1;
     for (int a = 0; a < answeredCount; ++a) {
+        uint8_t known[60];
+        if (!KnownIdentityAt(answered[a].devicePath, known))
+            continue;
+        if (nowCount < 0)
+            nowCount = IdentifyDrivesNow(now);
         BOARD_DRIVE moved[platform::kMaxPhysicalDrives] = {};
-        const int movedCount = MovedDrives(answered[a], moved);
+        const int movedCount = MovedDrives(answered[a], now, nowCount, moved);
         for (int m = 0; m < movedCount; ++m)
             if (through(moved[m]))
                 return true;
