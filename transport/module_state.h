@@ -78,6 +78,9 @@ struct TRANSPORT_STATE {
     // Status poll and event derivation.
     uint8_t spareEventCode = 0;
     uint8_t spareEventArmed = 1;
+    // The ports whose membership the last report decided flagged (E4 bits 0 to 4): the next
+    // derivation takes them, and tells a port flagged with nothing changed as pulled and put back.
+    uint8_t flaggedPorts = 0;
 
     // Drive identity and partition scratch.
     uint8_t identifyBuffer[528] = {};           // SENDCMDOUTPARAMS: size, driver status, 512 data bytes

@@ -1,5 +1,6 @@
 #include "transport/status_poll.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "transport/codec.h"
@@ -15,10 +16,12 @@ void DecideReport(const uint8_t e[10], uint8_t report[2])
 {
     report[0] = kReportNone;
     report[1] = 0;
+    g_transport.flaggedPorts = 0;
     if ((e[9] & 0x40) != 0) {
         report[0] = kReportIgnored;
         return;
     }
+    g_transport.flaggedPorts = static_cast<uint8_t>(e[4] & 0x1F);
     if ((e[2] & 0x3F) != 0) {
         report[0] = kReportDiskErrors;
         report[1] = e[2];
@@ -293,6 +296,29 @@ void NewDiskEvents(const KRC5X_CONTROLLER_INFO& n, uint8_t p, EventWriter& out)
         [&](uint8_t v) { out.Add(MemberInEvent(n.volumes[v].state), v, p); });
 }
 
+// Whether a volume of this level keeps its data when one member is lost (RAID 1 and 10, RAID 3,
+// CLONE, RAID 5).
+bool OutlivesAMemberLoss(uint8_t level) { return level == 1 || level == 3 || level == 4 || level == 5; }
+
+// The event of a member lost from a volume that was not rebuilding, by what the volume became. A
+// volume that rebuilds (onto a spare that took over, or a disk put in since) or is whole again
+// outlived the loss: it was Degraded in between, however quickly the controller went on. Broken
+// only when the volume is Broken now, or could not have outlived the loss.
+int32_t MemberOutEvent(const RAID_PORT& fresh)
+{
+    switch (fresh.state) {
+    case kVolumeDegraded:
+    case kVolumeRebuilding:
+    case kVolumeBackup:
+        return kEventMemberOutDegraded;
+    case kVolumeNormal:
+    case kVolumeExpansion:
+        return OutlivesAMemberLoss(fresh.level) ? kEventMemberOutDegraded : kEventMemberOutBroken;
+    default:
+        return kEventMemberOutBroken;
+    }
+}
+
 // A disk that went: one event per volume that had a member on it, in volume order. The disk of
 // single-member volumes is told once, as an unplugged disk.
 void GoneDiskEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO& o, uint8_t j, EventWriter& out)
@@ -308,7 +334,7 @@ void GoneDiskEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO&
             const uint8_t oldState = o.volumes[v].state;
             const RAID_PORT& fresh = n.volumes[Counterpart(n, o, v)];
             if (oldState != kVolumeRebuilding) {
-                out.Add(fresh.state == kVolumeDegraded ? kEventMemberOutDegraded : kEventMemberOutBroken, v, j);
+                out.Add(fresh.inUse != 0 ? MemberOutEvent(fresh) : kEventMemberOutBroken, v, j);
             } else if (fresh.state == kVolumeDegraded) {
                 out.Add(kEventMemberOutRebuildDegraded, v, j);
             } else if (fresh.state == kVolumeBroken) {
@@ -319,6 +345,63 @@ void GoneDiskEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO&
             // Any other fresh state of a rebuilding volume (it recovered or no longer rebuilds):
             // no event of its own.
         });
+}
+
+// A disk the controller flagged whose port shows it as before: it was pulled and put back (or
+// reseated) between two polls. Told as its loss, then its return, each by what the volume became.
+void PutBackEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO& o, uint8_t p, EventWriter& out)
+{
+    GoneDiskEvents(n, o, p, out);
+    NewDiskEvents(n, p, out);
+}
+
+// Whether a port's disk belongs where it belonged: the same port state and the same slots.
+bool SameMembership(const DISK_INFO& a, const DISK_INFO& b)
+{
+    constexpr size_t from = offsetof(DISK_INFO, portState);
+    constexpr size_t to = offsetof(DISK_INFO, errorBits);
+    return std::memcmp(reinterpret_cast<const uint8_t*>(&a) + from, reinterpret_cast<const uint8_t*>(&b) + from,
+                       to - from)
+        == 0;
+}
+
+// Where each fresh disk was in the stored record.
+struct PortMatch {
+    enum class Kind : uint8_t { None, Same, Moved, New };
+    Kind kind = Kind::None;  // None: no disk in the fresh port
+    uint8_t from = 0;        // the old port of a moved disk
+};
+
+// Finds each fresh disk in the stored record: in its own port, else in another port not yet
+// taken, else nowhere (a new disk). `seen` marks the old ports taken, and those that held no disk.
+void MatchPorts(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO& o, PortMatch match[kControllerPorts],
+                bool seen[kControllerPorts])
+{
+    for (uint8_t p = 0; p < kControllerPorts; ++p) {
+        if (!IsFreeOrInVolume(n.disks[p].portState))
+            continue;
+        if (!IsFreeOrInVolume(o.disks[p].portState)) {
+            seen[p] = true;
+        } else if (SameDisk(o.disks[p], n.disks[p])) {
+            seen[p] = true;
+            match[p].kind = PortMatch::Kind::Same;
+            continue;
+        }
+        match[p].kind = PortMatch::Kind::New;
+        for (uint8_t j = 0; j < kControllerPorts; ++j) {
+            if (seen[j])
+                continue;
+            if (!IsFreeOrInVolume(o.disks[j].portState)) {
+                seen[j] = true;
+                continue;
+            }
+            if (SameDisk(o.disks[j], n.disks[p])) {
+                seen[j] = true;
+                match[p] = {PortMatch::Kind::Moved, j};
+                break;
+            }
+        }
+    }
 }
 
 void VolumeEvents(const KRC5X_CONTROLLER_INFO& n, const KRC5X_CONTROLLER_INFO& o, EventWriter& out)
@@ -363,6 +446,9 @@ void SettingsEvents(int controller, EventWriter& out)
 int DiffControllerState(int controller, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
                         KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count)
 {
+    // The ports the report flagged belong to this derivation only, whatever it finds.
+    const uint8_t flagged = g_transport.flaggedPorts;
+    g_transport.flaggedPorts = 0;
     if (!IsControllerIndex(controller))
         return -1;
     KRC5X_CONTROLLER_INFO n;
@@ -391,37 +477,32 @@ int DiffControllerState(int controller, KRC5X_CONTROLLER_INFO* previous, const u
     if (kind == kReportDiskErrors) {
         DiskErrorEvents(detail, out);
     } else {
+        PortMatch match[kControllerPorts];
         bool seen[kControllerPorts] = {};
-        for (uint8_t p = 0; p < kControllerPorts; ++p) {
-            if (!IsFreeOrInVolume(n.disks[p].portState))
-                continue;
-            if (!IsFreeOrInVolume(o.disks[p].portState)) {
-                seen[p] = true;
-            } else if (SameDisk(o.disks[p], n.disks[p])) {
-                seen[p] = true;
-                SamePortEvents(n, o, p, out);
-                continue;
-            }
-            bool matched = false;
-            for (uint8_t j = 0; j < kControllerPorts && !matched; ++j) {
-                if (seen[j])
-                    continue;
-                if (!IsFreeOrInVolume(o.disks[j].portState)) {
-                    seen[j] = true;
-                    continue;
-                }
-                if (SameDisk(o.disks[j], n.disks[p])) {
-                    seen[j] = true;
-                    matched = true;
-                    MovedDiskEvents(n, p, o, j, out);
-                }
-            }
-            if (!matched)
-                NewDiskEvents(n, p, out);
-        }
+        MatchPorts(n, o, match, seen);
+        // Disks that went come first: a member is lost before a spare or a new disk takes its place.
         for (uint8_t j = 0; j < kControllerPorts; ++j) {
             if (!seen[j] && IsFreeOrInVolume(o.disks[j].portState))
                 GoneDiskEvents(n, o, j, out);
+        }
+        for (uint8_t p = 0; p < kControllerPorts; ++p) {
+            switch (match[p].kind) {
+            case PortMatch::Kind::Same: {
+                const int before = out.Count();
+                SamePortEvents(n, o, p, out);
+                if (out.Count() == before && (flagged & (1u << p)) != 0 && SameMembership(o.disks[p], n.disks[p]))
+                    PutBackEvents(n, o, p, out);
+                break;
+            }
+            case PortMatch::Kind::Moved:
+                MovedDiskEvents(n, p, o, match[p].from, out);
+                break;
+            case PortMatch::Kind::New:
+                NewDiskEvents(n, p, out);
+                break;
+            case PortMatch::Kind::None:
+                break;
+            }
         }
         VolumeEvents(n, o, out);
         if (kind == kReportMembershipErrors)

@@ -14,7 +14,8 @@ inline constexpr uint8_t kReportMembership = 4;       // full comparison, then t
 inline constexpr uint8_t kReportMembershipErrors = 5; // full comparison, then disk errors
 
 // The report of the ten event report bytes (status offsets 484 to 493). Consumes the first
-// byte as the spare event code while the spare event is armed.
+// byte as the spare event code while the spare event is armed, and keeps the ports whose
+// membership E4 flags for the derivation that follows.
 void DecideReport(const uint8_t eventBytes[10], uint8_t report[2]);
 
 // Reads the controller's status, hands back its monitor record and the report of what it
@@ -24,7 +25,10 @@ void DecideReport(const uint8_t eventBytes[10], uint8_t report[2]);
 [[nodiscard]] bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor);
 
 // Reads the controller, compares it with its stored record, writes one event per difference
-// (at most ten) and stores the fresh record. Returns the number of events (also in *count);
+// (at most ten) and stores the fresh record. What went is told before what came, each by what
+// the volume became: a member lost from a volume that now rebuilds onto a spare or a new disk is
+// its loss (Degraded), then the rebuild. A port the report flagged whose disk shows as before was
+// pulled and put back: its loss, then its return. Returns the number of events (also in *count);
 // 0 when the controller's id is not in the stored table, -1 when it cannot be read (in both
 // cases nothing is written). `previous` receives the stored record as it was.
 int DiffControllerState(int controller, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],

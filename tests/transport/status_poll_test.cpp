@@ -201,6 +201,21 @@ sim::Scenario RebuildingMirror(int members, int rebuildMember)
     return s;
 }
 
+// Mirror() with the disk of port 2 as the volume's spare.
+sim::Scenario MirrorWithSpare()
+{
+    sim::Scenario s = Mirror();
+    s.controllers[0].ports[2].spareOf = 0;
+    s.drives[3] = sim::HostDrive{};
+    return s;
+}
+
+// Two changes made between the same two polls.
+Changer Both(Changer first, Changer second)
+{
+    return [first, second](sim::Scenario& s, std::string* e) { return first(s, e) && second(s, e); };
+}
+
 const DerivationCase kDerivations[] = {
     {"MemberUnpluggedDegraded", [] { return Mirror(); }, {}, Pull(1), {{9, 0, 1}}},
     {"MemberUnpluggedBroken", [] { return Mirror(0); }, {}, Pull(0), {{6, 0, 0}}},
@@ -245,15 +260,41 @@ const DerivationCase kDerivations[] = {
     {"RebuildSourceUnplugged", [] { return RebuildingMirror(2, 1); }, {}, Pull(0), {{7, 0, 0}}},
     {"UnpluggedWhileRebuildGoesOn", [] { return RebuildingMirror(3, 2); }, {}, Pull(1), {{12, 0, 1}, {13, 0, 0}}},
     {"SpareTakesOver",
-     [] {
-         sim::Scenario s = Mirror();
-         s.controllers[0].ports[2].spareOf = 0;
-         s.drives[3] = sim::HostDrive{};
-         return s;
-     },
+     [] { return MirrorWithSpare(); },
      {Pull(1)},
      [](sim::Scenario& s, std::string* e) { return sim::TakeOverSpare(s, 0, 0, e); },
      {{11, 0, 2}}},
+    // Two changes between two polls are told in the order they came, each by what the volume
+    // became: the member's loss leaves a volume Degraded that rebuilds now.
+    {"PullAndTakeoverInOneStep",
+     [] { return MirrorWithSpare(); },
+     {},
+     [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 0, 1, e) && sim::TakeOverSpare(s, 0, 0, e); },
+     {{9, 0, 1}, {11, 0, 2}}},
+    {"DegradeAndRebuildInOneStep",
+     [] { return Mirror(); },
+     {},
+     [](sim::Scenario& s, std::string* e) {
+         return sim::DegradeVolume(s, 0, 0, -1, e) && sim::StartRebuild(s, 0, 0, e);
+     },
+     {{9, 0, 1}, {11, 0, 1}}},
+    // A disk pulled and put back between two polls shows as before, but the controller flagged
+    // its port: its loss and its return are told.
+    {"PullAndInsertInOneStep", [] { return Mirror(); }, {}, Both(Pull(1), Insert(1)), {{9, 0, 1}, {11, 0, 1}}},
+    {"StripeMemberPulledAndPutBack", [] { return Mirror(0); }, {}, Both(Pull(1), Insert(1)), {{6, 0, 1}, {3, 0, 1}}},
+    {"FreeDiskPulledAndPutBack", [] { return Mirror(); }, {}, Both(Pull(2), Insert(2)), {{18, 0, 2}, {17, 0, 2}}},
+    {"SparePulledAndPutBack", [] { return MirrorWithSpare(); }, {}, Both(Pull(2), Insert(2)), {{18, 0, 2}, {17, 0, 2}}},
+    {"DiskOfTwoVolumesPulledAndPutBack",
+     [] { return TwoVolumes(); },
+     {},
+     Both(Pull(1), Insert(1)),
+     {{9, 0, 1}, {9, 1, 1}, {11, 0, 1}, {11, 1, 1}}},
+    // A flagged port whose disk changed its part (a spare given up with its volume) is no pull.
+    {"VolumeDeletedWithItsSpare",
+     [] { return MirrorWithSpare(); },
+     {},
+     [](sim::Scenario& s, std::string* e) { return sim::DeleteVolume(s, 0, 0, e); },
+     {{22, 1, 0}, {22, 1, 1}, {22, 1, 2}}},
     {"VolumeCreated",
      [] { return Mirror(); },
      {},
@@ -338,6 +379,23 @@ TEST_F(Events, SpareTakesOverOnItsOwnAfterADelay)
     EXPECT_EQ(Step(), (std::vector<Ev>{{9, 0, 1}}));
     time_.time().Advance(3000);
     EXPECT_EQ(Step(), (std::vector<Ev>{{11, 0, 2}}));
+}
+
+// A controller takes its spare over on its own clock: when that falls between two polls, the
+// next one tells the member's loss, then the rebuild onto the spare.
+TEST_F(Events, SpareTakesOverBetweenTwoPolls)
+{
+    Begin(MirrorWithSpare());
+    Change([](sim::Scenario& w, std::string* e) {
+        w.controllers[0].extra["spareTakeoverMs"] = 1400;
+        return sim::PullDisk(w, 0, 1, e);
+    });
+    uint8_t sector[512];
+    ASSERT_EQ(emulator_->Read(Drive(), 0, sector, sizeof(sector)), 512);  // the controller's clock sees it
+    time_.time().Advance(1400);
+    EXPECT_EQ(Step(), (std::vector<Ev>{{9, 0, 1}, {11, 0, 2}}));
+    EXPECT_EQ(Controller(0).volumes[0].state, sim::kRebuilding);
+    EXPECT_EQ(Step(), std::vector<Ev>{});
 }
 
 TEST_F(Events, SettingsSentWithTheSettingCommand)
