@@ -101,4 +101,64 @@ TEST_F(ShellEventTexts, ThePulledMemberTheSpareAndAFailedMemberAreToldByTheirCod
                                    .arg(raid1));
 }
 
+// A controller takes its spare over on its own clock, and a failed member may be replaced at once:
+// when two changes fall between the same two polls, each is told in its order by what the volume
+// became (the member's loss left it Degraded), never as a broken volume. A disk pulled and put
+// back between two polls is told too.
+TEST_F(ShellEventTexts, ChangesBetweenTwoPollsAreToldInTheirOrder)
+{
+    sim::Scenario scenario = sim::DefaultDemoScenario();
+    for (sim::Controller& c : scenario.controllers) {
+        c.extra["spareTakeoverMs"] = -1;
+        c.extra["rebuildMs"] = 600000;
+    }
+    StartEmulator(scenario);
+    VXRaidMgrDlg window(nullptr);
+    ASSERT_TRUE(window.monitor().RunCycle());
+    QCoreApplication::processEvents();
+    const QString raid5 = QStringLiteral("Volume 1 (KRC20261201093015A01)");
+
+    // krcsim pull 0 3; krcsim takeover 0 0
+    std::vector<Told> told = Change(
+        window,
+        [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 0, 3, e) && sim::TakeOverSpare(s, 0, 0, e); },
+        2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].code, 9);
+    EXPECT_EQ(told[0].disk, 3);
+    EXPECT_EQ(told[0].english, QStringLiteral("[Controller 1: 12648430, Disk 4: Corvane CV2000-7K2 (CV2K7A000004)]\n"
+                                              "A member disk is unplugged.\n%1  is in DEGRADED state.")
+                                   .arg(raid5));
+    EXPECT_EQ(told[1].code, 11);
+    EXPECT_EQ(told[1].disk, 4);
+    EXPECT_EQ(told[1].english, QStringLiteral("[Controller 1: 12648430, Disk 5: Corvane CV2000-7K2 (CV2K7A000005)]\n"
+                                              "A member disk is plugged in.\n%1  is in REBUILDING state.")
+                                   .arg(raid5));
+
+    // krcsim degrade 1 0; krcsim rebuild 1 0: the failed member's disk is replaced at once.
+    told = Change(
+        window,
+        [](sim::Scenario& s, std::string* e) { return sim::DegradeVolume(s, 1, 0, -1, e) && sim::StartRebuild(s, 1, 0, e); },
+        2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].code, 9);
+    EXPECT_EQ(told[0].controller, 1);
+    EXPECT_EQ(told[0].disk, 1);
+    EXPECT_TRUE(told[0].english.endsWith(QStringLiteral("is in DEGRADED state."))) << told[0].english.toStdString();
+    EXPECT_EQ(told[1].code, 11);
+    EXPECT_EQ(told[1].disk, 1);
+    EXPECT_TRUE(told[1].english.endsWith(QStringLiteral("is in REBUILDING state."))) << told[1].english.toStdString();
+
+    // krcsim pull 1 2; krcsim insert 1 2: the free disk is out and back before the poll.
+    told = Change(
+        window,
+        [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 1, 2, e) && sim::InsertDisk(s, 1, 2, nullptr, e); },
+        2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].code, 18);
+    EXPECT_EQ(told[0].disk, 2);
+    EXPECT_EQ(told[1].code, 17);
+    EXPECT_EQ(told[1].disk, 2);
+}
+
 }  // namespace
