@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "PageDialogs.h"
+#include "platform/drive.h"
 #include "SkinnedWindow.h"
 #include "VXRaidAPI.h"
 
@@ -176,11 +177,27 @@ QString FlashAgainAdvice()
 
 }  // namespace
 
+QString ManagerPresence::FlashDriveText(const platform::FlashTarget& target)
+{
+    // A record written before names the drive by the program's own path of it: by its number.
+    const int number = platform::ParsePhysicalDrivePath(target.drivePath.c_str());
+    const QString name = number >= 0 ? tr("drive %1").arg(number) : QString::fromStdString(target.drivePath);
+    if (target.driveModel.empty() && target.driveSerial.empty())
+        return name;
+    const QString disk =
+        QCoreApplication::translate("RaidDiskPage", "%1, serial %2")
+            .arg(target.driveModel.empty() ? QCoreApplication::translate("RaidDiskPage", "no model")
+                                           : QString::fromStdString(target.driveModel),
+                 target.driveSerial.empty() ? QCoreApplication::translate("RaidDiskPage", "none")
+                                            : QString::fromStdString(target.driveSerial));
+    return name + QStringLiteral(" (") + disk + QLatin1Char(')');
+}
+
 QString ManagerPresence::CutShortFlashText(const platform::FlashTarget& target, int numberNow)
 {
     const QString serial = QString::number(target.serial);
     const QString model = QString::fromStdString(target.model);
-    const QString drive = QString::fromStdString(target.drivePath);
+    const QString drive = FlashDriveText(target);
     const QString told =
         numberNow > 0
             ? tr("The firmware update of controller %1 (serial %2, model %3) was cut short: the program writing it "

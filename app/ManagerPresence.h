@@ -61,6 +61,10 @@ public:
     // board), its serial number and model, the drive it was written through, and what to do
     // (update it again; no restart before that has succeeded).
     [[nodiscard]] static QString CutShortFlashText(const platform::FlashTarget& target, int numberNow);
+    // The drive a flash was written through, as the user knows it: the name the system gave it
+    // (/dev/sdb) with its model and serial number; "drive 4" for a record written before, which
+    // names it by its number only.
+    [[nodiscard]] static QString FlashDriveText(const platform::FlashTarget& target);
     // The same for a flash whose record (or marker) at `path` is damaged and cannot name the
     // controller.
     [[nodiscard]] static QString UnnamedCutShortFlashText(const QString& path);

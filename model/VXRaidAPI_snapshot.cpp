@@ -346,11 +346,21 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
     if (!flashing.Entered())
         return kFirmwareNoAnswer;
     // From the first erase on, the marker names the controller and shutdown and sleep wait.
-    SetFirmwareEraseHook([](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+    SetFirmwareEraseHook([](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                            const FlashDrive& drive) {
         platform::FlashTarget target;
         target.serial = record.serialNumber;
         target.model.assign(properties.product, ::strnlen(properties.product, sizeof(properties.product)));
-        target.drivePath.assign(record.devicePath, ::strnlen(record.devicePath, sizeof(record.devicePath)));
+        // The drive as the user knows it (/dev/sdb), with its model and serial number; by its
+        // path inside the program only when the system gives it no name.
+        char path[128] = {};
+        if (drive.number >= 0)
+            platform::FormatPhysicalDrivePath(drive.number, path);
+        else
+            std::memcpy(path, record.devicePath, sizeof(path) - 1);
+        target.drivePath = !drive.name.empty() ? drive.name : std::string(path);
+        target.driveModel = drive.model;
+        target.driveSerial = drive.serial;
         // The disks and volumes behind it tell the next start which board it was, twins too.
         const BoardIdentity board = IdentityOf(record, properties.product);
         target.marks.assign(board.marks, board.marks + std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes));

@@ -162,6 +162,14 @@ void FormatPhysicalDrivePath(int number, char out[128])
     std::snprintf(out, 128, "%s%d", kPrefix, number);
 }
 
+std::string DriveSystemName(int number)
+{
+    if (number < 0 || number >= kMaxPhysicalDrives)
+        return std::string();
+    const std::shared_ptr<DriveProvider> provider = CurrentDriveProvider();
+    return provider ? provider->DriveName(number) : std::string();
+}
+
 Drive* OpenPhysicalDrive(const char* path)
 {
     const int number = ParsePhysicalDrivePath(path);

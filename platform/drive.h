@@ -1,8 +1,10 @@
 // Physical drive access: the only way the controller module reaches a disk.
 //
-// A drive is named by its recorded path "\\.\PhysicalDrive%d" (0 to 15). Which disk a number
-// means is the backend's business: the Linux backend maps numbers to whole SCSI/ATA disks, the
-// simulated backend to the emulator's host drive slots. Exactly one backend is installed at a
+// A drive is named by its recorded path "\\.\PhysicalDrive%d" (0 to 15) inside the program only;
+// texts for the user name it as the running system does (DriveSystemName). Which disk a number
+// means is the backend's business: the Linux backend maps numbers to whole SCSI/ATA disks (/dev/sda,
+// /dev/sdb, ... in the order of their names), the simulated backend to the emulator's host drive
+// slots ("emulated drive N", as krcsim show numbers them). Exactly one backend is installed at a
 // time (SetDriveProvider); tests install the simulated one in-process.
 #pragma once
 
@@ -135,6 +137,9 @@ void SetDriveProvider(std::shared_ptr<DriveProvider> provider);
 [[nodiscard]] int ParsePhysicalDrivePath(const char* path);
 // Writes "\\.\PhysicalDrive<number>" into a 128-byte field.
 void FormatPhysicalDrivePath(int number, char out[128]);
+// The name the running system gives drive `number` now (/dev/sdb), for messages: the installed
+// backend's DriveName; empty without one.
+[[nodiscard]] std::string DriveSystemName(int number);
 
 // A check run before every open, read, write and IDENTIFY of a drive, with the operation's name
 // ("open", "read", "write", "identify", "descriptor", "flush") and the drive number. Test builds install

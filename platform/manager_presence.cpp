@@ -469,8 +469,11 @@ void FlashWritingBegins(const FlashTarget& target)
         std::lock_guard<std::mutex> guard(g_presenceLock);
         if (g_activeFlashes == 0)
             return;
-        FlashTarget named{target.serial, MarkerField(target.model, 64), MarkerField(target.drivePath, 256),
-                          target.marks};
+        FlashTarget named = target;
+        named.model = MarkerField(target.model, 64);
+        named.drivePath = MarkerField(target.drivePath, 256);
+        named.driveModel = MarkerField(target.driveModel, 64);
+        named.driveSerial = MarkerField(target.driveSerial, 64);
         if (named.marks.size() > kFlashTargetMarksMax)
             named.marks.resize(kFlashTargetMarksMax);
         bool known = false;
@@ -525,6 +528,8 @@ std::string FormatFlashingMarker(const FlashingMarkerContent& content)
             }
             line += "\n";
         }
+        if (!t.driveModel.empty() || !t.driveSerial.empty())
+            line += "drive=" + MarkerField(t.driveModel, 64) + "\t" + MarkerField(t.driveSerial, 64) + "\n";
         if (text.size() + line.size() > kFlashingMarkerMaxBytes)
             break;
         text += line;
@@ -552,8 +557,10 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
     };
     size_t at = 0;
     bool first = true;
-    // Whether the line before was a controller line that was taken (a "board=" line belongs to it).
+    // Whether the line before was a controller line that was taken (a "board=" line belongs to it),
+    // or the board line of one (a "drive=" line belongs to either).
     bool afterController = false;
+    bool afterBoard = false;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -582,10 +589,24 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
             continue;
         }
         const bool belongs = afterController;
+        const bool driveBelongs = afterController || afterBoard;
         afterController = false;
-        if (line.rfind("board=", 0) == 0) {
+        afterBoard = false;
+        if (line.rfind("drive=", 0) == 0) {
+            const std::string fields = line.substr(6);
+            const size_t tab = fields.find('\t');
+            if (!driveBelongs || tab == std::string::npos)
+                continue;
+            const std::string model = fields.substr(0, tab);
+            const std::string serial = fields.substr(tab + 1);
+            if (MarkerField(model, 64) == model && MarkerField(serial, 64) == serial) {
+                content.controllers.back().driveModel = model;
+                content.controllers.back().driveSerial = serial;
+            }
+        } else if (line.rfind("board=", 0) == 0) {
             if (!belongs)
                 continue;
+            afterBoard = true;
             std::vector<uint64_t> marks;
             const std::string list = line.substr(6);
             bool good = !list.empty();

@@ -64,7 +64,12 @@ inline constexpr size_t kFlashTargetMarksMax = 16;
 struct FlashTarget {
     uint32_t serial = 0;
     std::string model;      // the controller's product text
-    std::string drivePath;  // the drive the image is written through
+    // The drive the image is written through: the name the running system gave it (/dev/sdb);
+    // a record written before names it by its path inside the program ("\\.\PhysicalDrive4").
+    std::string drivePath;
+    // That drive's model and serial number; empty when not known (a record written before).
+    std::string driveModel;
+    std::string driveSerial;
     // What tells the board from a twin of its serial number and model: the marks of the disks and
     // volumes behind it (BoardIdentity::marks), at most kFlashTargetMarksMax; empty when not known.
     std::vector<uint64_t> marks;
@@ -90,8 +95,10 @@ void FlashWritingBegins(const FlashTarget& target);
 
 // What a "flashing" marker holds. Lines: the pid; "start=<ticks>" (field 22 of /proc/<pid>/stat);
 // "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written, each
-// followed by "board=<mark>,<mark>..." (16 hex digits each) when its board's marks are known. At
-// most kFlashingMarkerMaxBytes in all. The flash record (below) has the same lines and
+// followed by "board=<mark>,<mark>..." (16 hex digits each) when its board's marks are known, then
+// by "drive=<model>\t<serial>" when the drive's are (after the board line, which a reader of the
+// earlier format takes only right after its controller line). At most kFlashingMarkerMaxBytes in
+// all. The flash record (below) has the same lines and
 // "boot=<the system's boot id>" after "exe=".
 inline constexpr size_t kFlashingMarkerMaxBytes = 4096;
 struct FlashingMarkerContent {
@@ -110,7 +117,7 @@ struct FlashingMarkerContent {
 // "boot=", "board=" or "controller=" line whose fields are not as the writer makes them (too long,
 // control characters, a serial that is no 32-bit number); a skipped "controller=" line is counted
 // in damagedControllers (so even when the first line fails). A "board=" line counts only right
-// after the "controller=" line it belongs to.
+// after the "controller=" line it belongs to, a "drive=" line right after that line or its board.
 [[nodiscard]] bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content);
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
 [[nodiscard]] bool ProcessStartTicks(long pid, unsigned long long& ticks);

@@ -78,6 +78,11 @@ std::unique_ptr<platform::Drive> SimDriveProvider::Open(int number, platform::Op
                                       emulator.SystemUse(number));
 }
 
+std::string SimDriveProvider::DriveName(int number) const
+{
+    return number >= 0 && number < kHostDriveSlots ? "emulated drive " + std::to_string(number) : std::string();
+}
+
 void InstallEmulator(std::shared_ptr<Emulator> emulator)
 {
     // The journal of kept mailbox sectors lives as long as the emulator's disks: in its state

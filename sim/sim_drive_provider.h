@@ -13,6 +13,9 @@ class SimDriveProvider final : public platform::DriveProvider {
 public:
     explicit SimDriveProvider(std::shared_ptr<Emulator> emulator) : emulator_(std::move(emulator)) {}
     [[nodiscard]] std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override;
+    // "emulated drive N": the emulator's host drive slot, as krcsim show numbers it (no node of
+    // the machine's own, which a user could take for one of their disks).
+    [[nodiscard]] std::string DriveName(int number) const override;
     [[nodiscard]] const std::shared_ptr<Emulator>& emulator() const { return emulator_; }
 
 private:

@@ -152,18 +152,6 @@ bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
 std::mutex g_reportLock;
 LeftAloneReport g_report;
 
-std::string Trimmed(const char* text, size_t length)
-{
-    std::string out(text, strnlen(text, length));
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-            c = ' ';
-    }
-    const size_t begin = out.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return std::string();
-    return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
-}
 
 // "qemu-system-x86 (process 4242), dd (process 812)".
 std::string WritersText(const std::vector<platform::DiskWriter>& writers)
@@ -205,16 +193,7 @@ LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
     LeftAloneDisk disk;
     disk.drive = platform::PhysicalDriveNumber(handle);
     disk.use = use;
-    uint8_t identity[60] = {};
-    if (IdentifyDrive(handle, identity)) {
-        disk.model = Trimmed(reinterpret_cast<const char*>(identity), 40);
-        char serial[21] = {};
-        if (g_transport.identifyBufferValid)
-            SwapAtaString(reinterpret_cast<const char*>(identity + 40), serial, 21);
-        else
-            std::memcpy(serial, identity + 40, 20);
-        disk.serial = Trimmed(serial, 20);
-    }
+    (void)DriveModelAndSerial(handle, disk.model, disk.serial);
     return disk;
 }
 

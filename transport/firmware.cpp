@@ -13,6 +13,7 @@
 #include "transport/operation_access.h"
 #include "transport/properties.h"
 #include "transport/protocol_constants.h"
+#include "transport/sector_io.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ std::atomic<int> g_firmwareProgress{0};
 std::mutex g_eraseHookLock;
 FirmwareEraseHook g_eraseHook;  // guarded by g_eraseHookLock
 
-// Tells the erase hook which controller is about to be written.
-void BeforeFirstErase(int controller, const uint8_t status[500])
+// Tells the erase hook which controller is about to be written, and through which drive.
+void BeforeFirstErase(int controller, const uint8_t status[500], platform::Drive* handle)
 {
     FirmwareEraseHook hook;
     {
@@ -37,7 +38,13 @@ void BeforeFirstErase(int controller, const uint8_t status[500])
     RecordIdentityFromStatus(controller, status, &record);
     CONTROLLER_PROPERTIES properties{};
     PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
-    hook(record, properties);
+    FlashDrive drive;
+    drive.number = platform::PhysicalDriveNumber(handle);
+    drive.name = platform::DriveSystemName(drive.number);
+    if (drive.name.empty() && handle != nullptr)
+        drive.name = handle->SystemName();
+    (void)DriveModelAndSerial(handle, drive.model, drive.serial);
+    hook(record, properties, drive);
 }
 
 struct FlashJob {
@@ -207,7 +214,7 @@ int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* ima
 
     int error = kFirmwareOk;
     if (banks == 1 || chip <= 1)
-        BeforeFirstErase(controller, status);
+        BeforeFirstErase(controller, status, access.handle);
     if (banks == 1) {
         error = FlashBank(job, 0);
     } else if (chip > 1) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
@@ -53,10 +54,20 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 [[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
                                  const RecordCheck& check = {});
 
+// The drive an image is written through, as texts for the user name it.
+struct FlashDrive {
+    int number = -1;     // the drive's number
+    std::string name;    // the name the running system gives it (/dev/sdb); empty without one
+    std::string model;   // its model and serial number; empty when it does not tell them
+    std::string serial;
+};
+
 // Called by every update once its checks have passed, just before its first erase, with the
 // identity and properties of the controller as its status block read through the drive gave
-// them (what the program holds while firmware is written: the flashing marker, the inhibitor).
-using FirmwareEraseHook = std::function<void(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties)>;
+// them, and that drive (what the program holds while firmware is written: the flashing marker,
+// the inhibitor).
+using FirmwareEraseHook = std::function<void(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                                             const FlashDrive& drive)>;
 void SetFirmwareEraseHook(FirmwareEraseHook hook);
 
 // The progress of the running (or last) update in percent, 0 to 100; 0 before the first update

@@ -134,6 +134,40 @@ void SwapAtaString(const char* src, char* dst, int length)
     std::memcpy(dst, work, static_cast<size_t>(length));
 }
 
+namespace {
+
+std::string TrimmedText(const char* text, size_t length)
+{
+    std::string out(text, strnlen(text, length));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = ' ';
+    }
+    const size_t begin = out.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return std::string();
+    return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
+}
+
+}  // namespace
+
+bool DriveModelAndSerial(platform::Drive* handle, std::string& model, std::string& serial)
+{
+    model.clear();
+    serial.clear();
+    uint8_t identity[60] = {};
+    if (handle == nullptr || !IdentifyDrive(handle, identity))
+        return false;
+    model = TrimmedText(reinterpret_cast<const char*>(identity), 40);
+    char text[21] = {};
+    if (g_transport.identifyBufferValid)
+        SwapAtaString(reinterpret_cast<const char*>(identity + 40), text, 21);
+    else
+        std::memcpy(text, identity + 40, 20);
+    serial = TrimmedText(text, 20);
+    return true;
+}
+
 bool ReadSystemDiskSignature(uint8_t signature[4])
 {
     const std::string path = platform::SystemDiskPath();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <cstring>
 
 #include "platform/drive.h"
@@ -29,6 +30,9 @@ inline constexpr int64_t kFirstWritableByte = 5120;
 
 // ATA string to text with a terminating zero; does nothing when length exceeds 60.
 void SwapAtaString(const char* src, char* dst, int length);
+// The drive's model and serial number as texts for messages (trimmed, control characters as
+// blanks), from IdentifyDrive; false (both empty) when it does not answer.
+bool DriveModelAndSerial(platform::Drive* handle, std::string& model, std::string& serial);
 
 // The MBR disk signature (bytes 440 to 443) of the disk that holds the system's root file system.
 [[nodiscard]] bool ReadSystemDiskSignature(uint8_t signature[4]);

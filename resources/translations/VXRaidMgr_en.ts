@@ -1194,6 +1194,10 @@ Interrupting it could leave a controller that does not start.</source>
         <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>drive %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

@@ -1210,6 +1210,10 @@ Interrupting it could leave a controller that does not start.</source>
         <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
         <translation>コントローラのファームウェアの更新は中断されました。書き込んでいたプログラムが、更新の完了前に終了しました。その記録 %1 は破損しており、コントローラを特定できません。</translation>
     </message>
+    <message>
+        <source>drive %1</source>
+        <translation>ドライブ %1</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

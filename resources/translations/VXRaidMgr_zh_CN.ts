@@ -1210,6 +1210,10 @@ Interrupting it could leave a controller that does not start.</source>
         <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
         <translation>某个控制器的固件更新被中断：写入固件的程序在更新完成之前就结束了。其记录 %1 已损坏，无法指明是哪个控制器。</translation>
     </message>
+    <message>
+        <source>drive %1</source>
+        <translation>驱动器 %1</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

@@ -1210,6 +1210,10 @@ Interrupting it could leave a controller that does not start.</source>
         <source>The firmware update of a controller was cut short: the program writing it ended before the update had finished. Its record %1 is damaged and does not name the controller.</source>
         <translation>某個控制器的韌體更新被中斷：寫入韌體的程式在更新完成之前就結束了。其記錄 %1 已損壞，無法指明是哪個控制器。</translation>
     </message>
+    <message>
+        <source>drive %1</source>
+        <translation>磁碟機 %1</translation>
+    </message>
 </context>
 <context>
     <name>PageDialogs</name>

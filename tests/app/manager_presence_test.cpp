@@ -535,6 +535,8 @@ TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
         target.serial = block.controllerInfo.serialNumber;
         target.model.assign(block.properties.product, ::strnlen(block.properties.product, sizeof(block.properties.product)));
         target.drivePath = "/dev/sdq";
+        target.driveModel = "Corvane CV1000";
+        target.driveSerial = "CV1K0042";
         if (withMarks)
             target.marks.assign(board.marks, board.marks + board.markCount);
         return target;
@@ -562,7 +564,8 @@ TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
         EXPECT_EQ(notices[0].place, c.place);
         EXPECT_EQ(notices[0].serial, c.target.serial);
         const QString text = notices[0].text;
-        EXPECT_TRUE(text.contains(QStringLiteral("through /dev/sdq"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("through /dev/sdq (Corvane CV1000, serial CV1K0042) ended")))
+            << text.toStdString();
         EXPECT_TRUE(text.endsWith(
             QStringLiteral("Please don't restart the system unless you update the firmware successfully!")));
         if (c.place >= 0) {
@@ -597,6 +600,21 @@ TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
     EXPECT_EQ(back.controllers[0].marks, written.controllers[0].marks);
     EXPECT_TRUE(back.controllers[1].marks.empty());
     EXPECT_EQ(back.damagedControllers, 0u);
+    for (const platform::FlashTarget& t : back.controllers) {
+        EXPECT_EQ(t.drivePath, "/dev/sdq");
+        EXPECT_EQ(t.driveModel, "Corvane CV1000");
+        EXPECT_EQ(t.driveSerial, "CV1K0042");
+    }
+
+    // A record written before names the drive by the program's own path and tells nothing more of
+    // it: the notice names it by its number.
+    platform::FlashTarget before = targetOf(0, true);
+    before.drivePath = "\\\\.\\PhysicalDrive4";
+    before.driveModel.clear();
+    before.driveSerial.clear();
+    const QString beforeText = ManagerPresence::CutShortFlashText(before, 1);
+    EXPECT_TRUE(beforeText.contains(QStringLiteral("through drive 4 ended"))) << beforeText.toStdString();
+    EXPECT_FALSE(beforeText.contains(QStringLiteral("PhysicalDrive"))) << beforeText.toStdString();
 }
 
 // What a marker holds is outside input: a line that does not parse is skipped, a number that does
@@ -668,6 +686,31 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
         }
     }
 
+    // The drive's model and serial number belong to the controller line just before them, or to
+    // its board line; a record written before has none.
+    const struct {
+        const char* what;
+        std::string text;
+        std::string model;  // of the first controller
+        std::string serial;
+    } drives[] = {
+        {"after its controller", "42\n" + line + "drive=Disk One\tS1\n", "Disk One", "S1"},
+        {"after its board", "42\n" + line + "board=" + mark + "\ndrive=Disk One\tS1\n", "Disk One", "S1"},
+        {"no serial", "42\n" + line + "drive=Disk One\t\n", "Disk One", ""},
+        {"written before", "42\ncontroller=1\ta\t\\\\.\\PhysicalDrive4\nboard=" + mark + "\n", "", ""},
+        {"not after its controller", "42\n" + line + "start=1\ndrive=Disk One\tS1\n", "", ""},
+        {"without its fields", "42\n" + line + "drive=Disk One\n", "", ""},
+        {"a field too long", "42\n" + line + "drive=" + std::string(65, 'M') + "\tS1\n", "", ""},
+    };
+    for (const auto& c : drives) {
+        SCOPED_TRACE(c.what);
+        platform::FlashingMarkerContent content;
+        ASSERT_TRUE(platform::ParseFlashingMarker(c.text, content));
+        ASSERT_EQ(content.controllers.size(), 1u);
+        EXPECT_EQ(content.controllers[0].driveModel, c.model);
+        EXPECT_EQ(content.controllers[0].driveSerial, c.serial);
+    }
+
     // Many controllers: at most the marker's size is written, and it reads back.
     platform::FlashingMarkerContent many;
     many.pid = 7;
@@ -675,7 +718,8 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     many.start = 99;
     many.exe = "/opt/quillon/Quillon";
     for (uint32_t i = 0; i < 200; ++i)
-        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p'), {}});
+        many.controllers.push_back(
+            {i, "model\twith a tab\nand a line", std::string(300, 'p'), "disk\tmodel", std::string(100, 's'), {}});
     const std::string text = platform::FormatFlashingMarker(many);
     EXPECT_LE(text.size(), platform::kFlashingMarkerMaxBytes);
     platform::FlashingMarkerContent back;
@@ -686,6 +730,8 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     EXPECT_EQ(back.exe, many.exe);
     ASSERT_FALSE(back.controllers.empty());
     EXPECT_EQ(back.controllers[0].model, "model with a tab and a line");
+    EXPECT_EQ(back.controllers[0].driveModel, "disk model");
+    EXPECT_EQ(back.controllers[0].driveSerial, std::string(64, 's'));
 }
 
 // From the first erase to the flash's end the marker names the controller and shutdown and sleep

@@ -387,21 +387,41 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
     const QByteArray marker = contentOf(rig.Marker());
     ASSERT_FALSE(record.isEmpty() || marker.isEmpty());
     const QString logPath = rig.folder.filePath(QStringLiteral("VXRaidEvent.log"));
+    // The drive the flash went through, as the system names it (the emulator's drive slot) with
+    // its model and serial number, as the start reads it back.
+    platform::FlashingMarkerContent written;
+    ASSERT_TRUE(platform::ParseFlashingMarker(record.toStdString(), written));
+    ASSERT_EQ(written.controllers.size(), 1u);
+    const platform::FlashTarget& target = written.controllers[0];
+    EXPECT_EQ(target.drivePath.rfind("emulated drive ", 0), 0u) << target.drivePath;
+    EXPECT_FALSE(target.driveModel.empty());
+    EXPECT_FALSE(target.driveSerial.empty());
+    const QString through = QStringLiteral("through %1 (%2, serial %3) ended")
+                                .arg(QString::fromStdString(target.drivePath), QString::fromStdString(target.driveModel),
+                                     QString::fromStdString(target.driveSerial));
+    // A record of an earlier manager names the drive by the program's own path, and no more of it.
+    QByteArray earlier = record;
+    earlier.replace(QByteArray::fromStdString(target.drivePath), "\\\\.\\PhysicalDrive1");
+    const qsizetype driveLine = earlier.indexOf("\ndrive=");
+    ASSERT_GE(driveLine, 0);
+    earlier.remove(driveLine + 1, earlier.indexOf('\n', driveLine + 1) - driveLine);
 
     const struct {
         const char* what;
         bool reboot;     // the runtime folder emptied before the start, the record put back
         bool heldStart;  // a start killed during its first scan comes first
-    } cases[] = {{"after the kill", false, false},
-                 {"after a start killed during its first scan", false, true},
-                 {"after a reboot", true, false}};
+        bool earlier;    // the record an earlier manager wrote (after a reboot)
+    } cases[] = {{"after the kill", false, false, false},
+                 {"after a start killed during its first scan", false, true, false},
+                 {"after a reboot", true, false, false},
+                 {"a record of an earlier manager after a reboot", true, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.reboot)
             ASSERT_TRUE(QDir(rig.runtime.filePath(QStringLiteral("quillon"))).removeRecursively());
         else
             ASSERT_TRUE(putBack(rig.Marker(), marker));
-        ASSERT_TRUE(putBack(rig.Record(), record));
+        ASSERT_TRUE(putBack(rig.Record(), c.earlier ? earlier : record));
         QFile::remove(logPath);
         if (c.heldStart) {
             QProcess held;
@@ -445,6 +465,9 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         ASSERT_EQ(notices.size(), 1) << out.toStdString();
         EXPECT_TRUE(notices[0].contains(named)) << notices[0].toStdString();
         EXPECT_TRUE(notices[0].contains(advice)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(c.earlier ? QStringLiteral("through drive 1 ended") : through))
+            << notices[0].toStdString();
+        EXPECT_FALSE(notices[0].contains(QStringLiteral("PhysicalDrive"))) << notices[0].toStdString();
         const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
         ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(logged[0].contains(named)) << logged[0].toStdString();
