@@ -709,10 +709,10 @@ void SetAsideDamaged(MailboxJournalFiles& files, const std::string& name, const 
     bool disk = false;
     const bool known = ReadableParts(name, bytes, r, disk);
     if (known) {
-        char path[128];
-        platform::FormatPhysicalDrivePath(r.drive, path);
-        text += ". It kept sector " + std::to_string(r.byteOffset / 512) + " of drive " + std::to_string(r.drive) + " ("
-            + path + (disk ? ", " + DiskText(r) : std::string()) + ")";
+        // The disk by its model and serial number: which name the system gives it now cannot be
+        // told from a record that cannot be read.
+        text += ". It kept sector " + std::to_string(r.byteOffset / 512) + " of drive " + std::to_string(r.drive)
+            + (disk ? " (" + DiskText(r) + ")" : std::string());
     } else {
         text += ". Which disk it kept cannot be read from it";
     }

@@ -463,6 +463,13 @@ TEST_F(MailboxJournal, DamagedRecordIsNamedAndNeverWrittenFrom)
                   std::string::npos)
             << note.text;
         EXPECT_NE(note.text.find("then remove /journal/" + records[0] + ".damaged"), std::string::npos) << note.text;
+        // The disk by its model and serial number, never by the program's own path of the drive.
+        EXPECT_EQ(note.text.find("PhysicalDrive"), std::string::npos) << note.text;
+        if (*damage.disk != '\0') {
+            EXPECT_NE(note.text.find(" of drive " + std::to_string(damage.drive) + " (" + note.disk + ")"),
+                      std::string::npos)
+                << note.text;
+        }
     }
 }
 
