@@ -175,8 +175,9 @@ void Report(LeftAloneDisk& disk, const std::string& sentence)
     if (std::find(named.begin(), named.end(), key) != named.end())
         return;
     named.push_back(key);
-    disk.text = "drive " + std::to_string(disk.drive) + " (" + (disk.model.empty() ? "no model" : disk.model)
-        + ", serial " + (disk.serial.empty() ? "none" : disk.serial) + ")" + sentence;
+    disk.text = "drive " + std::to_string(disk.drive) + " (" + (disk.device.empty() ? "" : disk.device + ", ")
+        + (disk.model.empty() ? "no model" : disk.model) + ", serial " + (disk.serial.empty() ? "none" : disk.serial)
+        + ")" + sentence;
     std::fprintf(stderr, "Quillon: %s\n", disk.text.c_str());
     LeftAloneReport report;
     {
@@ -187,11 +188,12 @@ void Report(LeftAloneDisk& disk, const std::string& sentence)
         report(disk);
 }
 
-// The drive's number, model and serial number, for a message.
+// The drive's number, system name, model and serial number, for a message.
 LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
 {
     LeftAloneDisk disk;
     disk.drive = platform::PhysicalDriveNumber(handle);
+    disk.device = handle != nullptr ? handle->SystemName() : std::string();
     disk.use = use;
     (void)DriveModelAndSerial(handle, disk.model, disk.serial);
     return disk;

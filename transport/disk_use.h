@@ -32,6 +32,7 @@
 // A disk left alone because the running system holds it.
 struct LeftAloneDisk {
     int drive = -1;
+    std::string device;  // the name the running system gives the disk (/dev/sda); empty without one
     std::string model;
     std::string serial;
     std::string reason;  // "mounted", "RAID member / LVM", ... (platform::DiskUse::Describe)

@@ -102,7 +102,9 @@ QString ReasonText(const NoControllerReason& reason)
         // In English this is the text of standard error and the event log as it stands.
         return RaidDiskPage::tr("drive %1 (%2) is left alone: in use by the system: %3, with no room outside its "
                                 "data, so nothing is written to it")
-            .arg(QString::number(d.drive), DiskName(QString::fromStdString(d.model), QString::fromStdString(d.serial)),
+            .arg(QString::number(d.drive),
+                 (d.device.empty() ? QString() : QString::fromStdString(d.device) + QStringLiteral(", "))
+                     + DiskName(QString::fromStdString(d.model), QString::fromStdString(d.serial)),
                  use);
     }
     if (reason.source != NoControllerReason::Source::Journal)

@@ -314,14 +314,15 @@ ToldReasons TellReasons()
 {
     ToldReasons told;
     told.disk.drive = 2;
+    told.disk.device = "/dev/sdc";
     told.disk.model = "Corvane CV2000";
     told.disk.serial = "CV1P0";
     told.disk.use.mounted = true;
     told.disk.use.swap = true;
     told.disk.use.wholeDisk = true;
     told.disk.reason = told.disk.use.Describe();
-    told.disk.text = "drive 2 (Corvane CV2000, serial CV1P0) is left alone: in use by the system: mounted / swap, "
-                     "with no room outside its data, so nothing is written to it";
+    told.disk.text = "drive 2 (/dev/sdc, Corvane CV2000, serial CV1P0) is left alone: in use by the system: mounted / "
+                     "swap, with no room outside its data, so nothing is written to it";
     const auto note = [](MailboxJournalNote::Kind kind, int drive, std::string text) {
         MailboxJournalNote n;
         n.kind = kind;
@@ -390,7 +391,7 @@ TEST_F(InfoPageTest, WithoutAControllerTheReasonsReadInTheUsersLanguage)
         // What each row must name, whatever the language.
         const std::vector<std::vector<std::string>> names = {
             {}, {"39", "3", "Plain System Disk", "PSD0001"}, {"39", "4", "Plain System Disk", "PSD0001"},
-            {"39", "5", "Plain System Disk", "PSD0001"}, {"2", "Corvane CV2000", "CV1P0"}};
+            {"39", "5", "Plain System Disk", "PSD0001"}, {"2", "/dev/sdc", "Corvane CV2000", "CV1P0"}};
         for (size_t i = 0; i < rows.size(); ++i) {
             const std::string& row = rows[i];
             for (const std::string& name : names[i])
