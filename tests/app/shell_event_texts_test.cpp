@@ -51,6 +51,38 @@ protected:
         }
         return out;
     }
+
+    // The demo, with the spare's takeover and the rebuilds left to the test.
+    void StartDemo()
+    {
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        for (sim::Controller& c : scenario.controllers) {
+            c.extra["spareTakeoverMs"] = -1;  // the spare takes over when the test says
+            c.extra["rebuildMs"] = 600000;
+        }
+        StartEmulator(scenario);
+    }
+
+    // `krcsim pull 0 3` on the demo: the RAID 5 volume's member on port 3 is told gone.
+    static void ExpectMemberOfRaid5Pulled(const Told& t)
+    {
+        EXPECT_EQ(t.code, kEventMemberOutDegraded);
+        EXPECT_EQ(t.code, 9);
+        EXPECT_EQ(t.disk, 3);
+        EXPECT_EQ(t.english, QStringLiteral("[Controller 1: 12648430, Disk 4: Corvane CV2000-7K2 (CV2K7A000004)]\n"
+                                            "A member disk is unplugged.\n%1  is in DEGRADED state.")
+                                 .arg(kRaid5));
+    }
+    // ... and its spare on port 4 takes the member's place.
+    static void ExpectSpareOfRaid5TookOver(const Told& t)
+    {
+        EXPECT_EQ(t.code, 11);
+        EXPECT_EQ(t.disk, 4);
+        EXPECT_EQ(t.english, QStringLiteral("[Controller 1: 12648430, Disk 5: Corvane CV2000-7K2 (CV2K7A000005)]\n"
+                                            "A member disk is plugged in.\n%1  is in REBUILDING state.")
+                                 .arg(kRaid5));
+    }
+    static inline const QString kRaid5 = QStringLiteral("Volume 1 (KRC20261201093015A01)");
 };
 
 // The codes are those a controller sends for these changes, and their texts the table's: a
@@ -58,37 +90,22 @@ protected:
 // the spare that takes its place is a member plugged in, the volume rebuilding onto it (11).
 TEST_F(ShellEventTexts, ThePulledMemberTheSpareAndAFailedMemberAreToldByTheirCodes)
 {
-    sim::Scenario scenario = sim::DefaultDemoScenario();
-    for (sim::Controller& c : scenario.controllers) {
-        c.extra["spareTakeoverMs"] = -1;  // the spare takes over when the test says
-        c.extra["rebuildMs"] = 600000;
-    }
-    StartEmulator(scenario);
+    StartDemo();
     VXRaidMgrDlg window(nullptr);
     ASSERT_TRUE(window.monitor().RunCycle());  // settles the first derivation
     QCoreApplication::processEvents();
-    const QString raid5 = QStringLiteral("Volume 1 (KRC20261201093015A01)");
     const QString raid1 = QStringLiteral("Volume 1 (KRC20261202141122B01)");
 
     // krcsim pull 0 3
     std::vector<Told> told =
         Change(window, [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 0, 3, e); }, 1);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].code, kEventMemberOutDegraded);
-    EXPECT_EQ(told[0].code, 9);
-    EXPECT_EQ(told[0].disk, 3);
-    EXPECT_EQ(told[0].english, QStringLiteral("[Controller 1: 12648430, Disk 4: Corvane CV2000-7K2 (CV2K7A000004)]\n"
-                                              "A member disk is unplugged.\n%1  is in DEGRADED state.")
-                                   .arg(raid5));
+    ExpectMemberOfRaid5Pulled(told[0]);
 
     // ... and the spare takes the member's place, as the controller does a while later.
     told = Change(window, [](sim::Scenario& s, std::string* e) { return sim::TakeOverSpare(s, 0, 0, e); }, 1);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].code, 11);
-    EXPECT_EQ(told[0].disk, 4);
-    EXPECT_EQ(told[0].english, QStringLiteral("[Controller 1: 12648430, Disk 5: Corvane CV2000-7K2 (CV2K7A000005)]\n"
-                                              "A member disk is plugged in.\n%1  is in REBUILDING state.")
-                                   .arg(raid5));
+    ExpectSpareOfRaid5TookOver(told[0]);
 
     // krcsim degrade 1 0: the volume's last present member fails; the controller drops it.
     told = Change(window, [](sim::Scenario& s, std::string* e) { return sim::DegradeVolume(s, 1, 0, -1, e); }, 1);
@@ -107,16 +124,10 @@ TEST_F(ShellEventTexts, ThePulledMemberTheSpareAndAFailedMemberAreToldByTheirCod
 // back between two polls is told too.
 TEST_F(ShellEventTexts, ChangesBetweenTwoPollsAreToldInTheirOrder)
 {
-    sim::Scenario scenario = sim::DefaultDemoScenario();
-    for (sim::Controller& c : scenario.controllers) {
-        c.extra["spareTakeoverMs"] = -1;
-        c.extra["rebuildMs"] = 600000;
-    }
-    StartEmulator(scenario);
+    StartDemo();
     VXRaidMgrDlg window(nullptr);
     ASSERT_TRUE(window.monitor().RunCycle());
     QCoreApplication::processEvents();
-    const QString raid5 = QStringLiteral("Volume 1 (KRC20261201093015A01)");
 
     // krcsim pull 0 3; krcsim takeover 0 0
     std::vector<Told> told = Change(
@@ -124,16 +135,8 @@ TEST_F(ShellEventTexts, ChangesBetweenTwoPollsAreToldInTheirOrder)
         [](sim::Scenario& s, std::string* e) { return sim::PullDisk(s, 0, 3, e) && sim::TakeOverSpare(s, 0, 0, e); },
         2);
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0].code, 9);
-    EXPECT_EQ(told[0].disk, 3);
-    EXPECT_EQ(told[0].english, QStringLiteral("[Controller 1: 12648430, Disk 4: Corvane CV2000-7K2 (CV2K7A000004)]\n"
-                                              "A member disk is unplugged.\n%1  is in DEGRADED state.")
-                                   .arg(raid5));
-    EXPECT_EQ(told[1].code, 11);
-    EXPECT_EQ(told[1].disk, 4);
-    EXPECT_EQ(told[1].english, QStringLiteral("[Controller 1: 12648430, Disk 5: Corvane CV2000-7K2 (CV2K7A000005)]\n"
-                                              "A member disk is plugged in.\n%1  is in REBUILDING state.")
-                                   .arg(raid5));
+    ExpectMemberOfRaid5Pulled(told[0]);
+    ExpectSpareOfRaid5TookOver(told[1]);
 
     // krcsim degrade 1 0; krcsim rebuild 1 0: the failed member's disk is replaced at once.
     told = Change(
