@@ -471,6 +471,8 @@ TEST(ShellCutShortFlash, TheNextStartTellsTheControllerAndWhatToDo)
         const QStringList logged = rig.LogLines(QStringLiteral("Firmware update"));
         ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(logged[0].contains(named)) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(c.earlier ? QStringLiteral("through drive 1 ended") : through))
+            << logged[0].toStdString();
         EXPECT_TRUE(logged[0].contains(QStringLiteral(";2;0;"))) << "logged as an error: " << logged[0].toStdString();
         EXPECT_TRUE(logged[0].endsWith(QStringLiteral(";%1;0").arg(rig.serial))) << logged[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(rig.Marker()));
