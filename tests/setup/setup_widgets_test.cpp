@@ -554,6 +554,22 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                     const QFontMetrics fm(dlg.font());
                     EXPECT_LE(fm.horizontalAdvance(dlg.launchBox()->text()), dlg.launchBox()->width() - 21 - 4) << lang;
                 }
+                // A finished installation on an emulator of a long path keeps the line that says so
+                // whole, with the desktop note.
+                if (mode == CSetupDlg::kInstall && ok && run >= 2) {
+                    qputenv("QUILLON_SIM_STATE", "/home/administrator/.local/state/quillon-demo-of-the-lab");
+                    CSetupDlg onEmulator(medium, mode);
+                    onEmulator.OnSetupProgress(start, 0, true);
+                    onEmulator.OnSetupProgress(start + 1, 1, true, note);
+                    qunsetenv("QUILLON_SIM_STATE");
+                    EXPECT_TRUE(onEmulator.detailText()->caption().startsWith(
+                        table.text(kWorksOnEmulatorText).arg(QStringLiteral("/home/administrator/.local/state/quillon-demo-of-the-lab")) +
+                        QLatin1Char('\n')))
+                        << lang << " " << onEmulator.detailText()->caption().toStdString();
+                    for (CLinkLabel* l : {onEmulator.headingText(), onEmulator.detailText()})
+                        EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
+                    EXPECT_FALSE(onEmulator.detailText()->geometry().intersects(onEmulator.launchBox()->geometry())) << lang;
+                }
                 if (run != 3)
                     continue;
                 // Whole lines of the note, then the count of the others, then the last instruction.
