@@ -184,8 +184,9 @@ int CSetupApp::InitInstance(const Options& options)
     // setup.ini was read once, above: the wizard's run and the launch after it keep to those
     // settings, whatever the medium holds by the time Finish is pressed.
     const bool finished = options.runWizard(sourceFolder, mode, config);
-    if (finished && g_launchManager && !g_setupFailed)
-        (void)LaunchManager(sourceFolder, &config);
+    // A launch that fails is a failure of the run too (LaunchManager said why).
+    if (finished && g_launchManager && !g_setupFailed && !LaunchManager(sourceFolder, &config))
+        return kExitFailed;
     return g_setupFailed ? kExitFailed : kExitOk;
 }
 

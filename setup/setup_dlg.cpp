@@ -47,6 +47,11 @@ CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode, const Set
 const QColor kTitleColour(85, 0, 0);
 // The bottom of the panel the texts lie on, in the window's picture.
 constexpr int kNoteBottom = 270;
+// The top of that panel, where a finished installation's note begins.
+constexpr int kNoteTop = 163;
+// The band a finished installation's heading and its folder take, above the panel.
+constexpr int kDoneHeadingTop = 45;
+constexpr int kDoneHeadingBottom = 100;
 constexpr int kLaunchTemplateWidth = 356;  // the launch box's width before it is sized to its picture
 
 // Whether `text` drawn as `label` draws it fits the label's width and `height`.
@@ -357,12 +362,18 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok, const QString& note)
     state_ = State::Finished;
     if (ok)
         progress_->setValue(100);
+    QString told = note;
     if (install && ok) {
         finished_ = 1;
         progress_->hide();
         launch_->show();
         launch_->SetCheck(1);
-        heading_->SetCaption(Text(setuptext::kInstallDone));
+        // Where it went, under the heading, and what the manager launched now works on, above
+        // what the installation left out: a try on the emulator is told from one on the disks.
+        heading_->setGeometry(heading_->x(), kDoneHeadingTop, heading_->width(), kDoneHeadingBottom - kDoneHeadingTop);
+        heading_->SetCaption(Text(setuptext::kInstallDone) + QLatin1Char('\n') + InstalledInText(config_, g_hLangDll));
+        told = LaunchWorksOnText(g_hLangDll) + (note.isEmpty() ? QString() : QLatin1Char('\n') + note);
+        detail_->setGeometry(detail_->x(), kNoteTop, detail_->width(), launch_->y() - 2 - kNoteTop);
     } else if (install) {
         heading_->SetCaption(Text(setuptext::kInstallFailed));
     } else {
@@ -375,10 +386,10 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok, const QString& note)
         detail_->setGeometry(detail_->x(), detail_->y(), detail_->width(), kNoteBottom - detail_->y());
     }
     const QString last = Text(setuptext::kPressFinish);
-    const QString shown = note.isEmpty() ? last : FittedNote(detail_, note, last, detail_->height());
-    if (!note.isEmpty() && shown != note + QLatin1Char('\n') + last) {
+    const QString shown = told.isEmpty() ? last : FittedNote(detail_, told, last, detail_->height());
+    if (!told.isEmpty() && shown != told + QLatin1Char('\n') + last) {
         // What the page leaves out is still told in full.
-        std::fprintf(stderr, "%s\n", qPrintable(note));
+        std::fprintf(stderr, "%s\n", qPrintable(told));
         std::fflush(stderr);
     }
     detail_->SetCaption(shown);

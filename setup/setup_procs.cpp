@@ -523,6 +523,38 @@ void Tell(const QString& line)
     setupsys::Hooks().printLine(QStringLiteral("Setup: ") + line);
 }
 
+// The value of the uninstall entry that lists the folders Setup put the desktop launcher in, one
+// a line: the removal looks there too, wherever the desktop folder has moved since.
+const char* const kLauncherFoldersValue = "DesktopLauncherFolders";
+
+QStringList LauncherFolders(const SetupConfig& c)
+{
+    QStringList folders;
+    const auto value = Store().value(UninstallKey(c), S(kLauncherFoldersValue));
+    if (!value)
+        return folders;
+    for (const QString& folder : value->text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder) && !folders.contains(QDir::cleanPath(folder)))
+            folders << QDir::cleanPath(folder);
+    }
+    return folders;
+}
+
+// True when the desktop folder of `l` is a folder to the user the launcher is for: through sudo
+// or pkexec judged with their rights, so that a folder they may not read is no folder, exactly
+// as a missing one (Setup tells them nothing about folders they cannot see into).
+bool DesktopFolderSeen(const setupsys::SystemLayout& l)
+{
+    if (l.desktopDir.isEmpty())
+        return false;
+    if (l.desktopOwner > 0 && geteuid() == 0) {
+        const std::optional<setupsys::FsIdentity> as = setupsys::InvokerIdentity();
+        int error = 0;
+        return as && setupsys::OpenFolderAs(&*as, l.desktopDir, &error).valid();
+    }
+    return QFileInfo(l.desktopDir).isDir();
+}
+
 // Removes the desktop entry `path` when Setup wrote it for `program`; one of the same name that
 // is not Setup's is named and left. False, with `why`, when Setup's own could not be removed.
 bool RemoveEntryIfOurs(const QString& path, const QString& program, QString* why)
@@ -546,11 +578,19 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
 {
     QString why;
     const QString manager = ManagerPath(config);
-    if (!DeleteDesktopShortcut(manager, config.appName, &why))
-        *left << why;
+    // Every folder the launcher was put in, and the desktop folder of now.
+    QStringList folders = LauncherFolders(config);
+    const QString desktop = setupsys::CurrentLayout().desktopDir;
+    if (!desktop.isEmpty() && !folders.contains(desktop))
+        folders << desktop;
+    for (const QString& folder : folders) {
+        if (!DeleteDesktopShortcut(manager, config.appName, &why, folder))
+            *left << why;
+    }
     if (!DeleteStartMenuShortcut(config.appName, manager, config.appName, false, &why))
         *left << why;
-    if (!keepUninstallEntry &&
+    // While anything stays, so does the menu's way to run the removal again.
+    if (!keepUninstallEntry && left->isEmpty() &&
         !DeleteStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), true, &why))
         *left << why;
 }
@@ -914,6 +954,19 @@ QString StaysText(const QStringList& left, const setupsys::LanguageTable* table)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString InstalledInText(const SetupConfig& config, const setupsys::LanguageTable* table)
+{
+    return TableText(table, kInstalledInText, "Installed in %1.", 1).arg(config.installFolder);
+}
+
+QString LaunchWorksOnText(const setupsys::LanguageTable* table)
+{
+    const QString emulator = setupsys::EmulatorStateNamed();
+    if (emulator.isEmpty())
+        return TableText(table, kWorksOnDisksText, "Launched now, it works on this machine's disks.", 0);
+    return TableText(table, kWorksOnEmulatorText, "Launched now, it works on the emulator in %1.", 1).arg(emulator);
+}
+
 QString MoreStayText(int count, const setupsys::LanguageTable* table)
 {
     QString text = table ? table->text(kMoreStayText) : QString();
@@ -1000,11 +1053,23 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
     // A failed autostart or a missing Publisher does not cost the user the shortcuts.
     const QString manager = ManagerPath(config);
     // Without a desktop folder there is no desktop to put the launcher on: said, not made up.
-    const QString desktop = setupsys::CurrentLayout().desktopDir;
-    if (!QFileInfo(desktop).isDir()) {
+    const setupsys::SystemLayout layout = setupsys::CurrentLayout();
+    const QString desktop = layout.desktopDir;
+    if (desktop.isEmpty()) {
+        notes->leftOut << QStringLiteral("No desktop launcher was made: %1 has no home in the user database.")
+                              .arg(setupsys::OwnerText(layout.desktopOwner > 0 ? static_cast<uid_t>(layout.desktopOwner)
+                                                                               : ::getuid()));
+    } else if (!DesktopFolderSeen(layout)) {
         notes->missingDesktopFolder = desktop;
     } else if (!CreateDesktopShortcut(manager, config.appName, &why)) {
         notes->leftOut << QStringLiteral("No desktop launcher was made: %1.").arg(why);
+    } else if (QStringList folders = LauncherFolders(config); !folders.contains(desktop)) {
+        // Where it went is kept with the uninstall entry, for the removal.
+        folders << desktop;
+        if (!Store().setString(UninstallKey(config), S(kLauncherFoldersValue), folders.join(QLatin1Char('\n'))))
+            notes->leftOut << QStringLiteral("The registry value %1 of %2 could not be written: a removal after the "
+                                             "desktop folder has moved leaves the launcher in %3.")
+                                  .arg(S(kLauncherFoldersValue), UninstallKey(config), desktop);
     }
     if (!CreateStartMenuShortcut(config.appName, manager, config.appName, {}, &why) ||
         !CreateStartMenuShortcut(config.appName, UninstallerPath(config), S(kUninstallDir), {QStringLiteral("delpkg")},
@@ -1306,7 +1371,7 @@ bool CreateDesktopShortcut(const QString& target, const QString& linkName, QStri
         why = &dummy;
     const setupsys::SystemLayout l = setupsys::CurrentLayout();
     const QString dir = l.desktopDir;
-    if (!QFileInfo(dir).isDir()) {
+    if (!DesktopFolderSeen(l)) {
         *why = QStringLiteral("there is no desktop folder %1").arg(dir);
         return false;
     }
@@ -1336,27 +1401,47 @@ bool CreateDesktopShortcut(const QString& target, const QString& linkName, QStri
     return true;
 }
 
-bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why)
+bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why, const QString& folder)
 {
     QString dummy;
     if (!why)
         why = &dummy;
     const setupsys::SystemLayout l = setupsys::CurrentLayout();
+    const QString dir = folder.isEmpty() ? l.desktopDir : QDir::cleanPath(folder);
+    if (dir.isEmpty())
+        return true;
     const QString name = linkName + QStringLiteral(".desktop");
     const auto ours = [&target](const QByteArray& bytes) { return setupsys::IsEntryFor(bytes, target); };
     if (l.desktopOwner > 0 && geteuid() == 0) {
-        switch (setupsys::RemoveFileForUser(l.desktopDir, name, static_cast<uid_t>(l.desktopOwner), ours, why)) {
+        QString unreachable;
+        switch (setupsys::RemoveFileForUser(dir, name, static_cast<uid_t>(l.desktopOwner), ours, &unreachable)) {
         case setupsys::RemoveResult::Missing:
         case setupsys::RemoveResult::Removed:
             return true;
         case setupsys::RemoveResult::NotOurs:
-            Tell(QStringLiteral("%1/%2 is not Setup's and is left as it is.").arg(l.desktopDir, name));
+            Tell(QStringLiteral("%1/%2 is not Setup's and is left as it is.").arg(dir, name));
             return true;
         case setupsys::RemoveResult::Failed:
+            *why = unreachable;
             return false;
+        case setupsys::RemoveResult::Unreachable: {
+            // Root removes nothing in a folder that is no longer theirs alone (or lies behind a
+            // link); a launcher of Setup's that they see there stays, and is named.
+            const std::optional<setupsys::FsIdentity> as = setupsys::InvokerIdentity();
+            const QString path = dir + QLatin1Char('/') + name;
+            QByteArray bytes;
+            QString ignored;
+            if (as && setupsys::ReadDataFileAt(AT_FDCWD, path, path, 65536, &bytes, &ignored, nullptr, &*as) ==
+                          setupsys::DataFileRead::Read &&
+                ours(bytes)) {
+                *why = QStringLiteral("%1 (%2, so Setup removes nothing there)").arg(path, unreachable);
+                return false;
+            }
+            return true;
+        }
         }
     }
-    return RemoveEntryIfOurs(l.desktopDir + QLatin1Char('/') + name, target, why);
+    return RemoveEntryIfOurs(dir + QLatin1Char('/') + name, target, why);
 }
 
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
@@ -1411,11 +1496,13 @@ bool LaunchManager(const QString& sourceFolder, const SetupConfig* config)
     const QString manager = ManagerPath(*config);
     QString why;
     setupsys::LaunchAccount account;
-    if (!setupsys::IsSafeToRun(manager, geteuid(), &why) || !setupsys::AccountForLaunch(manager, &account, &why)) {
-        std::fprintf(stderr, "Setup: %s is not started: %s.\n", qPrintable(manager), qPrintable(why));
+    if (!setupsys::IsSafeToRun(manager, geteuid(), &why) || !setupsys::AccountForLaunch(manager, &account, &why) ||
+        !setupsys::Hooks().startAs(manager, {}, account, &why)) {
+        // Told where the run tells its failures: the box of the wizard, standard error without one.
+        Fail(QStringLiteral("%1 was not started: %2.").arg(manager, why));
         return false;
     }
-    return setupsys::Hooks().startAs(manager, {}, account);
+    return true;
 }
 
 bool SilentUninstall(const QString& sourceFolder)
@@ -1437,7 +1524,5 @@ bool SilentInstall(const QString& sourceFolder, InstallNotes* notes)
     }
     if (!InstallPackage(sourceFolder, config, notes))
         return false;
-    if (config.launchAfterSilent == 1)
-        LaunchManager(sourceFolder, &config);
-    return true;
+    return config.launchAfterSilent != 1 || LaunchManager(sourceFolder, &config);
 }

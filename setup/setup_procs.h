@@ -27,6 +27,10 @@ constexpr int kKeptRegistryKeyText = 28;       // "the registry key %1 (kept so 
 constexpr int kRegistryKeyText = 29;           // "the registry key %1"
 constexpr int kRegistryValueText = 30;         // "the registry value %1 of %2"
 constexpr int kMoreStayText = 31;              // "… and %1 more"
+// The texts of a finished installation: where it went and what the manager launched then works on.
+constexpr int kInstalledInText = 32;      // "Installed in %1."
+constexpr int kWorksOnDisksText = 33;     // "Launched now, it works on this machine's disks."
+constexpr int kWorksOnEmulatorText = 34;  // "Launched now, it works on the emulator in %1."
 
 // Names Setup installs and looks for.
 namespace setupnames {
@@ -89,6 +93,11 @@ struct InstallNotes {
 // One entry of that list in the language of `table`; a file's entry (its path and the system's
 // reason) is the same in every language.
 [[nodiscard]] QString StayingEntryText(const QString& entry, const setupsys::LanguageTable* table);
+// Where the installation of `config` went, and what the manager launched after it works on: the
+// emulator that QUILLON_SIM_STATE of Setup's environment names (the launch passes it on), else
+// the machine's disks; in the language of `table` (English without one).
+[[nodiscard]] QString InstalledInText(const SetupConfig& config, const setupsys::LanguageTable* table);
+[[nodiscard]] QString LaunchWorksOnText(const setupsys::LanguageTable* table);
 // The last line of a note too long for its room: the number of its lines left out.
 [[nodiscard]] QString MoreStayText(int count, const setupsys::LanguageTable* table);
 
@@ -141,7 +150,11 @@ bool RunProgram(const QString& program, const QStringList& args = {});
 // invoking user's desktop folder only when that is a folder of theirs reached through no link.
 // `why` (optional) gets the reason of a false result.
 bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
-bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
+// The launcher is removed from `folder` (one the installation recorded), else from the desktop
+// folder of now; one in a folder root no longer reaches as the user's that they see there stays,
+// and `why` names it.
+bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr,
+                           const QString& folder = QString());
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
                              const QStringList& args, QString* why = nullptr);
 bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
@@ -150,11 +163,13 @@ bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, c
 // Starts the installed manager (the install folder and manager file of `config`, the settings the
 // run read once; read from `sourceFolder` when none is given) as the user it is for: through sudo
 // or pkexec the invoking user, with their groups, an environment of their own and none of
-// Setup's terminal (AccountForLaunch). False, told on standard error, when it was not started.
+// Setup's terminal (AccountForLaunch). False when it was not started, with the reason in a box
+// (the wizard's, standard error without a window).
 bool LaunchManager(const QString& sourceFolder, const SetupConfig* config);
 // Removes without a window; true when everything was removed.
 [[nodiscard]] bool SilentUninstall(const QString& sourceFolder);
-// Installs without a window; true when everything was installed. `notes` as for InstallPackage.
+// Installs without a window; true when everything was installed and, with LaunchAPInSilentMode=1,
+// the manager was started. `notes` as for InstallPackage.
 [[nodiscard]] bool SilentInstall(const QString& sourceFolder, InstallNotes* notes = nullptr);
 
 // Registry stand-in key paths the procedures write.

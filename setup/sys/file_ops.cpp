@@ -147,32 +147,57 @@ bool MayWrite(const struct stat& st, const FsIdentity& who)
     return (st.st_mode & S_IWOTH) != 0;
 }
 
+bool WithFsIdentity(const FsIdentity& as, const std::function<void()>& work)
+{
+    // The file-system identity and the groups are a thread's own on Linux (the raw calls, not
+    // the library's, which would give them to every thread): a thread of its own takes them, does
+    // the work and ends, and what the work opened is the process's.
+    bool taken = false;
+    std::thread worker([&] {
+        const gid_t* groups = as.groups.empty() ? nullptr : as.groups.data();
+        if (::syscall(SYS_setgroups, as.groups.size(), groups) != 0)
+            return;
+        (void)::setfsgid(as.gid);
+        (void)::setfsuid(as.uid);
+        // Each call returns the identity before it: asked again, they tell whether it was taken.
+        if (static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) != as.gid ||
+            static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) != as.uid)
+            return;
+        taken = true;
+        work();
+    });
+    worker.join();
+    return taken;
+}
+
 int OpenFileAtAs(const FsIdentity* as, int dirFd, const QString& name, struct stat* st, int* error)
 {
     if (!as || ::geteuid() != 0)
         return OpenFileAt(dirFd, name, st, error);
-    // The file-system identity and the groups are a thread's own on Linux (the raw calls, not
-    // the library's, which would give them to every thread): a thread of its own takes them, opens
-    // and ends, and the descriptor it leaves is the process's.
     int fd = -1;
     int err = EPERM;
     struct stat seen {};
-    std::thread opener([&] {
-        const gid_t* groups = as->groups.empty() ? nullptr : as->groups.data();
-        if (::syscall(SYS_setgroups, as->groups.size(), groups) != 0)
-            return;
-        (void)::setfsgid(as->gid);
-        (void)::setfsuid(as->uid);
-        // Each call returns the identity before it: asked again, they tell whether it was taken.
-        if (static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) != as->gid ||
-            static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) != as->uid)
-            return;
-        fd = OpenFileAt(dirFd, name, &seen, &err);
-    });
-    opener.join();
+    (void)WithFsIdentity(*as, [&] { fd = OpenFileAt(dirFd, name, &seen, &err); });
     *st = seen;
     *error = fd >= 0 ? 0 : err;
     return fd;
+}
+
+UniqueFd OpenFolderAs(const FsIdentity* as, const QString& path, int* error)
+{
+    const QByteArray p = QFile::encodeName(path);
+    int fd = -1;
+    int err = EPERM;
+    const auto open = [&] {
+        fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+        err = fd < 0 ? errno : 0;
+    };
+    if (as && ::geteuid() == 0)
+        (void)WithFsIdentity(*as, open);
+    else
+        open();
+    *error = err;
+    return UniqueFd(fd);
 }
 
 int OpenFileAt(int dirFd, const QString& name, struct stat* st, int* error)
@@ -705,10 +730,9 @@ RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t ui
     const QString clean = QDir::cleanPath(dir);
     if (!QDir::isAbsolutePath(clean) || !IsSingleNameComponent(name))
         return RemoveResult::Missing;
-    QString dummy;
-    const int fd = OpenUserFolder(clean, uid, &dummy);
+    const int fd = OpenUserFolder(clean, uid, why);
     if (fd < 0)
-        return RemoveResult::Missing;
+        return RemoveResult::Unreachable;
     const QByteArray target = QFile::encodeName(name);
     struct stat st {};
     RemoveResult result = RemoveResult::Missing;

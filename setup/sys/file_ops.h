@@ -45,6 +45,10 @@ int OpenFileAt(int dirFd, const QString& name, struct stat* st, int* error);
 // thread of its own that takes that identity and ends with it; otherwise Setup has no rights
 // beyond its own user's and opens it as itself.
 int OpenFileAtAs(const FsIdentity* as, int dirFd, const QString& name, struct stat* st, int* error);
+// Runs `work` on a thread of its own that has taken the file-system uid, group and groups of `as`
+// (Setup running as root), and waits for it; false, with nothing run, when the identity could not
+// be taken.
+bool WithFsIdentity(const FsIdentity& as, const std::function<void()>& work);
 
 // Reads `name` of `dirFd` (as OpenFileAt opens it): a regular file only, at most `maxBytes`, read
 // from the descriptor that was checked. `shown` names the file in `why` (a sentence for the user);
@@ -90,6 +94,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Opens the folder `path` for reading with the rights of `as` (nullptr, or Setup not root:
+// Setup's own), links followed as that user's own open would: what they may not reach or read is
+// no folder to them (the descriptor invalid, `error` the errno).
+[[nodiscard]] UniqueFd OpenFolderAs(const FsIdentity* as, const QString& path, int* error);
 
 // Who may own what a system installation takes: root (or Setup's own user), or the uid `alsoOwner`
 // (-1: nobody else); and nobody but the owner may write it. True when `st` (of `shown`) keeps to
@@ -200,10 +209,10 @@ private:
                                     uid_t uid, gid_t gid, const std::function<bool(const QByteArray&)>& mayReplace,
                                     QString* why);
 
-enum class RemoveResult { Missing, Removed, NotOurs, Failed };
+enum class RemoveResult { Missing, Removed, NotOurs, Failed, Unreachable };
 // Removes the file `name` of the user folder `dir` as WriteFileForUser reaches it, when `isOurs`
-// accepts its bytes. Missing also when the folder cannot be reached that way (nothing of Setup's
-// can be there then); Failed with `why`.
+// accepts its bytes. Unreachable, with `why`, when the folder cannot be reached that way (root
+// removes nothing there; what is there is the caller's to tell); Failed with `why`.
 [[nodiscard]] RemoveResult RemoveFileForUser(const QString& dir, const QString& name, uid_t uid,
                                              const std::function<bool(const QByteArray&)>& isOurs, QString* why);
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -30,6 +31,7 @@
 namespace setupsys {
 
 const char* const kRootVariable = "QUILLON_SETUP_ROOT";
+const char* const kSimStateVariable = "QUILLON_SIM_STATE";
 
 namespace {
 
@@ -94,12 +96,8 @@ SystemHooks RealHooks()
         PrepareChildProcess(process, program, args);
         return process.startDetached();
     };
-    h.startAs = [](const QString& program, const QStringList& args, const LaunchAccount& account) {
-        QString why;
-        if (StartAs(program, args, account, &why))
-            return true;
-        std::fprintf(stderr, "Setup: %s was not started: %s\n", qPrintable(program), qPrintable(why));
-        return false;
+    h.startAs = [](const QString& program, const QStringList& args, const LaunchAccount& account, QString* why) {
+        return StartAs(program, args, account, why);
     };
     h.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     h.effectiveUid = [] { return geteuid(); };
@@ -294,8 +292,31 @@ bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* w
         if (::lstat(QFile::encodeName(bus).constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == uid)
             env << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + bus;
     }
+    // The emulator Setup was started with is the launched manager's too, so that a try on the
+    // emulator never works on the machine's disks: passed on as a folder that user may read.
+    const QString simState = EmulatorStateNamed();
+    if (!simState.isEmpty()) {
+        const QString clean = QDir::cleanPath(simState);
+        const FsIdentity as{uid, account->gid, account->groups};
+        int error = ENOENT;
+        static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+        if (!QDir::isAbsolutePath(clean) || clean.contains(control) ||
+            !OpenFolderAs(uid == 0 ? nullptr : &as, clean, &error).valid()) {
+            *why = QStringLiteral("%1=%2 names no emulator state folder that %3 may read (%4), and without it the "
+                                  "manager would work on this machine's disks; make the folder theirs or leave %1 out")
+                       .arg(QLatin1String(kSimStateVariable), simState, OwnerText(uid),
+                            QString::fromLocal8Bit(std::strerror(error)));
+            return false;
+        }
+        env << QLatin1String(kSimStateVariable) + QLatin1Char('=') + clean;
+    }
     account->environment = env;
     return true;
+}
+
+QString EmulatorStateNamed()
+{
+    return qEnvironmentVariable(kSimStateVariable);
 }
 
 bool StartAs(const QString& program, const QStringList& args, const LaunchAccount& account, QString* why)
@@ -468,6 +489,10 @@ SystemLayout CurrentLayout()
             l.desktopOwner = invoker;
             l.managerDataDirs << h + QStringLiteral("/.local/share/Quillon");
             l.managerDataDirs.removeDuplicates();
+        } else if (invoker > 0) {
+            // An invoker without a home in the user database has no desktop Setup could find:
+            // none is made up (root's own is not theirs).
+            l.desktopOwner = invoker;
         } else if (QDir::isAbsolutePath(own)) {
             const QString desktop = DesktopOfUserDirs(own + QStringLiteral("/.config"), own, static_cast<long>(self));
             l.desktopDir = desktop.isEmpty() ? own + QStringLiteral("/Desktop") : desktop;

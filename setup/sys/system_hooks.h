@@ -47,8 +47,10 @@ struct SystemHooks {
     std::function<void(const QString& line)> printLine;
     // Starts `program` (an absolute path) with `args`, without a shell and without waiting.
     std::function<bool(const QString& program, const QStringList& args)> startProcess;
-    // The same as the user `account` names, with its environment and folder (StartAs).
-    std::function<bool(const QString& program, const QStringList& args, const LaunchAccount& account)> startAs;
+    // The same as the user `account` names, with its environment and folder (StartAs); false,
+    // with `why`, when it was not started.
+    std::function<bool(const QString& program, const QStringList& args, const LaunchAccount& account, QString* why)>
+        startAs;
     // Waits `ms` milliseconds.
     std::function<void(int ms)> sleep;
     // The effective user: 0 installs for the whole system under /opt.
@@ -91,7 +93,7 @@ struct SystemLayout {
     QString menuDir;
     QString autostartDir;
     QString registryFile;
-    QString desktopDir;
+    QString desktopDir;  // empty: the user it is for has no home in the user database
     long desktopOwner = -1;  // the uid that gets the desktop launcher, -1: whoever writes it
     // A system install's invoking user (SUDO_UID, PKEXEC_UID), -1 for none: what they own on the
     // medium is taken only where it gives them no rights (no program).
@@ -108,6 +110,10 @@ SystemLayout CurrentLayout();
 // The environment variable that moves Setup's system folders (tests and demos); the programs
 // Setup starts never inherit it.
 extern const char* const kRootVariable;
+// The environment variable that names the emulator state folder the manager works on instead of
+// the machine's disks (QUILLON_SIM_STATE), and its value in Setup's environment ("" when unset).
+extern const char* const kSimStateVariable;
+[[nodiscard]] QString EmulatorStateNamed();
 // The programs Setup starts run in their own folder with Setup's own variables removed.
 void PrepareChildProcess(QProcess& process, const QString& program, const QStringList& args);
 
@@ -120,8 +126,10 @@ std::optional<FsIdentity> InvokerIdentity();
 // environment of their own: through sudo or pkexec the invoking user, run by root itself root,
 // each with HOME, USER, LOGNAME, SHELL and PATH from the user database, the session's display
 // variables, and XDG_RUNTIME_DIR (with its session bus) only where /run/user/<uid> is a folder of
-// theirs; a per-user installation Setup's own user with Setup's environment. False, with `why`,
-// when the user is not in the user database: nothing is started for them then.
+// theirs, and QUILLON_SIM_STATE when Setup has it and it names a folder that user may read; a
+// per-user installation Setup's own user with Setup's environment. False, with `why`, when the
+// user is not in the user database, or when Setup has a QUILLON_SIM_STATE that user could not
+// use (the manager would work on the machine's disks instead): nothing is started for them then.
 [[nodiscard]] bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* why);
 
 // Starts `program` detached as `account` says: its groups, group and user taken for good (a

@@ -115,7 +115,8 @@ protected:
             return p.waitForStarted() && p.waitForFinished();
         };
         // A program started for a user is recorded with the account it would run as.
-        h.startAs = [this](const QString& program, const QStringList& args, const setupsys::LaunchAccount& account) {
+        h.startAs = [this](const QString& program, const QStringList& args, const setupsys::LaunchAccount& account,
+                           QString*) {
             started.push_back({program, args});
             accounts.push_back(account);
             return true;

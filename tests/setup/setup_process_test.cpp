@@ -6,6 +6,11 @@
 
 #include "../support/full_disk.h"
 
+#include "setup/setup_app.h"
+#include "setup/setup_dlg.h"
+#include "setup/sys/language_table.h"
+
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
@@ -766,6 +771,285 @@ TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
             qputenv(names[i], before[i]);
     }
     EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
+// An invoking user for the tests below: a throwaway user whose home (as Setup finds it below
+// QUILLON_SETUP_ROOT) is theirs with a desktop folder of theirs, reached through the test's folder.
+class ForTheInvoker : public SetupProgram {
+protected:
+    void SetUp() override
+    {
+        SetupProgram::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as another user: root's runs for a throwaway user";
+        user = std::make_unique<ThrowawayUser>(tmp.path() + QStringLiteral("/invoker-home"));
+        ASSERT_TRUE(user->ok()) << user->why().toStdString();
+        ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+        theirHome = root + tmp.path() + QStringLiteral("/invoker-home");
+        desktop = theirHome + QStringLiteral("/Desktop");
+        MakeTheirs(desktop);
+        qputenv("SUDO_UID", QByteArray::number(user->uid()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("SUDO_UID");
+        SetupProgram::TearDown();
+        user.reset();
+    }
+    // `dir` and every folder from their home down to it made and theirs, mode 0755.
+    void MakeTheirs(const QString& dir) const
+    {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (QString d = dir; d.startsWith(theirHome); d = QFileInfo(d).absolutePath()) {
+            ASSERT_EQ(::chown(QFile::encodeName(d).constData(), user->uid(), user->gid()), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0755), 0);
+        }
+    }
+    // Their user-dirs.dirs naming `folder` as their desktop.
+    void TheirDesktopSetting(const QString& folder) const
+    {
+        const QString dirs = theirHome + QStringLiteral("/.config/user-dirs.dirs");
+        MakeTheirs(QFileInfo(dirs).absolutePath());
+        Write(dirs, "XDG_DESKTOP_DIR=\"" + QFile::encodeName(folder) + "\"\n");
+        ASSERT_EQ(::chown(QFile::encodeName(dirs).constData(), user->uid(), user->gid()), 0);
+    }
+    Run Removal() const
+    {
+        return RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+    }
+    std::unique_ptr<ThrowawayUser> user;
+    QString theirHome, desktop;
+};
+
+// The launcher stays where root no longer reaches the desktop folder as theirs alone (they made it
+// 0775): the removal names it, exits 1 and keeps the uninstall entry, and once the folder is theirs
+// alone again the next removal takes it. A desktop folder that user-dirs.dirs moved elsewhere
+// since the installation: the launcher goes from the folder it was put in. Nothing in the way
+// (control): the removal takes everything.
+TEST_F(ForTheInvoker, ARemovalWithAnUnreachableDesktopFolderNamesTheLauncherAndKeepsItsEntry)
+{
+    const QString name = QStringLiteral("/Vexmoor Stavenor.desktop");
+    const QString moved = theirHome + QStringLiteral("/Schreibtisch");
+    const struct {
+        const char* what;
+        std::function<void()> change;  // after the installation
+        bool stays;                    // the launcher stays, named, with the uninstall entry
+        std::function<void()> undo;
+    } cases[] = {
+        {"nothing changed (control)", [] {}, false, [] {}},
+        {"their desktop folder made 0775", [&] { ASSERT_EQ(::chmod(QFile::encodeName(desktop).constData(), 0775), 0); },
+         true, [&] { ASSERT_EQ(::chmod(QFile::encodeName(desktop).constData(), 0755), 0); }},
+        {"their desktop folder moved by user-dirs.dirs", [&] { MakeTheirs(moved); TheirDesktopSetting(moved); }, false,
+         [] {}},
+        {"moved, and the old folder made 0775", [&] {
+             MakeTheirs(moved);
+             TheirDesktopSetting(moved);
+             ASSERT_EQ(::chmod(QFile::encodeName(desktop).constData(), 0775), 0);
+         }, true, [&] { ASSERT_EQ(::chmod(QFile::encodeName(desktop).constData(), 0755), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(theirHome + QStringLiteral("/.config/user-dirs.dirs"));
+        const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        ASSERT_EQ(install.exitCode, 0) << install.err;
+        ASSERT_TRUE(QFileInfo::exists(desktop + name)) << install.out;
+        c.change();
+        const Run removal = Removal();
+        EXPECT_EQ(QFileInfo::exists(desktop + name), c.stays);
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_EQ(Store().keyExists(kUninstall), c.stays);
+        if (c.stays) {
+            EXPECT_EQ(removal.exitCode, 1) << removal.err;
+            EXPECT_NE(removal.err.find((desktop + name).toStdString()), std::string::npos) << removal.err;
+            EXPECT_NE(removal.err.find("kept so that the removal can be run again"), std::string::npos) << removal.err;
+            // The menu's way to run it again stays too.
+            EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/usr/local/share/applications/Vexmoor Stavenor/Uninstall.desktop")));
+            c.undo();
+            const Run again = Removal();
+            EXPECT_EQ(again.exitCode, 0) << again.err;
+            EXPECT_FALSE(QFileInfo::exists(desktop + name));
+            EXPECT_FALSE(Store().keyExists(kUninstall));
+        } else {
+            EXPECT_EQ(removal.exitCode, 0) << removal.err;
+        }
+        EXPECT_FALSE(QFileInfo::exists(moved + name));
+        c.undo();
+        QDir(installDir()).removeRecursively();
+    }
+    // A reinstallation over a removed one still works.
+    const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+    EXPECT_EQ(install.exitCode, 0) << install.err;
+    EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+// Their user-dirs.dirs naming a folder below one they may not read: the installation says the same
+// whether that folder exists or not (nothing made there, no launcher), as for a folder that is
+// nowhere; a folder they may read that is not theirs alone is named as such (they can see it).
+TEST_F(ForTheInvoker, TheDesktopFolderIsJudgedWithTheInvokersRights)
+{
+    const QString vault = tmp.path() + QStringLiteral("/vault");  // root's, 0700
+    ASSERT_TRUE(QDir().mkpath(vault + QStringLiteral("/there")));
+    ASSERT_TRUE(QFile::setPermissions(vault, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto told = [&](const QString& folder) {
+        FreshRootAndMedium();
+        UseRealSetup();
+        // Their home again (the fresh root took it).
+        MakeTheirs(theirHome);
+        TheirDesktopSetting(folder);
+        const std::set<std::string> before = Entries(vault);
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Entries(vault), before);
+        QString out = QString::fromStdString(run.out);
+        return out.replace(folder, QStringLiteral("<folder>")).toStdString();
+    };
+    const std::string existing = told(vault + QStringLiteral("/there"));
+    const std::string missing = told(vault + QStringLiteral("/nowhere"));
+    EXPECT_EQ(existing, missing);
+    EXPECT_NE(existing.find("there is no desktop folder <folder>"), std::string::npos) << existing;
+    const std::string nowhere = told(tmp.path() + QStringLiteral("/nowhere"));
+    EXPECT_EQ(nowhere, missing);
+    // A folder they may read, of root's: named as no folder of theirs.
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + QStringLiteral("/roots")));
+    const std::string roots = told(tmp.path() + QStringLiteral("/roots"));
+    EXPECT_NE(roots.find("not a folder of"), std::string::npos) << roots;
+}
+
+// A launch that fails fails the run, with its reason on standard error: an invoking user without
+// an entry in the user database (and no desktop of root's named for them), a program folder the
+// user cannot enter. The control: the same launch reaching the folder works.
+TEST_F(ForTheInvoker, AFailedLaunchFailsTheRunWithItsReason)
+{
+    const QString out = tmp.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_EQ(::chown(QFile::encodeName(out).constData(), user->uid(), user->gid()), 0);
+    Write(medium + QStringLiteral("setup.ini"), Read(medium + QStringLiteral("setup.ini")).replace(
+                                                    "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
+    uid_t nobody = 4242;
+    while (::getpwuid(nobody))
+        ++nobody;
+    const struct {
+        const char* what;
+        uid_t invoker;
+        mode_t testFolder;  // of the folder the installation lies below
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"an invoker without an entry in the user database", nobody, 0711, 1, "no entry in the user database"},
+        {"a program folder the user cannot enter", user->uid(), 0700, 1, "cannot be entered"},
+        {"a program folder the user reaches (control)", user->uid(), 0711, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(medium + QStringLiteral("Application/Quillon"), ReportingManager(out), true);
+        QFile::remove(out + QStringLiteral("/launch.txt"));
+        qputenv("SUDO_UID", QByteArray::number(c.invoker));
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), c.testFolder), 0);
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0711), 0);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        if (c.says) {
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("was not started"), std::string::npos) << run.err;
+            EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/launch.txt")));
+        } else {
+            EXPECT_FALSE(LaunchReport(out + QStringLiteral("/launch.txt")).isEmpty()) << run.err;
+        }
+        // Root's own desktop is never the invoker's.
+        EXPECT_EQ((run.out + run.err).find("/root/Desktop"), std::string::npos) << run.out << run.err;
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/root/Desktop/Vexmoor Stavenor.desktop")));
+    }
+    qputenv("SUDO_UID", QByteArray::number(user->uid()));
+    EXPECT_EQ(Removal().exitCode, 0);
+}
+
+// The wizard of a Setup started as root through sudo with QUILLON_SIM_STATE: its finished page says
+// where the program went and that the manager launched now works on that emulator, and Finish
+// launches it as the invoking user with QUILLON_SIM_STATE (the manager's report); an emulator
+// folder the user may not read launches nothing and says why. Without QUILLON_SIM_STATE the page
+// names the machine's disks (control).
+TEST_F(ForTheInvoker, TheWizardStartedOnTheEmulatorLaunchesOnIt)
+{
+    const QString out = tmp.path() + QStringLiteral("/out");
+    const QString sim = tmp.path() + QStringLiteral("/their-demo");
+    const QString rootsSim = tmp.path() + QStringLiteral("/vault/demo");
+    for (const QString& d : {out, sim, rootsSim})
+        ASSERT_TRUE(QDir().mkpath(d));
+    for (const QString& d : {out, sim})
+        ASSERT_EQ(::chown(QFile::encodeName(d).constData(), user->uid(), user->gid()), 0);
+    ASSERT_TRUE(QFile::setPermissions(sim, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(tmp.path() + QStringLiteral("/vault"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Write(medium + QStringLiteral("Application/Quillon"), ReportingManager(out), true);
+    setupsys::LanguageTable texts;
+    ASSERT_TRUE(texts.load(medium + QStringLiteral("SetupENU.json")));
+    // Homes as the real Setup finds them (below QUILLON_SETUP_ROOT), and the real launch, as the user.
+    setupsys::Hooks().userHome = [this](uid_t who) {
+        const struct passwd* pw = ::getpwuid(who);
+        return pw && pw->pw_dir ? root + QFile::decodeName(pw->pw_dir) : QString();
+    };
+    setupsys::Hooks().startAs = [](const QString& program, const QStringList& args,
+                                   const setupsys::LaunchAccount& account, QString* why) {
+        return setupsys::StartAs(program, args, account, why);
+    };
+    const struct {
+        const char* what;
+        QString state;  // QUILLON_SIM_STATE; empty: not set
+        QString works;  // the page's line above the launch box
+        int exitCode;
+    } cases[] = {
+        {"on their emulator", sim, texts.text(kWorksOnEmulatorText).arg(sim), 0},
+        {"on an emulator folder they may not read", rootsSim, texts.text(kWorksOnEmulatorText).arg(rootsSim), 1},
+        {"without an emulator (control)", QString(), texts.text(kWorksOnDisksText), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshRootAndMedium();
+        UseRealSetup();
+        MakeTheirs(desktop);
+        Write(medium + QStringLiteral("Application/Quillon"), ReportingManager(out), true);
+        QFile::remove(out + QStringLiteral("/launch.txt"));
+        boxes.clear();
+        c.state.isEmpty() ? qunsetenv("QUILLON_SIM_STATE") : qputenv("QUILLON_SIM_STATE", QFile::encodeName(c.state));
+        QString heading, detail;
+        CSetupApp::Options o;
+        o.modulePath = medium + QStringLiteral("Setup");
+        o.locales = {QStringLiteral("en_US")};
+        o.runWizard = [&](const QString& source, int mode, const SetupConfig& config) {
+            CSetupDlg dlg(source, mode, config);
+            dlg.startButton()->click();
+            dlg.waitForWorker();
+            QCoreApplication::processEvents();
+            heading = dlg.headingText()->caption();
+            detail = dlg.detailText()->caption();
+            EXPECT_EQ(dlg.launchBox()->GetCheck(), 1);  // ticked, as the user finds it
+            dlg.accept();
+            return dlg.result() == QDialog::Accepted;
+        };
+        CSetupApp app;
+        EXPECT_EQ(app.InitInstance(o), c.exitCode);
+        app.ExitInstance();
+        qunsetenv("QUILLON_SIM_STATE");
+        EXPECT_EQ(heading.toStdString(),
+                  (texts.text(7) + QLatin1Char('\n') + texts.text(kInstalledInText).arg(installDir())).toStdString());
+        EXPECT_EQ(detail.toStdString(), (c.works + QLatin1Char('\n') + texts.text(8)).toStdString());
+        if (c.exitCode == 0) {
+            const QStringList report = LaunchReport(out + QStringLiteral("/launch.txt"));
+            ASSERT_FALSE(report.isEmpty()) << "the manager was not launched";
+            EXPECT_TRUE(report.contains(QStringLiteral("uid=%1").arg(user->uid())));
+            if (c.state.isEmpty()) {
+                EXPECT_TRUE(report.filter(QStringLiteral("env:QUILLON_SIM_STATE=")).isEmpty());
+            } else {
+                EXPECT_TRUE(report.contains(QStringLiteral("env:QUILLON_SIM_STATE=") + c.state)) << report.join('\n').toStdString();
+            }
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].second.contains(QStringLiteral("QUILLON_SIM_STATE=") + rootsSim)) << boxes[0].second.toStdString();
+            EXPECT_TRUE(boxes[0].second.contains(QLatin1String("was not started"))) << boxes[0].second.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/launch.txt")));
+        }
+    }
+    g_hLangDll = nullptr;
 }
 
 }  // namespace

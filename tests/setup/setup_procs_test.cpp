@@ -102,7 +102,8 @@ TEST_F(Installing, SecondInstallReplacesFilesAndKeepsOneSetOfEverything)
     EXPECT_EQ(second, first);
     EXPECT_EQ(Read(installDir() + QStringLiteral("/Quillon")), QByteArray("#!/bin/sh\necho v2\n"));
     EXPECT_EQ(Read(installDir() + QStringLiteral("/MailInfo.vx")), QByteArray("Server=mail\n"));
-    EXPECT_EQ(Store().valueNames(kUninstall).size(), 4);
+    // UninstallString, DisplayName, Publisher, DisplayVersion and the launcher's folder, once.
+    EXPECT_EQ(Store().valueNames(kUninstall).size(), 5);
 }
 
 TEST_F(Installing, UninstallRemovesWhatWasInstalledAndKeepsSettingsAndLogs)

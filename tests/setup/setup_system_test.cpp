@@ -753,6 +753,9 @@ TEST_F(SystemInstall, SudoPutsTheLauncherOnTheInvokingUsersDesktop)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user: the invoking user's folders were not checked";
     const QString invoker = tmp.path() + QStringLiteral("/invoker");
+    // The invoking user reaches their home below the test's folder (their desktop is judged with
+    // their rights).
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
     Write(invoker + QStringLiteral("/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     // That user's own file in their own folder: Setup reads no other there.
     for (const char* mine : {"/.config", "/.config/user-dirs.dirs"})
@@ -825,6 +828,9 @@ TEST_F(SystemInstall, SudoWritesTheLauncherOnlyIntoTheInvokersOwnFolder)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user: the launcher's folder and owner were not checked";
     const QString invoker = tmp.path() + QStringLiteral("/invoker");
+    // The invoking user reaches their home below the test's folder (their desktop is judged with
+    // their rights).
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
     const QString desktop = invoker + QStringLiteral("/Desktop");
     const QString autostart = root + QStringLiteral("/etc/xdg/autostart");
     const QString registryDir = root + QStringLiteral("/var/lib/quillon-setup");

@@ -249,6 +249,13 @@ protected:
         SetupMachine::TearDown();
     }
     QString T(int id) const { return texts.text(id); }
+    // A finished installation's heading (where it went) and its text above the launch box (what
+    // the manager launched works on: here the machine's disks), with `note` before the last line.
+    QString DoneHeading() const { return T(7) + QLatin1Char('\n') + T(kInstalledInText).arg(installDir()); }
+    QString DoneDetail(const QString& note = QString()) const
+    {
+        return T(kWorksOnDisksText) + QLatin1Char('\n') + (note.isEmpty() ? QString() : note + QLatin1Char('\n')) + T(8);
+    }
     // Presses the start button and waits until the worker has reported its end.
     static void RunToTheEnd(CSetupDlg& dlg)
     {
@@ -314,8 +321,8 @@ TEST_F(Wizard, InstallPhasesSetTheControls)
     EXPECT_FALSE(dlg.progressBar()->isVisibleTo(&dlg));
     EXPECT_TRUE(dlg.launchBox()->isVisibleTo(&dlg));
     EXPECT_EQ(dlg.launchBox()->GetCheck(), 1);
-    EXPECT_EQ(dlg.headingText()->caption(), T(7));
-    EXPECT_EQ(dlg.detailText()->caption(), T(8));
+    EXPECT_EQ(dlg.headingText()->caption(), DoneHeading());
+    EXPECT_EQ(dlg.detailText()->caption(), DoneDetail());
     EXPECT_FALSE(dlg.startButton()->isVisibleTo(&dlg));
     EXPECT_TRUE(dlg.finishButton()->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.cancelButton()->isEnabled());
@@ -432,7 +439,7 @@ TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
     EXPECT_EQ(spy[1][0].toInt(), CSetupDlg::kInstallFinished);
     EXPECT_TRUE(spy[1][2].toBool());
     EXPECT_EQ(dlg.state(), CSetupDlg::State::Finished);
-    EXPECT_EQ(dlg.headingText()->caption(), T(7));
+    EXPECT_EQ(dlg.headingText()->caption(), DoneHeading());
 }
 
 // A removal that leaves something says so on its finished page, naming what stays.
@@ -458,9 +465,9 @@ TEST_F(Wizard, RealInstallThroughTheWizard)
 {
     CSetupDlg dlg(medium, CSetupDlg::kInstall);
     ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
-    EXPECT_EQ(dlg.headingText()->caption(), T(7));
+    EXPECT_EQ(dlg.headingText()->caption(), DoneHeading());
     EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
-    EXPECT_EQ(dlg.detailText()->caption(), T(8));
+    EXPECT_EQ(dlg.detailText()->caption(), DoneDetail());
     dlg.accept();
     EXPECT_EQ(g_launchManager, 1);
 }
@@ -472,8 +479,8 @@ TEST_F(Wizard, AnInstallWithoutADesktopFolderSaysNoLauncherWasMade)
     ASSERT_TRUE(QDir(desktop).removeRecursively());
     CSetupDlg dlg(medium, CSetupDlg::kInstall);
     ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
-    EXPECT_EQ(dlg.headingText()->caption(), T(7));
-    EXPECT_EQ(dlg.detailText()->caption(), T(kNoDesktopLauncherText).arg(desktop) + QLatin1Char('\n') + T(8));
+    EXPECT_EQ(dlg.headingText()->caption(), DoneHeading());
+    EXPECT_EQ(dlg.detailText()->caption(), DoneDetail(T(kNoDesktopLauncherText).arg(desktop)));
     EXPECT_TRUE(dlg.launchBox()->isVisibleTo(&dlg));
     EXPECT_FALSE(QFileInfo::exists(desktop));
 }
@@ -546,6 +553,22 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                         EXPECT_TRUE(buttonFits(b)) << lang << " " << b->text().toStdString();
                     const QFontMetrics fm(dlg.font());
                     EXPECT_LE(fm.horizontalAdvance(dlg.launchBox()->text()), dlg.launchBox()->width() - 21 - 4) << lang;
+                }
+                // A finished installation on an emulator of a long path keeps the line that says so
+                // whole, with the desktop note.
+                if (mode == CSetupDlg::kInstall && ok && run >= 2) {
+                    qputenv("QUILLON_SIM_STATE", "/home/administrator/.local/state/quillon-demo-of-the-lab");
+                    CSetupDlg onEmulator(medium, mode);
+                    onEmulator.OnSetupProgress(start, 0, true);
+                    onEmulator.OnSetupProgress(start + 1, 1, true, note);
+                    qunsetenv("QUILLON_SIM_STATE");
+                    EXPECT_TRUE(onEmulator.detailText()->caption().startsWith(
+                        table.text(kWorksOnEmulatorText).arg(QStringLiteral("/home/administrator/.local/state/quillon-demo-of-the-lab")) +
+                        QLatin1Char('\n')))
+                        << lang << " " << onEmulator.detailText()->caption().toStdString();
+                    for (CLinkLabel* l : {onEmulator.headingText(), onEmulator.detailText()})
+                        EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
+                    EXPECT_FALSE(onEmulator.detailText()->geometry().intersects(onEmulator.launchBox()->geometry())) << lang;
                 }
                 if (run != 3)
                     continue;
