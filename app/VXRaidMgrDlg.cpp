@@ -390,7 +390,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
         QString name = mail != nullptr ? mail->property(kMailNameProperty).toString() : QString();
         if (name.isEmpty())
             name = MailName(g_VXRaidAPI.Now(), QString());
-        ShowMailFailure(name, detail, mail != nullptr ? mail->property(kMailEventProperty).toString() : QString());
+        // Told with the server and port it went to, where the user looks.
+        const QString told = mail != nullptr ? Smtp::OutcomeText(mail->server(), mail->port(), outcome, detail) : detail;
+        ShowMailFailure(name, told, mail != nullptr ? mail->property(kMailEventProperty).toString() : QString());
     });
 
     // The monitor thread, last.
@@ -635,6 +637,7 @@ void VXRaidMgrDlg::BringBackPopUps()
             continue;
         BringBack(popup);
     }
+    FocusTopNotice(false);
 }
 
 void VXRaidMgrDlg::BringBack(SkinnedWindow* popup)
@@ -657,6 +660,33 @@ void VXRaidMgrDlg::RaiseOpenPopUps()
         if (popup->isOpen() && popup->isVisible())
             popup->raise();
     }
+    // The warning may have taken the focus as it came up: it goes to the window over it.
+    FocusTopNotice(false);
+}
+
+QWidget* VXRaidMgrDlg::topNotice() const
+{
+    const QList<MessageWindow*> popups = findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        MessageWindow* popup = *it;
+        if (popup->isOpen() && popup->isVisible() && !popup->isMinimized())
+            return popup;
+    }
+    MailNoticeBox* box = m_mailFailureBox.data();
+    if (box != nullptr && box->isVisible() && !box->isMinimized())
+        return box;
+    return nullptr;
+}
+
+void VXRaidMgrDlg::FocusTopNotice(bool always)
+{
+    QWidget* top = topNotice();
+    if (top == nullptr || QApplication::activeWindow() == top)
+        return;
+    if (!always && QApplication::activeWindow() == nullptr)
+        return;
+    top->raise();
+    top->activateWindow();
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()
@@ -681,6 +711,8 @@ void VXRaidMgrDlg::slotTrayIconShowWnd()
     // above it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
         BringBack(m_aboutWindow);
+    // The notices over the window come first: the keys answer the one on top.
+    FocusTopNotice(true);
     emit AdvInfoWndStateChanged(1);
 }
 
@@ -1090,8 +1122,12 @@ void VXRaidMgrDlg::ShowPopUp(MessageWindow* popup)
     }
     popup->setCascadeSlot(slot);
     popup->move(skin::CascadePlace(BoxPosition(), slot, popup->size(), skin::FreeArea(this)));
+    // Once it is closed, the keys go to the notice under it (queued: the window is off the screen
+    // by then).
+    connect(popup, &SkinnedWindow::closed, this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
     popup->show();
     popup->raise();
+    FocusTopNotice(false);
 }
 
 bool VXRaidMgrDlg::WaitForMute(unsigned long milliseconds)
