@@ -3,9 +3,9 @@
 # memory available now (MemAvailable), at least one and at most one per core, so that a machine
 # with many cores and little memory (or other work on it) does not run the compiler out of memory.
 # QUILLON_JOBS, when set, is the count whatever the machine has (a whole number from 1 on).
-# Usage: scripts/build-jobs.sh [CORES MEM_AVAILABLE_KIB [GIB_PER_JOB]]
-#   CORES and MEM_AVAILABLE_KIB default to nproc and /proc/meminfo's MemAvailable (in kB), and
-#   GIB_PER_JOB to 1.5 (a decimal with at most one digit after the point).
+# Usage: scripts/build-jobs.sh [GIB_PER_JOB [CORES MEM_AVAILABLE_KIB]]
+#   GIB_PER_JOB defaults to 1.5 (a decimal with at most one digit after the point); CORES and
+#   MEM_AVAILABLE_KIB to nproc and /proc/meminfo's MemAvailable (in kB): a test gives them.
 set -euo pipefail
 
 fail() {
@@ -20,14 +20,15 @@ if [[ -n ${QUILLON_JOBS:-} ]]; then
   exit 0
 fi
 
-cores=${1:-$(nproc)}
-if (($# >= 2)); then
-  available=$2
+per_job=${1:-1.5}
+if (($# >= 3)); then
+  cores=$2
+  available=$3
 else
+  cores=$(nproc)
   available=$(awk '$1 == "MemAvailable:" {print $2; found = 1} END {if (!found) print ""}' /proc/meminfo)
   [[ -n $available ]] || fail "/proc/meminfo gives no MemAvailable"
 fi
-per_job=${3:-1.5}
 [[ $cores =~ ^[0-9]+$ ]] && ((10#$cores >= 1)) || fail "the core count must be a whole number from 1 on, not '$cores'"
 [[ $available =~ ^[0-9]+$ ]] || fail "MemAvailable must be a whole number of kB, not '$available'"
 [[ $per_job =~ ^([0-9]+)(\.([0-9]))?$ ]] || fail "the memory a job takes must be like 1.5 (GiB), not '$per_job'"
