@@ -617,8 +617,11 @@ void VXRaidMgrDlg::BringBackPopUps()
 {
     // The about window was hidden with this window (slotTrayIconHideWnd) and comes back while the
     // user has not closed it.
-    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen())
+    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen()) {
+        // Under the notices it takes no focus: the keys go to the notice on top.
+        m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, topNotice() != nullptr);
         BringBack(m_aboutWindow);
+    }
     // The mail warning, while it is open, comes back above this window and under the message
     // windows (as it was opened: the message windows are raised over it).
     if (m_mailFailureBox != nullptr) {
@@ -681,7 +684,7 @@ QWidget* VXRaidMgrDlg::topNotice() const
 void VXRaidMgrDlg::FocusTopNotice(bool always)
 {
     QWidget* top = topNotice();
-    if (top == nullptr || QApplication::activeWindow() == top)
+    if (top == nullptr || (!always && QApplication::activeWindow() == top))
         return;
     if (!always && QApplication::activeWindow() == nullptr)
         return;
@@ -701,17 +704,22 @@ void VXRaidMgrDlg::slotTrayIconShowWnd()
 {
     // A minimised window comes back at its own fixed size: maximising would stretch the skinned
     // window over the screen, where it could no longer be dragged.
+    // With notices open over it the window takes no focus as it comes: the keys answer the
+    // notice on top (a window manager gives the focus to the window that asked first).
+    const bool notices = topNotice() != nullptr;
+    setAttribute(Qt::WA_ShowWithoutActivating, notices);
     if (isMinimized())
         showNormal();
     else
         setVisible(true);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     raise();
-    activateWindow();
+    if (!notices)
+        activateWindow();
     // Whichever way the window came back (or if it never left), an open about window is shown
     // above it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
         BringBack(m_aboutWindow);
-    // The notices over the window come first: the keys answer the one on top.
     FocusTopNotice(true);
     emit AdvInfoWndStateChanged(1);
 }

@@ -4,7 +4,7 @@
 # and its open message windows (the about window opened first, the message windows over it).
 #   1. After the main window was hidden to the tray and opened from it, the about window and the
 #      message windows are above it, and stay above it when it is clicked; it comes back where it
-#      was.
+#      was, and the message window on top has the keyboard focus.
 #   2. Minimised with the about window and message windows open, then "Close window" and "Open
 #      window" from the tray: the main window, the about window and every message window come
 #      back, not minimised; so again after a further minimise.
@@ -14,7 +14,8 @@
 #      top, then the next one, and the mail warning last, once it is on top.
 #   4. With the mail warning and the message windows open, the main window hidden to the tray and
 #      opened from it: the mail warning comes back with the message windows, above the main window
-#      and under them, and stays so as further outcomes come to it.
+#      and under them, and stays so as further outcomes come to it; the keyboard focus is on the
+#      message window on top (so after section 2's tray too).
 #   Each time message windows come (back) on screen, the screen shows their faces inside their
 #   outlines, not black or what was there before. The driver reads the screen from the root
 #   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
@@ -251,6 +252,7 @@ send open
 wait_for "the main window is shown again" shown "$main"
 wait_for "the about and message windows are above the main window after it came back" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
+wait_for "the message window on top has the keyboard focus after the tray" top_is_active
 report "main window opened from the tray"
 wait_for "the main window is back at $before (at $(origin "$main"))" at "$main" "$before"
 # A click on the main window while a message window has the focus: once the window manager has
@@ -279,6 +281,7 @@ send open
 wait_for "the main window, the about window and every message window are shown again" all shown
 wait_for "the about and message windows are above the main window" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
+wait_for "the message window on top has the keyboard focus" top_is_active
 report "opened from the tray"
 send minimize
 wait_for "all are minimised again" all minimised
@@ -351,6 +354,7 @@ send open
 wait_for "the main window is shown again" shown "$main"
 wait_for "the mail warning is back above the main window and under the message windows" mail_between
 wait_for "the message windows show their faces again" faces_shown
+wait_for "the message window on top, not the mail warning, has the keyboard focus" top_is_active
 report "opened from the tray with a mail warning"
 send mail
 send mail
