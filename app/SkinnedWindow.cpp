@@ -132,4 +132,5 @@ void SkinnedWindow::closeEvent(QCloseEvent* event)
     } else {
         event->accept();
     }
+    emit closed();
 }

@@ -36,6 +36,10 @@ public:
     // The same for any window of the program that has a parent (the mail warning, a dialog).
     static void TieWindowToOwner(QWidget* window);
 
+signals:
+    // The window was closed (hidden or to be destroyed): its owner hands the keyboard focus on.
+    void closed();
+
 protected:
     explicit SkinnedWindow(QWidget* parent, bool hideOnClose = false);
 

@@ -390,7 +390,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
         QString name = mail != nullptr ? mail->property(kMailNameProperty).toString() : QString();
         if (name.isEmpty())
             name = MailName(g_VXRaidAPI.Now(), QString());
-        ShowMailFailure(name, detail, mail != nullptr ? mail->property(kMailEventProperty).toString() : QString());
+        // Told with the server and port it went to, where the user looks.
+        const QString told = mail != nullptr ? Smtp::OutcomeText(mail->server(), mail->port(), outcome, detail) : detail;
+        ShowMailFailure(name, told, mail != nullptr ? mail->property(kMailEventProperty).toString() : QString());
     });
 
     // The monitor thread, last.
@@ -615,8 +617,11 @@ void VXRaidMgrDlg::BringBackPopUps()
 {
     // The about window was hidden with this window (slotTrayIconHideWnd) and comes back while the
     // user has not closed it.
-    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen())
+    if (m_aboutWindow != nullptr && m_aboutWindow->isOpen()) {
+        // Under the notices it takes no focus: the keys go to the notice on top.
+        m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, topNotice() != nullptr);
         BringBack(m_aboutWindow);
+    }
     // The mail warning, while it is open, comes back above this window and under the message
     // windows (as it was opened: the message windows are raised over it).
     if (m_mailFailureBox != nullptr) {
@@ -635,6 +640,7 @@ void VXRaidMgrDlg::BringBackPopUps()
             continue;
         BringBack(popup);
     }
+    FocusTopNotice(false);
 }
 
 void VXRaidMgrDlg::BringBack(SkinnedWindow* popup)
@@ -657,6 +663,33 @@ void VXRaidMgrDlg::RaiseOpenPopUps()
         if (popup->isOpen() && popup->isVisible())
             popup->raise();
     }
+    // The warning may have taken the focus as it came up: it goes to the window over it.
+    FocusTopNotice(false);
+}
+
+QWidget* VXRaidMgrDlg::topNotice() const
+{
+    const QList<MessageWindow*> popups = findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        MessageWindow* popup = *it;
+        if (popup->isOpen() && popup->isVisible() && !popup->isMinimized())
+            return popup;
+    }
+    MailNoticeBox* box = m_mailFailureBox.data();
+    if (box != nullptr && box->isVisible() && !box->isMinimized())
+        return box;
+    return nullptr;
+}
+
+void VXRaidMgrDlg::FocusTopNotice(bool always)
+{
+    QWidget* top = topNotice();
+    if (top == nullptr || (!always && QApplication::activeWindow() == top))
+        return;
+    if (!always && QApplication::activeWindow() == nullptr)
+        return;
+    top->raise();
+    top->activateWindow();
 }
 
 void VXRaidMgrDlg::slotTrayIconHideWnd()
@@ -671,16 +704,23 @@ void VXRaidMgrDlg::slotTrayIconShowWnd()
 {
     // A minimised window comes back at its own fixed size: maximising would stretch the skinned
     // window over the screen, where it could no longer be dragged.
+    // With notices open over it the window takes no focus as it comes: the keys answer the
+    // notice on top (a window manager gives the focus to the window that asked first).
+    const bool notices = topNotice() != nullptr;
+    setAttribute(Qt::WA_ShowWithoutActivating, notices);
     if (isMinimized())
         showNormal();
     else
         setVisible(true);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     raise();
-    activateWindow();
+    if (!notices)
+        activateWindow();
     // Whichever way the window came back (or if it never left), an open about window is shown
     // above it.
     if (m_aboutWindow != nullptr && m_aboutWindow->isOpen() && !m_aboutWindow->isVisible())
         BringBack(m_aboutWindow);
+    FocusTopNotice(true);
     emit AdvInfoWndStateChanged(1);
 }
 
@@ -1090,8 +1130,12 @@ void VXRaidMgrDlg::ShowPopUp(MessageWindow* popup)
     }
     popup->setCascadeSlot(slot);
     popup->move(skin::CascadePlace(BoxPosition(), slot, popup->size(), skin::FreeArea(this)));
+    // Once it is closed, the keys go to the notice under it (queued: the window is off the screen
+    // by then).
+    connect(popup, &SkinnedWindow::closed, this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
     popup->show();
     popup->raise();
+    FocusTopNotice(false);
 }
 
 bool VXRaidMgrDlg::WaitForMute(unsigned long milliseconds)

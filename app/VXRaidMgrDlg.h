@@ -171,6 +171,10 @@ public:
     void ShowMailFailure(const QString& mail, const QString& detail, const QString& event = QString());
     // The mail warning on screen, nullptr when none is open.
     [[nodiscard]] MailNoticeBox* mailNoticeBox() const { return m_mailFailureBox.data(); }
+    // The notice the user sees on top, the one the keyboard answers: the latest open message
+    // window on screen (they are stacked in the order they came, over the mail warning), else the
+    // mail warning; nullptr when neither is open.
+    [[nodiscard]] QWidget* topNotice() const;
     // What a mail is called in the mail warning, on one line: the time and text of the event it
     // tells, or for a mail without an event (the e-mail page's test mail) the time its outcome came.
     [[nodiscard]] static QString MailName(const QDateTime& when, const QString& eventText);
@@ -256,6 +260,10 @@ private:
     // The open message windows raised again, in the order they were opened, over a window of
     // this one that has come on top of them (the mail warning).
     void RaiseOpenPopUps();
+    // Raises topNotice() and gives it the keyboard focus, so that Return and Escape answer the
+    // window the user sees on top: always after a notice was closed (the window manager would hand
+    // the focus to whichever window it chooses), else only while the focus is in this program.
+    void FocusTopNotice(bool always);
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);

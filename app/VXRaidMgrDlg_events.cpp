@@ -232,6 +232,11 @@ void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail, c
     auto* box = new MailNoticeBox(this);
     connect(box, &QDialog::finished, this, &VXRaidMgrDlg::MailNoticesRead);
     connect(box, &MailNoticeBox::cameOnScreen, this, &VXRaidMgrDlg::RaiseOpenPopUps);
+    // Read or not, the keys go to the notice the user sees on top next.
+    connect(box, &QDialog::finished, this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
+    // Under the event windows it takes no focus: the keys answer the window on top, and the
+    // warning has the focus only once it is the notice on top.
+    box->setAttribute(Qt::WA_ShowWithoutActivating, topNotice() != nullptr);
     m_mailFailureBox = box;
     box->SetNotices(m_mailNotices);
     box->show();

@@ -142,6 +142,26 @@ QString Smtp::AllRefusedText(const QList<SmtpRefusal>& refused)
         QCoreApplication::translate("Smtp", "The mail was not sent: the SMTP server refused every recipient:"), refused);
 }
 
+QString Smtp::ServerAndPort(const QString& server, quint16 port)
+{
+    const QString host = server.trimmed();
+    const QString shown = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QStringLiteral("[%1]").arg(host) : host;
+    return QStringLiteral("%1:%2").arg(shown).arg(port);
+}
+
+QString Smtp::OutcomeText(const QString& server, quint16 port, MailOutcome outcome, const QString& detail)
+{
+    switch (outcome) {
+    case MailOutcome::Failed:
+        return tr("Mail through %1 failed: %2").arg(ServerAndPort(server, port), detail);
+    case MailOutcome::PartlySent:
+        return tr("Mail through %1 reached only some recipients: %2").arg(ServerAndPort(server, port), detail);
+    case MailOutcome::Sent:
+        break;
+    }
+    return detail;
+}
+
 QString Smtp::UnexpectedReplyText(const QString& reply)
 {
     return QCoreApplication::translate("Smtp", "Unexpected reply from SMTP server:\n\n") + reply;

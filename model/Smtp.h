@@ -76,6 +76,17 @@ public:
     // why it was not (the mail went encrypted all the same).
     [[nodiscard]] QString unverifiedCertificateReason() const { return unverifiedReason_; }
 
+    // The server (as given, trimmed) and the port the mail goes to.
+    [[nodiscard]] QString server() const { return server_; }
+    [[nodiscard]] quint16 port() const { return port_; }
+    // The server and port as the mail's texts name them: "host:port", "[address]:port" for an
+    // IPv6 address.
+    static QString ServerAndPort(const QString& server, quint16 port);
+    // A mail's outcome as the user is told it: "Mail through <server:port> failed: <detail>" or
+    // "Mail through <server:port> reached only some recipients: <detail>" (translated in the
+    // context "Smtp"); the detail alone for a mail sent.
+    static QString OutcomeText(const QString& server, quint16 port, MailOutcome outcome, const QString& detail);
+
     // The Message-ID header's value of this mail, with its angle brackets.
     [[nodiscard]] QString messageId() const { return messageId_; }
 

@@ -247,7 +247,7 @@ Smtp* CVXRaidAPI::SendEventMail(const QString& body, const MAIL_INFO* settings)
         options.clock = clock_;
     auto* smtp = new Smtp(s.serverName, port, s.sender, s.recipients, s.userName, s.password, MailSubject(), body,
                           options);
-    const QString server = s.serverName.trimmed();
+    const QString server = Smtp::ServerAndPort(s.serverName, port);
     QObject::connect(smtp, &Smtp::finished, smtp, [this, server, smtp](bool, const QString& detail) {
         // Failed until the server took the message.
         const MailOutcome outcome = smtp->outcome();

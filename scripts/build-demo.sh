@@ -7,4 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_GUI=ON -DQUILLON_SANITIZE=OFF \
   -DQUILLON_TESTS=OFF -DQUILLON_BENCHMARKS=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+# As many compilers as the cores and the memory available take (scripts/build-jobs.sh;
+# QUILLON_JOBS sets the count).
+jobs=$(scripts/build-jobs.sh)
+cmake --build build -j "$jobs"

@@ -4,15 +4,18 @@
 # and its open message windows (the about window opened first, the message windows over it).
 #   1. After the main window was hidden to the tray and opened from it, the about window and the
 #      message windows are above it, and stay above it when it is clicked; it comes back where it
-#      was.
+#      was, and the message window on top has the keyboard focus.
 #   2. Minimised with the about window and message windows open, then "Close window" and "Open
 #      window" from the tray: the main window, the about window and every message window come
 #      back, not minimised; so again after a further minimise.
 #   3. A mail warning opened with the message windows open stays under them, also when further
-#      outcomes come to it, and the window of a later event comes above it.
+#      outcomes come to it, and the window of a later event comes above it. The keyboard focus is
+#      on the window on top all the while: each Return closes the message window the user sees on
+#      top, then the next one, and the mail warning last, once it is on top.
 #   4. With the mail warning and the message windows open, the main window hidden to the tray and
 #      opened from it: the mail warning comes back with the message windows, above the main window
-#      and under them, and stays so as further outcomes come to it.
+#      and under them, and stays so as further outcomes come to it; the keyboard focus is on the
+#      message window on top (so after section 2's tray too).
 #   Each time message windows come (back) on screen, the screen shows their faces inside their
 #   outlines, not black or what was there before. The driver reads the screen from the root
 #   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
@@ -50,7 +53,7 @@ trap cleanup EXIT
 failures=0
 fail() {
   echo "stacking check FAILED: $*"
-  echo "  stacking: $(names "$(stacking)")"
+  echo "  stacking: $(names "$(stacking)"), keyboard focus: $(name "$(active)")"
   local w
   for w in $main ${about:-} ${popups:-}; do echo "  $(name "$w"): $(wm_state "$w")"; done
   [[ -z ${REPLY_LINE:-} ]] || echo "  the driver's last answer: $REPLY_LINE"
@@ -163,6 +166,17 @@ all() {
 }
 origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x "," y}'; }
 is_active() { [[ $(hex "$(active)") == "$1" ]]; }
+# The window of the program on top of the stacking order.
+top_window() {
+  local w t=""
+  for w in $(stacking); do [[ $(name "$w") == other ]] || t=$(hex "$w"); done
+  echo "$t"
+}
+top_is_active() {
+  local t
+  t=$(top_window)
+  [[ -n $t ]] && is_active "$t"
+}
 at() { [[ $(origin "$1") == "$2" ]]; }
 report() { echo "  $1: $(names "$(stacking)")"; }
 # Every message window on screen shows its face (at least 95 per cent of its uncovered outline).
@@ -238,6 +252,7 @@ send open
 wait_for "the main window is shown again" shown "$main"
 wait_for "the about and message windows are above the main window after it came back" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
+wait_for "the message window on top has the keyboard focus after the tray" top_is_active
 report "main window opened from the tray"
 wait_for "the main window is back at $before (at $(origin "$main"))" at "$main" "$before"
 # A click on the main window while a message window has the focus: once the window manager has
@@ -266,6 +281,7 @@ send open
 wait_for "the main window, the about window and every message window are shown again" all shown
 wait_for "the about and message windows are above the main window" popups_above_main
 wait_for "the message windows show their faces again" faces_shown
+wait_for "the message window on top has the keyboard focus" top_is_active
 report "opened from the tray"
 send minimize
 wait_for "all are minimised again" all minimised
@@ -283,6 +299,7 @@ send mail
 mailbox=$(hex "${REPLY_LINE##* }")
 wait_for "the mail warning is shown" shown "$mailbox"
 wait_for "the message windows are above the mail warning" popups_above "$mailbox"
+wait_for "the window on top, not the mail warning under it, has the keyboard focus" top_is_active
 report "a mail warning opened"
 send mail
 send mail
@@ -294,8 +311,27 @@ list=""
 for p in $popups; do list+="$(hex "$p") "; done
 popups=$list
 wait_for "a new event's window is shown above the mail warning" popups_above "$mailbox"
+wait_for "the new event's window on top has the keyboard focus" top_is_active
 report "further outcomes and an event"
 shot mail-warning
+# Return answers the window the user sees: the message windows from the top down, the mail
+# warning last.
+remaining=$popups
+while [[ -n ${remaining// /} ]]; do
+  top=$(top_window)
+  [[ " $remaining " == *" $top "* ]] || fail "the window on top is the $(name "$top") window, not an open message window"
+  is_active "$top" || fail "the $(name "$top") window on top has not the keyboard focus"
+  xdotool key Return
+  wait_for "a Return closes the $(name "$top") window on top" unmanaged "$top"
+  remaining=${remaining/$top /}
+  wait_for "the window on top has the keyboard focus after a Return" top_is_active
+  report "a Return closed $(name "$top")"
+done
+[[ $(top_window) == "$mailbox" ]] || fail "with the message windows closed the mail warning is not on top"
+wait_for "the mail warning on top has the keyboard focus" is_active "$mailbox"
+xdotool key Return
+wait_for "a Return closes the mail warning on top" unmanaged "$mailbox"
+report "a Return closed the mail warning"
 end_session
 
 # 4. The mail warning, hidden to the tray with the main window and opened from it.
@@ -318,6 +354,7 @@ send open
 wait_for "the main window is shown again" shown "$main"
 wait_for "the mail warning is back above the main window and under the message windows" mail_between
 wait_for "the message windows show their faces again" faces_shown
+wait_for "the message window on top, not the mail warning, has the keyboard focus" top_is_active
 report "opened from the tray with a mail warning"
 send mail
 send mail

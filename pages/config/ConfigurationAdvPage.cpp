@@ -159,6 +159,10 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
     sizeSlider->setGeometry(advmap::kBarX, 280, advmap::kBarWidth, kControlHeight);
     sizeSpinBox->hide();
     sizeSlider->hide();
+    // A press or a drag on the controls, enabled or not, stays with them: it never reaches the
+    // main window, which a drag on its face moves.
+    sizeSlider->setAttribute(Qt::WA_NoMousePropagation);
+    sizeSpinBox->setAttribute(Qt::WA_NoMousePropagation);
     connect(sizeSlider, &QSlider::valueChanged, this, &ConfigurationAdvPage::slotUpdateSpinBox);
     connect(sizeSlider, &QSlider::sliderReleased, this, &ConfigurationAdvPage::slotUpdateRaidInfo);
     connect(sizeSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
@@ -887,7 +891,9 @@ void ConfigurationAdvPage::slotSelectDisk(bool /*bChecked*/)
     const advsel::Change change = selection.update(currentInfo(), ports, n);
     if (change.changed) {
         // Any change of the ticks unbinds the size controls; the segment that carried them gets
-        // its plain look back (the lines repainted below draw their own).
+        // its plain look back (the lines repainted below draw their own). They are bound again
+        // below, to the same member when it still is one.
+        const int boundPort = sliderChartId >= 0 && sliderChartId < kCharts ? sliderChartId / advmap::kColumns : -1;
         if (sliderChartId >= 0 && sliderChartId < kCharts) {
             const bool ticked = InList(ports, n, sliderChartId / advmap::kColumns);
             diskCharts[sliderChartId]->setBrush(ticked ? NewVolumeBrush() : FreeBrush(), false);
@@ -901,6 +907,7 @@ void ConfigurationAdvPage::slotSelectDisk(bool /*bChecked*/)
         paintMemberLines(change.memberLines);
         if (change.tableChanged)
             fillRaidTable(false, currentController, selection.level(), nullptr, 0);
+        bindSizeControls(boundPort);
     }
     const bool boxOn = passwordGroupBox->isEnabled() && passwordGroupBox->isChecked();
     setApplyEnabled(advsel::TicksAllowApply(n, selection.level(), boxOn, !passwordEdit->text().isEmpty()));
@@ -943,6 +950,24 @@ void ConfigurationAdvPage::slotShowSlider(int nDiskChartID)
     sliderChartId = nDiskChartID;
     diskCharts[sliderChartId]->setBrush(SizedBrush(), false);
     diskCharts[sliderChartId]->setBorder(3, Qt::DashDotLine, true);
+}
+
+void ConfigurationAdvPage::bindSizeControls(int port)
+{
+    if (selection.memberCount() == 0)
+        return;
+    const int target = selection.memberIndex(port) >= 0 ? port : selection.volume().nMemberPort[0];
+    const int j = selection.memberIndex(target);
+    if (j < 0 || target >= kPorts)
+        return;
+    const advmap::Line line = advmap::MemberLine(currentInfo(), target, selection.volume(), j, -1);
+    for (int c = 1; c < advmap::kColumns; ++c) {
+        const advmap::Piece& piece = line.pieces[c];
+        if (piece.look == advmap::Look::NewVolume && piece.clickId >= 0) {
+            slotShowSlider(piece.clickId);
+            return;
+        }
+    }
 }
 
 void ConfigurationAdvPage::placeSizeControls(int y)

@@ -124,6 +124,10 @@ private:
     void fillRaidTable(bool existingMode, unsigned char nController, int level, const int* tickedVolumes, int nTicked);
     void updateDiskCharts(bool existingMode, unsigned char nController, int level, const int* list, int n);
     void releaseSizeControls();
+    // Ties the size controls to the new volume as soon as it has members, as a press on a member's
+    // new-volume segment does: to the member on `port` when that disk is one, else to the first
+    // member. They then show the size the volume takes and can be used at once.
+    void bindSizeControls(int port);
     // Places the bound size controls on the line at `y`, the spin box wide enough for its range.
     void placeSizeControls(int y);
     void fitTableWidths();

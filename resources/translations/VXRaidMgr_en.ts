@@ -1560,6 +1560,14 @@ Do you want to reboot the system now?</source>
         <source>The mail was not sent: the SMTP server refused every recipient:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Mail through %1 failed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail through %1 reached only some recipients: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>

@@ -1581,6 +1581,14 @@ Do you want to reboot the system now?</source>
         <source>The mail was not sent: the SMTP server refused every recipient:</source>
         <translation>メールは送信されませんでした: SMTPサーバーがすべての受信者を拒否しました:</translation>
     </message>
+    <message>
+        <source>Mail through %1 failed: %2</source>
+        <translation>%1 経由のメールは失敗しました: %2</translation>
+    </message>
+    <message>
+        <source>Mail through %1 reached only some recipients: %2</source>
+        <translation>%1 経由のメールは一部の受信者にしか届きませんでした: %2</translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>

@@ -1581,6 +1581,14 @@ Do you want to reboot the system now?</source>
         <source>The mail was not sent: the SMTP server refused every recipient:</source>
         <translation>邮件未发送: SMTP 服务器拒绝了所有收件人:</translation>
     </message>
+    <message>
+        <source>Mail through %1 failed: %2</source>
+        <translation>通过 %1 发送的邮件失败: %2</translation>
+    </message>
+    <message>
+        <source>Mail through %1 reached only some recipients: %2</source>
+        <translation>通过 %1 发送的邮件仅送达部分收件人: %2</translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>

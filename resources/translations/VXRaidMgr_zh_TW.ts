@@ -1581,6 +1581,14 @@ Do you want to reboot the system now?</source>
         <source>The mail was not sent: the SMTP server refused every recipient:</source>
         <translation>郵件未傳送: SMTP 伺服器拒絕了所有收件者:</translation>
     </message>
+    <message>
+        <source>Mail through %1 failed: %2</source>
+        <translation>透過 %1 傳送的郵件失敗: %2</translation>
+    </message>
+    <message>
+        <source>Mail through %1 reached only some recipients: %2</source>
+        <translation>透過 %1 傳送的郵件僅送達部分收件者: %2</translation>
+    </message>
 </context>
 <context>
     <name>SysInfoPage</name>

@@ -492,6 +492,79 @@ TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
     // What went wrong, in its own words: no reply came, so none is called unexpected.
     EXPECT_TRUE(told[0].contains(QStringLiteral("could not be reached"))) << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("Unexpected reply"))) << told[0].toStdString();
+    // Where it went: the server and the port, before the reason.
+    EXPECT_TRUE(told[0].contains(QStringLiteral("\nMail through 127.0.0.1:%1 failed: The SMTP server").arg(port)))
+        << told[0].toStdString();
+    // The event log keeps the events of its table only: the event's line, and no line of the mail.
+    QList<EVENT_LOG_ENTRY> logged;
+    int skipped = -1;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(g_VXRaidAPI.EventLogPath(), &logged, &skipped));
+    EXPECT_EQ(skipped, 0);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].code, kEventVolumeCreated);
+    EXPECT_EQ(g_VXRaidAPI.newEvents.size(), 1);
+}
+
+// The window the user sees on top is the one the keys answer. Two event windows, then the warning
+// of a mail that failed: it comes under them and takes no focus; Return (or Escape) closes the
+// event window on top, then the one under it, then the warning, in the order the user sees them.
+TEST_F(ShellEvents, TheKeysAnswerTheNoticeTheUserSeesOnTop)
+{
+    StartEmulator();
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(PortNobodyListensOn(&port));
+    MAIL_INFO mail = LocalMail(port, QStringLiteral("admin@test"));
+    mail.eventEnabled[11] = 1;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        g_VXRaidAPI.SetMailSettings(MAIL_INFO());
+        VXRaidMgrDlg window(nullptr);
+        window.setVisible(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.ShowControllerEvent(kEventMemberOutDegraded, 0, 0, 1);
+        // The second event is mailed, and its mail fails.
+        g_VXRaidAPI.SetMailSettings(mail);
+        window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+        const QList<MessageWindow*> popups = window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(popups.size(), 2);
+        QPointer<MessageWindow> first = popups[0];
+        QPointer<MessageWindow> second = popups[1];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == second; }, 5000));
+        EXPECT_EQ(window.topNotice(), second.data());
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.mailNoticeBox() != nullptr; }, 20000));
+        QPointer<MailNoticeBox> box = window.mailNoticeBox();
+        EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(box->summaryLabel()->text().contains(QStringLiteral("Mail through 127.0.0.1:%1 failed:").arg(port)))
+            << box->summaryLabel()->text().toStdString();
+        // Whatever focus the warning got as it came, the keys stay with the window over it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == second; }, 5000));
+        EXPECT_EQ(window.topNotice(), second.data());
+
+        // A key as the keyboard sends it: to the focus of the active window.
+        auto press = [key] {
+            QWidget* to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : QApplication::activeWindow();
+            ASSERT_NE(to, nullptr);
+            QTest::keyClick(to, key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        press();
+        EXPECT_TRUE(second.isNull());
+        ASSERT_FALSE(first.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, 5000));
+        EXPECT_FALSE(box.isNull());
+        press();
+        EXPECT_TRUE(first.isNull());
+        ASSERT_FALSE(box.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 5000));
+        EXPECT_EQ(window.topNotice(), box.data());
+        EXPECT_FALSE(window.mailNoticeText().isEmpty());
+        press();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+        EXPECT_TRUE(window.mailNoticeText().isEmpty());
+        EXPECT_EQ(window.topNotice(), nullptr);
+    }
 }
 
 // A disk that holds members of two volumes is pulled, and later put back: each volume's change

@@ -39,6 +39,7 @@
 #include "MailNoticeBox.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
+#include "Smtp.h"
 #include "VXRaidAPI.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
@@ -126,7 +127,9 @@ bool Run(VXRaidMgrDlg& window, const QString& line)
         static int mails = 0;
         ++mails;
         window.ShowMailFailure(VXRaidMgrDlg::MailName(QDateTime::currentDateTime(), QStringLiteral("Event %1").arg(mails)),
-                               QStringLiteral("The SMTP server 127.0.0.1 could not be reached: Connection refused"));
+                               Smtp::OutcomeText(QStringLiteral("127.0.0.1"), 2525, MailOutcome::Failed,
+                                                 QStringLiteral("The SMTP server 127.0.0.1 could not be reached: "
+                                                                "Connection refused")));
         MailNoticeBox* box = window.mailNoticeBox();
         if (box == nullptr) {
             Answer(QStringLiteral("error mail: no mail warning"));

@@ -395,7 +395,9 @@ TEST(SmtpRealServer, APartlySentMailIsToldToTheHandlerAndTheLog)
     const QString refused = QStringLiteral("gone@test: 550 5.1.1 No such user here");
     EXPECT_TRUE(details[0].contains(refused)) << details[0].toStdString();
     ASSERT_EQ(g_logLines.size(), 1);
-    EXPECT_TRUE(g_logLines[0].contains(QStringLiteral("reached only some recipients"))) << g_logLines[0].toStdString();
+    EXPECT_TRUE(g_logLines[0].contains(QStringLiteral("Mail through 127.0.0.1:%1 reached only some recipients: ")
+                                           .arg(server.port())))
+        << g_logLines[0].toStdString();
     EXPECT_TRUE(g_logLines[0].contains(refused)) << g_logLines[0].toStdString();
     EXPECT_EQ(server.Mail().value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("admin@test")});
 }
@@ -705,6 +707,29 @@ TEST(SmtpMessage, DateHeaderIsEnglishWithTheOffset)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Smtp::MailDate(c.date), QLatin1String(c.header));
+}
+
+// A mail's outcome names the server and the port it went through, an IPv6 address in brackets.
+TEST(SmtpMessage, OutcomeTextNamesServerAndPort)
+{
+    const struct {
+        const char* server;
+        quint16 port;
+        MailOutcome outcome;
+        const char* text;
+    } cases[] = {
+        {"127.0.0.1", 2525, MailOutcome::Failed, "Mail through 127.0.0.1:2525 failed: why"},
+        {" mail.example.test ", 25, MailOutcome::Failed, "Mail through mail.example.test:25 failed: why"},
+        {"::1", 587, MailOutcome::PartlySent, "Mail through [::1]:587 reached only some recipients: why"},
+        {"[2001:db8::5]", 25, MailOutcome::Failed, "Mail through [2001:db8::5]:25 failed: why"},
+        {"127.0.0.1", 0, MailOutcome::Failed, "Mail through 127.0.0.1:0 failed: why"},
+        {"127.0.0.1", 25, MailOutcome::Sent, "why"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        EXPECT_EQ(Smtp::OutcomeText(QString::fromLatin1(c.server), c.port, c.outcome, QStringLiteral("why")),
+                  QString::fromLatin1(c.text));
+    }
 }
 
 // A Message-ID takes the sender's domain when it is a plain domain name, else a name of this host.

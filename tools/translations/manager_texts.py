@@ -307,6 +307,8 @@ T = {
 "The encrypted connection to the SMTP server could not be set up: %1": ("SMTPサーバーとの暗号化接続を確立できませんでした: %1", "无法与 SMTP 服务器建立加密连接: %1", "無法與 SMTP 伺服器建立加密連線: %1"),
 "no answer in time": ("時間内に応答がありません", "未及时应答", "未及時回應"),
 "The SMTP server %1 could not be reached: %2": ("SMTPサーバー %1 に接続できませんでした: %2", "无法连接 SMTP 服务器 %1: %2", "無法連線至 SMTP 伺服器 %1: %2"),
+"Mail through %1 failed: %2": ("%1 経由のメールは失敗しました: %2", "通过 %1 发送的邮件失败: %2", "透過 %1 傳送的郵件失敗: %2"),
+"Mail through %1 reached only some recipients: %2": ("%1 経由のメールは一部の受信者にしか届きませんでした: %2", "通过 %1 发送的邮件仅送达部分收件人: %2", "透過 %1 傳送的郵件僅送達部分收件者: %2"),
 "The SMTP server did not answer in time.": ("SMTPサーバーが時間内に応答しませんでした。", "SMTP 服务器未及时应答。", "SMTP 伺服器未及時回應。"),
 "The SMTP server closed the connection.": ("SMTPサーバーが接続を切断しました。", "SMTP 服务器关闭了连接。", "SMTP 伺服器關閉了連線。"),
 "The connection to the SMTP server failed: %1": ("SMTPサーバーへの接続に失敗しました: %1", "与 SMTP 服务器的连接失败: %1", "與 SMTP 伺服器的連線失敗: %1"),

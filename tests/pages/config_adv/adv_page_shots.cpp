@@ -1,5 +1,6 @@
 // Shows the advanced configuration page over a hand-built controller (two volumes, free space on
-// every disk), first in create mode with three disks ticked and the size controls open, then in
+// every disk), first in create mode with three disks ticked (the size controls on the first member
+// as the ticks leave them, then on the last one), then in
 // delete mode with both volumes ticked, then with the size controls open over 1 TB disks and over
 // the largest disks a record can describe; saves each view as a PNG into the folder given as the
 // first argument and waits the milliseconds given as the second (default 1500) after each, so
@@ -82,6 +83,9 @@ int main(int argc, char** argv)
     page.diskCheckBox(0)->setChecked(true);
     page.diskCheckBox(2)->setChecked(true);
     page.diskCheckBox(4)->setChecked(true);
+    // As the ticks leave it: the size controls on the first member, showing its size.
+    Wait(pause);
+    page.grab().save(out + QStringLiteral("/adv_create_ticked.png"));
     page.slotShowSlider(4 * 5 + 1);
     Wait(pause);
     page.grab().save(out + QStringLiteral("/adv_create.png"));

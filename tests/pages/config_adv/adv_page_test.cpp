@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstring>
 #include <vector>
@@ -185,12 +186,16 @@ TEST_F(AdvPageTest, SizeControlsBindToAMemberAndApplyTheChosenSize)
     ConfigurationAdvPage& p = Build(&block);
     ChooseLevel(5);
     Tick(0);
+    // One disk is no volume yet: nothing to size.
+    EXPECT_EQ(p.sizedChartId(), -1);
+    EXPECT_FALSE(p.slider()->isEnabled());
+    EXPECT_FALSE(p.spinBox()->isEnabled());
     Tick(1);
     Tick(2);
     ASSERT_EQ(uint32_t{p.newVolume().nMemberSize[0]}, 1000u);
-    EXPECT_FALSE(p.slider()->isEnabled());
-
-    p.slotShowSlider(1);  // a press on member 0's new-volume segment
+    // With members the controls are bound to member 0 at once, as a press on its segment does,
+    // and show the size each member takes (the whole room).
+    p.slotShowSlider(1);  // a press on member 0's new-volume segment changes nothing then
     EXPECT_EQ(p.sizedChartId(), 1);
     EXPECT_TRUE(p.slider()->isEnabled());
     EXPECT_DOUBLE_EQ(p.spinBox()->minimum(), 1.25);
@@ -230,18 +235,86 @@ TEST_F(AdvPageTest, SizeControlsBindToAMemberAndApplyTheChosenSize)
     EXPECT_EQ(p.diskChart(1)->penStyle(), int{Qt::SolidLine});
     EXPECT_EQ(p.diskChart(6)->penStyle(), int{Qt::DashDotLine});
 
-    // A change of the ticks releases the controls: sizes chosen before are kept.
+    // A change of the ticks binds the controls again, to the member they were on while it is
+    // one, showing its size: sizes chosen before are kept.
+    Tick(2, false);
+    EXPECT_EQ(p.sizedChartId(), 6);
+    EXPECT_TRUE(p.slider()->isEnabled());
+    EXPECT_TRUE(p.spinBox()->isEnabled());
+    EXPECT_EQ(p.newVolume().nMemberCount, 2);
+    EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[0]}, before);
+    EXPECT_DOUBLE_EQ(p.spinBox()->value(), before / 32.0);
+    EXPECT_EQ(p.slider()->value(), static_cast<int>(before >> 5));
+    EXPECT_EQ(p.diskChart(6)->penStyle(), int{Qt::DashDotLine});
+    EXPECT_EQ(p.diskChart(1)->penStyle(), int{Qt::SolidLine});
+    // Their member gone, they go to the first member.
+    Tick(2);
+    Tick(1, false);
+    EXPECT_EQ(p.sizedChartId(), 1);
+    EXPECT_DOUBLE_EQ(p.spinBox()->value(), p.newVolume().nMemberSize[0] / 32.0);
+    // Segments of disks that are not members, and the disk box, never open the controls.
+    p.slotShowSlider(6);
+    EXPECT_EQ(p.sizedChartId(), 1);
+    // Down to one disk: no volume, the controls released.
     Tick(2, false);
     EXPECT_EQ(p.sizedChartId(), -1);
     EXPECT_FALSE(p.slider()->isEnabled());
     EXPECT_FALSE(p.spinBox()->isEnabled());
     EXPECT_TRUE(p.spinBox()->text().isEmpty() || p.spinBox()->cleanText().isEmpty());
-    EXPECT_EQ(p.newVolume().nMemberCount, 2);
-    EXPECT_EQ(uint32_t{p.newVolume().nMemberSize[0]}, before);
-    EXPECT_EQ(p.diskChart(6)->penStyle(), int{Qt::SolidLine});
-    // Segments of disks that are not members, and the disk box, never open the controls.
-    p.slotShowSlider(11);
-    EXPECT_EQ(p.sizedChartId(), -1);
+}
+
+// The page lies on the main window, which a drag on its face moves: a press and a drag on the size
+// controls, disabled (no volume yet) or not, stay with them.
+TEST_F(AdvPageTest, ADragOnTheSizeControlsNeverReachesTheWindowUnderThem)
+{
+    struct MouseCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const QEvent::Type t = event->type();
+            if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease)
+                ++presses;
+            return QObject::eventFilter(watched, event);
+        }
+    };
+    const CONTROLLER_BLOCK block = FreeDisks({1001, 1001, 1001});
+    ConfigurationAdvPage& p = Build(&block);
+    // The window the page lies on (the page goes before it: TearDown destroys the page).
+    auto window = std::make_unique<QWidget>();
+    QWidget* under = window.get();
+    p.setParent(under);
+    under->resize(800, 600);
+    under->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(under));
+    MouseCounter counter;
+    under->installEventFilter(&counter);
+    p.installEventFilter(&counter);
+    ChooseLevel(5);
+    Tick(0);
+    for (QWidget* control : {static_cast<QWidget*>(p.slider()), static_cast<QWidget*>(p.spinBox())}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        ASSERT_TRUE(control->isVisible());
+        ASSERT_FALSE(control->isEnabled());
+        // Into the control's child under the point (the spin box's line edit) as the window
+        // system delivers it.
+        const QPoint at = control->rect().center();
+        QWidget* target = control->childAt(at) != nullptr ? control->childAt(at) : control;
+        const QPoint local = target->mapFrom(control, at);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mouseMove(target, local + QPoint(40, 10));
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local + QPoint(40, 10));
+        EXPECT_EQ(counter.presses, 0);
+    }
+    Tick(1);
+    ASSERT_TRUE(p.slider()->isEnabled());
+    const QPoint handle = p.slider()->rect().center();
+    QTest::mousePress(p.slider(), Qt::LeftButton, Qt::NoModifier, handle);
+    QTest::mouseMove(p.slider(), handle - QPoint(60, 0));
+    QTest::mouseRelease(p.slider(), Qt::LeftButton, Qt::NoModifier, handle - QPoint(60, 0));
+    EXPECT_EQ(counter.presses, 0);
+    under->removeEventFilter(&counter);
+    p.removeEventFilter(&counter);
+    p.setParent(nullptr);
 }
 
 TEST_F(AdvPageTest, RaidTableListsVolumesAndMarksTheTickedOnes)

@@ -86,10 +86,13 @@ TEST_F(NotifyShell, ARefusedRecipientIsToldForEventAndTestMail)
     const QString refused = QStringLiteral("gone@test: 550 5.1.1 No such user here");
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
-    // The mail is named by its event, then comes what became of it.
+    // The mail is named by its event, then comes what became of it, through which server and port.
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Mail of the event at "))) << told[0].toStdString();
     const QString outcome = told[0].section(QLatin1Char('\n'), 1);
-    EXPECT_TRUE(outcome.startsWith(QStringLiteral("The mail was sent, but the SMTP server refused"))) << told[0].toStdString();
+    EXPECT_TRUE(outcome.startsWith(QStringLiteral("Mail through 127.0.0.1:%1 reached only some recipients: The mail was "
+                                                  "sent, but the SMTP server refused")
+                                       .arg(server.port())))
+        << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(refused)) << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("admin@test")));
 
