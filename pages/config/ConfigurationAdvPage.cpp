@@ -177,6 +177,9 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
 
     createRaidRadio->setChecked(true);
     connect(&configureThread, &ConfigureRaidThread::Finished, this, [this](const RequestOutcome& outcome) {
+        // A run stopped before its send was given up by whoever stopped it: nothing to tell.
+        if (outcome.stopped)
+            return;
         if (outcome.refused())
             slotRequestRefused(outcome.result);
         else
@@ -1157,7 +1160,7 @@ void ConfigurationAdvPage::slotRequestEnded()
 
 void ConfigurationAdvPage::slotConfigureRaid()
 {
-    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning() || ConfigureRaidThread::AnyRequestPending()) {
         refuse(VXRaidTr(g_szConfigMessage[0]));
         return;
     }
@@ -1328,6 +1331,6 @@ void ConfigurationAdvPage::handOver(const RequestBasis& basis, const RAID_VOLUME
 {
     configureThread.setParameters(basis.controller(), records, n, nullptr, 0, type);
     configureThread.setBasis(basis);
-    configureThread.start(QThread::InheritPriority);
+    (void)configureThread.startRequest();
     lockControls();
 }

@@ -124,14 +124,14 @@ TEST(RequestRunner, EveryEndGivesOneOutcomeAndTheDeviceBack)
             sentAt = place;
             // A send reads the board's record through its drive and writes only when it passes.
             if (c.record == Record::None)
-                return false;
+                return SendVerdict::Unsent;
             const CONTROLLER_BLOCK& read = c.record == Record::Listed    ? a
                                            : c.record == Record::Changed ? aChanged
                                                                           : b;
             if (!check(read.controllerInfo, read.properties))
-                return false;
+                return SendVerdict::Unsent;
             wrote = true;
-            return c.sendResult;
+            return c.sendResult ? SendVerdict::Sent : SendVerdict::Unsent;
         };
         const RequestOutcome outcome = RunRequest(device, c.withBasis ? &basis : nullptr, run);
         EXPECT_EQ(outcome.kind, c.kind);
@@ -154,7 +154,7 @@ TEST(RequestRunner, EveryEndGivesOneOutcomeAndTheDeviceBack)
 }
 
 // A send that reads the board through a drive that no longer leads to it, then through one that
-// does, counts by its last check: a passing check before the write.
+// does, counts by its last check when it does not tell why it did not go through.
 TEST(RequestRunner, TheLastCheckBeforeTheWriteDecides)
 {
     const CONTROLLER_BLOCK a = RunnerBlock(77, {"A-1", "A-2"});
@@ -165,7 +165,7 @@ TEST(RequestRunner, TheLastCheckBeforeTheWriteDecides)
     RequestRun run;
     run.send = [&](int, const RecordCheck& check) {
         EXPECT_FALSE(check(b.controllerInfo, b.properties));
-        return check(a.controllerInfo, a.properties);
+        return check(a.controllerInfo, a.properties) ? SendVerdict::Sent : SendVerdict::Unsent;
     };
     const RequestOutcome sent = RunRequest(device, &basis, run);
     EXPECT_TRUE(sent.sent());
@@ -175,11 +175,24 @@ TEST(RequestRunner, TheLastCheckBeforeTheWriteDecides)
     run.send = [&](int, const RecordCheck& check) {
         (void)check(a.controllerInfo, a.properties);
         (void)check(b.controllerInfo, b.properties);
-        return false;
+        return SendVerdict::Unsent;
     };
     const RequestOutcome refused = RunRequest(device, &basis, run);
     EXPECT_TRUE(refused.refused());
     EXPECT_EQ(device.broughtTo, std::vector<int>{0});
+
+    // A sender that tells its verdict is taken at its word: a failure before any record was read
+    // (an image it cannot send) is not a refusal, a refusal after a passing check is.
+    run.send = [](int, const RecordCheck&) { return SendVerdict::Failed; };
+    const RequestOutcome failed = RunRequest(device, &basis, run);
+    EXPECT_EQ(failed.kind, RequestOutcome::Kind::Failed);
+    EXPECT_EQ(device.broughtTo, std::vector<int>{0});
+    run.send = [&](int, const RecordCheck& check) {
+        (void)check(a.controllerInfo, a.properties);
+        return SendVerdict::Refused;
+    };
+    EXPECT_TRUE(RunRequest(device, &basis, run).refused());
+    EXPECT_EQ(device.broughtTo, (std::vector<int>{0, 0}));
     EXPECT_EQ(device.releases, device.holds);
 }
 
