@@ -65,9 +65,9 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                     untold = basis->BoardPlaceNow(now) == kBoardUntold;
                 } else {
                     // The last poll may be seconds old: the send reads the board's own record
-                    // through the drive it writes to, and writes only when it passes. The verdict
-                    // that counts is the last one: a send writes right after its check passed,
-                    // and one that wrote nothing after a failed check was refused.
+                    // through the drive it writes to, and writes only when it passes. For a
+                    // sender that does not tell a refusal, the verdict that counts is the last
+                    // one: a send writes right after its check passed.
                     bool boardAnswered = false;
                     const RecordCheck holds = basis->SendCheck(now, boardAnswered);
                     bool passed = false;
@@ -77,10 +77,12 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                         return passed;
                     };
                     outcome.place = place;
-                    const bool sent = run.send(place, check);
-                    if (sent) {
+                    SendVerdict verdict = run.send(place, check);
+                    if (verdict == SendVerdict::Unsent)
+                        verdict = passed ? SendVerdict::Failed : SendVerdict::Refused;
+                    if (verdict == SendVerdict::Sent) {
                         outcome.kind = RequestOutcome::Kind::Sent;
-                    } else if (passed) {
+                    } else if (verdict == SendVerdict::Failed) {
                         outcome.kind = RequestOutcome::Kind::Failed;
                     } else {
                         // The controller itself refused what the model still showed: the model

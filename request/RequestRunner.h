@@ -41,14 +41,24 @@ public:
     virtual void BringModelToBoard(int place, bool boardAnswered) = 0;
 };
 
+// What a send step tells of its send.
+enum class SendVerdict {
+    Sent,     // it went through
+    Failed,   // it did not go through, whatever the check said (the controller failed it, an
+              // image or a list that cannot be sent)
+    Refused,  // nothing was written: no drive gave a record that passed the check
+    Unsent,   // it did not go through, and the sender does not tell why: refused when the last
+              // record the check was handed failed it (or none was), else failed
+};
+
 struct RequestRun {
     // Asked before every step of the wait and once the device is held; empty: never stops.
     RequestDevice::Stop stop;
     // Called once the device is held, before the last look at the stop (may be empty).
     std::function<void()> held;
     // The send itself, under the device: to `place`, through `check` (every transport sender takes
-    // it and writes nothing that fails it). Whether it went through.
-    std::function<bool(int place, const RecordCheck& check)> send;
+    // it and writes nothing that fails it).
+    std::function<SendVerdict(int place, const RecordCheck& check)> send;
 };
 
 // Runs one request whose board and what it is made of are `basis` (null: nothing is sent, refused
