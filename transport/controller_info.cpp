@@ -162,6 +162,45 @@ bool ReadDisksThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INF
     return true;
 }
 
+namespace {
+
+// The board's status and disks, read through `access`, handed to `check` as a record of its
+// identity and disks.
+bool StatusPasses(int controller, const ops::ControllerAccess& access, const RecordCheck& check)
+{
+    uint8_t status[kStatusBlockBytes];
+    if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
+        return false;
+    const uint32_t answerByte = g_transport.lastAnswerByte;
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    if (!ReadDisksThrough(access.handle, access.lba, &record))
+        return false;
+    RecordIdentityFromStatus(controller, status, &record);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, answerByte, &properties);
+    const bool passes = check(record, properties);
+    WipeRecord(&record);
+    return passes;
+}
+
+}  // namespace
+
+bool SendToCheckedBoard(int controller, const RecordCheck& check,
+                        const std::function<bool(platform::Drive* drive, uint32_t lba)>& send)
+{
+    if (!check || !send || !IsControllerIndex(controller))
+        return false;
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!StatusPasses(controller, access, check))
+            return ops::Attempt::NotReached;
+        ok = send(access.handle, access.lba);
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
+}
+
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {
     return SetCheckedVolumeSettings(controller, volume, check, VolumeSettings{}).checked;

@@ -47,11 +47,12 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 // `controller`: one bank when flashCount is 1, two banks otherwise. Writes the controller's
 // serial number at image offset 248 once the checks have passed. Returns a result code above.
 // An image shorter than kFirmwareMinImageBytes (or none) returns 1 before any device access.
-// With a `check`, the identity and properties of the status block read through the drive the
-// image is written to must pass it before anything is written (else kFirmwareNotConfirmed, also
-// when the drive does not open or does not answer as a controller: nothing was written).
+// The board is reached through any drive it answers on (ops::ThroughBoardDrives): the identity,
+// disks and properties read through the drive the image is written to must pass `check` before
+// anything is written (else kFirmwareNotConfirmed, also without a check and when no drive opens or
+// answers as the board: nothing was written).
 [[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
-                                 const RecordCheck& check = {});
+                                 const RecordCheck& check);
 
 // Called by every update once its checks have passed, just before its first erase, with the
 // identity and properties of the controller as its status block read through the drive gave

@@ -27,6 +27,7 @@
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
 #include "tests/support/send_time_changes.h"
+#include "tests/support/model_board_check.h"
 
 namespace {
 
@@ -636,7 +637,7 @@ TEST_F(ConfigEmulator, ATerminationAfterYesOnDeleteAllWaitsForTheRequestAndLogsI
             wake.notify_all();
             wake.wait(lock, [&] { return release; });
         }
-        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode);
+        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode, ModelBoardCheck(c).check());
     });
     int quits = 0;
     ManagerPresence presence([&quits] { ++quits; });
