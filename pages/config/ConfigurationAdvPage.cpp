@@ -1280,12 +1280,13 @@ void ConfigurationAdvPage::applyCreate()
         passwordOk && BuildCreateRequest(volume, usePassword ? choices.passwordBytes : nullptr, &request.records[0]);
     request.count = built ? 1 : 0;
     const RequestBasis basis = BasisOfRequest(currentController, block(currentController), choices, request);
-    // The question names the volume it creates, with the size of each member: a size typed and
-    // taken as Apply was pressed is seen before it is sent.
+    // The question names the volume it creates, with the size of each member (a size typed and
+    // taken as Apply was pressed is seen before it is sent), and the board by its number now.
     const QString question =
         tr("Specifying a RAID configuration will result in the volumes on the specified disks being deleted and the "
            "data will be lost.\nDo you want to continue it?") +
-        QStringLiteral("\n\n") + PlannedVolumeText(volume);
+        QStringLiteral("\n\n") + PlannedVolumeText(volume) + QLatin1Char('\n') +
+        OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
     const bool yes = confirm(question);
     if (yes && !passwordOk)
         refuse(VXRaidTr(g_szConfigMessage[5]));

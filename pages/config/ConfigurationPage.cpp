@@ -527,7 +527,9 @@ void ConfigurationPage::applyCreate()
     request.count = planned ? 1 : 0;
     const RequestBasis basis = BasisOfRequest(currentController, block(), choices, request);
 
-    if (!ask(PageTr(kCreateQuestion)) || !hasMembers)
+    // The question names the board by its number now, with its serial number and model.
+    const QString onBoard = OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
+    if (!ask(PageTr(kCreateQuestion) + QStringLiteral("\n\n") + onBoard) || !hasMembers)
         return;
     if (!passwordOk) {
         if (tooLong)

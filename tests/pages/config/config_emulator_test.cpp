@@ -417,8 +417,16 @@ TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
     EXPECT_EQ(window.pendingConfig().state, 0);
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().icon, QMessageBox::Critical);
+    // The failure names the board the request was for, by its number now.
+    CONTROLLER_BLOCK board;
+    {
+        QReadLocker lock(&snapshotLock);
+        board = g_VXRaidAPI.controllerBlocks[0];
+    }
     EXPECT_EQ(boxes.boxes.back().text,
-              QStringLiteral("<font size=4 color=red>RAID Configuration fail! Please retry it.</font>"));
+              QStringLiteral("<font size=4 color=red>RAID Configuration fail! Please retry it.<br><br>%1</font>")
+                  .arg(OnBoardLine(BoardName(0, board.controllerInfo.serialNumber, board.properties.product))
+                           .toHtmlEscaped()));
     EXPECT_TRUE(boxes.boxes.back().rich);
     EXPECT_TRUE(page->levelRadio(5)->isEnabled());
 }

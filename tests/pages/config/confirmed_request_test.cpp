@@ -756,6 +756,31 @@ TEST_F(ConfirmedRequest, ARequestThatWasNotSentUnlocksBothPages)
     }
 }
 
+// Each create question names the board it goes to, by its number now, its serial number and its
+// model, under the text it always had.
+TEST_F(ConfirmedRequest, TheCreateQuestionsNameTheirBoard)
+{
+    const CONTROLLER_BLOCK first = First();
+    const QString onBoard =
+        OnBoardLine(BoardName(0, first.controllerInfo.serialNumber, first.properties.product));
+    for (const Question q : {Question::BasicCreate, Question::AdvancedCreate}) {
+        SCOPED_TRACE(Name(q));
+        NextCase();
+        Run(q);
+        ASSERT_FALSE(boxes_.boxes.empty());
+        const QString question = boxes_.boxes.front().text;
+        EXPECT_TRUE(question.startsWith(QStringLiteral("Specifying a"))) << question.toStdString();
+        EXPECT_TRUE(question.endsWith(QLatin1Char('\n') + onBoard)) << question.toStdString();
+        if (q == Question::AdvancedCreate) {
+            EXPECT_TRUE(question.contains(QStringLiteral("\n\nThe new volume: "))) << question.toStdString();
+        }
+        EXPECT_EQ(sent_.size(), 1u);
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+    }
+}
+
 // Two Applies while the device is held (the monitor's poll): the first waits for the device, and
 // the second, on either page, is refused with the "configuring" warning, before its question or
 // after it, and starts no second progress window; once the first has ended and its end is taken,
