@@ -29,6 +29,7 @@
 #include "ConfigurationAdvPage.h"
 #include "ConfigurationPage.h"
 #include "DeviceHold.h"
+#include "RequestRunner.h"
 #include "EmailPage.h"
 #include "EventLogPage.h"
 #include "FirmwarePage.h"
@@ -1093,18 +1094,17 @@ void VXRaidMgrDlg::slotSetMute()
         return;
     m_muteWorker = QThread::create([boards = std::move(boards)] {
         CVXRaidAPI& api = g_VXRaidAPI;
-        DeviceHold hold(api, [] { return g_muteStop.load(); });
-        if (!hold.held())
-            return;
-        const ControllersNow now = api.CopyControllersNow();
+        ModelRequestDevice device(api);
+        // One run of the request runner for each board: its mute goes to it wherever it is listed
+        // once the device is held, through a drive whose status passes its check.
         for (const RequestBasis& board : boards) {
-            if (g_muteStop)
+            RequestRun run;
+            run.stop = [] { return g_muteStop.load(); };
+            run.send = [&api](int place, const RecordCheck& check) {
+                return api.MuteBuzzer(place, check) ? SendVerdict::Sent : SendVerdict::Unsent;
+            };
+            if (RunRequest(device, &board, run).stopped)
                 return;
-            const int place = board.HoldingPlace(now);
-            if (place < 0)
-                continue;
-            bool boardAnswered = false;
-            (void)api.MuteBuzzer(place, board.SendCheck(now, boardAnswered));
         }
     });
     m_muteWorker->start();

@@ -469,6 +469,15 @@ void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDelet
         m_pending->deleteInfo.nRaidCount = static_cast<uint8_t>(std::min(nDeleteRaid, kRequestVolumes));
         m_pending->state = 2;
     }
+    // Its failure and reboot boxes name the board by the number it has in the window's list then.
+    if (m_pending->hasBoard)
+        m_progressMessage->setBoardName(
+            [this, board = RequestBasis::OfBoard(static_cast<unsigned char>(controller), m_controllerBlocks[controller])] {
+                return board.BoardNameNow(
+                    ControllersNow(m_controllerBlocks.get(), std::clamp(m_controllerCount, 0, kMaxControllers)));
+            });
+    else
+        m_progressMessage->setBoardName({});
     m_progressMessage->move(BoxPosition());
     m_progressMessage->show();
     m_progressMessage->startProgress();

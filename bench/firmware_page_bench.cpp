@@ -45,6 +45,14 @@
 
 namespace {
 
+// The send check of the flashes here: any board that answers as a controller (the rig has one).
+RecordCheck AnyBoard()
+{
+    return [](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES&) {
+        return record.marker == kControllerMarker;
+    };
+}
+
 constexpr size_t kImageBytes = 256 * 1024;
 
 class PollerInRealTime final : public platform::TimeSource {
@@ -132,7 +140,7 @@ void BM_FlashThroughTheModule256KiB(benchmark::State& state)
     Rig rig;
     rig.Run(state, [&rig] {
         std::vector<uint8_t> image = rig.image;
-        return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
     });
 }
 
@@ -142,7 +150,7 @@ void BM_FlashThroughTheModel256KiB(benchmark::State& state)
     Rig rig;
     rig.Run(state, [&rig] {
         std::vector<uint8_t> image = rig.image;
-        return g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        return g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
     });
 }
 

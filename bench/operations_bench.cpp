@@ -19,6 +19,14 @@
 
 namespace {
 
+// The send check of the flashes here: any board that answers as a controller (the rig has one).
+RecordCheck AnyBoard()
+{
+    return [](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES&) {
+        return record.marker == kControllerMarker;
+    };
+}
+
 constexpr int kDrive = 3;
 constexpr size_t kImageBytes = 64 * 1024;
 
@@ -48,7 +56,7 @@ void BM_FlashImage64KiB(benchmark::State& state)
 
     for (auto _ : state) {
         std::vector<uint8_t> image = original;
-        const int result = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        const int result = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
         if (result != kFirmwareOk) {
             state.SkipWithError("flashing failed");
             break;
@@ -59,7 +67,7 @@ void BM_FlashImage64KiB(benchmark::State& state)
     emulator->SetIoLogEnabled(true);
     emulator->ClearIoLog();
     std::vector<uint8_t> image = original;
-    (void)UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+    (void)UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
     const double pages = static_cast<double>(kImageBytes) / 256.0;
     const double ios = static_cast<double>(emulator->IoLog().size());
     state.counters["sector_ios_per_page"] = ios / pages;

@@ -72,13 +72,13 @@ void BM_BuildCrcScrambleRequest(benchmark::State& state)
 }
 BENCHMARK(BM_BuildCrcScrambleRequest);
 
-// What the send-time check adds to a request, in sector transfers of the emulator (counters; an
-// exchange inside an operation is io_exchange_in_operation of the benchmark above) for each kind
-// of request sent with and without a check that passes: a configuration (the check reads nothing
-// of its own: it takes the record the list is built on), a flash (it takes the status block the
-// image checks read; the image here is refused by those checks right after it, so nothing is
-// flashed) and a settings change (the check reads the status block and the volume's slot). The
-// timed loop is the settings change's check read.
+// What a request costs with its send-time check, in sector transfers of the emulator (counters;
+// an exchange inside an operation is io_exchange_in_operation of the benchmark above; every send
+// takes a check, there is no send without one to compare with): a configuration (the check reads
+// nothing of its own: it takes the record the list is built on), a flash (it takes the status
+// block the image checks read and the port table; the image here is refused by those checks right
+// after it, so nothing is flashed) and a settings change (the check reads the status block, the
+// port table and the volume's slot). The timed loop is the settings change's check read.
 void BM_SendTimeCheck(benchmark::State& state)
 {
     platform::ScopedVirtualTime time;
@@ -106,33 +106,22 @@ void BM_SendTimeCheck(benchmark::State& state)
     volume.nMemberSlot[1] = 1;
     volume.nMemberSize[0] = volume.nMemberSize[1] = 1000;
     volume.nSize = 2000;
-    for (const bool checked : {false, true}) {
-        fresh();
-        bool refused = false;
-        (void)ConfigureRaid(1, 1, &volume, 0, nullptr, kConfigModeCreate, checked ? passes : RecordCheck(), &refused);
-        state.counters[checked ? "io_configure_checked" : "io_configure_unchecked"] = transfers();
-    }
+    fresh();
+    bool refused = false;
+    (void)ConfigureRaid(1, 1, &volume, 0, nullptr, kConfigModeCreate, passes, &refused);
+    state.counters["io_configure_checked"] = transfers();
 
     std::vector<uint8_t> image(4096, 0);
     protocol::StoreLe16(image.data(), protocol::kFirmwareHeaderId);
     image[2] = 0x7F;  // another chip version
     image[3] = protocol::kFirmwareHeaderIdByte;
-    for (const bool checked : {false, true}) {
-        fresh();
-        const int result = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(),
-                                          checked ? passes : RecordCheck());
-        if (result != kFirmwareChipVersion)
-            state.SkipWithError("the image was not refused by its chip version");
-        state.counters[checked ? "io_flash_checked" : "io_flash_unchecked"] = transfers();
-    }
+    fresh();
+    if (UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), passes) != kFirmwareChipVersion)
+        state.SkipWithError("the image was not refused by its chip version");
+    state.counters["io_flash_checked"] = transfers();
 
     fresh();
-    (void)SetRebuildPriority(0, 0, 3);
-    state.counters["io_setting_unchecked"] = transfers();
-    emulator->ClearIoLog();
-    if (!CheckVolumeRecord(0, 0, passes))
-        state.SkipWithError("the volume's record was not read");
-    (void)SetRebuildPriority(0, 0, 3);
+    (void)SetRebuildPriority(0, 0, 3, passes);
     state.counters["io_setting_checked"] = transfers();
 
     emulator->SetIoLogEnabled(false);

@@ -23,3 +23,19 @@ void DeviceHold::release()
     m_held = false;
     m_api.SetDeviceBusy(false);
 }
+
+bool ModelRequestDevice::Hold(const Stop& stop)
+{
+    m_hold.reset();
+    m_hold.emplace(m_api, stop);
+    if (!m_hold->held())
+        m_hold.reset();
+    return m_hold.has_value();
+}
+
+ControllersNow ModelRequestDevice::CopyControllersNow() { return m_api.CopyControllersNow(); }
+
+void ModelRequestDevice::BringModelToBoard(int place, bool boardAnswered)
+{
+    m_api.BringModelToBoard(place, boardAnswered);
+}

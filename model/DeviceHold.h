@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "RequestRunner.h"
 
 class CVXRaidAPI;
 
@@ -29,4 +32,21 @@ public:
 private:
     CVXRaidAPI& m_api;
     bool m_held = false;
+};
+
+// The model as the request runner sees it (request/RequestRunner.h): the hold is a DeviceHold of
+// `api` (10 ms steps of the platform clock), the copy CVXRaidAPI::CopyControllersNow, and a
+// refusal by the controller's own record CVXRaidAPI::BringModelToBoard.
+class ModelRequestDevice : public RequestDevice {
+public:
+    explicit ModelRequestDevice(CVXRaidAPI& api) : m_api(api) {}
+
+    bool Hold(const Stop& stop) override;
+    void Release() override { m_hold.reset(); }
+    [[nodiscard]] ControllersNow CopyControllersNow() override;
+    void BringModelToBoard(int place, bool boardAnswered) override;
+
+private:
+    CVXRaidAPI& m_api;
+    std::optional<DeviceHold> m_hold;
 };

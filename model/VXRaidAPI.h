@@ -254,10 +254,10 @@ public:
     // True when the derivation gave a result other than 0 (events, or -1: not readable).
     bool DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
                              KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count);
-    // With a `check`: sent only when the controller's own record, read through the drive the
-    // request is written to just before it is built, passes it; else false with `refused` set.
+    // Sent only when the controller's own record, read through the drive the request is written
+    // to just before it is built, passes `check`; else false with `refused` set.
     bool ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                       const RAID_VOLUME* secondList, int mode, const RecordCheck& check = {},
+                       const RAID_VOLUME* secondList, int mode, const RecordCheck& check,
                        bool* refused = nullptr);
     // Reads the controller's identity and the volume in slot `volume` from the controller itself
     // and hands them to `check` (the rest of the record zero); false when unread or refused.
@@ -266,10 +266,11 @@ public:
     // when it is not passed).
     VolumeSettingsOutcome SetCheckedVolumeSettings(int ctrl, uint8_t volume, const RecordCheck& check,
                                                    const VolumeSettings& settings);
-    // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros.
-    bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8]);
-    bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level);
-    bool SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value);
+    // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros. Each of the three goes
+    // only to the board that passes `check` (transport/properties.h).
+    bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8], const RecordCheck& check);
+    bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level, const RecordCheck& check);
+    bool SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value, const RecordCheck& check);
     // Silences the buzzer of the board that passes `check` at place `ctrl` (transport/
     // buzzer_led.h). The caller holds the token.
     bool MuteBuzzer(int ctrl, const RecordCheck& check);
@@ -285,12 +286,12 @@ public:
     // as level 1 with four members), 0 for a capacity of 0, at most 100. What the GUI thread shows.
     static int RebuildPercentOfRecord(const RAID_PORT& volume);
     // Result code of the flashing (0 success). The image is modified (the serial is written in).
-    // With a `check`: flashed only when the identity and properties the controller itself reports
-    // through the drive the image is written to pass it (else kFirmwareNotConfirmed).
-    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image, const RecordCheck& check = {});
+    // Flashed only when the identity and properties the controller itself reports through the
+    // drive the image is written to pass `check` (else kFirmwareNotConfirmed).
+    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image, const RecordCheck& check);
     // The same on a copy of a read-only image.
     int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
-                       const RecordCheck& check = {});
+                       const RecordCheck& check);
     int GetFirmwareProgress(int ctrl = 0);
     // Locate LEDs: lights those of `ports` on the board that passes `check`, keeping the values it
     // had in `saved` (one per request), and puts a board's own saved values back (transport/

@@ -18,6 +18,14 @@ struct RequestOutcome {
     QString board;
     // The kind's own result: for volume settings the bits of the settings the controller took.
     int result = 0;
+    // The place the request was handed to its send at (the board's index once the device was
+    // held), -1 when it went to no send.
+    int place = -1;
+    // Failed because the run was stopped before its send (the wait for the device given up, or a
+    // stop asked once it was held): nothing was sent.
+    bool stopped = false;
+    // Refused because another listed board cannot be told from the request's (kBoardUntold).
+    bool untold = false;
 
     [[nodiscard]] bool sent() const { return kind == Kind::Sent; }
     [[nodiscard]] bool refused() const { return kind == Kind::Refused; }

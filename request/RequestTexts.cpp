@@ -33,6 +33,11 @@ QString BoardName(int place, uint32_t serial, const char* product)
     return QStringLiteral("controller %1 (serial %2, model %3)").arg(place + 1).arg(serial).arg(ModelText(product));
 }
 
+QString OnBoardLine(const QString& board)
+{
+    return board.isEmpty() ? QString() : QCoreApplication::translate("RequestBasis", "On %1.").arg(board);
+}
+
 QString GoneBoardName(uint32_t serial, const char* product)
 {
     return QStringLiteral("the controller of serial %1, model %2, no longer present").arg(serial).arg(ModelText(product));

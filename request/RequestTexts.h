@@ -27,6 +27,9 @@ QString ControllersChangedText();
 // The name of a board in results and refusals: "controller <n> (serial <s>, model <m>)", `place`
 // an index, `product` the properties' product text (32 bytes).
 QString BoardName(int place, uint32_t serial, const char* product);
+// The line under a question or a result that names the request's board: "On <board>.", `board`
+// as BoardName or GoneBoardName give it (RequestBasis::BoardNameNow); empty for an empty name.
+QString OnBoardLine(const QString& board);
 // The name of a board that is no longer listed, so that has no number now:
 // "the controller of serial <s>, model <m>, no longer present".
 QString GoneBoardName(uint32_t serial, const char* product);

@@ -10,46 +10,12 @@
 
 namespace {
 
-bool SendLedBlock(const ops::ControllerAccess& access, const uint8_t block[kLedBlockBytes], uint8_t answer[512])
+bool SendLedBlock(platform::Drive* drive, const uint8_t block[kLedBlockBytes], uint8_t answer[512])
 {
     uint8_t command[2 + kLedBlockBytes] = {2, 6};
     std::memcpy(command + 2, block, kLedBlockBytes);
-    return ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command, sizeof(command),
+    return ExchangeCommand(drive, g_transport.mailboxOffset, g_transport.commandTag, command, sizeof(command),
                            answer, 512);
-}
-
-// The board's status, read through `access`, handed to `check` as a record of its identity alone.
-bool StatusPasses(int controller, const ops::ControllerAccess& access, const RecordCheck& check)
-{
-    uint8_t status[kStatusBlockBytes];
-    if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
-        return false;
-    const uint32_t answerByte = g_transport.lastAnswerByte;
-    KRC5X_CONTROLLER_INFO record;
-    std::memset(&record, 0, sizeof(record));
-    if (!ReadDisksThrough(access.handle, access.lba, &record))
-        return false;
-    RecordIdentityFromStatus(controller, status, &record);
-    CONTROLLER_PROPERTIES properties{};
-    PropertiesFromStatus(status, answerByte, &properties);
-    const bool passes = check(record, properties);
-    WipeRecord(&record);
-    return passes;
-}
-
-// Sends through a drive whose board passes `check` by its status: whether one was reached and
-// `send` answered true there.
-template <typename Send>
-bool SendToCheckedBoard(int controller, const RecordCheck& check, Send send)
-{
-    bool ok = false;
-    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!StatusPasses(controller, access, check))
-            return ops::Attempt::NotReached;
-        ok = send(access);
-        return ops::Attempt::Reached;
-    });
-    return reached && ok;
 }
 
 }  // namespace
@@ -58,10 +24,10 @@ bool MuteBuzzer(int controller, const RecordCheck& check)
 {
     if (!check)
         return false;
-    return SendToCheckedBoard(controller, check, [](const ops::ControllerAccess& access) {
+    return SendToCheckedBoard(controller, check, [](platform::Drive* drive, uint32_t) {
         const uint8_t command[2] = {1, 6};
         uint8_t answer[512];
-        return ExchangeCommand(access.handle, g_transport.mailboxOffset, g_transport.commandTag, command,
+        return ExchangeCommand(drive, g_transport.mailboxOffset, g_transport.commandTag, command,
                                sizeof(command), answer, sizeof(answer));
     });
 }
@@ -71,10 +37,10 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
     if (saved == nullptr || !check)
         return false;
     *saved = SavedLeds{};
-    return SendToCheckedBoard(controller, check, [&](const ops::ControllerAccess& access) {
+    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t) {
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
-        if (!SendLedBlock(access, block, answer))
+        if (!SendLedBlock(drive, block, answer))
             return false;
         std::memcpy(saved->values, answer + kLedValueOffset, kLedEntries);
         saved->valid = true;
@@ -85,7 +51,7 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
             block[port] = kLedControlSet;
             block[kLedValueOffset + port] = kLedLocate;
         }
-        return SendLedBlock(access, block, answer);
+        return SendLedBlock(drive, block, answer);
     });
 }
 
@@ -93,13 +59,13 @@ bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& chec
 {
     if (!saved.valid || !check)
         return false;
-    return SendToCheckedBoard(controller, check, [&](const ops::ControllerAccess& access) {
+    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t) {
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         for (int entry = 0; entry < kLedEntries; ++entry) {
             block[entry] = kLedControlSet;
             block[kLedValueOffset + entry] = saved.values[entry];
         }
-        return SendLedBlock(access, block, answer);
+        return SendLedBlock(drive, block, answer);
     });
 }

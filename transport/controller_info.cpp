@@ -125,23 +125,26 @@ void WipeRecord(KRC5X_CONTROLLER_INFO* record)
 
 namespace {
 
-// Reads the identity of the controller and the volume in slot `volume` through `access` and hands
-// them to `check`.
-bool CheckVolumeThrough(int controller, const ops::ControllerAccess& access, uint8_t volume, const RecordCheck& check)
+// Reads the identity of the controller, its disks and (for a `volume` of 0 to 4) the volume in that
+// slot through `access` and hands them to `check`, the rest of the record zero.
+bool RecordPassesThrough(int controller, const ops::ControllerAccess& access, int volume, const RecordCheck& check)
 {
     uint8_t status[kStatusBlockBytes];
     uint8_t detail[kVolumeDetailBytes];
+    const bool withVolume = volume >= 0 && volume < kControllerVolumes;
     if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
         return false;
     const uint32_t answerByte = g_transport.lastAnswerByte;
-    if (!ReadVolumeDetail(access.handle, access.lba, volume, g_transport.commandTag, detail))
+    if (withVolume &&
+        !ReadVolumeDetail(access.handle, access.lba, static_cast<uint8_t>(volume), g_transport.commandTag, detail))
         return false;
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
     if (!ReadDisksThrough(access.handle, access.lba, &record))
         return false;
     RecordIdentityFromStatus(controller, status, &record);
-    FillVolumeFromDetail(detail, &record.volumes[volume]);
+    if (withVolume)
+        FillVolumeFromDetail(detail, &record.volumes[volume]);
     CONTROLLER_PROPERTIES properties{};
     PropertiesFromStatus(status, answerByte, &properties);
     const bool holds = check(record, properties);
@@ -162,6 +165,21 @@ bool ReadDisksThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INF
     return true;
 }
 
+bool SendToCheckedBoard(int controller, const RecordCheck& check,
+                        const std::function<bool(platform::Drive* drive, uint32_t lba)>& send)
+{
+    if (!check || !send || !IsControllerIndex(controller))
+        return false;
+    bool ok = false;
+    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
+        if (!RecordPassesThrough(controller, access, -1, check))
+            return ops::Attempt::NotReached;
+        ok = send(access.handle, access.lba);
+        return ops::Attempt::Reached;
+    });
+    return reached && ok;
+}
+
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {
     return SetCheckedVolumeSettings(controller, volume, check, VolumeSettings{}).checked;
@@ -176,7 +194,7 @@ VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, c
     // Through any drive the board answers on, each checked first; the settings go through the
     // handle the check read, so a drive number that moved on since cannot send them elsewhere.
     outcome.checked = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!CheckVolumeThrough(controller, access, volume, check))
+        if (!RecordPassesThrough(controller, access, volume, check))
             return ops::Attempt::NotReached;
         if (settings.setStandby)
             outcome.standbySent = SetStandbyTimerThrough(access.handle, access.lba, volume, settings.standbyTimer);

@@ -55,6 +55,12 @@ void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockB
 // port table and volume detail, the rest of the record zero) and hands them to `check`. False when the controller cannot
 // be read or the check refuses.
 [[nodiscard]] bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check);
+// Sends through a drive whose board passes `check` by its status and disks (read through that
+// drive and handed over as a record of its identity and disks): `send` gets the open drive and its
+// mailbox sector. Whether a drive reached the board and `send` answered true there; nothing is
+// sent without a check.
+[[nodiscard]] bool SendToCheckedBoard(int controller, const RecordCheck& check,
+                                      const std::function<bool(platform::Drive* drive, uint32_t lba)>& send);
 // A volume's stand-by timer and rebuild priority, each sent only when its flag is set.
 struct VolumeSettings {
     bool setStandby = false;

@@ -241,56 +241,39 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
     if (protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
         return kFirmwareBadHeader;
 
-    // Flashes through `access` once its status is read and, with a check, its record passes.
-    int error = kFirmwareOk;
+    // Flashes through `access` once its status is read and its record passes the check.
+    int error = kFirmwareNotConfirmed;
     const auto flashThrough = [&](ops::ControllerAccess& access) {
         alignas(4) uint8_t status[500] = {};
         if (!ReadStatusWithRecovery(controller, access, status)) {
-            error = check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
+            error = kFirmwareNotConfirmed;
             return ops::Attempt::NotReached;
         }
-        if (check) {
-            // The disks tell the board from a twin of the same serial number and firmware. The
-            // status's answer byte stays the one the flash goes on with.
-            const uint32_t answerByte = g_transport.lastAnswerByte;
-            KRC5X_CONTROLLER_INFO record;
-            std::memset(&record, 0, sizeof(record));
-            const bool disksRead = ReadDisksThrough(access.handle, access.lba, &record);
-            g_transport.lastAnswerByte = answerByte;
-            if (!disksRead) {
-                error = kFirmwareNotConfirmed;
-                return ops::Attempt::NotReached;
-            }
-            RecordIdentityFromStatus(controller, status, &record);
-            CONTROLLER_PROPERTIES properties{};
-            PropertiesFromStatus(status, answerByte, &properties);
-            if (!check(record, properties)) {
-                error = kFirmwareNotConfirmed;
-                return ops::Attempt::NotReached;
-            }
+        // The disks tell the board from a twin of the same serial number and firmware. The
+        // status's answer byte stays the one the flash goes on with.
+        const uint32_t answerByte = g_transport.lastAnswerByte;
+        KRC5X_CONTROLLER_INFO record;
+        std::memset(&record, 0, sizeof(record));
+        const bool disksRead = ReadDisksThrough(access.handle, access.lba, &record);
+        g_transport.lastAnswerByte = answerByte;
+        if (!disksRead) {
+            error = kFirmwareNotConfirmed;
+            return ops::Attempt::NotReached;
+        }
+        RecordIdentityFromStatus(controller, status, &record);
+        CONTROLLER_PROPERTIES properties{};
+        PropertiesFromStatus(status, answerByte, &properties);
+        if (!check(record, properties)) {
+            error = kFirmwareNotConfirmed;
+            return ops::Attempt::NotReached;
         }
         error = FlashChecked(controller, flashCount, imageSize, image, access, status);
         return ops::Attempt::Reached;
     };
-    // With a check, the board is reached through any drive it answers on, each checked first; a
-    // board reached through none cannot be confirmed either: nothing is written, which is told
-    // as such rather than as a flash gone wrong.
-    if (check) {
-        if (!ops::ThroughBoardDrives(controller, check, flashThrough))
-            return kFirmwareNotConfirmed;
-        return error;
-    }
-    ops::ControllerAccess access;
-    switch (ops::OpenController(controller, access)) {
-    case ops::AccessResult::Opened:
-        break;
-    case ops::AccessResult::NoMailbox:
-        return kFirmwareNoAnswer;
-    case ops::AccessResult::NoController:
-    case ops::AccessResult::DoesNotOpen:
-        return kFirmwareNoDrive;
-    }
-    (void)flashThrough(access);
-    ops::CloseController(access);
+    // The board is reached through any drive it answers on, each checked first; a board reached
+    // through none cannot be confirmed either: nothing is written, which is told as such rather
+    // than as a flash gone wrong.
+    if (!check || !ops::ThroughBoardDrives(controller, check, flashThrough))
+        return kFirmwareNotConfirmed;
     return error;
 }

@@ -48,11 +48,12 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 // `controller`: one bank when flashCount is 1, two banks otherwise. Writes the controller's
 // serial number at image offset 248 once the checks have passed. Returns a result code above.
 // An image shorter than kFirmwareMinImageBytes (or none) returns 1 before any device access.
-// With a `check`, the identity and properties of the status block read through the drive the
-// image is written to must pass it before anything is written (else kFirmwareNotConfirmed, also
-// when the drive does not open or does not answer as a controller: nothing was written).
+// The board is reached through any drive it answers on (ops::ThroughBoardDrives): the identity,
+// disks and properties read through the drive the image is written to must pass `check` before
+// anything is written (else kFirmwareNotConfirmed, also without a check and when no drive opens or
+// answers as the board: nothing was written).
 [[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
-                                 const RecordCheck& check = {});
+                                 const RecordCheck& check);
 
 // The drive an image is written through, as texts for the user name it.
 struct FlashDrive {

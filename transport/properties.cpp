@@ -81,16 +81,6 @@ bool SendSettingThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, ui
     return SendRaidSetting(drive, lba, g_transport.commandTag, block);
 }
 
-bool SendSetting(int controller, uint8_t volume, uint8_t sub, const uint8_t* field, uint32_t offset, uint32_t size)
-{
-    if (!IsControllerIndex(controller))
-        return false;
-    ControllerHandle handle(controller);
-    if (!handle.Valid())
-        return false;
-    return SendSettingThrough(handle.Get(), handle.Lba(), volume, sub, field, offset, size);
-}
-
 }  // namespace
 
 bool SetRebuildPriorityThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint8_t level)
@@ -111,38 +101,41 @@ bool SetStandbyTimerThrough(platform::Drive* drive, uint32_t lba, uint8_t volume
     return SendSettingThrough(drive, lba, volume, kSettingStandbyTimer, word, 78, 2);
 }
 
-bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level)
+bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level, const RecordCheck& check)
 {
-    uint8_t word[2];
-    protocol::StoreLe16(word, RebuildPriorityWord(level));
-    return SendSetting(controller, volume, kSettingRebuildPriority, word, 76, 2);
+    VolumeSettings settings;
+    settings.setPriority = true;
+    settings.rebuildPriority = level;
+    return SetCheckedVolumeSettings(controller, volume, check, settings).prioritySent;
 }
 
-bool SetStandbyTimer(int controller, uint8_t volume, uint16_t value)
+bool SetStandbyTimer(int controller, uint8_t volume, uint16_t value, const RecordCheck& check)
 {
-    uint8_t word[2];
-    protocol::StoreLe16(word, value);
-    return SendSetting(controller, volume, kSettingStandbyTimer, word, 78, 2);
+    VolumeSettings settings;
+    settings.setStandby = true;
+    settings.standbyTimer = value;
+    return SetCheckedVolumeSettings(controller, volume, check, settings).standbySent;
 }
 
-bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8])
+bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8], const RecordCheck& check)
 {
     if (value == nullptr)
         return false;
-    return SendSetting(controller, volume, kSettingSub2, value, 68, 8);
+    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t lba) {
+        return SendSettingThrough(drive, lba, volume, kSettingSub2, value, 68, 8);
+    });
 }
 
-bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source)
+bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source, const RecordCheck& check)
 {
-    if (source == nullptr || !IsControllerIndex(controller))
+    if (source == nullptr)
         return false;
-    ControllerHandle handle(controller);
-    if (!handle.Valid())
-        return false;
-    uint8_t block[80] = {};
-    block[0] = volume;
-    block[1] = kSettingSub1;
-    std::memcpy(block + 4, source + 8, 40);
-    std::memcpy(block + 44, source + 48, 24);
-    return SendRaidSetting(handle.Get(), handle.Lba(), g_transport.commandTag, block);
+    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t lba) {
+        uint8_t block[80] = {};
+        block[0] = volume;
+        block[1] = kSettingSub1;
+        std::memcpy(block + 4, source + 8, 40);
+        std::memcpy(block + 44, source + 48, 24);
+        return SendRaidSetting(drive, lba, g_transport.commandTag, block);
+    });
 }

@@ -240,7 +240,7 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
         const bool haveRecord = ReadControllerInfoThrough(controller, access.handle, access.lba, &r, &properties);
         g_transport.mailboxOffset = MailboxByteOffset(access.lba);
         // A request made of another state is not written.
-        if (check && (!haveRecord || !check(r, properties)))
+        if (!haveRecord || !check(r, properties))
             return ops::Attempt::NotReached;
 
         g_transport.rememberedControllerId = g_transport.currentControllers[controller].controllerId;
@@ -277,20 +277,13 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
         written = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), option);
         return ops::Attempt::Reached;
     };
-    if (check) {
-        // The board is reached through any drive it answers on, each checked before anything is
-        // written; through none: nothing can be sent, and nothing is told as a send gone wrong.
-        if (!ops::ThroughBoardDrives(controller, check, sendThrough)) {
-            if (refused != nullptr)
-                *refused = true;
-            return false;
-        }
-    } else {
-        ops::ControllerAccess access;
-        if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
-            return false;
-        (void)sendThrough(access);
-        ops::CloseController(access);
+    // The board is reached through any drive it answers on, each checked before anything is
+    // written; through none (or without a check): nothing can be sent, and nothing is told as a
+    // send gone wrong.
+    if (!check || !ops::ThroughBoardDrives(controller, check, sendThrough)) {
+        if (refused != nullptr)
+            *refused = true;
+        return false;
     }
     if (!written)
         return false;
@@ -338,12 +331,9 @@ uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume)
 }
 
 bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
-                           uint32_t size)
+                           uint32_t size, const RecordCheck& check)
 {
     (void)ignored;
-    ops::ControllerAccess access;
-    if (ops::OpenController(controller, access) != ops::AccessResult::Opened)
-        return false;
     ConfigList list;
     ConfigEntry e;
     e.opcode = kConfigSingleEntry;
@@ -353,7 +343,7 @@ bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_
     e.start = start;
     e.size = size;
     list.Add(e);
-    const bool ok = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), 0);
-    ops::CloseController(access);
-    return ok;
+    return SendToCheckedBoard(controller, check, [&list](platform::Drive* drive, uint32_t lba) {
+        return SendRaidConfig(drive, lba, g_transport.commandTag, list.Bytes(), 0);
+    });
 }

@@ -43,21 +43,23 @@ inline constexpr uint32_t kConfigRescanPauseMs = 1000;
 // mailbox sector, a mode other than 1 and 2, a volume name that cannot be written, a delete
 // whose controller record cannot be read (it decides whether other volumes stay), and a request
 // that needs more than twenty entries; false also when the list cannot be written.
-// With a `check`, the controller's drive must open and its record (read through that drive, with
-// the properties of the same status block) must be read and pass the check before anything is
-// written (the volume name included); otherwise nothing is written, false is returned and
-// `refused` (when given) is set. `refused` is cleared on every other path.
+// The board is reached through any drive it answers on (ops::ThroughBoardDrives): the drive must
+// open and the controller's record (read through that drive, with the properties of the same
+// status block) must be read and pass `check` before anything is written (the volume name
+// included); otherwise, and without a check, nothing is written, false is returned and `refused`
+// (when given) is set. `refused` is cleared on every other path.
 [[nodiscard]] bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                                 const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check = {},
+                                 const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check,
                                  bool* refused = nullptr);
 
 // Usable capacity of a requested volume in 32 MB units, by its level, member count and member
 // sizes; 0 for fewer than two (or more than five) members and for an unknown level.
 [[nodiscard]] uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
 
-// Sends a list holding one 0x92 entry (member index 15); `ignored` is not used.
+// Sends a list holding one 0x92 entry (member index 15) through a drive whose board passes `check`
+// by its status and disks (SendToCheckedBoard); `ignored` is not used.
 [[nodiscard]] bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
-                                         uint32_t size);
+                                         uint32_t size, const RecordCheck& check);
 
 // Asks the system to look again for the disks behind its host adapters.
 void RescanDevices();

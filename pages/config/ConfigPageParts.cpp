@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ConfigureRaidThread.h"
 #include "RaidRequest.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
@@ -264,7 +265,7 @@ QString DeleteTargetLine(unsigned char controller, const KRC5X_CONTROLLER_INFO& 
 QString RefusalAfterQuestion(const RequestBasis& basis, unsigned char selected, const QThread& worker)
 {
     // The question ran an event loop: another request may have started, or the controllers moved on.
-    if (g_VXRaidAPI.IsConfiguring() || worker.isRunning())
+    if (g_VXRaidAPI.IsConfiguring() || worker.isRunning() || ConfigureRaidThread::AnyRequestPending())
         return VXRaidTr(g_szConfigMessage[0]);
     const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
     if (!basis.StillHolds(now, selected))

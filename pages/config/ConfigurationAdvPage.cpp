@@ -181,6 +181,9 @@ ConfigurationAdvPage::ConfigurationAdvPage(QPixmap* pageBackground, unsigned cha
 
     createRaidRadio->setChecked(true);
     connect(&configureThread, &ConfigureRaidThread::Finished, this, [this](const RequestOutcome& outcome) {
+        // A run stopped before its send was given up by whoever stopped it: nothing to tell.
+        if (outcome.stopped)
+            return;
         if (outcome.refused())
             slotRequestRefused(outcome.result);
         else
@@ -1182,7 +1185,7 @@ void ConfigurationAdvPage::slotRequestEnded()
 
 void ConfigurationAdvPage::slotConfigureRaid()
 {
-    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning() || ConfigureRaidThread::AnyRequestPending()) {
         refuse(VXRaidTr(g_szConfigMessage[0]));
         return;
     }
@@ -1302,12 +1305,13 @@ void ConfigurationAdvPage::applyCreate()
         passwordOk && BuildCreateRequest(volume, usePassword ? choices.passwordBytes : nullptr, &request.records[0]);
     request.count = built ? 1 : 0;
     const RequestBasis basis = BasisOfRequest(currentController, block(currentController), choices, request);
-    // The question names the volume it creates, with the size of each member: a size typed and
-    // taken as Apply was pressed is seen before it is sent.
+    // The question names the volume it creates, with the size of each member (a size typed and
+    // taken as Apply was pressed is seen before it is sent), and the board by its number now.
     const QString question =
         tr("Specifying a RAID configuration will result in the volumes on the specified disks being deleted and the "
            "data will be lost.\nDo you want to continue it?") +
-        QStringLiteral("\n\n") + PlannedVolumeText(volume);
+        QStringLiteral("\n\n") + PlannedVolumeText(volume) + QLatin1Char('\n') +
+        OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
     const bool yes = confirm(question);
     if (yes && !passwordOk)
         refuse(VXRaidTr(g_szConfigMessage[5]));
@@ -1353,6 +1357,6 @@ void ConfigurationAdvPage::handOver(const RequestBasis& basis, const RAID_VOLUME
 {
     configureThread.setParameters(basis.controller(), records, n, nullptr, 0, type);
     configureThread.setBasis(basis);
-    configureThread.start(QThread::InheritPriority);
+    (void)configureThread.startRequest();
     lockControls();
 }

@@ -126,6 +126,9 @@ ConfigurationPage::ConfigurationPage(QPixmap* bg, unsigned char nController, QWi
     cancelButton->setGeometry(QRect(QPoint(w - 100, h - 22), QPoint(w - 21, h - 1)));
 
     connect(&configureThread, &ConfigureRaidThread::Finished, this, [this](const RequestOutcome& outcome) {
+        // A run stopped before its send was given up by whoever stopped it: nothing to tell.
+        if (outcome.stopped)
+            return;
         if (outcome.refused())
             slotRequestRefused(outcome.result);
         else
@@ -480,7 +483,7 @@ void ConfigurationPage::startOver()
 
 void ConfigurationPage::slotConfigureRaid()
 {
-    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning()) {
+    if (g_VXRaidAPI.IsConfiguring() || configureThread.isRunning() || ConfigureRaidThread::AnyRequestPending()) {
         warn(VXRaidTr(g_szConfigMessage[0]));
         return;
     }
@@ -524,7 +527,9 @@ void ConfigurationPage::applyCreate()
     request.count = planned ? 1 : 0;
     const RequestBasis basis = BasisOfRequest(currentController, block(), choices, request);
 
-    if (!ask(PageTr(kCreateQuestion)) || !hasMembers)
+    // The question names the board by its number now, with its serial number and model.
+    const QString onBoard = OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
+    if (!ask(PageTr(kCreateQuestion) + QStringLiteral("\n\n") + onBoard) || !hasMembers)
         return;
     if (!passwordOk) {
         if (tooLong)
@@ -626,7 +631,7 @@ void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* re
     configureThread.setParameters(basis.controller(), records, count, nullptr, 0, type);
     configureThread.setBasis(basis);
     WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);
-    configureThread.start(QThread::InheritPriority);
+    (void)configureThread.startRequest();
     lockControls();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DeviceHold.h"
+#include "RequestRunner.h"
 #include "RaidRequest.h"
 #include "VXRaidAPI.h"
 
@@ -14,6 +15,9 @@ int ClampCount(int count)
 {
     return std::clamp(count, 0, kRequestVolumes);
 }
+
+// The configuration requests started and not settled yet, of every page.
+std::atomic<int> g_pendingRequests{0};
 
 }  // namespace
 
@@ -66,6 +70,24 @@ void ConfigureRaidThread::setBasis(const RequestBasis& basis)
     m_basis = basis;
 }
 
+bool ConfigureRaidThread::AnyRequestPending() { return g_pendingRequests.load() > 0; }
+
+bool ConfigureRaidThread::startRequest()
+{
+    if (isRunning() || AnyRequestPending())
+        return false;
+    m_pending.store(true);
+    ++g_pendingRequests;
+    start(QThread::InheritPriority);
+    return true;
+}
+
+void ConfigureRaidThread::EndPending()
+{
+    if (m_pending.exchange(false))
+        --g_pendingRequests;
+}
+
 namespace {
 
 std::string ResultLineOf(const std::string& board, int type, bool sent)
@@ -107,88 +129,77 @@ void ConfigureRaidThread::SettleResult()
         api.WriteEventLog(api.MessageEntry(kRaidConfigurationModule, QString::fromStdString(line), failed ? 2 : 0));
     }
     m_unlogged.reset();
+    // The run's Finished was delivered before this (both are queued in order): its page has
+    // taken the outcome, so another request may start.
+    EndPending();
 }
 
 void ConfigureRaidThread::run()
 {
     CVXRaidAPI& api = g_VXRaidAPI;
-    DeviceHold hold(api, [this] { return m_stop.load() || platform::NewFlashesRefused(); });
-    if (!hold.held())
-        return;
-    // Held before the last look at the ending: an ending that comes later waits for this request.
-    auto unlogged = std::make_unique<platform::UnloggedRequest>();
-    if (m_stop.load() || platform::NewFlashesRefused())
-        return;
-    // The state the request goes into is the one the last holder of the device published.
-    // No send without what the request was made of.
-    const ControllersNow now = api.CopyControllersNow();
-    const int place = m_basis ? m_basis->HoldingPlace(now) : -1;
-    bool refused = place < 0;
-    bool sent = false;
+    std::unique_ptr<platform::UnloggedRequest> unlogged;
     bool configuring = false;
-    auto startConfiguring = [&api, &configuring]() {
-        api.SetConfiguring(true);
-        configuring = true;
-    };
-    if (!refused) {
+    RequestRun run;
+    run.stop = [this] { return m_stop.load() || platform::NewFlashesRefused(); };
+    // Held before the last look at the ending: an ending that comes later waits for this request.
+    run.held = [&unlogged] { unlogged = std::make_unique<platform::UnloggedRequest>(); };
+    run.send = [&](int place, const RecordCheck& holds) {
         nController = static_cast<unsigned char>(place);
         const int mode = ModeForType(nConfigureType);
         const RAID_VOLUME* second = nExtraVolumes > 0 ? extraVolumes : nullptr;
-        // The last poll may be seconds old: the controller's own record, read just before the
-        // list is built, must still hold what the request is made of. Only then does the
-        // configuration count as running.
-        bool boardAnswered = false;
-        const RecordCheck holds = m_basis->SendCheck(now, boardAnswered);
-        const RecordCheck check = [&holds, &startConfiguring](const KRC5X_CONTROLLER_INFO& record,
-                                                             const CONTROLLER_PROPERTIES& properties) {
+        // Only once the controller's own record passed does the configuration count as running.
+        const RecordCheck check = [&holds, &api, &configuring](const KRC5X_CONTROLLER_INFO& record,
+                                                               const CONTROLLER_PROPERTIES& properties) {
             if (!holds(record, properties))
                 return false;
-            startConfiguring();
+            api.SetConfiguring(true);
+            configuring = true;
             return true;
         };
         if (m_configure) {
             // The stand-in of the send: the check runs as it does on a send, against the record
             // the model holds for the place (a controller that answers as the model last saw it).
-            if (check(now.block(place).controllerInfo, now.block(place).properties))
-                sent = m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode);
-            else
-                refused = true;
-        } else {
-            sent = api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check,
-                                     &refused);
-            // The controller itself refused what the model still showed: the model takes what the
-            // controller holds before the page shows it again.
-            if (refused)
-                api.BringModelToBoard(nController, boardAnswered);
+            const ControllersNow now = api.CopyControllersNow();
+            if (place >= now.count() || !check(now.block(place).controllerInfo, now.block(place).properties))
+                return SendVerdict::Refused;
+            return m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode)
+                       ? SendVerdict::Sent
+                       : SendVerdict::Failed;
         }
-    }
+        bool refused = false;
+        const bool sent =
+            api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check, &refused);
+        return sent ? SendVerdict::Sent : refused ? SendVerdict::Refused : SendVerdict::Failed;
+    };
+    ModelRequestDevice device(api);
+    RequestOutcome outcome = RunRequest(device, m_basis ? &*m_basis : nullptr, run);
     WipeBytes(raidVolumes, sizeof(raidVolumes));
     WipeBytes(extraVolumes, sizeof(extraVolumes));
-    hold.release();
-    if (configuring && !sent)
+    if (configuring && !outcome.sent())
         api.SetConfiguring(false);
-    if (refused) {
-        m_refusal = m_basis ? m_basis->RefusalText(api.CopyControllersNow()) : ControllersChangedText();
-        RequestOutcome outcome;
-        outcome.kind = RequestOutcome::Kind::Refused;
-        outcome.refusal = m_refusal;
-        outcome.result = nConfigureType;
-        if (m_basis)
-            outcome.board = m_basis->BoardNameNow(api.CopyControllersNow());
+    outcome.result = nConfigureType;
+    if (outcome.stopped) {
+        // Nothing was sent and nobody waits for a verdict: the run ends as it was asked to.
+        m_basis.reset();
+        emit Finished(outcome);
+        return;
+    }
+    if (outcome.refused()) {
+        m_refusal = outcome.refusal;
         m_basis.reset();
         emit Finished(outcome);
         return;
     }
     // Handed over before it is reported, for whoever logs it (SettleResult, or the end through exit()).
-    m_sentTo = m_basis ? std::optional<RequestBasis>(m_basis->NamingOnly()) : std::nullopt;
+    m_sentTo = std::optional<RequestBasis>(m_basis->NamingOnly());
     m_basis.reset();
-    platform::HandOverRequestResult(BoardResultLine(sent), !sent);
-    m_sent = sent;
+    m_sent = outcome.sent();
+    platform::HandOverRequestResult(BoardResultLine(m_sent), !m_sent);
     m_unlogged = std::move(unlogged);
-    RequestOutcome outcome;
-    outcome.kind = sent ? RequestOutcome::Kind::Sent : RequestOutcome::Kind::Failed;
-    outcome.result = nConfigureType;
-    if (m_sentTo)
-        outcome.board = m_sentTo->BoardNameNow(api.CopyControllersNow());
+    // A sent request is the configuring flag's from here (set when its check passed, given up by
+    // the verdict); its Finished changes nothing of the progress window, so another request need
+    // not wait for its delivery.
+    if (m_sent)
+        EndPending();
     emit Finished(outcome);
 }

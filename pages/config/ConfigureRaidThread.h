@@ -2,22 +2,21 @@
 // volume, or delete volumes) to the controller model on its own thread, under the device-busy flag.
 //
 // A page fills it with setParameters while it is not running (the records are copied), starts it
-// and never starts it again while it runs. run() waits for the device-busy flag (DeviceHold: 10 ms
-// steps of the platform clock), ending without sending anything when a stop was requested; then it sets the
-// configuring flag, sends the request, wipes its copies (they may hold a password), releases the
-// flag and emits Finished with the outcome. A request that did not reach the
-// controller (the configure call returned false) also clears the configuring flag again, so the
-// pages need not wait for a verdict that cannot come. The destructor requests a stop and waits.
+// with startRequest and never starts it again while it runs. run() is one run of the request
+// runner (RunRequest: the device-busy flag, waited for in 10 ms steps and given up at a stop; the
+// board's place now; the send check against the controller's own record, read through the drive
+// the list is written to; the model brought to that record when it refuses): its send step sets
+// the configuring flag once the check passed and sends the request. Then the worker wipes its
+// copies (they may hold a password) and emits Finished with the outcome. A request that did not
+// reach the controller also clears the configuring flag again, so the pages need not wait for a
+// verdict that cannot come. A page hands over with the request what it was made of (setBasis); a
+// request without one is refused unsent. The destructor requests a stop and waits.
 //
-// A page hands over with the request what it was made of (setBasis); a request without one is
-// refused unsent. The worker checks it again
-// once it holds the device, before anything is sent: a poll or a rescan that held the device
-// meanwhile may have published another state, and the controller may have changed since the last
-// poll. So it checks the model's state, finds the index its board has there, and has the send
-// check the controller's own record (read through the drive the list is written to) as well.
-// When either no longer holds, nothing is sent, the configuring flag is not left set, and
-// the run finishes refused; a refusal by the controller's own
-// record first brings the model to that record (CVXRaidAPI::BringModelToBoard).
+// One configuration at a time in the whole program: from startRequest the request is pending
+// (AnyRequestPending) until it was sent (the configuring flag then holds until its verdict) or,
+// when it was not, until its end has been settled on the GUI thread (its page has taken the
+// outcome); meanwhile neither page starts another, so that one progress window never awaits two
+// verdicts, nor takes one request's refusal for another's.
 //
 // Once the program is ending (platform::NewFlashesRefused) a run that has not sent its request
 // sends nothing. One that has is carried out, and the ending waits for it: its result is logged on
@@ -71,6 +70,12 @@ public:
     // What the request handed over by the last setParameters is made of; checked once the worker
     // holds the device. Only while not running; cleared by the next setParameters.
     void setBasis(const RequestBasis& basis);
+    // On the GUI thread: starts the run of the request handed over, which is pending from now until
+    // its end is settled. Nothing starts while another configuration is pending (false).
+    bool startRequest();
+    // Whether a configuration request of either page waits for the device, is being sent, or has
+    // ended without its end settled on the GUI thread yet.
+    [[nodiscard]] static bool AnyRequestPending();
 
     // The mode given to the configure call for a request type: 1 for types 1 and 3, else 2.
     static int ModeForType(int nConfigureType) { return nConfigureType == 1 || nConfigureType == 3 ? 1 : 2; }
@@ -81,9 +86,9 @@ public:
     [[nodiscard]] QString refusalText() const { return m_refusal; }
 
 signals:
-    // The run's one end (none when it was stopped before it held the device): sent, failed (it
-    // did not reach the controller), or refused (nothing sent; the refusal's sentence), with the
-    // request type in `result` and the board by its number now.
+    // The run's one end: sent, failed (it did not reach the controller, or it was stopped before its
+    // send: `stopped`), or refused (nothing sent; the refusal's sentence), with the request type in
+    // `result` and the board by its number now.
     void Finished(const RequestOutcome& outcome);
 
 protected:
@@ -97,6 +102,8 @@ private:
     // ResultLine for the board the request went to, named by the number it has now, with its
     // serial number and model.
     [[nodiscard]] std::string BoardResultLine(bool sent) const;
+    // The request is no longer pending (once).
+    void EndPending();
 
     unsigned char nController = 0;
     RAID_VOLUME raidVolumes[kRequestVolumes] = {};
@@ -114,4 +121,6 @@ private:
     QString m_refusal;
     // From just before a request is sent until its result has been settled: an ending waits.
     std::unique_ptr<platform::UnloggedRequest> m_unlogged;
+    // Started by startRequest and not settled yet (counted in the program's pending requests).
+    std::atomic<bool> m_pending{false};
 };

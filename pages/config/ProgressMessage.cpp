@@ -12,6 +12,7 @@
 #include <QWriteLocker>
 
 #include "PageDialogs.h"
+#include "RequestTexts.h"
 #include "SkinPictures.h"
 #include "transport/system_utils.h"
 
@@ -273,8 +274,8 @@ void ProgressMessage::slotCloseProgressMessage(bool bSuccess)
         return;
     }
     closeUnjudged();
-    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(Tr(kFailText)), QMessageBox::Ok,
-                                   QMessageBox::NoButton, {});
+    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(WithBoard(Tr(kFailText))),
+                                   QMessageBox::Ok, QMessageBox::NoButton, {});
 }
 
 void ProgressMessage::closeUnjudged()
@@ -312,9 +313,15 @@ void ProgressMessage::slotConfigFail()
     askReboot();
 }
 
+QString ProgressMessage::WithBoard(const QString& text) const
+{
+    const QString line = boardName ? OnBoardLine(boardName()) : QString();
+    return line.isEmpty() ? text : text + QStringLiteral("\n\n") + line;
+}
+
 void ProgressMessage::askReboot()
 {
-    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(Tr(kRebootQuestion)),
+    PageDialogsSeam().openRichText(nullptr, QMessageBox::Critical, szTitle, RedNotice(WithBoard(Tr(kRebootQuestion))),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
                                    [this](QMessageBox::StandardButton answer) {
                                        if (answer == QMessageBox::Yes)

@@ -16,6 +16,8 @@
 #include <QReadWriteLock>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPixmap;
 class QProgressBar;
@@ -67,6 +69,9 @@ public:
 
     // Starts the display of a new request (the caller has moved and shown the dialog).
     void startProgress();
+    // How the failure and reboot boxes name the board of the request shown (asked as they come,
+    // so that it is the board's number then); none: they name no board.
+    void setBoardName(std::function<QString()> name) { boardName = std::move(name); }
     void setImagePaths(const QString& background, const QString& mask, const QString& banner);
     void setShownFlag(bool shown) { bShown = shown; }
     [[nodiscard]] bool isShownFlag() const { return bShown; }
@@ -106,6 +111,8 @@ private:
     // Hides the dialog, puts the bar back and stops its clock; no verdict or tick counts after it.
     void closeUnjudged();
     void askReboot();
+    // `text` with the line that names the request's board, when there is a name.
+    [[nodiscard]] QString WithBoard(const QString& text) const;
     void reboot();
 
     QPixmap* pixmaps[3] = {};
@@ -123,6 +130,7 @@ private:
     bool bConfigFailed = false;
     bool bVerdict = false;
     QString szTitle;
+    std::function<QString()> boardName;
     mutable QReadWriteLock failedLock;
     QThread* rebootWorker = nullptr;
 };

@@ -406,7 +406,8 @@ void FirmwarePage::slotUpdate()
         const auto answer = PageDialogsSeam().ask(
             this, QMessageBox::Warning, BoxTitle(),
             tr("The product name in the specified firmware binary file is mismatched with the controller "
-               "firmware.\nDo you want to continue it?"),
+               "firmware.\nDo you want to continue it?") +
+                QStringLiteral("\n\n") + OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow())),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;

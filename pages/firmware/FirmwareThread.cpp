@@ -6,6 +6,7 @@
 #include <new>
 
 #include "DeviceHold.h"
+#include "RequestRunner.h"
 #include "FirmwareImageFile.h"
 #include "FirmwarePage.h"
 #include "VXRaidAPI.h"
@@ -32,6 +33,7 @@ void FirmwareThread::setParameters(const QString& path, unsigned char controller
     m_checkedProduct.clear();
     m_basis.reset();
     m_sentAt = controllerIndex;
+    m_refusal = ControllersChangedText();
 }
 
 void FirmwareThread::setBasis(const RequestBasis& basis)
@@ -47,20 +49,10 @@ void FirmwareThread::setCheckedImage(qint64 size, const QByteArray& product)
 
 void FirmwareThread::run()
 {
-    const int result = FlashFile();
+    RequestOutcome outcome = FlashFile();
     // Handed over before it is reported: a program that ends through exit() before the GUI thread
     // has logged the result logs it from there.
-    platform::HandOverFlashResult(ResultLine(result).toStdString(), result != kFirmwareOk);
-    RequestOutcome outcome;
-    outcome.result = result;
-    if (result == kFirmwareOk) {
-        outcome.kind = RequestOutcome::Kind::Sent;
-    } else if (result == kFirmwareControllersChanged || result == kFirmwareBoardsUntold) {
-        outcome.kind = RequestOutcome::Kind::Refused;
-        outcome.refusal = RefusalText();
-    }
-    if (m_basis)
-        outcome.board = m_basis->BoardNameNow(g_VXRaidAPI.CopyControllersNow());
+    platform::HandOverFlashResult(ResultLine(outcome.result).toStdString(), outcome.result != kFirmwareOk);
     emit Finished(outcome);
 }
 
@@ -78,57 +70,62 @@ int FirmwareThread::BoardNumberNow() const
 
 QString FirmwareThread::RefusalText() const
 {
-    return m_basis ? m_basis->RefusalText(g_VXRaidAPI.CopyControllersNow()) : ControllersChangedText();
+    return m_refusal;
 }
 
-int FirmwareThread::FlashFile()
+RequestOutcome FirmwareThread::FlashFile()
 {
     using firmwarefile::Status;
+    CVXRaidAPI& api = g_VXRaidAPI;
+    // Ends before the device is waited for: the file could not be used.
+    const auto fileFailure = [this, &api](int code) {
+        RequestOutcome outcome;
+        outcome.kind = RequestOutcome::Kind::Failed;
+        outcome.result = code;
+        if (m_basis)
+            outcome.board = m_basis->BoardNameNow(api.CopyControllersNow());
+        return outcome;
+    };
     firmwarefile::ImageFile file;
     if (file.Open(m_path) != Status::Ok)
-        return kFirmwareFileNotOpened;
+        return fileFailure(kFirmwareFileNotOpened);
     const int64_t size = file.Size();
     if (file.CheckSize() != Status::Ok || (m_checkedSize >= 0 && size != m_checkedSize))
-        return kFirmwareFileNotRead;
+        return fileFailure(kFirmwareFileNotRead);
     std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!image)
-        return kFirmwareFileNotRead;
+        return fileFailure(kFirmwareFileNotRead);
     if (file.ReadWhole(image.get()) != Status::Ok)
-        return kFirmwareFileNotRead;
+        return fileFailure(kFirmwareFileNotRead);
     file.Close();
     if (m_checkedProduct.size() == kFirmwareProductBytes &&
         std::memcmp(image.get() + kFirmwareProductOffset, m_checkedProduct.constData(), kFirmwareProductBytes) != 0)
-        return kFirmwareFileNotRead;
+        return fileFailure(kFirmwareFileNotRead);
 
     // The device is taken only with the image in memory, and given back right after the flash.
-    CVXRaidAPI& api = g_VXRaidAPI;
-    DeviceHold hold(api, [this] { return isInterruptionRequested() || platform::NewFlashesRefused(); });
-    if (!hold.held())
-        return kFirmwareRunStopped;
-    // A poll or a rescan that held the device meanwhile may have put another board at the index:
-    // the image goes only to the board it was confirmed for.
-    if (isInterruptionRequested() || platform::NewFlashesRefused())
-        return kFirmwareRunStopped;
-    // No send without the board it was confirmed for.
-    if (!m_basis)
-        return kFirmwareControllersChanged;
     // The image follows its board to the place it has now, and goes nowhere when the board is no
-    // longer the one the update was confirmed for.
-    const ControllersNow now = api.CopyControllersNow();
-    const int place = m_basis->HoldingPlace(now);
-    if (place < 0)
-        return m_basis->BoardPlaceNow(now) == kBoardUntold ? kFirmwareBoardsUntold : kFirmwareControllersChanged;
-    m_sentAt = place;
-    // The last poll may be seconds old: the board itself, as it answers through the drive the
-    // image is written to, must still be the one the update was confirmed for.
-    bool boardAnswered = false;
-    const RecordCheck check = m_basis->SendCheck(now, boardAnswered);
-    const int result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
-    if (result == kFirmwareNotConfirmed) {
-        api.BringModelToBoard(place, boardAnswered);
-        return kFirmwareControllersChanged;
-    }
-    return result;
+    // longer the one the update was confirmed for, as it answers through the drive the image is
+    // written to.
+    int result = kFirmwareControllersChanged;
+    RequestRun run;
+    run.stop = [this] { return isInterruptionRequested() || platform::NewFlashesRefused(); };
+    run.send = [&](int place, const RecordCheck& check) {
+        m_sentAt = place;
+        result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
+        return result == kFirmwareOk             ? SendVerdict::Sent
+               : result == kFirmwareNotConfirmed ? SendVerdict::Refused
+                                                 : SendVerdict::Failed;
+    };
+    ModelRequestDevice device(api);
+    RequestOutcome outcome = RunRequest(device, m_basis ? &*m_basis : nullptr, run);
+    if (outcome.stopped)
+        result = kFirmwareRunStopped;
+    else if (outcome.refused())
+        result = outcome.untold ? kFirmwareBoardsUntold : kFirmwareControllersChanged;
+    outcome.result = result;
+    if (outcome.refused())
+        m_refusal = outcome.refusal;
+    return outcome;
 }
 
 // ---- FirmwareUpdateProgressThread -------------------------------------------------------------

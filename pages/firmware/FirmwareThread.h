@@ -1,6 +1,7 @@
-// The two threads of a firmware update. FirmwareThread reads the image file whole, takes the
-// model's device-busy flag, finds the board the update was confirmed for (wherever the model
-// lists it now) and has the model flash the image there; FirmwareUpdateProgressThread
+// The two threads of a firmware update. FirmwareThread reads the image file whole, then hands the
+// flash to the request runner (RunRequest: the device, the board the update was confirmed for
+// wherever the model lists it now, the send-time check), whose send step has the model flash the
+// image there; FirmwareUpdateProgressThread
 // follows the flashing progress meanwhile. Neither touches a widget: both report through their
 // signals only. Both stop cooperatively (requestInterruption, then wait); every wait of theirs
 // goes through the platform clock in short slices, so a stop takes effect within one slice.
@@ -53,7 +54,8 @@ public:
     // After a run: the line that logs `result`, naming the board the update went to by the number
     // it has now, with its serial number and model (FirmwarePage::ResultLogLine).
     [[nodiscard]] QString ResultLine(int result) const;
-    // After a run refused with kFirmwareBoardsUntold: the sentence that names both boards.
+    // After a refused run (kFirmwareBoardsUntold, kFirmwareControllersChanged): the sentence that
+    // tells why, made as the run ended (for twins it names both boards).
     [[nodiscard]] QString RefusalText() const;
     // After a run: the index of the board the update went to now (the index it was sent at when
     // the board is no longer listed).
@@ -71,7 +73,8 @@ protected:
     void run() override;
 
 private:
-    int FlashFile();
+    // The file read whole, then the flash through the request runner (its send step).
+    RequestOutcome FlashFile();
 
     QString m_path;
     unsigned char m_controller = 0;
@@ -81,6 +84,8 @@ private:
     std::optional<RequestBasis> m_basis;
     // The index the image was sent to, or the page's when it went nowhere.
     int m_sentAt = 0;
+    // After a refused run: the sentence that tells why.
+    QString m_refusal;
 };
 
 class FirmwareUpdateProgressThread : public QThread {

@@ -249,10 +249,16 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
 
 void RaidMiscSettingPage::slotWorkerFinished(const RequestOutcome& outcome)
 {
-    if (outcome.refused())
+    if (outcome.refused()) {
         slotRequestRefused();
-    else
-        slotUpdateFinish(m_worker.flags(), static_cast<unsigned char>(outcome.result));
+        return;
+    }
+    // The volume's cache follows the settings to the place they were sent to.
+    if (outcome.place >= 0 && outcome.place < kMaxControllers)
+        m_runController = static_cast<unsigned char>(outcome.place);
+    m_resultBoard = outcome.board;
+    slotUpdateFinish(m_worker.flags(), static_cast<unsigned char>(outcome.result));
+    m_resultBoard.clear();
 }
 
 void RaidMiscSettingPage::slotRequestRefused()
@@ -271,8 +277,10 @@ void RaidMiscSettingPage::slotUpdateFinish(unsigned char nUpdateFlag, unsigned c
         m_running = false;
         return;
     }
+    // The result names the board the settings went to, by the number it has now.
+    const QString onBoard = OnBoardLine(m_resultBoard);
     Box(this, nResult == nUpdateFlag ? QMessageBox::Information : QMessageBox::Critical,
-        FinishText(nUpdateFlag, nResult));
+        onBoard.isEmpty() ? FinishText(nUpdateFlag, nResult) : FinishText(nUpdateFlag, nResult) + QLatin1Char('\n') + onBoard);
     // The cache of the volume that was updated takes the model's values, so a refused value
     // returns to what the controller keeps.
     if (m_runController < kMaxControllers && m_runVolume < kControllerVolumes) {

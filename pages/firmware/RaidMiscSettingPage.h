@@ -86,5 +86,7 @@ private:
     // The volume the running worker updates (the selection may move meanwhile).
     unsigned char m_runController = 0;
     unsigned char m_runVolume = 0;
+    // While a run's result is told: the board it went to, by the number it has now.
+    QString m_resultBoard;
     bool m_running = false;
 };

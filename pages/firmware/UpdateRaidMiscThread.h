@@ -3,12 +3,10 @@
 // the model's snapshot (under snapshotLock) and reports which of the two were accepted.
 //
 // The page hands over with the change what it was made for (setBasis): the controller and the
-// volume in the slot as the page showed them. Once the worker holds the device it finds that
-// board in the model's state (wherever it is listed now) and checks that the volume in the slot is
-// still that volume there and as the controller itself reports it (one read of its status and of
-// the volume's slot); the settings then go through the very handle that read them. Otherwise
-// nothing is sent, the model is brought to the controller's record (CVXRaidAPI::
-// BringModelToBoard) and the run finishes refused.
+// volume in the slot as the page showed them. The run goes through the request runner
+// (RunRequest: the device, the board's place now, the send-time check); its send step is the
+// settings through the very handle whose record (the status and the volume's slot) passed the
+// check, and the snapshot's taking of what the controller accepted.
 //
 // Every run ends with one Finished signal: sent (with the bits of the settings the controller
 // took), refused (with the sentence that tells why), or failed (nothing to send, or stopped while
@@ -55,8 +53,6 @@ protected:
     void run() override;
 
 private:
-    void Finish(RequestOutcome::Kind kind, unsigned char result);
-
     unsigned char m_controller = 0;
     unsigned char m_volume = 0;
     unsigned char m_flags = 0;

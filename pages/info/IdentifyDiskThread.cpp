@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DeviceHold.h"
+#include "RequestRunner.h"
 #include "VXRaidAPI.h"
 #include "platform/clock.h"
 #include "transport/controller_info.h"
@@ -101,16 +102,12 @@ void IdentifyDiskThread::run()
 
 bool IdentifyDiskThread::OnBoard(const std::function<bool(int place, const RecordCheck& check)>& send)
 {
-    CVXRaidAPI& api = VXRaidAPI();
-    // The restore waits for the device even when a stop was asked: the LEDs must go back.
-    DeviceHold hold(api, {});
-    // No send without the board the request was made for.
-    if (!m_basis)
-        return false;
-    const ControllersNow now = api.CopyControllersNow();
-    const int place = m_basis->HoldingPlace(now);
-    if (place < 0)
-        return false;
-    bool boardAnswered = false;
-    return send(place, m_basis->SendCheck(now, boardAnswered));
+    // The restore waits for the device even when a stop was asked: the LEDs must go back. No send
+    // without the board the request was made for (the runner refuses a run without one).
+    ModelRequestDevice device(VXRaidAPI());
+    RequestRun run;
+    run.send = [&send](int place, const RecordCheck& check) {
+        return send(place, check) ? SendVerdict::Sent : SendVerdict::Unsent;
+    };
+    return RunRequest(device, m_basis ? &*m_basis : nullptr, run).sent();
 }

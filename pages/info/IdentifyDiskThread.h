@@ -3,8 +3,8 @@
 // works on its own copies of the key and of the controller record, and reports nothing back.
 //
 // The page hands over the board the item belongs to (setBasis, RequestBasis::OfBoard). The light
-// and the restore each take the device-busy flag (DeviceHold), find that board where the model
-// lists it then, and go through a drive whose status answers as that board (the send check); the
+// and the restore are each one run of the request runner (RunRequest: the device-busy flag, that
+// board where the model lists it then, a drive whose status answers as that board); the
 // LED values the light read are this run's own, so the restore gives that board its own values
 // back, wherever it is listed by then, and sends nothing when it is gone or cannot be told from
 // another.
@@ -53,7 +53,7 @@ protected:
     void run() override;
 
 private:
-    // One step under the device-busy flag: `send` through the board's place now and its check.
+    // One run of the request runner: `send` through the board's place now and its check.
     bool OnBoard(const std::function<bool(int place, const RecordCheck& check)>& send);
 
     uint8_t m_kind = 0;

@@ -1464,6 +1464,10 @@ Do you want to reboot the system now?</source>
         <source>No controller chosen</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>On %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

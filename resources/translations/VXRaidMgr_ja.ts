@@ -1483,6 +1483,10 @@ Do you want to reboot the system now?</source>
         <source>No controller chosen</source>
         <translation>コントローラ未選択</translation>
     </message>
+    <message>
+        <source>On %1.</source>
+        <translation>対象: %1。</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -1483,6 +1483,10 @@ Do you want to reboot the system now?</source>
         <source>No controller chosen</source>
         <translation>未选择控制器</translation>
     </message>
+    <message>
+        <source>On %1.</source>
+        <translation>目标：%1。</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -32,6 +32,7 @@
 #include "transport/board_identity.h"
 #include "transport/codec.h"
 #include "transport/firmware.h"
+#include "tests/support/model_board_check.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ protected:
         const auto previous = platform::CurrentTimeSource();
         platform::SetTimeSource(probe);
         std::vector<uint8_t> image = shortImage ? std::vector<uint8_t>(10) : Image(1000);
-        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        const int result =
+            g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check());
         platform::SetTimeSource(previous);
         return result;
     }
@@ -204,7 +206,8 @@ TEST_F(ManagerPresenceTest, FlashingMarkerSpansAFlashOnEveryPath)
         const auto previous = platform::CurrentTimeSource();
         platform::SetTimeSource(probe);
         std::vector<uint8_t> image = Image(1000);
-        const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+        const int result =
+            g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check());
         platform::SetTimeSource(previous);
         EXPECT_EQ(result, c.code);
         EXPECT_GT(probe->sleeps, 0);
@@ -214,7 +217,7 @@ TEST_F(ManagerPresenceTest, FlashingMarkerSpansAFlashOnEveryPath)
     }
     // An image refused before any device access leaves nothing behind either.
     const std::vector<uint8_t> shortImage(10);
-    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, 10, shortImage.data()), kFirmwareBadHeader);
+    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, 10, shortImage.data(), ModelBoardCheck(0).check()), kFirmwareBadHeader);
     EXPECT_FALSE(QFileInfo::exists(MarkerPath()));
 }
 
@@ -251,7 +254,8 @@ TEST_F(ManagerPresenceTest, SigtermWaitsForAnUnloggedFlashButNotForTheFirmwareFl
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(presence.TerminationPending());
     std::vector<uint8_t> image = Image(1000);
-    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()), kFirmwareNoAnswer);
+    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check()),
+              kFirmwareNoAnswer);
     EXPECT_FALSE(QFileInfo::exists(MarkerPath()));
 
     unlogged.reset();
@@ -278,7 +282,8 @@ TEST_F(ManagerPresenceTest, QuitDuringAFlashComesAfterIt)
     const auto previous = platform::CurrentTimeSource();
     platform::SetTimeSource(probe);
     std::vector<uint8_t> image = Image(1000);
-    const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data());
+    const int result =
+        g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check());
     platform::SetTimeSource(previous);
     EXPECT_EQ(result, kFirmwareOk);
     EXPECT_TRUE(requested);

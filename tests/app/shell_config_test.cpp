@@ -5,6 +5,7 @@
 #include "ProgressMessage.h"
 #include "sim/state_changes.h"
 #include "shell_fixture.h"
+#include "tests/support/model_board_check.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
         CVXRaidAPI& api = g_VXRaidAPI;
         EXPECT_TRUE(api.TrySetDeviceBusy());
         api.SetConfiguring(true);
-        const bool sent = api.ConfigureRaid(ctrl, 1, &volume, 0, nullptr, mode);
+        const bool sent = api.ConfigureRaid(ctrl, 1, &volume, 0, nullptr, mode, ModelBoardCheck(ctrl).check());
         api.SetDeviceBusy(false);
         return sent;
     }

@@ -17,6 +17,7 @@
 #include "sim/emulator.h"
 #include "sim/sim_drive_provider.h"
 #include "transport/module_state.h"
+#include "tests/support/model_board_check.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ TEST_F(ModelOnEmulator, CreateAndDeleteAVolumeThroughTheController)
     // As the configuration worker does it.
     ASSERT_TRUE(model_->TakeDeviceBusy());
     model_->SetConfiguring(true);
-    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &create, 0, nullptr, 1));
+    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &create, 0, nullptr, 1, ModelBoardCheck(0, *model_).check()));
     model_->SetDeviceBusy(false);
     EXPECT_TRUE(model_->IsConfiguring());
 
@@ -328,7 +329,7 @@ TEST_F(ModelOnEmulator, CreateAndDeleteAVolumeThroughTheController)
         remove.nMemberSize[k] = stripe.members[k].size;
     }
     ASSERT_TRUE(model_->TakeDeviceBusy());
-    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &remove, 0, nullptr, 2));
+    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &remove, 0, nullptr, 2, ModelBoardCheck(0, *model_).check()));
     EXPECT_TRUE(model_->DetectConfigurationChange());
     EXPECT_TRUE(model_->SetForceRescan(1));
     ASSERT_EQ(model_->RefreshAllControllers(), 2);

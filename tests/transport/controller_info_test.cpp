@@ -9,6 +9,7 @@
 #include "discovery_fixture.h"
 #include "transport/codec.h"
 #include "transport/controller_access.h"
+#include "tests/support/board_check.h"
 
 namespace {
 
@@ -243,8 +244,8 @@ TEST_F(ControllerInfo, IndicesOutsideTheRecordAreRefusedWithoutIo)
         EXPECT_FALSE(ReadHwMonitor(controller, &m));
         EXPECT_FALSE(ReadPortSmart(controller, 0, smart));
         EXPECT_FALSE(ReadControllerProperties(controller, &props));
-        EXPECT_FALSE(SetRebuildPriority(controller, 0, 1));
-        EXPECT_FALSE(SetStandbyTimer(controller, 0, 1));
+        EXPECT_FALSE(SetRebuildPriority(controller, 0, 1, DiscoveredBoard(controller)));
+        EXPECT_FALSE(SetStandbyTimer(controller, 0, 1, DiscoveredBoard(controller)));
         EXPECT_FALSE(PollControllerStatus(controller, report, &m));
         EXPECT_EQ(DiffControllerState(controller, &info, report, events, &count), -1);
     }

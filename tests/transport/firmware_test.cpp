@@ -12,6 +12,7 @@
 #include "operations_fixture.h"
 #include "transport/codec.h"
 #include "transport/firmware.h"
+#include "tests/support/board_check.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     static std::vector<uint8_t> Image(size_t size) { return testsupport::FirmwareImage(size); }
     int Update(std::vector<uint8_t>& image, uint8_t banks = 1)
     {
-        return UpdateFirmware(0, banks, static_cast<int>(image.size()), image.data());
+        return UpdateFirmware(0, banks, static_cast<int>(image.size()), image.data(), DiscoveredBoard(0));
     }
     // An update under a progress probe; the fixture's clock then catches up with the probe's.
     int ProbedUpdate(std::vector<uint8_t>& image, std::vector<int>& seen)
@@ -163,61 +164,50 @@ TEST_F(Firmware, ImageChecksInOrder)
         }
         EXPECT_EQ(GetFirmwareProgress(), 0);
     }
-    EXPECT_EQ(UpdateFirmware(0, 1, 1000, nullptr), kFirmwareBadHeader);
+    EXPECT_EQ(UpdateFirmware(0, 1, 1000, nullptr, DiscoveredBoard(0)), kFirmwareBadHeader);
 }
 
+// A place above 3, and a flash handed no check, reach nothing: not confirmed, nothing written.
 TEST_F(Firmware, ControllerAccessFailures)
 {
     std::vector<uint8_t> image = Image(1000);
-    EXPECT_EQ(UpdateFirmware(4, 1, 1000, image.data()), kFirmwareNoDrive);
-    g_transport.mailboxTable.entries[0].mailboxLba = 0;
-    EXPECT_EQ(Update(image), kFirmwareNoAnswer);
-    g_transport.mailboxTable.entries[0].mailboxLba = kMailbox;
-    sim::DriveFaults faults;
-    faults.noAnswer = true;
-    emulator_->SetFaults(kVolume, faults);
-    EXPECT_EQ(Update(image), kFirmwareNoAnswer);
-    faults = {};
-    faults.doesNotOpen = true;
-    emulator_->SetFaults(kVolume, faults);
-    EXPECT_EQ(Update(image), kFirmwareNoDrive);
+    EXPECT_EQ(UpdateFirmware(4, 1, 1000, image.data(), DiscoveredBoard(4)), kFirmwareNotConfirmed);
+    EXPECT_EQ(UpdateFirmware(0, 1, 1000, image.data(), RecordCheck()), kFirmwareNotConfirmed);
+    EXPECT_TRUE(sim::FlashEraseLog(Controller()).empty());
     EXPECT_EQ(emulator_->LowSectorWrites(kVolume), 0u);
 }
 
-// With a check, a board that cannot be reached is not confirmed: nothing is written, and the
-// result says so (kFirmwareNotConfirmed), never that a flash went wrong. Without one the
-// results stay as they were.
+// A board that cannot be reached is not confirmed: nothing is written, and the result says so
+// (kFirmwareNotConfirmed), never that a flash went wrong, whether the check would pass anything
+// or only the board itself.
 TEST_F(Firmware, ABoardThatCannotBeReachedIsNotConfirmed)
 {
     const RecordCheck passes = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
     const struct {
         const char* name;
         std::function<void()> make;
-        int unchecked;
     } cases[] = {
-        {"no mailbox sector recorded", [] { g_transport.mailboxTable.entries[0].mailboxLba = 0; }, kFirmwareNoAnswer},
+        {"no mailbox sector recorded", [] { g_transport.mailboxTable.entries[0].mailboxLba = 0; }},
         {"no answer through the drive",
          [this] {
              sim::DriveFaults faults;
              faults.noAnswer = true;
              emulator_->SetFaults(kVolume, faults);
-         },
-         kFirmwareNoAnswer},
+         }},
         {"the drive does not open",
          [this] {
              sim::DriveFaults faults;
              faults.doesNotOpen = true;
              emulator_->SetFaults(kVolume, faults);
-         },
-         kFirmwareNoDrive},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool checked : {false, true}) {
+        for (const bool anyRecord : {false, true}) {
             std::vector<uint8_t> image = Image(1000);
             c.make();
-            const int result = checked ? UpdateFirmware(0, 1, 1000, image.data(), passes) : Update(image);
-            EXPECT_EQ(result, checked ? kFirmwareNotConfirmed : c.unchecked);
+            const int result = anyRecord ? UpdateFirmware(0, 1, 1000, image.data(), passes) : Update(image);
+            EXPECT_EQ(result, kFirmwareNotConfirmed);
             g_transport.mailboxTable.entries[0].mailboxLba = kMailbox;
             emulator_->SetFaults(kVolume, sim::DriveFaults{});
         }

@@ -21,6 +21,7 @@
 #include "tests/support/firmware_image.h"
 #include "tests/transport/failing_transfers.h"
 #include "transport/transport.h"
+#include "tests/support/board_check.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ Flow PollRecovery(const char* name, sim::DriveFaults faults, bool loseChannel, b
 bool Flash(sim::Emulator&)
 {
     std::vector<uint8_t> image = testsupport::FirmwareImage(600);
-    return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data()) == kFirmwareOk;
+    return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), DiscoveredBoard(0)) == kFirmwareOk;
 }
 
 // A RAID 0 over the free disks on ports 2 and 3 of controller 1, with a password: its
@@ -199,12 +200,12 @@ std::vector<Flow> Flows()
              CONTROLLER_PROPERTIES properties;
              return ReadControllerInfo(0, &info) && ReadHwMonitor(1, &monitor) && ReadPortSmart(0, 1, smart)
                  && ReadControllerProperties(1, &properties) && GetRebuildPercent(0, 0) >= 0
-                 && SetRebuildPriority(0, 0, 1);
+                 && SetRebuildPriority(0, 0, 1, DiscoveredBoard(0));
          }},
         {"Configuration", ScanAndPoll,
          [](sim::Emulator& e) {
              const RAID_VOLUME stripe = StripeOnController1();
-             return ConfigureRaid(1, 1, &stripe, 0, nullptr, kConfigModeCreate)
+             return ConfigureRaid(1, 1, &stripe, 0, nullptr, kConfigModeCreate, DiscoveredBoard(1))
                  && e.GetScenario().controllers[1].volumes[1].inUse == 1;
          }},
         {"FirmwareUpdate", ScanAndPoll, Flash},

@@ -6,6 +6,8 @@
 
 #include "discovery_fixture.h"
 #include "transport/codec.h"
+#include "tests/support/board_check.h"
+#include "transport/raid_config.h"
 
 namespace {
 
@@ -235,15 +237,15 @@ TEST_F(Controllers, SettingBlocks)
     emulator_->RegisterHandler(3, 6, [&blocks](sim::CommandContext& ctx) {
         blocks.emplace_back(ctx.request + 12, ctx.request + 92);
     });
-    ASSERT_TRUE(SetRebuildPriority(0, 2, 3));
-    ASSERT_TRUE(SetRebuildPriority(0, 2, 6));
-    ASSERT_TRUE(SetStandbyTimer(0, 1, 0xABCD));
+    ASSERT_TRUE(SetRebuildPriority(0, 2, 3, DiscoveredBoard(0)));
+    ASSERT_TRUE(SetRebuildPriority(0, 2, 6, DiscoveredBoard(0)));
+    ASSERT_TRUE(SetStandbyTimer(0, 1, 0xABCD, DiscoveredBoard(0)));
     const uint8_t value[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    ASSERT_TRUE(WriteRaidSettingSub2(0, 4, value));
+    ASSERT_TRUE(WriteRaidSettingSub2(0, 4, value, DiscoveredBoard(0)));
     uint8_t source[72];
     for (int i = 0; i < 72; ++i)
         source[i] = static_cast<uint8_t>(i);
-    ASSERT_TRUE(WriteRaidSettingSub1(0, 3, source));
+    ASSERT_TRUE(WriteRaidSettingSub1(0, 3, source, DiscoveredBoard(0)));
     ASSERT_EQ(blocks.size(), 5u);
     auto onlyNamed = [](const std::vector<uint8_t>& b, size_t from, size_t to) {
         for (size_t i = 2; i < 80; ++i)
@@ -270,6 +272,18 @@ TEST_F(Controllers, SettingBlocks)
     EXPECT_EQ(blocks[4][44], 48);
     EXPECT_EQ(blocks[4][67], 71);
     EXPECT_TRUE(onlyNamed(blocks[4], 4, 68));
+
+    // Each goes only through a drive whose board passes its check: another board's check, or
+    // none, sends nothing.
+    const uint32_t other = g_transport.currentControllers[0].serialNumber + 1;
+    for (const RecordCheck& check : {BoardOfSerial(other), RecordCheck()}) {
+        EXPECT_FALSE(SetRebuildPriority(0, 2, 3, check));
+        EXPECT_FALSE(SetStandbyTimer(0, 1, 0xABCD, check));
+        EXPECT_FALSE(WriteRaidSettingSub2(0, 4, value, check));
+        EXPECT_FALSE(WriteRaidSettingSub1(0, 3, source, check));
+        EXPECT_FALSE(SendSingleConfigEntry(0, 0, 3, 1, 100, 200, check));
+    }
+    EXPECT_EQ(blocks.size(), 5u);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ protected:
         platform::FormatPhysicalDrivePath(kVolume, entry.devicePath);
         entry.controllerId = 10;
         g_transport.currentControllers[0].controllerId = 10;
+        g_transport.currentControllers[0].marker = kControllerMarker;
+        g_transport.currentControllers[0].serialNumber = emulator_->GetScenario().controllers[0].serial;
         std::memcpy(g_transport.currentControllers[0].devicePath, entry.devicePath, sizeof(entry.devicePath));
         emulator_->OpenChannel(kVolume);
     }

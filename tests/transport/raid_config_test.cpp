@@ -16,6 +16,7 @@
 #include "transport/raid_config.h"
 #include "transport/mailbox_journal.h"
 #include "transport/discovery.h"
+#include "tests/support/board_check.h"
 
 namespace {
 
@@ -167,7 +168,8 @@ TEST_F(RaidConfig, ListsByteForByte)
         c.world();
         lists_.clear();
         options_.clear();
-        ASSERT_TRUE(ConfigureRaid(0, static_cast<int>(c.volumes.size()), c.volumes.data(), 0, nullptr, c.mode));
+        ASSERT_TRUE(ConfigureRaid(0, static_cast<int>(c.volumes.size()), c.volumes.data(), 0, nullptr, c.mode,
+                                  DiscoveredBoard(0)));
         ASSERT_EQ(lists_.size(), 1u);
         EXPECT_EQ(lists_[0], List(c.entries, c.blocks));
         EXPECT_EQ(options_[0], c.option);
@@ -196,7 +198,7 @@ TEST_F(RaidConfig, SpecialVolumesAndTheSecondListByteForByte)
     second[0].nMemberStart[0] = 11;
     second[1].nMemberStart[1] = 13;
     second[2].nMemberStart[0] = 17;
-    ASSERT_TRUE(ConfigureRaid(0, 1, &special, 3, second, 1));
+    ASSERT_TRUE(ConfigureRaid(0, 1, &special, 3, second, 1, DiscoveredBoard(0)));
     ASSERT_EQ(lists_.size(), 1u);
     std::vector<uint8_t> expected = List({{0xB5, 0, 0, 0, 1, 1, 7, 300},
                                           {0xB5, 0, 1, 1, 1, 1, 9, 300},
@@ -215,14 +217,14 @@ TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
 {
     RAID_VOLUME v = Request(0, {2, 4}, 500, 1000);
     v.nMemberSlot[0] = 1;
-    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
     EXPECT_EQ(Requests(2, 4), 0);
     std::vector<std::vector<uint8_t>> names;
     emulator_->RegisterHandler(2, 4, [&names](sim::CommandContext& ctx) {
         names.emplace_back(ctx.request, ctx.request + 512);
     });
     std::strcpy(v.szName, "Backup set");
-    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0][12], 2);  // port and slot of the first member
     EXPECT_EQ(names[0][13], 1);
@@ -234,7 +236,7 @@ TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
     faults.statusSub = 4;
     emulator_->SetFaults(kVolume, faults);
     lists_.clear();
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
     EXPECT_TRUE(lists_.empty());
 }
 
@@ -266,12 +268,13 @@ TEST_F(RaidConfig, ACheckDecidesBeforeTheNameAndTheListAreWritten)
     EXPECT_EQ(Requests(2, 4), 1);
     EXPECT_EQ(lists_.size(), 1u);
 
-    // The recorded drive leads nowhere: refused as well, and only with a check.
+    // The recorded drive leads nowhere: refused as well; so is a request handed no check.
     g_transport.mailboxTable.entries[0].devicePath[0] = 'X';
     EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
     EXPECT_TRUE(refused);
+    g_transport.mailboxTable.entries[0].devicePath[0] = '/';
     EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, RecordCheck(), &refused));
-    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused);
     EXPECT_EQ(lists_.size(), 1u);
 }
 
@@ -281,7 +284,7 @@ TEST_F(RaidConfig, WaitsAndThreeRescans)
     platform::SetDeviceRescanner(rescanner);
     RAID_VOLUME v = Request(1, {4, 2}, 500, 500);
     const uint64_t before = time_.time().SleptMs();
-    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1));
+    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
     EXPECT_EQ(rescanner->RescanCount(), 3u);
     EXPECT_EQ(time_.time().SleptMs() - before, 4000u);
     platform::SetDeviceRescanner(nullptr);
@@ -290,23 +293,23 @@ TEST_F(RaidConfig, WaitsAndThreeRescans)
 TEST_F(RaidConfig, Refusals)
 {
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
-    EXPECT_FALSE(ConfigureRaid(4, 1, &v, 0, nullptr, 2));
-    EXPECT_FALSE(ConfigureRaid(-1, 1, &v, 0, nullptr, 2));
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 3));
+    EXPECT_FALSE(ConfigureRaid(4, 1, &v, 0, nullptr, 2, DiscoveredBoard(4)));
+    EXPECT_FALSE(ConfigureRaid(-1, 1, &v, 0, nullptr, 2, DiscoveredBoard(-1)));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 3, DiscoveredBoard(0)));
     RAID_VOLUME wide = v;
     wide.nMemberCount = 6;
-    EXPECT_FALSE(ConfigureRaid(0, 1, &wide, 0, nullptr, 1));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &wide, 0, nullptr, 1, DiscoveredBoard(0)));
     // More than twenty entries: five second-list volumes of five members and one of two.
     std::vector<RAID_VOLUME> second(5, Request(0, {0, 1, 2, 3, 4}, 100, 500));
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 5, second.data(), 1));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 5, second.data(), 1, DiscoveredBoard(0)));
     g_transport.mailboxTable.entries[0].mailboxLba = 0;
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)));
     EXPECT_TRUE(lists_.empty());
 }
 
 // A plan is built and checked whole before its first write: five named volumes of five members
 // need twenty-five entries, so neither a name nor the list is sent and the board's volumes keep
-// their names, with or without a check.
+// their names, whatever the check.
 TEST_F(RaidConfig, AnOverLongPlanSendsNothing)
 {
     ModifyController([](sim::Controller& c) {
@@ -321,7 +324,7 @@ TEST_F(RaidConfig, AnOverLongPlanSendsNothing)
     for (size_t l = 0; l < plan.size(); ++l)
         std::snprintf(plan[l].szName, sizeof(plan[l].szName), "Vol%zu", l);
     const RecordCheck passes = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
-    for (const RecordCheck& check : {RecordCheck(), passes}) {
+    for (const RecordCheck& check : {DiscoveredBoard(0), passes}) {
         bool refused = true;
         EXPECT_FALSE(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 1, check, &refused));
         EXPECT_FALSE(refused);
@@ -336,8 +339,8 @@ TEST_F(RaidConfig, AnOverLongPlanSendsNothing)
     }
 }
 
-// A delete needs the controller's record to know whether other volumes stay; a create goes on
-// without it.
+// Without the controller's record nothing can be checked: a delete (which needs it to know
+// whether other volumes stay) and a create alike are refused, nothing written.
 TEST_F(RaidConfig, DeleteRefusedWithoutTheControllerRecord)
 {
     sim::DriveFaults faults;
@@ -346,10 +349,16 @@ TEST_F(RaidConfig, DeleteRefusedWithoutTheControllerRecord)
     faults.statusSub = 1;
     emulator_->SetFaults(kVolume, faults);
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
+    bool refused = false;
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0), &refused));
+    EXPECT_TRUE(refused);
     EXPECT_TRUE(lists_.empty());
     RAID_VOLUME create = Request(1, {4, 2}, 500, 500);
-    EXPECT_TRUE(ConfigureRaid(0, 1, &create, 0, nullptr, 1));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &create, 0, nullptr, 1, DiscoveredBoard(0), &refused));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(lists_.empty());
+    emulator_->SetFaults(kVolume, sim::DriveFaults{});
+    EXPECT_TRUE(ConfigureRaid(0, 1, &create, 0, nullptr, 1, DiscoveredBoard(0), &refused));
     EXPECT_EQ(lists_.size(), 1u);
 }
 
@@ -369,7 +378,7 @@ TEST_F(RaidConfig, FailedListWriteIsReported)
     platform::SetDeviceRescanner(rescanner);
     platform::SetDriveProvider(std::make_shared<FailingTransfers>(platform::CurrentDriveProvider(), IsConfigListWrite));
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2));
+    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)));
     EXPECT_TRUE(lists_.empty());
     EXPECT_EQ(rescanner->RescanCount(), 0u);
     platform::SetDeviceRescanner(nullptr);
@@ -377,7 +386,7 @@ TEST_F(RaidConfig, FailedListWriteIsReported)
 
 TEST_F(RaidConfig, SingleEntry)
 {
-    ASSERT_TRUE(SendSingleConfigEntry(0, 99, 3, 1, 100, 200));
+    ASSERT_TRUE(SendSingleConfigEntry(0, 99, 3, 1, 100, 200, DiscoveredBoard(0)));
     ASSERT_EQ(lists_.size(), 1u);
     EXPECT_EQ(lists_[0], List({{0x92, 1, 15, 3, 0, 0, 100, 200}}, {}));
     EXPECT_EQ(options_[0], 0);
@@ -398,14 +407,14 @@ TEST_F(RaidConfig, DeleteAndCreateOnTheEmulator)
         return out;
     };
     RAID_VOLUME stripe = Request(0, {2, 3}, 1000, 2000);
-    ASSERT_TRUE(ConfigureRaid(0, 1, &stripe, 0, nullptr, 2));
+    ASSERT_TRUE(ConfigureRaid(0, 1, &stripe, 0, nullptr, 2, DiscoveredBoard(0)));
     EXPECT_EQ(Controller().volumes[1].inUse, 0);
     using K = sim::HostDriveKind;
     EXPECT_EQ(kinds(), (std::vector<std::pair<K, int>>{{K::ControllerVolume, 0}, {K::ControllerDisk, 2},
                                                        {K::ControllerDisk, 3}, {K::ControllerDisk, 4}}));
 
     RAID_VOLUME mirror = Request(1, {2, 4}, 600, 600);
-    ASSERT_TRUE(ConfigureRaid(0, 1, &mirror, 0, nullptr, 1));
+    ASSERT_TRUE(ConfigureRaid(0, 1, &mirror, 0, nullptr, 1, DiscoveredBoard(0)));
     const sim::Volume created = Controller().volumes[1];
     EXPECT_EQ(created.inUse, 1);
     EXPECT_EQ(created.capacityUnits, 600u);
@@ -442,7 +451,7 @@ TEST_F(RaidConfig, RecordOfTheDeletedVolumeGoesWithIt)
         std::vector<MailboxJournalNote> notes;
         SetMailboxJournalReport([&notes](const MailboxJournalNote& note) { notes.push_back(note); });
         RAID_VOLUME volume = Request(c.ports[0] == 0 ? 1 : 0, c.ports, 1000, c.ports[0] == 0 ? 1000 : 2000);
-        ASSERT_TRUE(ConfigureRaid(0, 1, &volume, 0, nullptr, 2));
+        ASSERT_TRUE(ConfigureRaid(0, 1, &volume, 0, nullptr, 2, DiscoveredBoard(0)));
         std::vector<std::string> records;
         ASSERT_TRUE(journal->List(records));
         EXPECT_TRUE(records.empty());
@@ -543,7 +552,7 @@ TEST_F(RaidConfig, AFreedMemberShowingTheLastRequestGetsTheVolumesContentBack)
             all[1].nMemberSlot[m] = 1;
             all[1].nMemberStart[m] = 500;
         }
-        ASSERT_TRUE(ConfigureRaid(0, 2, all, 0, nullptr, 2));
+        ASSERT_TRUE(ConfigureRaid(0, 2, all, 0, nullptr, 2, DiscoveredBoard(0)));
         EXPECT_EQ(Controller().volumes[0].inUse, 0);
         EXPECT_EQ(Controller().volumes[1].inUse, 0);
         if (k.leftAlone > 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "discovery_fixture.h"
+#include "tests/support/board_check.h"
 
 namespace {
 
@@ -401,14 +402,14 @@ TEST_F(Events, SpareTakesOverBetweenTwoPolls)
 TEST_F(Events, SettingsSentWithTheSettingCommand)
 {
     Begin(Mirror());
-    ASSERT_TRUE(SetRebuildPriority(0, 0, 4));
+    ASSERT_TRUE(SetRebuildPriority(0, 0, 4, DiscoveredBoard(0)));
     EXPECT_EQ(Step(), (std::vector<Ev>{{15, 0, 0}}));
-    ASSERT_TRUE(SetStandbyTimer(0, 0, 600));
+    ASSERT_TRUE(SetStandbyTimer(0, 0, 600, DiscoveredBoard(0)));
     EXPECT_EQ(Step(), (std::vector<Ev>{{16, 0, 0}}));
     EXPECT_EQ(Controller(0).volumes[0].rebuildPriority, 4);
     EXPECT_EQ(Controller(0).volumes[0].standbyTimer, 600);
     EXPECT_EQ(g_transport.rebuildPriorityBaseline[0], 4);
-    EXPECT_FALSE(SetRebuildPriority(0, 3, 4));  // an empty slot refuses the setting
+    EXPECT_FALSE(SetRebuildPriority(0, 3, 4, DiscoveredBoard(0)));  // an empty slot refuses the setting
 }
 
 TEST_F(Events, AtMostTenEventsAreWritten)

@@ -55,6 +55,7 @@ T = {
 "Selecting <DELETE ALL RAID(s)> will result in the volumes named below being deleted and their data will be lost.": ("<DELETE ALL RAID(s)>を選択すると、以下に示すボリュームが削除され、そのデータは失われます。", "选择 <DELETE ALL RAID(s)> 将删除下面列出的卷，其数据将会丢失。", "選擇 <DELETE ALL RAID(s)> 將刪除下列磁碟區，其資料將會遺失。"),
 "Do you want to continue it?": ("続行しますか?", "是否继续?", "是否繼續?"),
 "None of the listed RAID volumes can be deleted, since none of their disks is present: %1": ("表示されているRAIDボリュームはどれも、ディスクが1台も存在しないため削除できません: %1", "列出的 RAID 卷均无法删除，因为其磁盘均不存在: %1", "列出的 RAID 磁碟區皆無法刪除，因為其磁碟皆不存在: %1"),
+"On %1.": ("対象: %1。", "目标：%1。", "目標：%1。"),
 "To be deleted: %1": ("削除対象: %1", "将删除: %1", "將刪除: %1"),
 "To be deleted on Controller %1: %2": ("コントローラ %1 の削除対象: %2", "将从控制器 %1 删除: %2", "將從控制器 %1 刪除: %2"),
 "Not deleted, since none of their disks is present: %1": ("ディスクが1台も存在しないため削除されません: %1", "因其磁盘均不存在而不会删除: %1", "因其磁碟皆不存在而不會刪除: %1"),

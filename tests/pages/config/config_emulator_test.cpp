@@ -27,6 +27,7 @@
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
 #include "tests/support/send_time_changes.h"
+#include "tests/support/model_board_check.h"
 
 namespace {
 
@@ -416,8 +417,16 @@ TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
     EXPECT_EQ(window.pendingConfig().state, 0);
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().icon, QMessageBox::Critical);
+    // The failure names the board the request was for, by its number now.
+    CONTROLLER_BLOCK board;
+    {
+        QReadLocker lock(&snapshotLock);
+        board = g_VXRaidAPI.controllerBlocks[0];
+    }
     EXPECT_EQ(boxes.boxes.back().text,
-              QStringLiteral("<font size=4 color=red>RAID Configuration fail! Please retry it.</font>"));
+              QStringLiteral("<font size=4 color=red>RAID Configuration fail! Please retry it.<br><br>%1</font>")
+                  .arg(OnBoardLine(BoardName(0, board.controllerInfo.serialNumber, board.properties.product))
+                           .toHtmlEscaped()));
     EXPECT_TRUE(boxes.boxes.back().rich);
     EXPECT_TRUE(page->levelRadio(5)->isEnabled());
 }
@@ -636,7 +645,7 @@ TEST_F(ConfigEmulator, ATerminationAfterYesOnDeleteAllWaitsForTheRequestAndLogsI
             wake.notify_all();
             wake.wait(lock, [&] { return release; });
         }
-        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode);
+        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode, ModelBoardCheck(c).check());
     });
     int quits = 0;
     ManagerPresence presence([&quits] { ++quits; });

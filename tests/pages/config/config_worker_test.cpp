@@ -256,7 +256,11 @@ TEST_F(Worker, AStopWhileWaitingForTheDeviceSendsNothing)
         QThread::yieldCurrentThread();
     thread.stopAndWait();
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(basic.count(), 0);
+    // One end, told as stopped: nothing was sent and the page has nothing to tell.
+    ASSERT_EQ(basic.count(), 1);
+    const auto outcome = basic.at(0).at(0).value<RequestOutcome>();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.kind, RequestOutcome::Kind::Failed);
     EXPECT_FALSE(g_VXRaidAPI.IsConfiguring());
     EXPECT_TRUE(g_VXRaidAPI.IsDeviceBusy());  // still the other holder's
 }

@@ -26,6 +26,7 @@
 #include "ConfigurationPage.h"
 #include "RequestBasis.h"
 #include "VXRaidAPI.h"
+#include "VXRaidDefs.h"
 #include "disk_map_records.h"
 #include "page_dialogs_recorder.h"
 #include "platform/clock.h"
@@ -753,6 +754,137 @@ TEST_F(ConfirmedRequest, ARequestThatWasNotSentUnlocksBothPages)
         basic_.reset();
         advanced_.reset();
     }
+}
+
+// Each create question names the board it goes to, by its number now, its serial number and its
+// model, under the text it always had.
+TEST_F(ConfirmedRequest, TheCreateQuestionsNameTheirBoard)
+{
+    const CONTROLLER_BLOCK first = First();
+    const QString onBoard =
+        OnBoardLine(BoardName(0, first.controllerInfo.serialNumber, first.properties.product));
+    for (const Question q : {Question::BasicCreate, Question::AdvancedCreate}) {
+        SCOPED_TRACE(Name(q));
+        NextCase();
+        Run(q);
+        ASSERT_FALSE(boxes_.boxes.empty());
+        const QString question = boxes_.boxes.front().text;
+        EXPECT_TRUE(question.startsWith(QStringLiteral("Specifying a"))) << question.toStdString();
+        EXPECT_TRUE(question.endsWith(QLatin1Char('\n') + onBoard)) << question.toStdString();
+        if (q == Question::AdvancedCreate) {
+            EXPECT_TRUE(question.contains(QStringLiteral("\n\nThe new volume: "))) << question.toStdString();
+        }
+        EXPECT_EQ(sent_.size(), 1u);
+        basic_.reset();
+        advanced_.reset();
+        g_VXRaidAPI.SetConfiguring(false);
+    }
+}
+
+// Two Applies while the device is held (the monitor's poll): the first waits for the device, and
+// the second, on either page, is refused with the "configuring" warning, before its question or
+// after it, and starts no second progress window; once the first has ended and its end is taken,
+// an Apply goes out again. One progress window, one request, one verdict.
+TEST_F(ConfirmedRequest, ASecondApplyWhileOneWaitsForTheDeviceIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool firstBasic;          // the page of the first Apply
+        bool duringTheQuestion;   // the first starts while the second's question is open
+    };
+    const Case cases[] = {
+        {"basic first, then advanced", true, false},
+        {"advanced first, then basic", false, false},
+        {"the first starts during the second's question", true, true},
+    };
+    const QString configuring = VXRaidTr(g_szConfigMessage[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextCase();
+        PublishBoth(First());
+        basic_ = std::make_unique<ConfigurationPage>(&face_, 0, nullptr);
+        advanced_ = std::make_unique<ConfigurationAdvPage>(&face_, 0, nullptr);
+        Record(basic_->worker());
+        Record(advanced_->worker());
+        QSignalSpy basicShown(basic_.get(), &ConfigurationPage::showProgressMessage);
+        QSignalSpy advancedShown(advanced_.get(), &ConfigurationAdvPage::showProgressMessage);
+        basic_->levelRadio(0)->setChecked(true);
+        advanced_->levelRadio(0)->setChecked(true);
+        advanced_->diskCheckBox(0)->setChecked(true);
+        advanced_->diskCheckBox(1)->setChecked(true);
+        const auto applyBasic = [this] { basic_->slotConfigureRaid(); };
+        const auto applyAdvanced = [this] { advanced_->slotConfigureRaid(); };
+        const std::function<void()> first = c.firstBasic ? std::function<void()>(applyBasic) : applyAdvanced;
+        const std::function<void()> second = c.firstBasic ? std::function<void()>(applyAdvanced) : applyBasic;
+        ConfigureRaidThread& firstWorker = c.firstBasic ? basic_->worker() : advanced_->worker();
+        ConfigureRaidThread& secondWorker = c.firstBasic ? advanced_->worker() : basic_->worker();
+
+        ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());
+        boxes_.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        if (c.duringTheQuestion) {
+            // The second page asks; while its question is open the first page's Apply goes out.
+            bool started = false;
+            boxes_.whileAsking = [&](const PageDialogsRecorder::Box& box) {
+                if (!started && box.buttons == (QMessageBox::Yes | QMessageBox::No)) {
+                    started = true;
+                    first();
+                }
+            };
+            second();
+            boxes_.whileAsking = nullptr;
+        } else {
+            first();
+            second();
+        }
+        EXPECT_TRUE(firstWorker.isRunning());
+        EXPECT_FALSE(secondWorker.isRunning());
+        EXPECT_EQ(basicShown.count() + advancedShown.count(), 1);
+        ASSERT_FALSE(boxes_.boxes.empty());
+        EXPECT_EQ(boxes_.boxes.back().text, configuring);
+
+        g_VXRaidAPI.SetDeviceBusy(false);
+        ASSERT_TRUE(firstWorker.wait(30000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sent_.size(), 1u);
+        // The verdict came (the configuring flag goes with it): the next Apply goes out.
+        g_VXRaidAPI.SetConfiguring(false);
+        EXPECT_FALSE(ConfigureRaidThread::AnyRequestPending());
+        basic_.reset();
+        advanced_.reset();
+    }
+}
+
+// A request that the controller refuses stays pending until its page has taken the refusal: an
+// Apply in between would have its progress window withdrawn by the other's refusal.
+TEST_F(ConfirmedRequest, ARefusedRequestIsPendingUntilItsPageTookTheRefusal)
+{
+    NextCase();
+    PublishBoth(First());
+    basic_ = std::make_unique<ConfigurationPage>(&face_, 0, nullptr);
+    advanced_ = std::make_unique<ConfigurationAdvPage>(&face_, 0, nullptr);
+    Record(advanced_->worker());
+    basic_->levelRadio(0)->setChecked(true);
+    // The controller answers as another board by the time the device is held.
+    ASSERT_TRUE(g_VXRaidAPI.TakeDeviceBusy());
+    boxes_.answers = {QMessageBox::Yes};
+    basic_->slotConfigureRaid();
+    ASSERT_TRUE(basic_->worker().isRunning());
+    CONTROLLER_BLOCK swapped = First();
+    swapped.controllerInfo.serialNumber = 0x3333;
+    PublishBoth(swapped);
+    g_VXRaidAPI.SetDeviceBusy(false);
+    ASSERT_TRUE(basic_->worker().wait(30000));
+    EXPECT_TRUE(ConfigureRaidThread::AnyRequestPending());
+    advanced_->levelRadio(0)->setChecked(true);
+    advanced_->diskCheckBox(0)->setChecked(true);
+    advanced_->diskCheckBox(1)->setChecked(true);
+    boxes_.answers = {QMessageBox::Yes};
+    advanced_->slotConfigureRaid();
+    EXPECT_FALSE(advanced_->worker().isRunning());
+    EXPECT_EQ(boxes_.boxes.back().text, VXRaidTr(g_szConfigMessage[0]));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ConfigureRaidThread::AnyRequestPending());
+    EXPECT_TRUE(sent_.empty());
 }
 
 }  // namespace

@@ -168,6 +168,32 @@ TEST_F(Progress, AFailureTextIsShownAsWrittenInsideItsMarkup)
     ExpectRedNotice(boxes.boxes[0].text, QStringLiteral("<b>Fehler</b> & \"nochmal\"\n<br>"));
 }
 
+// The failure and the reboot question name the request's board as the window names it when each
+// comes (the number it has then): the line under the text, inside the same red notice.
+TEST_F(Progress, TheFailureAndTheRebootQuestionNameTheBoard)
+{
+    QString name = QStringLiteral("controller 1 (serial 77, model KRC5X-R1 RAID Controller)");
+    dialog->setBoardName([&name] { return name; });
+    boxes.answerOpenAtOnce = false;
+    dialog->slotCloseProgressMessage(false);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ExpectRedNotice(boxes.boxes[0].text,
+                    QStringLiteral("RAID Configuration fail! Please retry it.\n\nOn controller 1 (serial 77, model "
+                                   "KRC5X-R1 RAID Controller)."));
+    boxes.answerPending(QMessageBox::Ok);
+
+    // The next request's board is listed second by the time its window gives up.
+    boxes.boxes.clear();
+    Start();
+    name = QStringLiteral("controller 2 (serial 77, model KRC5X-R1 RAID Controller)");
+    Ticks(ProgressMessageTimerThread::kGiveUpTicks);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(
+        QStringLiteral("<br><br>On controller 2 (serial 77, model KRC5X-R1 RAID Controller).</font>")))
+        << boxes.boxes[0].text.toStdString();
+    boxes.answerPending(QMessageBox::No);
+}
+
 TEST_F(Progress, NoVerdictGivesUpAfterAThousandTicksAndAsksToReboot)
 {
     struct Case {

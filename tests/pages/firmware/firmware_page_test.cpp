@@ -400,6 +400,15 @@ TEST_F(FirmwarePageTest, ProductMismatchAsksWithNoAsTheDefaultAndNoChangesNothin
     EXPECT_EQ(dialogs_.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(dialogs_.boxes.back().defaultButton, QMessageBox::No);
     EXPECT_TRUE(dialogs_.boxes.back().text.startsWith(QStringLiteral("The product name in the specified firmware")));
+    // The question names the board it is about, by its number, serial number and model.
+    CONTROLLER_BLOCK board;
+    {
+        QReadLocker lock(&snapshotLock);
+        board = g_VXRaidAPI.controllerBlocks[0];
+    }
+    EXPECT_TRUE(dialogs_.boxes.back().text.endsWith(
+        QStringLiteral("\n\n") + OnBoardLine(BoardName(0, board.controllerInfo.serialNumber, board.properties.product))))
+        << dialogs_.boxes.back().text.toStdString();
     EXPECT_EQ(updates.count(), 0);
     EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
     EXPECT_FALSE(page.progressBar()->isVisibleTo(&page));

@@ -100,6 +100,14 @@ protected:
 
     static RAID_PORT ModelVolume(int controller, int volume) { return ModelBlock(controller).controllerInfo.volumes[volume]; }
 
+    // A result box's text: the result, then the line that names the board listed at `place` now.
+    static QString OnBoardNow(const QString& result, int place)
+    {
+        const CONTROLLER_BLOCK block = ModelBlock(place);
+        return result + QLatin1Char('\n') +
+               OnBoardLine(BoardName(place, block.controllerInfo.serialNumber, block.properties.product));
+    }
+
     static void SetModelVolume(int controller, int volume, uint16_t standby, uint8_t level)
     {
         QWriteLocker lock(&snapshotLock);
@@ -227,7 +235,8 @@ TEST_F(RaidSettingsTest, AppliesChangesThroughTheWorkerAndTellsWhatWasDone)
     EXPECT_EQ(page.worker().flags(), UpdateRaidMiscThread::kPriorityBit);
     Finish(page);
     EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Information);
-    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+    EXPECT_EQ(dialogs_.boxes.back().text, OnBoardNow(QStringLiteral(
+                                                      "Apply the RAID rebuild priority settings successfully."), 0));
     EXPECT_EQ(ModelVolume(0, volume_).rebuildPriority, 5);
     EXPECT_EQ(emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority, 5);
 
@@ -267,8 +276,9 @@ TEST_F(RaidSettingsTest, ARefusedChangeRestoresTheUpdatedVolumesCacheAfterASelec
     g_VXRaidAPI.SetDeviceBusy(false);
     Finish(page);
     EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Critical);
-    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Fail to apply the RAID standby timer settings!\nFail to apply "
-                                                    "the RAID rebuild priority settings!"));
+    EXPECT_EQ(dialogs_.boxes.back().text, OnBoardNow(QStringLiteral("Fail to apply the RAID standby timer settings!\n"
+                                                                    "Fail to apply the RAID rebuild priority settings!"),
+                                                     0));
     EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 60);
     EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].rebuildPriority, 2);
     EXPECT_EQ(std::memcmp(&page.cachedBlock(1), &otherBefore, sizeof(CONTROLLER_BLOCK)), 0);
@@ -319,7 +329,8 @@ TEST_F(RaidSettingsTest, AChangeGoesOnlyToTheVolumeItWasMadeForOnceTheDeviceIsHe
         ASSERT_FALSE(dialogs_.boxes.empty());
         const int priorityNow = emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority;
         if (c.sent) {
-            EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+            EXPECT_EQ(dialogs_.boxes.back().text, OnBoardNow(QStringLiteral(
+                                                      "Apply the RAID rebuild priority settings successfully."), 0));
             EXPECT_EQ(priorityNow, 4);
             emulator_->ModifyScenario([&](sim::Scenario& s) {
                 s.controllers[0].volumes[volume_].rebuildPriority = static_cast<uint8_t>(priorityBefore);
@@ -361,7 +372,8 @@ TEST_F(RaidSettingsTest, AChangeIsCheckedAgainstTheControllerItselfWhenItIsSent)
         for (size_t v = 0; v < after.controllers[1].volumes.size(); ++v)
             EXPECT_EQ(after.controllers[1].volumes[v].rebuildPriority, before.controllers[1].volumes[v].rebuildPriority);
         if (c.sent) {
-            EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+            EXPECT_EQ(dialogs_.boxes.back().text, OnBoardNow(QStringLiteral(
+                                                      "Apply the RAID rebuild priority settings successfully."), 0));
             EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, 4);
         } else {
             EXPECT_EQ(dialogs_.boxes.back().text,
@@ -395,8 +407,10 @@ TEST_F(RaidSettingsTest, TheSettingsGoThroughTheHandleTheirCheckRead)
     EXPECT_TRUE(moving->Moved());
     ASSERT_FALSE(dialogs_.boxes.empty());
     EXPECT_EQ(dialogs_.boxes.back().text,
-              RaidMiscSettingPage::FinishText(UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit,
-                                              UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit));
+              OnBoardNow(RaidMiscSettingPage::FinishText(
+                             UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit,
+                             UpdateRaidMiscThread::kStandbyBit | UpdateRaidMiscThread::kPriorityBit),
+                         0));
     const sim::Scenario after = emulator_->GetScenario();
     EXPECT_EQ(after.controllers[0].volumes[volume_].rebuildPriority, level);
     EXPECT_EQ(after.controllers[0].volumes[volume_].standbyTimer, RaidMiscSettingPage::StandbyUnits(minutes));
@@ -427,7 +441,13 @@ TEST_F(RaidSettingsTest, AChangeFollowsItsBoardToTheIndexItHasAfterARescan)
     g_VXRaidAPI.SetDeviceBusy(false);
     Finish(page);
     ASSERT_FALSE(dialogs_.boxes.empty());
-    EXPECT_EQ(dialogs_.boxes.back().text, QStringLiteral("Apply the RAID rebuild priority settings successfully."));
+    // Named by the number it has now: the first place, with the second board's serial number.
+    EXPECT_EQ(dialogs_.boxes.back().text, OnBoardNow(QStringLiteral(
+                                                      "Apply the RAID rebuild priority settings successfully."), 0));
+    EXPECT_TRUE(dialogs_.boxes.back().text.contains(
+        QStringLiteral("controller 1 (serial %1,").arg(before.controllers[1].serial)));
+    // The page's cache of that volume follows the board to the place the settings went to.
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume].rebuildPriority, level);
     const sim::Scenario after = emulator_->GetScenario();
     EXPECT_EQ(after.controllers[1].volumes[volume].rebuildPriority, level);
     for (size_t v = 0; v < after.controllers[0].volumes.size(); ++v)
