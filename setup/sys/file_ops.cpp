@@ -136,10 +136,11 @@ bool MayWrite(const struct stat& st, const FsIdentity& who)
 {
     if (who.uid == 0)
         return true;
-    // The kernel's order: the owner's bits for the owner, else the group's for a member, else
-    // the others'.
+    // An owner may give themselves the write bit at any time (chmod needs no write right): what
+    // they own is theirs whatever its mode says now.
     if (st.st_uid == who.uid)
-        return (st.st_mode & S_IWUSR) != 0;
+        return true;
+    // Else the kernel's order: the group's bits for a member, else the others'.
     const bool member =
         st.st_gid == who.gid || std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end();
     if (member)

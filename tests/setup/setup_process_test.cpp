@@ -550,13 +550,19 @@ TEST_F(SetupProgram, RootFilesLinkedIntoTheInvokersMediumAreNeitherPublishedNorR
     ASSERT_TRUE(QFile::setPermissions(vault + QStringLiteral("/secret"), QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(vault + QStringLiteral("/program"), QFile::ReadOwner | QFile::ExeOwner));
     const QString app = medium + QStringLiteral("Application/");
+    // Their folders as they made them, or at 0555: an owner may set the write bit again at any
+    // time, so a folder of theirs without it is still theirs.
     const struct {
         const char* what;
         QString name;
         const char* target;
-    } cases[] = {{"a picture", app + QStringLiteral("center.gif"), "/secret"},
-                 {"a text table", medium + QStringLiteral("SetupENU.json"), "/secret"},
-                 {"the manager", app + QStringLiteral("Quillon"), "/program"}};
+        QFile::Permissions folders;
+    } cases[] = {{"a picture", app + QStringLiteral("center.gif"), "/secret", QFile::Permissions(0x7755)},
+                 {"a text table", medium + QStringLiteral("SetupENU.json"), "/secret", QFile::Permissions(0x7755)},
+                 {"the manager", app + QStringLiteral("Quillon"), "/program", QFile::Permissions(0x7755)},
+                 {"a picture, their folders 0555", app + QStringLiteral("center.gif"), "/secret", QFile::Permissions(0x5555)},
+                 {"setup.ini, their folders 0555", medium + QStringLiteral("setup.ini"), "/secret", QFile::Permissions(0x5555)},
+                 {"the manager, their folders 0555", app + QStringLiteral("Quillon"), "/program", QFile::Permissions(0x5555)}};
     qputenv("SUDO_UID", QByteArray::number(user.uid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -566,9 +572,16 @@ TEST_F(SetupProgram, RootFilesLinkedIntoTheInvokersMediumAreNeitherPublishedNorR
                                                         "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
         ASSERT_TRUE(QFile::remove(c.name));
         ASSERT_EQ(::link(QFile::encodeName(vault + QLatin1String(c.target)).constData(), QFile::encodeName(c.name).constData()), 0);
-        for (const QString& mine : {QDir::cleanPath(medium), QDir::cleanPath(app), medium + QStringLiteral("setup.ini")})
-            ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), user.uid(), user.gid()), 0);
+        for (const QString& mine : {QDir::cleanPath(medium), QDir::cleanPath(app), medium + QStringLiteral("setup.ini")}) {
+            if (mine != c.name) {
+                ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), user.uid(), user.gid()), 0);
+            }
+        }
+        for (const QString& folder : {QDir::cleanPath(app), QDir::cleanPath(medium)})
+            ASSERT_TRUE(QFile::setPermissions(folder, c.folders));
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        for (const QString& folder : {QDir::cleanPath(medium), QDir::cleanPath(app)})
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(QStringLiteral("uid %1").arg(user.uid()).toStdString()), std::string::npos) << run.err;
         EXPECT_TRUE(FilesHolding(root, secretBytes).isEmpty()) << FilesHolding(root, secretBytes).join(' ').toStdString();
