@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/keyctl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -379,6 +380,12 @@ bool StartAs(const QString& program, const QStringList& args, const LaunchAccoun
             // No way back to root is left.
             if (account.uid != 0 && ::syscall(SYS_setresuid, 0, 0, 0) == 0)
                 fail(0);
+            // A session keyring of its own, made as the user, as a login starts one: nothing of
+            // Setup's session (keys root added there, or a debugger of the user's could read)
+            // goes with the program. A kernel without keys has none to carry.
+            step = 5;
+            if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS)
+                fail(0);
         }
         step = 3;
         if (::chdir(folder.constData()) != 0)
@@ -404,10 +411,14 @@ bool StartAs(const QString& program, const QStringList& args, const LaunchAccoun
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof error)) {
-        const char* const steps[] = {"", "its standard streams cannot be set", "it cannot take the user's identity",
-                                     "its folder cannot be entered", "it cannot be run"};
+        const char* const steps[] = {"",
+                                     "its standard streams cannot be set",
+                                     "it cannot take the user's identity",
+                                     "its folder cannot be entered",
+                                     "it cannot be run",
+                                     "it cannot start a session keyring of its own"};
         *why = QStringLiteral("%1 (%2)")
-                   .arg(QString::fromLatin1(steps[std::clamp(error[0], 0, 4)]),
+                   .arg(QString::fromLatin1(steps[std::clamp(error[0], 0, 5)]),
                         QString::fromLocal8Bit(std::strerror(error[1])));
         return false;
     }

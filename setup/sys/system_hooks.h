@@ -125,9 +125,10 @@ std::optional<FsIdentity> InvokerIdentity();
 [[nodiscard]] bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* why);
 
 // Starts `program` detached as `account` says: its groups, group and user taken for good (a
-// Setup that is not root starts only as itself), its environment only, in its folder, standard
-// input, output and error /dev/null, a session of its own, every other descriptor closed. False
-// when it could not be started (`why` says why).
+// Setup that is not root starts only as itself) and, started by root, a new session keyring of
+// that user's (nothing of Setup's session keyring goes with it), its environment only, in its
+// folder, standard input, output and error /dev/null, a session of its own, every other
+// descriptor closed. False when it could not be started (`why` says why).
 bool StartAs(const QString& program, const QStringList& args, const LaunchAccount& account, QString* why = nullptr);
 
 }  // namespace setupsys

@@ -13,11 +13,14 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include <grp.h>
+#include <linux/keyctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -407,14 +410,16 @@ QStringList LaunchReport(const QString& file)
     return QString::fromLocal8Bit(SetupMachine::Read(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// A stand-in manager that reports how it was started into the folder `out`.
+// A stand-in manager that reports how it was started into the folder `out`, with how many keys
+// named "quillon-root-key..." it can see.
 QByteArray ReportingManager(const QString& out)
 {
     const QByteArray o = QFile::encodeName(out);
     return "#!/bin/sh\n"
            "s0=$(readlink /proc/$$/fd/0); s1=$(readlink /proc/$$/fd/1); s2=$(readlink /proc/$$/fd/2)\n"
            "{ echo \"uid=$(id -u)\"; echo \"gid=$(id -g)\"; echo \"groups=$(id -G)\"; echo \"cwd=$(pwd)\";\n"
-           "  echo \"stdin=$s0\"; echo \"stdout=$s1\"; echo \"stderr=$s2\"; env | sed 's/^/env:/'; } > " + o +
+           "  echo \"stdin=$s0\"; echo \"stdout=$s1\"; echo \"stderr=$s2\"; env | sed 's/^/env:/';\n"
+           "  echo \"rootkeys=$(grep -c quillon-root-key /proc/keys)\"; } > " + o +
            "/launch.tmp && mv " + o + "/launch.tmp " + o + "/launch.txt\n";
 }
 
@@ -440,6 +445,16 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
     Write(medium + QStringLiteral("setup.ini"), Read(medium + QStringLiteral("setup.ini")).replace(
                                                     "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
     const QString runtime = root + QStringLiteral("/run/user/%1").arg(user.uid());
+    // A key of root's in the session keyring Setup runs in (a session of the test's own), that
+    // only who has that keyring may see: the launched manager starts a session of its own.
+    const QByteArray session = "quillon-launch-test-" + QByteArray::number(::getpid());
+    ASSERT_GE(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, session.constData()), 0);
+    const QByteArray keyName = "quillon-root-key-" + QByteArray::number(::getpid());
+    const long key = ::syscall(SYS_add_key, "user", keyName.constData(), "root's key", 10, KEY_SPEC_SESSION_KEYRING);
+    ASSERT_GE(key, 0) << std::strerror(errno);
+    const long possessorOnly = 0x3f000000;  // every right for who has the key, none for its user
+    ASSERT_EQ(::syscall(SYS_keyctl, KEYCTL_SETPERM, key, possessorOnly), 0);
+    ASSERT_TRUE(Read(QStringLiteral("/proc/keys")).contains(keyName)) << "the test does not see its own key";
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":59");
     const struct {
@@ -482,6 +497,7 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
             EXPECT_TRUE(report.contains(QStringLiteral("env:PATH=/usr/local/bin:/usr/bin:/bin")));
         }
         EXPECT_EQ(report.contains(QStringLiteral("env:XDG_RUNTIME_DIR=") + runtime), c.runtimeTheirs);
+        EXPECT_TRUE(report.contains(QStringLiteral("rootkeys=0"))) << report.filter(QStringLiteral("rootkeys")).join(' ').toStdString();
         for (const char* gone : {"SUDO_UID", "QUILLON_SETUP_ROOT", "HARNOCK_LOG", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             EXPECT_TRUE(report.filter(QStringLiteral("env:%1=").arg(QLatin1String(gone))).isEmpty()) << gone;
         if (!c.runtimeTheirs) {
