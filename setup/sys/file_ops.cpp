@@ -240,8 +240,8 @@ DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown
         what = error == ELOOP    ? QStringLiteral("it is a symbolic link, which Setup does not follow")
                : error == EINVAL ? QStringLiteral("it is %1, not a regular file").arg(KindText(st.st_mode))
                : as && (error == EACCES || error == EPERM)
-                   ? QStringLiteral("%1, whose folder it lies in, may not read it, and Setup takes from the folders "
-                                    "of the user who started it only what that user may read")
+                   ? QStringLiteral("%1 may not read it, and Setup reads what is that user's (a file in a folder "
+                                    "of theirs, a file they name) only with their rights")
                          .arg(OwnerText(as->uid))
                    : QStringLiteral("it cannot be opened (%1)")
                                        .arg(QString::fromLocal8Bit(std::strerror(error)));

@@ -116,6 +116,14 @@ void PrepareChildProcess(QProcess& process, const QString& program, const QStrin
 // the overflow group, and no groups); nothing otherwise.
 std::optional<FsIdentity> InvokerIdentity();
 
+// For a system installation through sudo or pkexec: the display's authority (the file XAUTHORITY
+// names, else .Xauthority in the invoking user's home of the user database) as that user may read
+// it, so root's own cookies never go to a display the user names. Its bytes are copied into a
+// memory file of Setup's that XAUTHORITY names from then on; one they may not read (or a link, a
+// FIFO, a file above 1 MiB) is dropped: the display is then used without an authority, and `note`
+// says why. Nothing otherwise. The programs Setup starts get XAUTHORITY as the session had it.
+void UseInvokersDisplayAuthority(QString* note);
+
 // The user a program Setup starts for the user runs as (the installed manager), with an
 // environment of their own: through sudo or pkexec the invoking user, run by root itself root,
 // each with HOME, USER, LOGNAME, SHELL and PATH from the user database, the session's display

@@ -16,9 +16,15 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
 #include <grp.h>
 #include <linux/keyctl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -764,7 +770,8 @@ TEST_F(SetupProgram, AUsersForgedMarkerDoesNotHoldSetupBack)
 }
 
 // A display that is named but answers nobody ends the wizard with the documented exit code 2 and
-// a sentence, as a missing one does, rather than with the toolkit's abort.
+// a sentence, as a missing one does, rather than with the toolkit's abort: a local one, a remote
+// one (nothing takes connections at 127.0.0.1:6097), a Wayland one.
 TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
 {
     const struct {
@@ -774,6 +781,7 @@ TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
     } cases[] = {
         {"xcb", ":97", nullptr},
         {"", "unix:97.0", nullptr},
+        {"xcb", "127.0.0.1:97", nullptr},
         {"wayland", nullptr, "nobody-here-97"},
     };
     const QByteArray before[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
@@ -794,6 +802,137 @@ TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
         else
             qputenv(names[i], before[i]);
     }
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
+// A display on 127.0.0.1 that answers nobody: it takes one connection, keeps what the client sends
+// until the client closes (or 10 s pass) and then closes it without an answer.
+class SilentDisplay {
+public:
+    ~SilentDisplay() { (void)Received(); }
+    // Listens at the first free port of 6090 .. 6189; false when none is free.
+    bool Start()
+    {
+        for (int number = 90; number < 190 && listener_ < 0; ++number) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at {};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 1) == 0) {
+                listener_ = fd;
+                number_ = number;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        if (listener_ < 0)
+            return false;
+        thread_ = std::thread([this] {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, 30000) != 1)
+                return;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            pollfd more{client, POLLIN, 0};
+            while (::poll(&more, 1, 10000) == 1) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                got_.append(buffer, static_cast<qsizetype>(n));
+            }
+            ::close(client);
+        });
+        return true;
+    }
+    [[nodiscard]] QByteArray Display() const { return "127.0.0.1:" + QByteArray::number(number_); }
+    // What the client sent, once the listener is done.
+    QByteArray Received()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return got_;
+    }
+
+private:
+    int listener_ = -1;
+    int number_ = 0;
+    std::thread thread_;
+    QByteArray got_;
+};
+
+// An X authority file with one entry for any display: the MIT-MAGIC-COOKIE-1 `cookie`.
+QByteArray AuthorityFor(const QByteArray& cookie)
+{
+    QByteArray out;
+    const auto counted = [&out](const QByteArray& bytes) {
+        out.append(static_cast<char>(bytes.size() >> 8)).append(static_cast<char>(bytes.size() & 0xff)).append(bytes);
+    };
+    out.append('\xff').append('\xff');  // any address family
+    counted(QByteArray());
+    counted(QByteArray());
+    counted("MIT-MAGIC-COOKIE-1");
+    counted(cookie);
+    return out;
+}
+
+// Root's wizard through sudo, on a display the invoking user names (one that answers nobody, as
+// their listener would): it connects with the authority that user may read and no other, never
+// with root's cookie from a file they name (XAUTHORITY) or from the home in the environment; and
+// it ends with exit code 2, not the toolkit's abort.
+TEST_F(SetupProgram, TheInvokersDisplayGetsOnlyTheirAuthority)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the invoking user's display";
+    const QString invokerHome = tmp.path() + QStringLiteral("/invoker-home");
+    ThrowawayUser user(invokerHome);
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    const QByteArray cookie = "cookie-5e17-0001";
+    const QString authority = tmp.path() + QStringLiteral("/authority");
+    const QString ownHome = home + QStringLiteral("/.Xauthority");  // the HOME Setup finds in its environment
+    const struct {
+        const char* what;
+        const QString* named;  // XAUTHORITY; nullptr: not set
+        uid_t owner;           // of the file
+        bool sent;
+    } cases[] = {
+        {"root's file named by XAUTHORITY", &authority, 0, false},
+        {"root's file in the environment's home", nullptr, 0, false},
+        {"their own file (control)", &authority, user.uid(), true},
+    };
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY"};
+    std::vector<QByteArray> before;
+    for (const char* name : names)
+        before.push_back(qgetenv(name));
+    qputenv("SUDO_UID", QByteArray::number(user.uid()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = c.named ? *c.named : ownHome;
+        Write(file, AuthorityFor(cookie));
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.owner, c.owner == 0 ? 0 : user.gid()), 0);
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        c.named ? qputenv("XAUTHORITY", QFile::encodeName(*c.named)) : qunsetenv("XAUTHORITY");
+        SilentDisplay display;
+        ASSERT_TRUE(display.Start()) << "no free port for a display";
+        qputenv("DISPLAY", display.Display());
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot be reached"), std::string::npos) << run.err;
+        const QByteArray received = display.Received();
+        EXPECT_FALSE(received.isEmpty()) << "Setup did not connect";
+        EXPECT_EQ(received.contains(cookie), c.sent) << received.toHex().toStdString();
+        QFile::remove(file);
+    }
+    qunsetenv("SUDO_UID");
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
     EXPECT_FALSE(QFileInfo::exists(installDir()));
 }
 
