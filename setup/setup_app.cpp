@@ -329,6 +329,9 @@ void InstallGuiMessageBoxes()
                 parent = QApplication::activeWindow();
             QMessageBox box(QMessageBox::Warning, caption.isEmpty() ? QStringLiteral("Setup") : caption, text,
                             QMessageBox::Ok, parent);
+            // What a box says comes from setup.ini, a text table, file names or the environment:
+            // shown as it is, so no markup in it loads a picture or opens a link.
+            box.setTextFormat(Qt::PlainText);
             box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
             box.show();
             box.raise();

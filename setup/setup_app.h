@@ -89,5 +89,5 @@ std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv);
 
 // Runs the real wizard (a CSetupDlg) modally on `config`.
 bool RunSetupWizard(const QString& sourceFolder, int mode, const SetupConfig& config);
-// Message boxes on the GUI thread, from any thread.
+// Message boxes on the GUI thread, from any thread; their texts are plain text.
 void InstallGuiMessageBoxes();
