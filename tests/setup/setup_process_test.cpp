@@ -675,6 +675,73 @@ QByteArray StartTicks(pid_t pid)
     return stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ').value(19);
 }
 
+// The installed manager `manager` run by the test as a user, with a runtime folder of that user's
+// below `base` (XDG_RUNTIME_DIR <base>/rt-<uid>, its "quillon" folder theirs too); ended with the
+// object when it still runs.
+class ManagerOfUser {
+public:
+    ManagerOfUser(QString manager, QString base) : manager_(std::move(manager)), base_(std::move(base)) {}
+    ~ManagerOfUser() { Stop(); }
+    ManagerOfUser(const ManagerOfUser&) = delete;
+    ManagerOfUser& operator=(const ManagerOfUser&) = delete;
+
+    // Starts it as `who` of group `group` and waits until it runs the manager; the path of its
+    // flashing marker.
+    QString Start(uid_t who, gid_t group)
+    {
+        Stop();
+        const QString dir = base_ + QStringLiteral("/rt-%1").arg(who);
+        QDir().mkpath(dir + QStringLiteral("/quillon"));
+        for (const QString& d : {dir, dir + QStringLiteral("/quillon")}) {
+            EXPECT_EQ(::chown(QFile::encodeName(d).constData(), who, group), 0);
+            QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray rt = QFile::encodeName(dir);
+        const QByteArray path = QFile::encodeName(manager_);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("XDG_RUNTIME_DIR", rt.constData(), 1);
+            if (who == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(who) == 0))
+                ::execl(path.constData(), path.constData(), "120", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 5000 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid_)).canonicalFilePath() !=
+                                        QFileInfo(manager_).canonicalFilePath();
+             ++i)
+            ::usleep(1000);
+        return dir + QStringLiteral("/quillon/flashing");
+    }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // The marker's text in the manager's own format, naming this process.
+    [[nodiscard]] QByteArray Marker() const
+    {
+        return QByteArray::number(pid_) + "\nstart=" + StartTicks(pid_) + "\nexe=" + QFile::encodeName(manager_) + "\n";
+    }
+    // True once it has ended (reaped), `sig` the signal that ended it (0 for none).
+    bool Ended(int* sig)
+    {
+        int status = 0;
+        const bool gone = pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_;
+        *sig = gone && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        if (gone)
+            pid_ = 0;
+        return gone;
+    }
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    QString manager_;
+    QString base_;
+    pid_t pid_ = 0;
+};
+
 // A user who may not open the disks runs the installed manager and writes a flashing marker (empty,
 // or the current format naming their manager): Setup asks it to end and installs. A stopped
 // manager is told as stopped at once. Root's manager with the same marker is a flash (control).
@@ -688,85 +755,102 @@ TEST_F(SetupProgram, AUsersForgedMarkerDoesNotHoldSetupBack)
     QFile::remove(medium + QStringLiteral("Application/Quillon"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), medium + QStringLiteral("Application/Quillon")));
     ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
-    const QString manager = installDir() + QStringLiteral("/Quillon");
-    // Each manager's runtime folder, its own user's.
-    const auto runtimeOf = [&](uid_t who) {
-        const QString dir = tmp.path() + QStringLiteral("/rt-%1").arg(who);
-        QDir().mkpath(dir + QStringLiteral("/quillon"));
-        for (const QString& d : {dir, dir + QStringLiteral("/quillon")}) {
-            EXPECT_EQ(::chown(QFile::encodeName(d).constData(), who, who == 0 ? 0 : user.gid()), 0);
-            QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        return dir;
-    };
-    pid_t child = 0;
-    const auto start = [&](uid_t who) {
-        const QByteArray rt = QFile::encodeName(runtimeOf(who));
-        const QByteArray path = QFile::encodeName(manager);
-        child = ::fork();
-        if (child == 0) {
-            ::setenv("XDG_RUNTIME_DIR", rt.constData(), 1);
-            if (who == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(user.gid()) == 0 && ::setuid(who) == 0))
-                ::execl(path.constData(), path.constData(), "120", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 5000 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() !=
-                                        QFileInfo(manager).canonicalFilePath();
-             ++i)
-            ::usleep(1000);
-        return QString::fromLocal8Bit(rt) + QStringLiteral("/quillon/flashing");
-    };
-    const auto ended = [&](int* sig) {
-        int status = 0;
-        const bool gone = ::waitpid(child, &status, WNOHANG) == child;
-        *sig = gone && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        return gone;
-    };
-    const auto stop = [&] {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        child = 0;
-    };
+    ManagerOfUser manager(installDir() + QStringLiteral("/Quillon"), tmp.path());
     for (const char* marker : {"empty", "current"}) {
         SCOPED_TRACE(std::string("a user's manager with a marker: ") + marker);
-        const QString file = start(user.uid());
-        const QByteArray text = std::string(marker) == "empty"
-                                    ? QByteArray()
-                                    : QByteArray::number(child) + "\nstart=" + StartTicks(child) + "\nexe=" +
-                                          QFile::encodeName(manager) + "\n";
-        Write(file, text);
+        const QString file = manager.Start(user.uid(), user.gid());
+        Write(file, std::string(marker) == "empty" ? QByteArray() : manager.Marker());
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user.uid(), user.gid()), 0);
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.find("firmware. Let it finish"), std::string::npos) << run.err;
         int sig = 0;
-        EXPECT_TRUE(ended(&sig)) << "the manager was not asked to end";
+        EXPECT_TRUE(manager.Ended(&sig)) << "the manager was not asked to end";
         EXPECT_EQ(sig, SIGTERM);
-        if (!ended(&sig))
-            stop();
-        child = 0;
+        manager.Stop();
     }
     {
         SCOPED_TRACE("a stopped manager");
-        (void)start(user.uid());
-        ASSERT_EQ(::kill(child, SIGSTOP), 0);
-        for (int i = 0; i < 5000 && !Read(QStringLiteral("/proc/%1/status").arg(child)).contains("State:\tT"); ++i)
+        (void)manager.Start(user.uid(), user.gid());
+        ASSERT_EQ(::kill(manager.pid(), SIGSTOP), 0);
+        for (int i = 0; i < 5000 && !Read(QStringLiteral("/proc/%1/status").arg(manager.pid())).contains("State:\tT"); ++i)
             ::usleep(1000);
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("is stopped"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("still running"), std::string::npos) << run.err;
-        stop();
+        manager.Stop();
     }
     {
         SCOPED_TRACE("root's manager with the current marker (control)");
-        const QString file = start(0);
-        Write(file, QByteArray::number(child) + "\nstart=" + StartTicks(child) + "\nexe=" + QFile::encodeName(manager) + "\n");
+        const QString file = manager.Start(0, 0);
+        Write(file, manager.Marker());
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("firmware. Let it finish"), std::string::npos) << run.err;
-        stop();
+        manager.Stop();
     }
+}
+
+// A marker holds only for its own user. User A runs the installed manager and keeps in their own
+// runtime folder a marker naming root's running manager (its id, start and program anyone may
+// read), as their own file or as a link of root's marker: user B's installation is not held back
+// (both managers are asked to end) and says that the marker is ignored. Root's own marker in
+// root's folder beside it still is a flash (the control).
+TEST_F(SetupProgram, AMarkerHoldsOnlyForItsOwnUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users: managers of root and of a user";
+    ThrowawayUser a(tmp.path() + QStringLiteral("/a-home"), {}, QStringLiteral("a"));
+    ThrowawayUser b(tmp.path() + QStringLiteral("/b-home"), {}, QStringLiteral("b"));
+    ASSERT_TRUE(a.ok()) << a.why().toStdString();
+    ASSERT_TRUE(b.ok()) << b.why().toStdString();
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    QFile::remove(medium + QStringLiteral("Application/Quillon"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), medium + QStringLiteral("Application/Quillon")));
+    ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
+    const QString installed = installDir() + QStringLiteral("/Quillon");
+    ManagerOfUser rootsManager(installed, tmp.path());
+    ManagerOfUser theirs(installed, tmp.path());
+    const struct {
+        const char* what;
+        bool theirFile;     // the marker in A's folder is A's own file, else a link of root's marker
+        bool rootsMarker;   // root's own marker in root's folder too
+        int exitCode;
+    } cases[] = {
+        {"A's marker naming root's manager", true, false, 0},
+        {"a link of root's marker in A's folder", false, false, 0},
+        {"root's own marker beside A's (control)", true, true, 1},
+    };
+    qputenv("SUDO_UID", QByteArray::number(b.uid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString rootsFile = rootsManager.Start(0, 0);
+        const QString theirFile = theirs.Start(a.uid(), a.gid());
+        const QString stored = tmp.path() + QStringLiteral("/roots-marker");
+        QFile::remove(stored);
+        QFile::remove(theirFile);
+        Write(c.theirFile ? theirFile : stored, rootsManager.Marker());
+        if (c.theirFile) {
+            ASSERT_EQ(::chown(QFile::encodeName(theirFile).constData(), a.uid(), a.gid()), 0);
+        } else {
+            ASSERT_EQ(::link(QFile::encodeName(stored).constData(), QFile::encodeName(theirFile).constData()), 0);
+        }
+        if (c.rootsMarker)
+            Write(rootsFile, rootsManager.Marker());
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err.find("firmware. Let it finish") != std::string::npos, c.rootsMarker) << run.err;
+        EXPECT_NE(run.err.find((theirFile + QStringLiteral(" is ignored")).toStdString()), std::string::npos) << run.err;
+        int sig = 0;
+        EXPECT_EQ(rootsManager.Ended(&sig), c.exitCode == 0) << "root's manager";
+        EXPECT_EQ(theirs.Ended(&sig), c.exitCode == 0) << "A's manager";
+        EXPECT_TRUE(QFileInfo::exists(theirFile)) << "A's file is not Setup's to remove";
+        rootsManager.Stop();
+        theirs.Stop();
+        QFile::remove(rootsFile);
+    }
+    qunsetenv("SUDO_UID");
 }
 
 // A display that is named but answers nobody ends the wizard with the documented exit code 2 and
