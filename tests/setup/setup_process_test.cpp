@@ -5,8 +5,12 @@
 #include "throwaway_user.h"
 
 #include "../support/full_disk.h"
+#include "../support/open_watch.h"
+#include "../support/virtual_display.h"
 
 #include <QDirIterator>
+#include <QImage>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -1018,6 +1022,97 @@ TEST_F(SetupProgram, TheInvokersDisplayGetsOnlyTheirAuthority)
     for (size_t i = 0; i < before.size(); ++i)
         before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
     EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
+// xdotool's answer to `args` on the display of the environment (its first line), "" on failure.
+QString Xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// The id of the first window whose name matches `pattern`, waiting up to 30 s; "" for none.
+QString WindowNamed(const QString& pattern, const QProcess& owner)
+{
+    for (int i = 0; i < 300 && owner.state() == QProcess::Running; ++i) {
+        const QString id = Xdotool({QStringLiteral("search"), QStringLiteral("--name"), pattern});
+        if (!id.isEmpty())
+            return id;
+        ::usleep(100000);
+    }
+    return QString();
+}
+
+// Presses Return in the window `id`, as the user would with its focus.
+void PressReturnIn(const QString& id)
+{
+    (void)Xdotool({QStringLiteral("windowfocus"), id});
+    (void)Xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")});
+}
+
+// Root's removal wizard through sudo, with the invoking user's setup.ini naming the application
+// with markup: bold and a picture of a root-only file (its '/' written as entities, which the
+// ban on '/' lets through). Remove pressed, the box "No installation of ... is recorded" shows
+// the name as text and Setup opens nothing of it; Finish ends the run with exit code 1.
+TEST_F(SetupProgram, MarkupInANameOpensNoFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: root's wizard for another user";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool to press the wizard's buttons";
+    VirtualDisplay display;
+    if (!display.Start())
+        GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    ThrowawayUser user(tmp.path() + QStringLiteral("/invoker-home"));
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    const QString vault = tmp.path() + QStringLiteral("/vault");
+    const QString secret = vault + QStringLiteral("/secret.png");
+    ASSERT_TRUE(QDir().mkpath(vault));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(secret));
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(vault, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray name = "<b>bold <img src=\"" + QFile::encodeName(secret).replace("/", "&#47;") + "\">";
+    Write(medium + QStringLiteral("setup.ini"), "[Startup]\nAppName=" + name + "\n");
+    ASSERT_EQ(::chown(QFile::encodeName(medium + QStringLiteral("setup.ini")).constData(), user.uid(), user.gid()), 0);
+    OpenWatch watch(secret);
+    ASSERT_TRUE(watch.ok());
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "SUDO_UID"};
+    std::vector<QByteArray> before;
+    for (const char* n : names)
+        before.push_back(qgetenv(n));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display.Display().toLocal8Bit());
+    qunsetenv("XAUTHORITY");
+    qputenv("SUDO_UID", QByteArray::number(user.uid()));
+    QProcess setup;
+    setup.start(medium + QStringLiteral("Setup"), {QStringLiteral("delpkg")});
+    ASSERT_TRUE(setup.waitForStarted(30000));
+    const QString wizard = WindowNamed(QStringLiteral("Uninstallation Wizard"), setup);
+    EXPECT_FALSE(wizard.isEmpty()) << "the wizard did not open: " << setup.readAllStandardError().toStdString();
+    QString box;
+    if (!wizard.isEmpty()) {
+        PressReturnIn(wizard);
+        box = WindowNamed(QStringLiteral("^Fail$"), setup);
+        EXPECT_FALSE(box.isEmpty()) << "no box came";
+    }
+    EXPECT_FALSE(watch.opened()) << "Setup opened the root-only picture the name names";
+    // The box closed, Finish ends the wizard once its last page is up.
+    if (!box.isEmpty()) {
+        PressReturnIn(box);
+        for (int i = 0; i < 60 && !setup.waitForFinished(500); ++i)
+            PressReturnIn(wizard);
+    }
+    if (!setup.waitForFinished(30000)) {
+        setup.kill();
+        setup.waitForFinished(30000);
+    }
+    EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(setup.exitCode(), 1) << setup.readAllStandardError().toStdString();
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
 }
 
 }  // namespace
