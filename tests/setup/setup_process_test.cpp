@@ -1079,10 +1079,16 @@ TEST_F(SetupProgram, MarkupInANameOpensNoFile)
     ASSERT_EQ(::chown(QFile::encodeName(medium + QStringLiteral("setup.ini")).constData(), user.uid(), user.gid()), 0);
     OpenWatch watch(secret);
     ASSERT_TRUE(watch.ok());
-    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "SUDO_UID"};
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "SUDO_UID", "LSAN_OPTIONS"};
     std::vector<QByteArray> before;
     for (const char* n : names)
         before.push_back(qgetenv(n));
+    // On a display the toolkit starts the session bus library, which keeps a buffer of its own
+    // to the end: a sanitizer build is told not to count that one.
+    const QString known = tmp.path() + QStringLiteral("/lsan.supp");
+    Write(known, "leak:libdbus-1.so\n");
+    qputenv("LSAN_OPTIONS", (before.back().isEmpty() ? QByteArray() : before.back() + ":") + "suppressions=" +
+                                QFile::encodeName(known));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("DISPLAY", display.Display().toLocal8Bit());
     qunsetenv("XAUTHORITY");
