@@ -2,6 +2,7 @@
 // (removes it silently with both).
 #include "setup/setup_app.h"
 #include "setup/setup_dlg.h"
+#include "setup/sys/system_hooks.h"
 
 #include <QApplication>
 #include <QFont>
@@ -25,14 +26,15 @@ int main(int argc, char** argv)
         return 2;
     }
     // The toolkit ends the process when it cannot connect: said here, with the same exit code.
-    if (gui && !DisplayReachable()) {
-        std::fprintf(stderr, "Setup: the graphical display (DISPLAY or WAYLAND_DISPLAY) cannot be reached. Run Setup "
-                             "in a desktop session, or install without a window with \"Setup s\" (remove with "
-                             "\"Setup delpkg s\").\n");
-        return 2;
-    }
+    if (gui && !DisplayReachable())
+        return ReportUnreachableDisplay();
     if (gui) {
-        app = std::make_unique<QApplication>(argc, argv);
+        // Through sudo or pkexec the display is reached with the invoking user's authority only.
+        QString note;
+        setupsys::UseInvokersDisplayAuthority(&note);
+        if (!note.isEmpty())
+            std::fprintf(stderr, "Setup: %s\n", qPrintable(note));
+        app = OpenDisplay(argc, argv);
         QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
         QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
         InstallGuiMessageBoxes();

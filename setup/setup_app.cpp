@@ -16,6 +16,8 @@
 #include <QThread>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -274,6 +276,42 @@ bool DisplayReachable()
     return SocketAnswers(path, false) || SocketAnswers(path, true);
 }
 
+int ReportUnreachableDisplay()
+{
+    std::fprintf(stderr, "Setup: the graphical display (DISPLAY or WAYLAND_DISPLAY) cannot be reached. Run Setup in "
+                         "a desktop session, or install without a window with \"Setup s\" (remove with \"Setup "
+                         "delpkg s\").\n");
+    std::fflush(stderr);
+    return 2;
+}
+
+namespace {
+
+QtMessageHandler g_toolkitMessages = nullptr;
+
+// While the application connects: the toolkit's fatal message (no platform plugin could start,
+// as when the display answers nobody) ends Setup with the display's exit code; the rest is the
+// toolkit's as always.
+void EndOnToolkitFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (g_toolkitMessages)
+            g_toolkitMessages(type, context, message);
+        return;
+    }
+    std::_Exit(ReportUnreachableDisplay());
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv)
+{
+    g_toolkitMessages = qInstallMessageHandler(EndOnToolkitFatal);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(g_toolkitMessages);
+    return app;
+}
+
 bool RunSetupWizard(const QString& sourceFolder, int mode, const SetupConfig& config)
 {
     CSetupDlg dlg(sourceFolder, mode, config);
@@ -292,6 +330,9 @@ void InstallGuiMessageBoxes()
                 parent = QApplication::activeWindow();
             QMessageBox box(QMessageBox::Warning, caption.isEmpty() ? QStringLiteral("Setup") : caption, text,
                             QMessageBox::Ok, parent);
+            // What a box says comes from setup.ini, a text table, file names or the environment:
+            // shown as it is, so no markup in it loads a picture or opens a link.
+            box.setTextFormat(Qt::PlainText);
             box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
             box.show();
             box.raise();

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QApplication;
+
 class CSetupCmdLineInfo {
 public:
     int uninstall = 0;  // "delpkg": the wizard in uninstall mode
@@ -76,10 +78,16 @@ bool DisplayAvailable(const QString& platform, const QString& display, const QSt
 bool DisplayAvailable();
 // False when the display the toolkit would use is named but cannot be reached: a local X display
 // ("[unix]:N[.S]") whose socket takes no connection, or a Wayland socket that takes none. A remote
-// X display is taken as reachable (it is not probed).
+// X display is taken as reachable (it is not probed): OpenDisplay tells one that answers nobody.
 bool DisplayReachable();
+// Says on standard error that the display cannot be reached; the exit code for it (2).
+int ReportUnreachableDisplay();
+// The widget application on the display: one the toolkit cannot connect to (a remote display that
+// answers nobody, or refuses Setup) ends the process with ReportUnreachableDisplay's code rather
+// than with the toolkit's abort.
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv);
 
 // Runs the real wizard (a CSetupDlg) modally on `config`.
 bool RunSetupWizard(const QString& sourceFolder, int mode, const SetupConfig& config);
-// Message boxes on the GUI thread, from any thread.
+// Message boxes on the GUI thread, from any thread; their texts are plain text.
 void InstallGuiMessageBoxes();

@@ -305,15 +305,16 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
                                 false, true, {}, true, RecordBytes(config)};
         checked->files.push_back(std::move(ini));
     }
-    // A file in a folder the invoking user may write is theirs, whoever owns its inode (they may
-    // have linked any file of the system there): it is read as them, and no program is taken from
-    // such a folder.
+    // A file in a folder the invoking user owns or may write is theirs, whoever owns its inode
+    // (they may have linked any file of the system there): it is read as them, and no program is
+    // taken from such a folder.
     const auto usersFolder = [&reader](int dir) {
         struct stat st {};
         return reader && dir >= 0 && ::fstat(dir, &st) == 0 && setupsys::MayWrite(st, *reader);
     };
     const bool mediumTheirs = usersFolder(medium.get());
-    const bool applicationTheirs = usersFolder(application.get());
+    // A folder in a folder of theirs is theirs too: they may have put it there.
+    const bool applicationTheirs = mediumTheirs || usersFolder(application.get());
     for (const MediumFile& file : MediumFiles(config)) {
         const int dir = file.inApplication ? application.get() : medium.get();
         const bool theirs = file.inApplication ? applicationTheirs : mediumTheirs;
@@ -325,7 +326,7 @@ bool CheckMedium(const QString& sourceFolder, const SetupConfig& config, Checked
             continue;
         CheckedMedium::File open{file.target, file.executable, file.essential, {}, false, {}};
         if (file.executable && theirs)
-            return refuse(QStringLiteral("Fail to copy %1! (%2 may write the folder %3, so what it holds is theirs "
+            return refuse(QStringLiteral("Fail to copy %1! (%2 owns or may write the folder %3, so what it holds is theirs "
                                          "whoever owns it; a system installation takes no program from them. Put "
                                          "the medium in a folder of root's, then run Setup again.) Setup has "
                                          "changed nothing.")

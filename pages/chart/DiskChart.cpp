@@ -1,10 +1,13 @@
 #include "DiskChart.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -96,6 +99,22 @@ void DiskChart::setPieSegments(const int* startDegrees, const int* spanDegrees, 
 void DiskChart::setToolTipText(const QString& text)
 {
     setToolTip(text);
+}
+
+bool DiskChart::event(QEvent* event)
+{
+    // The tip names volumes and disks as the controller reports them: shown as text, where the
+    // toolkit would take a name that looks like markup for rich text and load what it names.
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), TipMarkup(toolTip()), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QString DiskChart::TipMarkup(const QString& text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
 void DiskChart::mousePressEvent(QMouseEvent* event)

@@ -41,7 +41,10 @@ public:
     // least min(count, 3) entries.
     void setPieSegments(const int* startDegrees, const int* spanDegrees, const QBrush* brushes, int count,
                         bool repaint = true);
+    // The tip, kept as plain text (toolTip()) and shown as text whatever it holds.
     void setToolTipText(const QString& text);
+    // What the tip shows for `text`: the text escaped, its line breaks kept.
+    [[nodiscard]] static QString TipMarkup(const QString& text);
 
     // Read-only view of what the chart would paint (for the pages' tests; the pages never read it).
     [[nodiscard]] int shapeKind() const { return m_shapeKind; }
@@ -68,6 +71,7 @@ signals:
     void MouseDoubleClicked(int nDiskPortID);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -136,10 +136,11 @@ bool MayWrite(const struct stat& st, const FsIdentity& who)
 {
     if (who.uid == 0)
         return true;
-    // The kernel's order: the owner's bits for the owner, else the group's for a member, else
-    // the others'.
+    // An owner may give themselves the write bit at any time (chmod needs no write right): what
+    // they own is theirs whatever its mode says now.
     if (st.st_uid == who.uid)
-        return (st.st_mode & S_IWUSR) != 0;
+        return true;
+    // Else the kernel's order: the group's bits for a member, else the others'.
     const bool member =
         st.st_gid == who.gid || std::find(who.groups.begin(), who.groups.end(), st.st_gid) != who.groups.end();
     if (member)
@@ -264,8 +265,8 @@ DataFileRead ReadDataFileAt(int dirFd, const QString& name, const QString& shown
         what = error == ELOOP    ? QStringLiteral("it is a symbolic link, which Setup does not follow")
                : error == EINVAL ? QStringLiteral("it is %1, not a regular file").arg(KindText(st.st_mode))
                : as && (error == EACCES || error == EPERM)
-                   ? QStringLiteral("%1, whose folder it lies in, may not read it, and Setup takes from the folders "
-                                    "of the user who started it only what that user may read")
+                   ? QStringLiteral("%1 may not read it, and Setup reads what is that user's (a file in a folder "
+                                    "of theirs, a file they name) only with their rights")
                          .arg(OwnerText(as->uid))
                    : QStringLiteral("it cannot be opened (%1)")
                                        .arg(QString::fromLocal8Bit(std::strerror(error)));

@@ -23,8 +23,9 @@ struct FsIdentity {
     gid_t gid = 0;
     std::vector<gid_t> groups;
 };
-// True when `who` may write the file or folder `st` by its owner, group and mode (root may write
-// anything).
+// True when the file or folder `st` is open to changes by `who`: they own it (an owner may set its
+// mode at will, so a folder of theirs at 0555 is still theirs), or they may write it by its group
+// and mode (root may write anything).
 [[nodiscard]] bool MayWrite(const struct stat& st, const FsIdentity& who);
 
 // How a file Setup reads as data (setup.ini, a language table) went.

@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <unistd.h>
 
@@ -37,9 +40,33 @@ bool ProcExecutableId(pid_t pid, dev_t* dev, ino_t* ino)
     return true;
 }
 
-bool ProcTerminate(pid_t pid)
+// The raw calls: the C library of Debian 12 has no wrappers for them.
+int ProcOpenHandle(pid_t pid)
 {
-    return ::kill(pid, SIGTERM) == 0;
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0U);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
+bool ProcEnded(const HeldProcess& process)
+{
+    if (process.handle < 0)
+        return true;
+    pollfd wait{process.handle, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&wait, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
+}
+
+bool ProcTerminate(const HeldProcess& process)
+{
+    if (process.handle < 0)
+        return false;
+    if (::syscall(SYS_pidfd_send_signal, process.handle, SIGTERM, nullptr, 0U) == 0)
+        return true;
+    // Ended meanwhile: there is nothing left to ask.
+    return errno == ESRCH;
 }
 
 std::vector<pid_t> ProcAll()
@@ -223,6 +250,32 @@ bool IsManager(pid_t pid, const ManagerId& manager)
     return manager.known && Processes().executableId(pid, &dev, &ino) && dev == manager.dev && ino == manager.ino;
 }
 
+// A manager process held by its handle, which is closed with it.
+struct HeldManager {
+    HeldProcess process;
+    UniqueFd handle;
+};
+
+// `pid` held when it runs the installed manager. The handle is taken first and the process looked
+// at through /proc after it (its executable between two reads of its start time); only when the
+// handle still holds a live process afterwards was what /proc showed that very process, not one
+// that took its id meanwhile. False for any other process and for one that has ended.
+bool HoldManager(pid_t pid, const ManagerId& manager, HeldManager* held)
+{
+    UniqueFd handle(Processes().openHandle(pid));
+    if (!handle.valid())
+        return false;
+    const long long start = Processes().startTime(pid);
+    if (!IsManager(pid, manager) || Processes().startTime(pid) != start)
+        return false;
+    const HeldProcess process{pid, handle.get()};
+    if (Processes().ended(process))
+        return false;
+    held->process = process;
+    held->handle = std::move(handle);
+    return true;
+}
+
 // Whether the "flashing" marker of the runtime folder `runtimeDir` of user `uid` stands for a
 // flash of the manager `manager` (see the header), `found` the manager process whose folder it
 // is. A stale one is said and, in a folder of Setup's own user, removed.
@@ -234,10 +287,20 @@ bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const ManagerId& man
     if (!dir.valid() || ::fstatat(dir.get(), "flashing", &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     Hooks().step("marker found");
+    const auto ignored = [&marker](const QString& why) {
+        std::fprintf(stderr, "Setup: the firmware marker %s is ignored: %s\n",
+                     qPrintable(QDir::toNativeSeparators(marker)), qPrintable(why));
+        return false;
+    };
     QByteArray bytes;
     QString why;
-    const bool read = ReadDataFileAt(dir.get(), QStringLiteral("flashing"), marker, 4096, &bytes, &why) ==
+    const bool read = ReadDataFileAt(dir.get(), QStringLiteral("flashing"), marker, 4096, &bytes, &why, &st) ==
                       DataFileRead::Read;
+    // Only the folder's user writes its markers: a file of anyone else's there (a link of another
+    // user's marker) is not theirs to show.
+    if (read && st.st_uid != static_cast<uid_t>(uid))
+        return ignored(QStringLiteral("it belongs to %1, not to %2, whose folder it lies in")
+                           .arg(OwnerText(st.st_uid), OwnerText(static_cast<uid_t>(uid))));
     pid_t writer = 0;
     bool hasStart = false;
     long long start = -1;
@@ -263,8 +326,19 @@ bool MarkerHoldsAFlash(const QString& runtimeDir, long uid, const ManagerId& man
     // An older manager's marker without an id counts while a manager runs (the caller found one).
     const bool named = valid && (writer == 0 || (IsManager(writer, manager) &&
                                                  (!hasStart || Processes().startTime(writer) == start)));
-    // Only a process that may write the disks can be flashing one.
     const pid_t flasher = writer == 0 ? found : writer;
+    // A marker holds only for its own user: one that names another user's manager (whose id,
+    // start and program anyone may read) would hold back that user's Setup and removal.
+    if (named) {
+        const long owner = Processes().ownerUid(flasher);
+        if (owner != uid)
+            return ignored(QStringLiteral("it names process %1 of %2, and a marker counts only for a manager of "
+                                          "%3, whose folder it lies in")
+                               .arg(flasher)
+                               .arg(owner < 0 ? QStringLiteral("no user") : OwnerText(static_cast<uid_t>(owner)),
+                                    OwnerText(static_cast<uid_t>(uid))));
+    }
+    // Only a process that may write the disks can be flashing one.
     if (named && Processes().mayWriteDisks(flasher))
         return true;
     const bool own = uid == static_cast<long>(::geteuid());
@@ -324,63 +398,83 @@ QString ManagerRuntimeDir()
     return QStringLiteral("/tmp/quillon-%1").arg(geteuid());
 }
 
+ProcessTable RealProcessTable()
+{
+    ProcessTable table{};
+    table.executable = ProcExecutable;
+    table.executableId = ProcExecutableId;
+    table.openHandle = ProcOpenHandle;
+    table.ended = ProcEnded;
+    table.sendTerminate = ProcTerminate;
+    table.allProcesses = ProcAll;
+    table.runtimeDirs = ProcRuntimeDirs;
+    table.ownerUid = ProcOwner;
+    table.startTime = ProcStartTime;
+    table.stopped = ProcStopped;
+    table.mayWriteDisks = ProcMayWriteDisks;
+    return table;
+}
+
 ProcessTable& Processes()
 {
-    static ProcessTable table{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,        ProcRuntimeDirs,
-                              ProcOwner,      ProcStartTime,    ProcStopped,   ProcMayWriteDisks};
+    static ProcessTable table = RealProcessTable();
     return table;
 }
 
 void ResetProcesses()
 {
-    Processes() = ProcessTable{ProcExecutable, ProcExecutableId, ProcTerminate, ProcAll,        ProcRuntimeDirs,
-                               ProcOwner,      ProcStartTime,    ProcStopped,   ProcMayWriteDisks};
+    Processes() = RealProcessTable();
 }
 
 CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString& managerPath, int timeoutMs)
 {
-    std::vector<pid_t> managers;
+    std::vector<HeldManager> managers;
     bool flashes = false;
     // Setup's own runtime folder counts only when it is a real folder of its own user's.
     const long self = static_cast<long>(::geteuid());
     const ManagerId manager = IdOfManager(managerPath);
     const UniqueFd ownDir = OpenRuntimeDir(runtimeDir, self);
     const pid_t own = ownDir.valid() ? ReadPid(ownDir.get()) : 0;
-    if (own != 0 && IsManager(own, manager)) {
-        managers.push_back(own);
+    HeldManager held;
+    if (own != 0 && HoldManager(own, manager, &held)) {
+        managers.push_back(std::move(held));
         flashes = MarkerHoldsAFlash(runtimeDir, self, manager, own);
     }
     for (const pid_t pid : Processes().allProcesses()) {
-        if (pid == own || !IsManager(pid, manager))
+        if (pid == own || !HoldManager(pid, manager, &held))
             continue;
-        managers.push_back(pid);
-        // Each manager's folders count only when they are its own user's.
+        // Each manager's folders count only when they are its own user's; what was read of them
+        // is that manager's only while it still lives.
         const long owner = Processes().ownerUid(pid);
-        for (const QString& dir : Processes().runtimeDirs(pid))
+        const QStringList dirs = Processes().runtimeDirs(pid);
+        if (Processes().ended(held.process))
+            continue;
+        managers.push_back(std::move(held));
+        for (const QString& dir : dirs)
             flashes = MarkerHoldsAFlash(dir, owner, manager, pid) || flashes;
     }
+    Hooks().step("managers identified");
     if (managers.empty())
         return CloseManagerResult::NotRunning;
     // Nothing is signalled while any of them writes firmware.
     if (flashes)
         return CloseManagerResult::Flashing;
-    // A stopped one would take the signal only once it goes on: told now, not waited for.
+    // A stopped one would take the signal only once it goes on: told now, not waited for. Its
+    // state is its own only while its handle holds it alive after the read.
     const auto anyStopped = [&managers] {
-        return std::any_of(managers.begin(), managers.end(), [](pid_t pid) {
-            return !Processes().executable(pid).isEmpty() && Processes().stopped(pid);
+        return std::any_of(managers.begin(), managers.end(), [](const HeldManager& m) {
+            return Processes().stopped(m.process.pid) && !Processes().ended(m.process);
         });
     };
     if (anyStopped())
         return CloseManagerResult::Stopped;
-    // One that cannot be signalled because it has just ended shows as ended below.
-    for (const pid_t pid : managers)
-        (void)Processes().sendTerminate(pid);
+    // Through each one's handle: one that has ended meanwhile takes nothing and shows as ended
+    // below, and no other process that took its id is ever signalled.
+    for (const HeldManager& m : managers)
+        (void)Processes().sendTerminate(m.process);
     const auto allEnded = [&managers] {
-        for (const pid_t pid : managers) {
-            if (!Processes().executable(pid).isEmpty())
-                return false;
-        }
-        return true;
+        return std::all_of(managers.begin(), managers.end(),
+                           [](const HeldManager& m) { return Processes().ended(m.process); });
     };
     for (int waited = 0; waited < timeoutMs; waited += 100) {
         if (allEnded())

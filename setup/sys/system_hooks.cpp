@@ -22,7 +22,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/keyctl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -207,7 +209,74 @@ std::vector<gid_t> GroupsOf(const UserEntry& user)
 const char* const kSessionVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
                                          "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "LANG", "LANGUAGE"};
 
+// XAUTHORITY as the session named it, once UseInvokersDisplayAuthority has pointed the variable
+// at Setup's own copy.
+struct SessionAuthority {
+    bool replaced = false;
+    bool set = false;
+    QString value;
+};
+
+SessionAuthority& KeptAuthority()
+{
+    static SessionAuthority kept;
+    return kept;
+}
+
+// `env` with XAUTHORITY as the session had it, for a program Setup starts.
+void RestoreSessionAuthority(QProcessEnvironment* env)
+{
+    const SessionAuthority& kept = KeptAuthority();
+    if (!kept.replaced)
+        return;
+    if (kept.set)
+        env->insert(QStringLiteral("XAUTHORITY"), kept.value);
+    else
+        env->remove(QStringLiteral("XAUTHORITY"));
+}
+
+constexpr qint64 kMaxAuthorityBytes = 1 << 20;
+
 }  // namespace
+
+void UseInvokersDisplayAuthority(QString* note)
+{
+    const std::optional<FsIdentity> invoker = InvokerIdentity();
+    if (!invoker)
+        return;
+    SessionAuthority& kept = KeptAuthority();
+    if (!kept.replaced) {
+        kept.set = qEnvironmentVariableIsSet("XAUTHORITY");
+        kept.value = qEnvironmentVariable("XAUTHORITY");
+    }
+    // Where the X library looks without the variable: the home, here the invoking user's.
+    QString path = kept.value;
+    if (path.isEmpty()) {
+        const QString home = Hooks().userHome(invoker->uid);
+        if (QDir::isAbsolutePath(home))
+            path = QDir::cleanPath(home) + QStringLiteral("/.Xauthority");
+    }
+    QByteArray bytes;
+    QString why;
+    if (!path.isEmpty() && !QDir::isAbsolutePath(path)) {
+        *note = QStringLiteral("XAUTHORITY=%1 is no absolute path.").arg(path);
+    } else if (!path.isEmpty() && ReadDataFileAt(AT_FDCWD, path, path, kMaxAuthorityBytes, &bytes, &why, nullptr,
+                                                 &*invoker) == DataFileRead::Refused) {
+        *note = why;
+    }
+    const int fd = ::memfd_create("xauthority", MFD_CLOEXEC);
+    const bool copied = fd >= 0 && ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    if (!copied && fd >= 0)
+        ::close(fd);
+    if (!copied && !bytes.isEmpty())
+        *note = QStringLiteral("the display's authority %1 cannot be copied (%2).")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    // The copy stays open for the whole run: the toolkit reads it by this name when it connects.
+    qputenv("XAUTHORITY", copied ? "/proc/self/fd/" + QByteArray::number(fd) : QByteArray("/dev/null"));
+    kept.replaced = true;
+    if (!note->isEmpty())
+        *note += QStringLiteral(" Setup uses the display without its authority.");
+}
 
 std::optional<FsIdentity> InvokerIdentity()
 {
@@ -270,7 +339,8 @@ bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* w
         << QStringLiteral("SHELL=") + (QDir::isAbsolutePath(user->shell) ? user->shell : QStringLiteral("/bin/sh"))
         << (uid == 0 ? QStringLiteral("PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin")
                      : QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"));
-    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    RestoreSessionAuthority(&own);
     for (const char* name : kSessionVariables) {
         const QString key = QString::fromLatin1(name);
         if (own.contains(key))
@@ -400,6 +470,12 @@ bool StartAs(const QString& program, const QStringList& args, const LaunchAccoun
             // No way back to root is left.
             if (account.uid != 0 && ::syscall(SYS_setresuid, 0, 0, 0) == 0)
                 fail(0);
+            // A session keyring of its own, made as the user, as a login starts one: nothing of
+            // Setup's session (keys root added there, or a debugger of the user's could read)
+            // goes with the program. A kernel without keys has none to carry.
+            step = 5;
+            if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS)
+                fail(0);
         }
         step = 3;
         if (::chdir(folder.constData()) != 0)
@@ -425,10 +501,14 @@ bool StartAs(const QString& program, const QStringList& args, const LaunchAccoun
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof error)) {
-        const char* const steps[] = {"", "its standard streams cannot be set", "it cannot take the user's identity",
-                                     "its folder cannot be entered", "it cannot be run"};
+        const char* const steps[] = {"",
+                                     "its standard streams cannot be set",
+                                     "it cannot take the user's identity",
+                                     "its folder cannot be entered",
+                                     "it cannot be run",
+                                     "it cannot start a session keyring of its own"};
         *why = QStringLiteral("%1 (%2)")
-                   .arg(QString::fromLatin1(steps[std::clamp(error[0], 0, 4)]),
+                   .arg(QString::fromLatin1(steps[std::clamp(error[0], 0, 5)]),
                         QString::fromLocal8Bit(std::strerror(error[1])));
         return false;
     }
@@ -446,6 +526,7 @@ void PrepareChildProcess(QProcess& process, const QString& program, const QStrin
     process.setWorkingDirectory(QFileInfo(program).absolutePath());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QString::fromLatin1(kRootVariable));
+    RestoreSessionAuthority(&env);
     process.setProcessEnvironment(env);
 }
 

@@ -122,6 +122,14 @@ void PrepareChildProcess(QProcess& process, const QString& program, const QStrin
 // the overflow group, and no groups); nothing otherwise.
 std::optional<FsIdentity> InvokerIdentity();
 
+// For a system installation through sudo or pkexec: the display's authority (the file XAUTHORITY
+// names, else .Xauthority in the invoking user's home of the user database) as that user may read
+// it, so root's own cookies never go to a display the user names. Its bytes are copied into a
+// memory file of Setup's that XAUTHORITY names from then on; one they may not read (or a link, a
+// FIFO, a file above 1 MiB) is dropped: the display is then used without an authority, and `note`
+// says why. Nothing otherwise. The programs Setup starts get XAUTHORITY as the session had it.
+void UseInvokersDisplayAuthority(QString* note);
+
 // The user a program Setup starts for the user runs as (the installed manager), with an
 // environment of their own: through sudo or pkexec the invoking user, run by root itself root,
 // each with HOME, USER, LOGNAME, SHELL and PATH from the user database, the session's display
@@ -133,9 +141,10 @@ std::optional<FsIdentity> InvokerIdentity();
 [[nodiscard]] bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* why);
 
 // Starts `program` detached as `account` says: its groups, group and user taken for good (a
-// Setup that is not root starts only as itself), its environment only, in its folder, standard
-// input, output and error /dev/null, a session of its own, every other descriptor closed. False
-// when it could not be started (`why` says why).
+// Setup that is not root starts only as itself) and, started by root, a new session keyring of
+// that user's (nothing of Setup's session keyring goes with it), its environment only, in its
+// folder, standard input, output and error /dev/null, a session of its own, every other
+// descriptor closed. False when it could not be started (`why` says why).
 bool StartAs(const QString& program, const QStringList& args, const LaunchAccount& account, QString* why = nullptr);
 
 }  // namespace setupsys

@@ -7,11 +7,17 @@
 #include "setup/setup_dlg.h"
 #include "setup/sys/instance_lock.h"
 #include "setup/sys/registry_store.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/toolkit_yes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <set>
@@ -384,6 +390,46 @@ TEST_F(StartUp, TheBoxesStandardButtonsSpeakTheTablesLanguage)
         EXPECT_EQ(shown, c.yes);
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
     }
+}
+
+// The wizard's boxes show what they are given as text: a name from setup.ini (or a file name, a
+// text of a table) with markup and a picture of a file neither draws bold nor loads the file.
+// The box closes itself once it is up.
+TEST(GuiBoxes, ShowTheirTextAsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.path() + QStringLiteral("/secret.png");
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    const QString text = QStringLiteral("No installation of <b>Vexmoor</b><img src=\"%1\"> by Setup is recorded.")
+                             .arg(QString(picture).replace(QLatin1Char('/'), QStringLiteral("&#47;")));
+    OpenWatch watch(picture);
+    ASSERT_TRUE(watch.ok());
+    InstallGuiMessageBoxes();
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible())
+                continue;
+            seen = true;
+            format = box->textFormat();
+            const auto labels = box->findChildren<QLabel*>();
+            for (const QLabel* label : labels) {
+                if (label->text() == text && label->textFormat() == Qt::PlainText)
+                    shown = label->text();
+            }
+            box->done(0);
+        }
+    });
+    setupsys::Hooks().messageBox(QStringLiteral("Fail"), text);
+    setupsys::ResetHooks();
+    EXPECT_TRUE(seen) << "no box was shown";
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+    EXPECT_FALSE(watch.opened()) << "the box loaded the picture its text names";
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ private:
     bool ok_ = false;
 };
 
+// SIGTERM through the handle the real process table took, for tests that let only their own
+// child be signalled.
+inline bool SignalHeld(const setupsys::HeldProcess& process)
+{
+    return setupsys::RealProcessTable().sendTerminate(process);
+}
+
 class SetupMachine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,7 +145,13 @@ protected:
             *ino = st.st_ino;
             return true;
         };
-        setupsys::Processes().sendTerminate = [](pid_t) { return false; };
+        // Any process is held by a handle of its own (one the test may close), and has ended
+        // once it runs nothing.
+        setupsys::Processes().openHandle = [](pid_t) { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); };
+        setupsys::Processes().ended = [](const setupsys::HeldProcess& p) {
+            return setupsys::Processes().executable(p.pid).isEmpty();
+        };
+        setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { return false; };
         setupsys::Processes().allProcesses = [] { return std::vector<pid_t>(); };
         setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList(); };
         // Every process is the test's own user's, and started at no known time.

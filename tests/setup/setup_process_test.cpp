@@ -5,6 +5,8 @@
 #include "throwaway_user.h"
 
 #include "../support/full_disk.h"
+#include "../support/open_watch.h"
+#include "../support/virtual_display.h"
 
 #include "setup/setup_app.h"
 #include "setup/setup_dlg.h"
@@ -12,17 +14,28 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QImage>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <linux/keyctl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -412,14 +425,16 @@ QStringList LaunchReport(const QString& file)
     return QString::fromLocal8Bit(SetupMachine::Read(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// A stand-in manager that reports how it was started into the folder `out`.
+// A stand-in manager that reports how it was started into the folder `out`, with how many keys
+// named "quillon-root-key..." it can see.
 QByteArray ReportingManager(const QString& out)
 {
     const QByteArray o = QFile::encodeName(out);
     return "#!/bin/sh\n"
            "s0=$(readlink /proc/$$/fd/0); s1=$(readlink /proc/$$/fd/1); s2=$(readlink /proc/$$/fd/2)\n"
            "{ echo \"uid=$(id -u)\"; echo \"gid=$(id -g)\"; echo \"groups=$(id -G)\"; echo \"cwd=$(pwd)\";\n"
-           "  echo \"stdin=$s0\"; echo \"stdout=$s1\"; echo \"stderr=$s2\"; env | sed 's/^/env:/'; } > " + o +
+           "  echo \"stdin=$s0\"; echo \"stdout=$s1\"; echo \"stderr=$s2\"; env | sed 's/^/env:/';\n"
+           "  echo \"rootkeys=$(grep -c quillon-root-key /proc/keys)\"; } > " + o +
            "/launch.tmp && mv " + o + "/launch.tmp " + o + "/launch.txt\n";
 }
 
@@ -445,6 +460,16 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
     Write(medium + QStringLiteral("setup.ini"), Read(medium + QStringLiteral("setup.ini")).replace(
                                                     "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
     const QString runtime = root + QStringLiteral("/run/user/%1").arg(user.uid());
+    // A key of root's in the session keyring Setup runs in (a session of the test's own), that
+    // only who has that keyring may see: the launched manager starts a session of its own.
+    const QByteArray session = "quillon-launch-test-" + QByteArray::number(::getpid());
+    ASSERT_GE(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, session.constData()), 0);
+    const QByteArray keyName = "quillon-root-key-" + QByteArray::number(::getpid());
+    const long key = ::syscall(SYS_add_key, "user", keyName.constData(), "root's key", 10, KEY_SPEC_SESSION_KEYRING);
+    ASSERT_GE(key, 0) << std::strerror(errno);
+    const long possessorOnly = 0x3f000000;  // every right for who has the key, none for its user
+    ASSERT_EQ(::syscall(SYS_keyctl, KEYCTL_SETPERM, key, possessorOnly), 0);
+    ASSERT_TRUE(Read(QStringLiteral("/proc/keys")).contains(keyName)) << "the test does not see its own key";
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":59");
     const struct {
@@ -487,6 +512,7 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
             EXPECT_TRUE(report.contains(QStringLiteral("env:PATH=/usr/local/bin:/usr/bin:/bin")));
         }
         EXPECT_EQ(report.contains(QStringLiteral("env:XDG_RUNTIME_DIR=") + runtime), c.runtimeTheirs);
+        EXPECT_TRUE(report.contains(QStringLiteral("rootkeys=0"))) << report.filter(QStringLiteral("rootkeys")).join(' ').toStdString();
         for (const char* gone : {"SUDO_UID", "QUILLON_SETUP_ROOT", "HARNOCK_LOG", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             EXPECT_TRUE(report.filter(QStringLiteral("env:%1=").arg(QLatin1String(gone))).isEmpty()) << gone;
         if (!c.runtimeTheirs) {
@@ -555,13 +581,19 @@ TEST_F(SetupProgram, RootFilesLinkedIntoTheInvokersMediumAreNeitherPublishedNorR
     ASSERT_TRUE(QFile::setPermissions(vault + QStringLiteral("/secret"), QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(vault + QStringLiteral("/program"), QFile::ReadOwner | QFile::ExeOwner));
     const QString app = medium + QStringLiteral("Application/");
+    // Their folders as they made them, or at 0555: an owner may set the write bit again at any
+    // time, so a folder of theirs without it is still theirs.
     const struct {
         const char* what;
         QString name;
         const char* target;
-    } cases[] = {{"a picture", app + QStringLiteral("center.gif"), "/secret"},
-                 {"a text table", medium + QStringLiteral("SetupENU.json"), "/secret"},
-                 {"the manager", app + QStringLiteral("Quillon"), "/program"}};
+        QFile::Permissions folders;
+    } cases[] = {{"a picture", app + QStringLiteral("center.gif"), "/secret", QFile::Permissions(0x7755)},
+                 {"a text table", medium + QStringLiteral("SetupENU.json"), "/secret", QFile::Permissions(0x7755)},
+                 {"the manager", app + QStringLiteral("Quillon"), "/program", QFile::Permissions(0x7755)},
+                 {"a picture, their folders 0555", app + QStringLiteral("center.gif"), "/secret", QFile::Permissions(0x5555)},
+                 {"setup.ini, their folders 0555", medium + QStringLiteral("setup.ini"), "/secret", QFile::Permissions(0x5555)},
+                 {"the manager, their folders 0555", app + QStringLiteral("Quillon"), "/program", QFile::Permissions(0x5555)}};
     qputenv("SUDO_UID", QByteArray::number(user.uid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,9 +603,16 @@ TEST_F(SetupProgram, RootFilesLinkedIntoTheInvokersMediumAreNeitherPublishedNorR
                                                         "[Startup]", "LaunchAPInSilentMode=1\n[Startup]"));
         ASSERT_TRUE(QFile::remove(c.name));
         ASSERT_EQ(::link(QFile::encodeName(vault + QLatin1String(c.target)).constData(), QFile::encodeName(c.name).constData()), 0);
-        for (const QString& mine : {QDir::cleanPath(medium), QDir::cleanPath(app), medium + QStringLiteral("setup.ini")})
-            ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), user.uid(), user.gid()), 0);
+        for (const QString& mine : {QDir::cleanPath(medium), QDir::cleanPath(app), medium + QStringLiteral("setup.ini")}) {
+            if (mine != c.name) {
+                ASSERT_EQ(::lchown(QFile::encodeName(mine).constData(), user.uid(), user.gid()), 0);
+            }
+        }
+        for (const QString& folder : {QDir::cleanPath(app), QDir::cleanPath(medium)})
+            ASSERT_TRUE(QFile::setPermissions(folder, c.folders));
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        for (const QString& folder : {QDir::cleanPath(medium), QDir::cleanPath(app)})
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(QStringLiteral("uid %1").arg(user.uid()).toStdString()), std::string::npos) << run.err;
         EXPECT_TRUE(FilesHolding(root, secretBytes).isEmpty()) << FilesHolding(root, secretBytes).join(' ').toStdString();
@@ -645,6 +684,73 @@ QByteArray StartTicks(pid_t pid)
     return stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ').value(19);
 }
 
+// The installed manager `manager` run by the test as a user, with a runtime folder of that user's
+// below `base` (XDG_RUNTIME_DIR <base>/rt-<uid>, its "quillon" folder theirs too); ended with the
+// object when it still runs.
+class ManagerOfUser {
+public:
+    ManagerOfUser(QString manager, QString base) : manager_(std::move(manager)), base_(std::move(base)) {}
+    ~ManagerOfUser() { Stop(); }
+    ManagerOfUser(const ManagerOfUser&) = delete;
+    ManagerOfUser& operator=(const ManagerOfUser&) = delete;
+
+    // Starts it as `who` of group `group` and waits until it runs the manager; the path of its
+    // flashing marker.
+    QString Start(uid_t who, gid_t group)
+    {
+        Stop();
+        const QString dir = base_ + QStringLiteral("/rt-%1").arg(who);
+        QDir().mkpath(dir + QStringLiteral("/quillon"));
+        for (const QString& d : {dir, dir + QStringLiteral("/quillon")}) {
+            EXPECT_EQ(::chown(QFile::encodeName(d).constData(), who, group), 0);
+            QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray rt = QFile::encodeName(dir);
+        const QByteArray path = QFile::encodeName(manager_);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("XDG_RUNTIME_DIR", rt.constData(), 1);
+            if (who == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(who) == 0))
+                ::execl(path.constData(), path.constData(), "120", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 5000 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid_)).canonicalFilePath() !=
+                                        QFileInfo(manager_).canonicalFilePath();
+             ++i)
+            ::usleep(1000);
+        return dir + QStringLiteral("/quillon/flashing");
+    }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // The marker's text in the manager's own format, naming this process.
+    [[nodiscard]] QByteArray Marker() const
+    {
+        return QByteArray::number(pid_) + "\nstart=" + StartTicks(pid_) + "\nexe=" + QFile::encodeName(manager_) + "\n";
+    }
+    // True once it has ended (reaped), `sig` the signal that ended it (0 for none).
+    bool Ended(int* sig)
+    {
+        int status = 0;
+        const bool gone = pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_;
+        *sig = gone && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        if (gone)
+            pid_ = 0;
+        return gone;
+    }
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    QString manager_;
+    QString base_;
+    pid_t pid_ = 0;
+};
+
 // A user who may not open the disks runs the installed manager and writes a flashing marker (empty,
 // or the current format naming their manager): Setup asks it to end and installs. A stopped
 // manager is told as stopped at once. Root's manager with the same marker is a flash (control).
@@ -658,89 +764,107 @@ TEST_F(SetupProgram, AUsersForgedMarkerDoesNotHoldSetupBack)
     QFile::remove(medium + QStringLiteral("Application/Quillon"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), medium + QStringLiteral("Application/Quillon")));
     ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
-    const QString manager = installDir() + QStringLiteral("/Quillon");
-    // Each manager's runtime folder, its own user's.
-    const auto runtimeOf = [&](uid_t who) {
-        const QString dir = tmp.path() + QStringLiteral("/rt-%1").arg(who);
-        QDir().mkpath(dir + QStringLiteral("/quillon"));
-        for (const QString& d : {dir, dir + QStringLiteral("/quillon")}) {
-            EXPECT_EQ(::chown(QFile::encodeName(d).constData(), who, who == 0 ? 0 : user.gid()), 0);
-            QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        return dir;
-    };
-    pid_t child = 0;
-    const auto start = [&](uid_t who) {
-        const QByteArray rt = QFile::encodeName(runtimeOf(who));
-        const QByteArray path = QFile::encodeName(manager);
-        child = ::fork();
-        if (child == 0) {
-            ::setenv("XDG_RUNTIME_DIR", rt.constData(), 1);
-            if (who == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(user.gid()) == 0 && ::setuid(who) == 0))
-                ::execl(path.constData(), path.constData(), "120", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 5000 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() !=
-                                        QFileInfo(manager).canonicalFilePath();
-             ++i)
-            ::usleep(1000);
-        return QString::fromLocal8Bit(rt) + QStringLiteral("/quillon/flashing");
-    };
-    const auto ended = [&](int* sig) {
-        int status = 0;
-        const bool gone = ::waitpid(child, &status, WNOHANG) == child;
-        *sig = gone && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        return gone;
-    };
-    const auto stop = [&] {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        child = 0;
-    };
+    ManagerOfUser manager(installDir() + QStringLiteral("/Quillon"), tmp.path());
     for (const char* marker : {"empty", "current"}) {
         SCOPED_TRACE(std::string("a user's manager with a marker: ") + marker);
-        const QString file = start(user.uid());
-        const QByteArray text = std::string(marker) == "empty"
-                                    ? QByteArray()
-                                    : QByteArray::number(child) + "\nstart=" + StartTicks(child) + "\nexe=" +
-                                          QFile::encodeName(manager) + "\n";
-        Write(file, text);
+        const QString file = manager.Start(user.uid(), user.gid());
+        Write(file, std::string(marker) == "empty" ? QByteArray() : manager.Marker());
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user.uid(), user.gid()), 0);
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.find("firmware. Let it finish"), std::string::npos) << run.err;
         int sig = 0;
-        EXPECT_TRUE(ended(&sig)) << "the manager was not asked to end";
+        EXPECT_TRUE(manager.Ended(&sig)) << "the manager was not asked to end";
         EXPECT_EQ(sig, SIGTERM);
-        if (!ended(&sig))
-            stop();
-        child = 0;
+        manager.Stop();
     }
     {
         SCOPED_TRACE("a stopped manager");
-        (void)start(user.uid());
-        ASSERT_EQ(::kill(child, SIGSTOP), 0);
-        for (int i = 0; i < 5000 && !Read(QStringLiteral("/proc/%1/status").arg(child)).contains("State:\tT"); ++i)
+        (void)manager.Start(user.uid(), user.gid());
+        ASSERT_EQ(::kill(manager.pid(), SIGSTOP), 0);
+        for (int i = 0; i < 5000 && !Read(QStringLiteral("/proc/%1/status").arg(manager.pid())).contains("State:\tT"); ++i)
             ::usleep(1000);
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("is stopped"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("still running"), std::string::npos) << run.err;
-        stop();
+        manager.Stop();
     }
     {
         SCOPED_TRACE("root's manager with the current marker (control)");
-        const QString file = start(0);
-        Write(file, QByteArray::number(child) + "\nstart=" + StartTicks(child) + "\nexe=" + QFile::encodeName(manager) + "\n");
+        const QString file = manager.Start(0, 0);
+        Write(file, manager.Marker());
         const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("firmware. Let it finish"), std::string::npos) << run.err;
-        stop();
+        manager.Stop();
     }
 }
 
+// A marker holds only for its own user. User A runs the installed manager and keeps in their own
+// runtime folder a marker naming root's running manager (its id, start and program anyone may
+// read), as their own file or as a link of root's marker: user B's installation is not held back
+// (both managers are asked to end) and says that the marker is ignored. Root's own marker in
+// root's folder beside it still is a flash (the control).
+TEST_F(SetupProgram, AMarkerHoldsOnlyForItsOwnUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users: managers of root and of a user";
+    ThrowawayUser a(tmp.path() + QStringLiteral("/a-home"), {}, QStringLiteral("a"));
+    ThrowawayUser b(tmp.path() + QStringLiteral("/b-home"), {}, QStringLiteral("b"));
+    ASSERT_TRUE(a.ok()) << a.why().toStdString();
+    ASSERT_TRUE(b.ok()) << b.why().toStdString();
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    QFile::remove(medium + QStringLiteral("Application/Quillon"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), medium + QStringLiteral("Application/Quillon")));
+    ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
+    const QString installed = installDir() + QStringLiteral("/Quillon");
+    ManagerOfUser rootsManager(installed, tmp.path());
+    ManagerOfUser theirs(installed, tmp.path());
+    const struct {
+        const char* what;
+        bool theirFile;     // the marker in A's folder is A's own file, else a link of root's marker
+        bool rootsMarker;   // root's own marker in root's folder too
+        int exitCode;
+    } cases[] = {
+        {"A's marker naming root's manager", true, false, 0},
+        {"a link of root's marker in A's folder", false, false, 0},
+        {"root's own marker beside A's (control)", true, true, 1},
+    };
+    qputenv("SUDO_UID", QByteArray::number(b.uid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString rootsFile = rootsManager.Start(0, 0);
+        const QString theirFile = theirs.Start(a.uid(), a.gid());
+        const QString stored = tmp.path() + QStringLiteral("/roots-marker");
+        QFile::remove(stored);
+        QFile::remove(theirFile);
+        Write(c.theirFile ? theirFile : stored, rootsManager.Marker());
+        if (c.theirFile) {
+            ASSERT_EQ(::chown(QFile::encodeName(theirFile).constData(), a.uid(), a.gid()), 0);
+        } else {
+            ASSERT_EQ(::link(QFile::encodeName(stored).constData(), QFile::encodeName(theirFile).constData()), 0);
+        }
+        if (c.rootsMarker)
+            Write(rootsFile, rootsManager.Marker());
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err.find("firmware. Let it finish") != std::string::npos, c.rootsMarker) << run.err;
+        EXPECT_NE(run.err.find((theirFile + QStringLiteral(" is ignored")).toStdString()), std::string::npos) << run.err;
+        int sig = 0;
+        EXPECT_EQ(rootsManager.Ended(&sig), c.exitCode == 0) << "root's manager";
+        EXPECT_EQ(theirs.Ended(&sig), c.exitCode == 0) << "A's manager";
+        EXPECT_TRUE(QFileInfo::exists(theirFile)) << "A's file is not Setup's to remove";
+        rootsManager.Stop();
+        theirs.Stop();
+        QFile::remove(rootsFile);
+    }
+    qunsetenv("SUDO_UID");
+}
+
 // A display that is named but answers nobody ends the wizard with the documented exit code 2 and
-// a sentence, as a missing one does, rather than with the toolkit's abort.
+// a sentence, as a missing one does, rather than with the toolkit's abort: a local one, a remote
+// one (nothing takes connections at 127.0.0.1:6097), a Wayland one.
 TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
 {
     const struct {
@@ -750,6 +874,7 @@ TEST_F(SetupProgram, AnUnreachableDisplayEndsWithExitCode2)
     } cases[] = {
         {"xcb", ":97", nullptr},
         {"", "unix:97.0", nullptr},
+        {"xcb", "127.0.0.1:97", nullptr},
         {"wayland", nullptr, "nobody-here-97"},
     };
     const QByteArray before[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
@@ -1050,6 +1175,234 @@ TEST_F(ForTheInvoker, TheWizardStartedOnTheEmulatorLaunchesOnIt)
         }
     }
     g_hLangDll = nullptr;
+}
+
+// A display on 127.0.0.1 that answers nobody: it takes one connection, keeps what the client sends
+// until the client closes (or 10 s pass) and then closes it without an answer.
+class SilentDisplay {
+public:
+    ~SilentDisplay() { (void)Received(); }
+    // Listens at the first free port of 6090 .. 6189; false when none is free.
+    bool Start()
+    {
+        for (int number = 90; number < 190 && listener_ < 0; ++number) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at {};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 1) == 0) {
+                listener_ = fd;
+                number_ = number;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        if (listener_ < 0)
+            return false;
+        thread_ = std::thread([this] {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, 30000) != 1)
+                return;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            pollfd more{client, POLLIN, 0};
+            while (::poll(&more, 1, 10000) == 1) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                got_.append(buffer, static_cast<qsizetype>(n));
+            }
+            ::close(client);
+        });
+        return true;
+    }
+    [[nodiscard]] QByteArray Display() const { return "127.0.0.1:" + QByteArray::number(number_); }
+    // What the client sent, once the listener is done.
+    QByteArray Received()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return got_;
+    }
+
+private:
+    int listener_ = -1;
+    int number_ = 0;
+    std::thread thread_;
+    QByteArray got_;
+};
+
+// An X authority file with one entry for any display: the MIT-MAGIC-COOKIE-1 `cookie`.
+QByteArray AuthorityFor(const QByteArray& cookie)
+{
+    QByteArray out;
+    const auto counted = [&out](const QByteArray& bytes) {
+        out.append(static_cast<char>(bytes.size() >> 8)).append(static_cast<char>(bytes.size() & 0xff)).append(bytes);
+    };
+    out.append('\xff').append('\xff');  // any address family
+    counted(QByteArray());
+    counted(QByteArray());
+    counted("MIT-MAGIC-COOKIE-1");
+    counted(cookie);
+    return out;
+}
+
+// Root's wizard through sudo, on a display the invoking user names (one that answers nobody, as
+// their listener would): it connects with the authority that user may read and no other, never
+// with root's cookie from a file they name (XAUTHORITY) or from the home in the environment; and
+// it ends with exit code 2, not the toolkit's abort.
+TEST_F(SetupProgram, TheInvokersDisplayGetsOnlyTheirAuthority)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: the invoking user's display";
+    const QString invokerHome = tmp.path() + QStringLiteral("/invoker-home");
+    ThrowawayUser user(invokerHome);
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    const QByteArray cookie = "cookie-5e17-0001";
+    const QString authority = tmp.path() + QStringLiteral("/authority");
+    const QString ownHome = home + QStringLiteral("/.Xauthority");  // the HOME Setup finds in its environment
+    const struct {
+        const char* what;
+        const QString* named;  // XAUTHORITY; nullptr: not set
+        uid_t owner;           // of the file
+        bool sent;
+    } cases[] = {
+        {"root's file named by XAUTHORITY", &authority, 0, false},
+        {"root's file in the environment's home", nullptr, 0, false},
+        {"their own file (control)", &authority, user.uid(), true},
+    };
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY"};
+    std::vector<QByteArray> before;
+    for (const char* name : names)
+        before.push_back(qgetenv(name));
+    qputenv("SUDO_UID", QByteArray::number(user.uid()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = c.named ? *c.named : ownHome;
+        Write(file, AuthorityFor(cookie));
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.owner, c.owner == 0 ? 0 : user.gid()), 0);
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        c.named ? qputenv("XAUTHORITY", QFile::encodeName(*c.named)) : qunsetenv("XAUTHORITY");
+        SilentDisplay display;
+        ASSERT_TRUE(display.Start()) << "no free port for a display";
+        qputenv("DISPLAY", display.Display());
+        const Run run = RunSetup(medium + QStringLiteral("Setup"), {});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot be reached"), std::string::npos) << run.err;
+        const QByteArray received = display.Received();
+        EXPECT_FALSE(received.isEmpty()) << "Setup did not connect";
+        EXPECT_EQ(received.contains(cookie), c.sent) << received.toHex().toStdString();
+        QFile::remove(file);
+    }
+    qunsetenv("SUDO_UID");
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
+// xdotool's answer to `args` on the display of the environment (its first line), "" on failure.
+QString Xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// The id of the first window whose name matches `pattern`, waiting up to 30 s; "" for none.
+QString WindowNamed(const QString& pattern, const QProcess& owner)
+{
+    for (int i = 0; i < 300 && owner.state() == QProcess::Running; ++i) {
+        const QString id = Xdotool({QStringLiteral("search"), QStringLiteral("--name"), pattern});
+        if (!id.isEmpty())
+            return id;
+        ::usleep(100000);
+    }
+    return QString();
+}
+
+// Presses Return in the window `id`, as the user would with its focus.
+void PressReturnIn(const QString& id)
+{
+    (void)Xdotool({QStringLiteral("windowfocus"), id});
+    (void)Xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")});
+}
+
+// Root's removal wizard through sudo, with the invoking user's setup.ini naming the application
+// with markup: bold and a picture of a root-only file (its '/' written as entities, which the
+// ban on '/' lets through). Remove pressed, the box "No installation of ... is recorded" shows
+// the name as text and Setup opens nothing of it; Finish ends the run with exit code 1.
+TEST_F(SetupProgram, MarkupInANameOpensNoFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: root's wizard for another user";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool to press the wizard's buttons";
+    VirtualDisplay display;
+    if (!display.Start())
+        GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    ThrowawayUser user(tmp.path() + QStringLiteral("/invoker-home"));
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    const QString vault = tmp.path() + QStringLiteral("/vault");
+    const QString secret = vault + QStringLiteral("/secret.png");
+    ASSERT_TRUE(QDir().mkpath(vault));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(secret));
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(vault, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray name = "<b>bold <img src=\"" + QFile::encodeName(secret).replace("/", "&#47;") + "\">";
+    Write(medium + QStringLiteral("setup.ini"), "[Startup]\nAppName=" + name + "\n");
+    ASSERT_EQ(::chown(QFile::encodeName(medium + QStringLiteral("setup.ini")).constData(), user.uid(), user.gid()), 0);
+    OpenWatch watch(secret);
+    ASSERT_TRUE(watch.ok());
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "SUDO_UID", "LSAN_OPTIONS"};
+    std::vector<QByteArray> before;
+    for (const char* n : names)
+        before.push_back(qgetenv(n));
+    // On a display the toolkit starts the session bus library, which keeps a buffer of its own
+    // to the end: a sanitizer build is told not to count that one.
+    const QString known = tmp.path() + QStringLiteral("/lsan.supp");
+    Write(known, "leak:libdbus-1.so\n");
+    qputenv("LSAN_OPTIONS", (before.back().isEmpty() ? QByteArray() : before.back() + ":") + "suppressions=" +
+                                QFile::encodeName(known));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display.Display().toLocal8Bit());
+    qunsetenv("XAUTHORITY");
+    qputenv("SUDO_UID", QByteArray::number(user.uid()));
+    QProcess setup;
+    setup.start(medium + QStringLiteral("Setup"), {QStringLiteral("delpkg")});
+    ASSERT_TRUE(setup.waitForStarted(30000));
+    const QString wizard = WindowNamed(QStringLiteral("Uninstallation Wizard"), setup);
+    EXPECT_FALSE(wizard.isEmpty()) << "the wizard did not open: " << setup.readAllStandardError().toStdString();
+    QString box;
+    if (!wizard.isEmpty()) {
+        PressReturnIn(wizard);
+        box = WindowNamed(QStringLiteral("^Fail$"), setup);
+        EXPECT_FALSE(box.isEmpty()) << "no box came";
+    }
+    EXPECT_FALSE(watch.opened()) << "Setup opened the root-only picture the name names";
+    // The box closed, Finish ends the wizard once its last page is up.
+    if (!box.isEmpty()) {
+        PressReturnIn(box);
+        for (int i = 0; i < 60 && !setup.waitForFinished(500); ++i)
+            PressReturnIn(wizard);
+    }
+    if (!setup.waitForFinished(30000)) {
+        setup.kill();
+        setup.waitForFinished(30000);
+    }
+    EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(setup.exitCode(), 1) << setup.readAllStandardError().toStdString();
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
 }
 
 }  // namespace

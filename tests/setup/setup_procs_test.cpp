@@ -378,7 +378,7 @@ TEST_F(Installing, RunningManagerIsClosedButNeverWhileItFlashes)
     signalCount = 0;
     alive = true;
     setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
-    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; alive = false; return true; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { ++signalCount; alive = false; return true; };
 
     Write(rt + QStringLiteral("/flashing"), "");
     EXPECT_FALSE(Uninstall());
@@ -408,7 +408,7 @@ TEST_F(Installing, ManagerChannelVerifiesTheProcessAndTimesOut)
     static int signalCount;
     // Only process 4242 runs (an id above any pid_max names none).
     setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 ? exe : QString(); };
-    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { ++signalCount; return true; };
     using R = setupsys::CloseManagerResult;
     struct Case {
         const char* pidFile;
@@ -464,7 +464,7 @@ TEST_F(Installing, OnlyTheManagersOwnMarkerInItsOwnFolderIsAFlash)
         return pid == 4242 ? manager : pid == 4243 ? QStringLiteral("/usr/bin/bash") : QString();
     };
     setupsys::Processes().startTime = [](pid_t pid) { return pid == 4242 ? 500LL : pid == 4243 ? 7LL : -1LL; };
-    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { ++signalCount; return true; };
     using R = setupsys::CloseManagerResult;
     const bool asRoot = ::geteuid() == 0;
     const struct {
@@ -516,12 +516,30 @@ TEST_F(Installing, OnlyTheManagersOwnMarkerInItsOwnFolderIsAFlash)
     runtime = rt;
     setupsys::Processes().runtimeDirs = [](pid_t) { return QStringList{runtime}; };
     setupsys::Processes().ownerUid = [](pid_t) { return 4321L; };
-    Write(rt + QStringLiteral("/flashing"), "4242\nstart=500\n");
+    const QString marker = rt + QStringLiteral("/flashing");
+    Write(marker, "4242\nstart=500\n");
+    ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), 4321, 4321), 0);
     EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), R::Flashing);
+    // The same marker as another user's file in that folder (a link of root's marker): not the
+    // folder's user's, so no flash, and it stays where it is.
+    ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), 0, 0), 0);
+    EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), R::StillRunning);
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), 4321, 4321), 0);
     // Another uid's process with a folder of 4321: not its own, so no flash.
     setupsys::Processes().ownerUid = [](pid_t) { return 4322L; };
     EXPECT_EQ(setupsys::CloseRunningManager(rt, manager, 300), R::StillRunning);
-    EXPECT_TRUE(QFileInfo::exists(rt + QStringLiteral("/flashing"))) << "another user's marker is not removed";
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "another user's marker is not removed";
+    // 4321's own manager (4244) with a marker of theirs naming the manager of another user
+    // (4242, whose id and start anyone may read): it holds back neither.
+    setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 || pid == 4244 ? manager : QString(); };
+    setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{4242, 4244}; };
+    setupsys::Processes().runtimeDirs = [](pid_t pid) { return pid == 4244 ? QStringList{runtime} : QStringList(); };
+    setupsys::Processes().ownerUid = [](pid_t pid) { return pid == 4244 ? 4321L : 4322L; };
+    signalCount = 0;
+    EXPECT_EQ(setupsys::CloseRunningManager(tmp.path() + QStringLiteral("/none"), manager, 300), R::StillRunning);
+    EXPECT_EQ(signalCount, 2);
+    EXPECT_TRUE(QFileInfo::exists(marker));
 }
 
 // A pid file that is a FIFO names no manager and holds nothing up.

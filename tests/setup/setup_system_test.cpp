@@ -15,12 +15,15 @@
 #include <QImage>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include <linux/sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -558,11 +561,7 @@ TEST_F(SystemInstall, TheInvokersTextsAreReadWithTheirRights)
 
 QStringList RealRuntimeDirs(pid_t pid)
 {
-    const setupsys::ProcessTable saved = setupsys::Processes();
-    setupsys::ResetProcesses();
-    const QStringList dirs = setupsys::Processes().runtimeDirs(pid);
-    setupsys::Processes() = saved;
-    return dirs;
+    return setupsys::RealProcessTable().runtimeDirs(pid);
 }
 
 // The manager as a real child process: a copy of a program that waits, started from the
@@ -609,7 +608,7 @@ TEST_F(OtherUsersManager, IsFoundByItsExecutableAndClosed)
     ASSERT_TRUE(Install());
     setupsys::ResetProcesses();
     // Only the child may be signalled, whatever else the table holds.
-    setupsys::Processes().sendTerminate = [](pid_t pid) { return pid == child && ::kill(pid, SIGTERM) == 0; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess& p) { return p.pid == child && SignalHeld(p); };
     // Waiting reaps the child, so it leaves the table.
     static int status;
     status = 0;
@@ -624,6 +623,60 @@ TEST_F(OtherUsersManager, IsFoundByItsExecutableAndClosed)
     EXPECT_EQ(child, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+// A process of the test that only waits, made with the id `pid` (clone3 with set_tid: root only,
+// and only while that id is free); -1 when it cannot be made.
+pid_t WaiterWithId(pid_t pid)
+{
+    pid_t tid = pid;
+    struct clone_args args {};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uintptr_t>(&tid);
+    args.set_tid_size = 1;
+    const long made = ::syscall(SYS_clone3, &args, sizeof args);
+    if (made == 0) {
+        for (;;)
+            ::pause();
+    }
+    return made == pid ? pid : -1;
+}
+
+// The manager ends between the moment Setup identified it and its signal, and another process
+// takes its id: the signal goes through the handle on the manager, so the other process gets
+// nothing, and the manager that is gone is no failure.
+TEST_F(OtherUsersManager, IsSignalledThroughItsHandleOnly)
+{
+    ASSERT_TRUE(Install());
+    setupsys::ResetProcesses();
+    StartManager();
+    static pid_t successor;
+    successor = -1;
+    static int reaped;
+    reaped = 0;
+    setupsys::Hooks().step = [](const char* step) {
+        if (std::strcmp(step, "managers identified") != 0 || child <= 0)
+            return;
+        const pid_t gone = child;
+        ::kill(gone, SIGKILL);
+        if (::waitpid(gone, nullptr, 0) == gone)
+            ++reaped;
+        child = 0;
+        if (::geteuid() == 0)
+            successor = WaiterWithId(gone);
+    };
+    boxes.clear();
+    EXPECT_TRUE(Uninstall()) << AllBoxes();
+    EXPECT_EQ(reaped, 1);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+    if (successor <= 0)
+        GTEST_SKIP() << "no process could take the manager's id (that needs root and a free id): only its end "
+                        "meanwhile was checked";
+    int status = 0;
+    EXPECT_EQ(::waitpid(successor, &status, WNOHANG), 0) << "the process that took the manager's id was signalled";
+    ::kill(successor, SIGKILL);
+    ::waitpid(successor, nullptr, 0);
 }
 
 // With /opt a link to another volume the system names the running manager by the resolved
@@ -647,7 +700,7 @@ TEST_F(OtherUsersManager, IsFoundThroughALinkedInstallFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setupsys::ResetProcesses();
-        setupsys::Processes().sendTerminate = [](pid_t pid) { return pid == child && ::kill(pid, SIGTERM) == 0; };
+        setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess& p) { return p.pid == child && SignalHeld(p); };
         setupsys::Hooks().sleep = [reap](int) { reap(); };
         status = 0;
         StartManager();
@@ -721,7 +774,7 @@ TEST_F(OtherUsersManager, ItsFlashingMarkerIsHonoured)
     setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{55, 777}; };
     setupsys::Processes().executable = [](pid_t pid) { return pid == 777 ? exe : QStringLiteral("/usr/bin/bash"); };
     setupsys::Processes().runtimeDirs = [](pid_t pid) { return pid == 777 ? QStringList{userRuntime} : QStringList(); };
-    setupsys::Processes().sendTerminate = [](pid_t) { ++signalCount; return true; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { ++signalCount; return true; };
     Write(userRuntime + QStringLiteral("/flashing"), "");
     EXPECT_FALSE(Uninstall());
     EXPECT_TRUE(BoxSays("firmware")) << AllBoxes();
@@ -987,7 +1040,7 @@ TEST_F(SystemInstall, AReinstallUnderOtherNamesLeavesNothingAfterRemoval)
         signalled = 0;
         setupsys::Processes().allProcesses = [] { return std::vector<pid_t>{4242}; };
         setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? oldManager : QString(); };
-        setupsys::Processes().sendTerminate = [](pid_t) { ++signalled; alive = false; return true; };
+        setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { ++signalled; alive = false; return true; };
         Write(medium + QStringLiteral("setup.ini"),
               QByteArray("[Customized_Setting]\nAPPFolderName=KRC7X\nAPPFileName=") + c.fileName +
                   "\n[Startup]\nAppName=" + c.appName + "\n");
@@ -1157,7 +1210,7 @@ TEST_F(OtherUsersManager, AProcessNamedLikeTheManagerIsNoManager)
     ASSERT_EQ(setupsys::Processes().executable(child), named);
     static int signalled;
     signalled = 0;
-    setupsys::Processes().sendTerminate = [](pid_t pid) { ++signalled; return pid == child && ::kill(pid, SIGTERM) == 0; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess& p) { ++signalled; return p.pid == child && SignalHeld(p); };
     slept = 0;
     boxes.clear();
     EXPECT_TRUE(Install()) << AllBoxes();
@@ -1227,7 +1280,7 @@ TEST_F(SystemInstall, AMarkerSwappedForALinkIsNeverOpenedThrough)
     static bool alive;
     exe = installDir() + QStringLiteral("/Quillon");
     setupsys::Processes().executable = [](pid_t pid) { return pid == 4242 && alive ? exe : QString(); };
-    setupsys::Processes().sendTerminate = [](pid_t) { alive = false; return true; };
+    setupsys::Processes().sendTerminate = [](const setupsys::HeldProcess&) { alive = false; return true; };
     static QString target;
     for (const QString& t : {fifo, flash}) {
         SCOPED_TRACE(t.toStdString());

@@ -14,9 +14,9 @@
 class ThrowawayUser {
 public:
     // `home` is recorded as the user's home; `groups` (existing groups' names) are their
-    // supplementary groups.
-    explicit ThrowawayUser(const QString& home, const QStringList& groups = {})
-        : name_(QStringLiteral("qs59t%1").arg(::getpid()))
+    // supplementary groups; `tag` tells apart the users one test makes.
+    explicit ThrowawayUser(const QString& home, const QStringList& groups = {}, const QString& tag = QString())
+        : name_(QStringLiteral("qs59t%1").arg(::getpid()) + tag)
     {
         if (::geteuid() != 0) {
             why_ = QStringLiteral("making a user needs root");

@@ -7,9 +7,13 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QSignalSpy>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "DiskChart.h"
+#include "tests/support/open_watch.h"
 
 namespace {
 
@@ -254,4 +258,33 @@ TEST(DiskChart, APathIsDrawnWithPenAndBrush)
     const QImage img = t.Shot();
     EXPECT_EQ(img.pixelColor(40, 20), QColor(Qt::green));
     EXPECT_TRUE(IsBackground(img.pixelColor(80, 20)));
+}
+
+// A tip names volumes and disks as the controller reports them: a name that looks like markup
+// (bold, a picture of a file) is shown as the text it is and loads nothing, where a label of the
+// toolkit's own guess would take it for rich text and open the file (the control).
+TEST(DiskChart, ATipShowsItsTextAsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.path() + QStringLiteral("/picture.png");
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    const QString name = QStringLiteral("<b>Vol</b><img src=\"%1\">\n(M1) 75.00 GB").arg(picture);
+    Chart c;
+    c.parent.show();
+    c.chart->setToolTipText(name);
+    EXPECT_EQ(c.chart->toolTip(), name);
+    OpenWatch watch(picture);
+    ASSERT_TRUE(watch.ok());
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), c.chart->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(c.chart, &tip);
+    QApplication::processEvents();
+    EXPECT_EQ(QToolTip::text(), DiskChart::TipMarkup(name));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;img"))) << QToolTip::text().toStdString();
+    EXPECT_FALSE(watch.opened()) << "the tip loaded the picture its text names";
+    QToolTip::hideText();
+
+    QLabel guess(name);
+    (void)guess.sizeHint();
+    EXPECT_TRUE(watch.opened()) << "the control label did not take the name for rich text";
 }
