@@ -84,6 +84,29 @@ QString FittedNote(const CLinkLabel* label, const QString& note, const QString& 
     return text;
 }
 
+// The finished installation's heading with the folder it went to, as it fits `label`: a folder
+// too long for it keeps its start and its end around an ellipsis, and the whole line is told on
+// standard error.
+QString FittedHeading(const CLinkLabel* label, const QString& done, const SetupConfig& config)
+{
+    const QString whole = done + QLatin1Char('\n') + InstalledInText(config, g_hLangDll);
+    if (FitsLabel(label, whole, label->height()))
+        return whole;
+    const QFontMetrics fm(label->drawFont());
+    SetupConfig shortened = config;
+    QString text = done;
+    for (int width = label->width(); width > 0; width -= fm.averageCharWidth()) {
+        shortened.installFolder = fm.elidedText(config.installFolder, Qt::ElideMiddle, width);
+        text = done + QLatin1Char('\n') + InstalledInText(shortened, g_hLangDll);
+        if (FitsLabel(label, text, label->height()))
+            break;
+        text = done;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(InstalledInText(config, g_hLangDll)));
+    std::fflush(stderr);
+    return text;
+}
+
 }  // namespace
 
 int SetupThreadProc(SetupThreadParam param)
@@ -371,7 +394,7 @@ void CSetupDlg::OnSetupProgress(int phase, int, bool ok, const QString& note)
         // Where it went, under the heading, and what the manager launched now works on, above
         // what the installation left out: a try on the emulator is told from one on the disks.
         heading_->setGeometry(heading_->x(), kDoneHeadingTop, heading_->width(), kDoneHeadingBottom - kDoneHeadingTop);
-        heading_->SetCaption(Text(setuptext::kInstallDone) + QLatin1Char('\n') + InstalledInText(config_, g_hLangDll));
+        heading_->SetCaption(FittedHeading(heading_, Text(setuptext::kInstallDone), config_));
         told = LaunchWorksOnText(g_hLangDll) + (note.isEmpty() ? QString() : QLatin1Char('\n') + note);
         detail_->setGeometry(detail_->x(), kNoteTop, detail_->width(), launch_->y() - 2 - kNoteTop);
     } else if (install) {

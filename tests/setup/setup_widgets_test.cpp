@@ -570,6 +570,24 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                         EXPECT_TRUE(fits(l)) << lang << " " << l->caption().toStdString();
                     EXPECT_FALSE(onEmulator.detailText()->geometry().intersects(onEmulator.launchBox()->geometry())) << lang;
                 }
+                // An install folder too long for the heading keeps its start and its end, fits, and
+                // is told whole on standard error.
+                if (mode == CSetupDlg::kInstall && ok && run == 0) {
+                    SetupConfig deep;
+                    (void)ReadSetupConfig(medium, &deep);
+                    deep.installFolder = QStringLiteral("/srv/appliances/") + QString(30, QLatin1Char('n')).replace(
+                        QLatin1Char('n'), QStringLiteral("nested-folder/")) + QStringLiteral("KRC7X");
+                    CSetupDlg far(medium, mode, deep);
+                    far.OnSetupProgress(start, 0, true);
+                    testing::internal::CaptureStderr();
+                    far.OnSetupProgress(start + 1, 1, true, QString());
+                    const std::string err = testing::internal::GetCapturedStderr();
+                    const QString heading = far.headingText()->caption();
+                    EXPECT_TRUE(fits(far.headingText())) << lang << " " << heading.toStdString();
+                    EXPECT_TRUE(heading.contains(QStringLiteral("/srv/"))) << lang << " " << heading.toStdString();
+                    EXPECT_TRUE(heading.contains(QStringLiteral("KRC7X"))) << lang << " " << heading.toStdString();
+                    EXPECT_NE(err.find(deep.installFolder.toStdString()), std::string::npos) << lang << " " << err;
+                }
                 if (run != 3)
                     continue;
                 // Whole lines of the note, then the count of the others, then the last instruction.
