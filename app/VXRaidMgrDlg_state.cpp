@@ -131,23 +131,26 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         presentBoardChanges();
         api.SetControllerPresent(true);
         TellUntoldBoards();
-        int8_t previous[kMaxControllers];
-        PairControllerBlocks(m_previousBlocks.get(), previousCount, m_controllerBlocks.get(), m_controllerCount,
-                             previous);
         const uint8_t selectedBefore = api.nSelectedController;
         const uint8_t volumeBefore = api.nSelectedRaidPort;
         uint8_t c = 0;
         uint8_t v = 255;
         bool found = false;
-        for (int i = 0; i < m_controllerCount; ++i) {
-            if (previous[i] < 0 || previous[i] != selectedBefore)
-                continue;
+        BoardIdentity before[kMaxControllers];
+        BoardIdentity after[kMaxControllers];
+        for (int i = 0; i < std::clamp(previousCount, 0, kMaxControllers); ++i)
+            before[i] = IdentityOfBlock(m_previousBlocks[i]);
+        for (int i = 0; i < m_controllerCount; ++i)
+            after[i] = IdentityOfBlock(m_controllerBlocks[i]);
+        // The one rule every request finds its board by.
+        const int followed = FollowListedBoard(before, previousCount, selectedBefore, after, m_controllerCount);
+        if (followed >= 0 && followed < m_controllerCount) {
+            const int i = followed;
             c = static_cast<uint8_t>(i);
             const bool volumeStays = volumeBefore < kControllerVolumes &&
                                      m_controllerBlocks[i].controllerInfo.volumes[volumeBefore].inUse == kVolumeInUse;
             v = volumeStays ? volumeBefore : 127;
             found = true;
-            break;
         }
         m_selectionGone = m_selectionGone || (!found && selectedBefore < previousCount);
         if (m_selectionGone) {
@@ -456,7 +459,12 @@ void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDelet
                                            int controller)
 {
     m_pending->hasBoard = controller >= 0 && controller < std::clamp(m_controllerCount, 0, kMaxControllers);
-    m_pending->board = m_pending->hasBoard ? IdentityOfBlock(m_controllerBlocks[controller]) : BoardIdentity{};
+    BoardIdentity listed[kMaxControllers];
+    const int count = std::clamp(m_controllerCount, 0, kMaxControllers);
+    for (int c = 0; c < count; ++c)
+        listed[c] = IdentityOfBlock(m_controllerBlocks[c]);
+    // The board with the others listed beside it that may be it, as every request knows its board.
+    m_pending->board = m_pending->hasBoard ? RequestBoardAmong(listed, count, controller) : RequestBoard{};
     if (nDeleteRaid < 0) {
         if (createVolume == nullptr)
             return;

@@ -9,6 +9,7 @@
 #include "VXRaidAPI.h"
 
 #include "DeviceHold.h"
+#include "RequestBasis.h"
 
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -225,7 +226,17 @@ void CVXRaidAPI::SetCommandSignature(uint32_t signature)
 
 bool CVXRaidAPI::PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_INFO* monitor)
 {
-    return ::PollControllerStatus(ctrl, report, monitor);
+    // The acknowledgement goes only to the board the snapshot lists at `ctrl`, told by the board
+    // check of every request, through whichever drive the poll reads.
+    const ControllersNow now = CopyControllersNow();
+    RecordCheck check;
+    bool boardAnswered = false;
+    if (ctrl >= 0 && ctrl < now.count()) {
+        RequestBasis board = RequestBasis::OfBoard(static_cast<unsigned char>(ctrl), now.block(ctrl));
+        board.SetListedWith(now.identities(), now.count());
+        check = board.SendCheck(now, boardAnswered);
+    }
+    return ::PollControllerStatus(ctrl, report, monitor, check);
 }
 
 bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
@@ -351,9 +362,12 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
         target.serial = record.serialNumber;
         target.model.assign(properties.product, ::strnlen(properties.product, sizeof(properties.product)));
         target.drivePath.assign(record.devicePath, ::strnlen(record.devicePath, sizeof(record.devicePath)));
-        // The disks and volumes behind it tell the next start which board it was, twins too.
+        // The disks and volumes behind it, each told as which, tell the next start which board it
+        // was, twins too (the record is the one the flash's check read through its drive).
         const BoardIdentity board = IdentityOf(record, properties.product);
-        target.marks.assign(board.marks, board.marks + std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes));
+        const int marks = std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes);
+        target.marks.assign(board.marks, board.marks + marks);
+        target.diskMarks = std::clamp(board.diskMarkCount, 0, marks);
         platform::FlashWritingBegins(target);
     });
     const int result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);

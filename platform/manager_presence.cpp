@@ -470,9 +470,11 @@ void FlashWritingBegins(const FlashTarget& target)
         if (g_activeFlashes == 0)
             return;
         FlashTarget named{target.serial, MarkerField(target.model, 64), MarkerField(target.drivePath, 256),
-                          target.marks};
+                          target.marks, target.diskMarks};
         if (named.marks.size() > kFlashTargetMarksMax)
             named.marks.resize(kFlashTargetMarksMax);
+        if (named.diskMarks > static_cast<int>(named.marks.size()))
+            named.diskMarks = -1;
         bool known = false;
         for (const FlashTarget& t : g_flashTargets)
             known = known || t == named;
@@ -525,6 +527,8 @@ std::string FormatFlashingMarker(const FlashingMarkerContent& content)
             }
             line += "\n";
         }
+        if (t.diskMarks >= 0 && t.diskMarks <= static_cast<int>(std::min(t.marks.size(), kFlashTargetMarksMax)))
+            line += "disks=" + std::to_string(t.diskMarks) + "\n";
         if (text.size() + line.size() > kFlashingMarkerMaxBytes)
             break;
         text += line;
@@ -552,8 +556,10 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
     };
     size_t at = 0;
     bool first = true;
-    // Whether the line before was a controller line that was taken (a "board=" line belongs to it).
+    // Whether the line before was a controller line that was taken (a "board=" line belongs to it),
+    // or that controller's "board=" line (a "disks=" line belongs to either).
     bool afterController = false;
+    bool afterBoard = false;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -582,8 +588,15 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
             continue;
         }
         const bool belongs = afterController;
+        const bool belongsToBoard = afterBoard;
         afterController = false;
-        if (line.rfind("board=", 0) == 0) {
+        afterBoard = false;
+        if (line.rfind("disks=", 0) == 0) {
+            unsigned long long disks = 0;
+            if ((belongs || belongsToBoard) && number(line.substr(6), kFlashTargetMarksMax, disks) &&
+                disks <= content.controllers.back().marks.size())
+                content.controllers.back().diskMarks = static_cast<int>(disks);
+        } else if (line.rfind("board=", 0) == 0) {
             if (!belongs)
                 continue;
             std::vector<uint64_t> marks;
@@ -606,8 +619,10 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
                 if (list.size() == from + 16)
                     break;
             }
-            if (good)
+            if (good) {
                 content.controllers.back().marks = std::move(marks);
+                afterBoard = true;
+            }
         } else if (line.rfind("start=", 0) == 0) {
             content.hasStart = number(line.substr(6), ~0ULL, content.start);
         } else if (line.rfind("exe=", 0) == 0) {

@@ -62,8 +62,10 @@ bool IsCandidate(const RequestBoard& request, const BoardIdentity* now, int coun
     score.telling = ShownOf(board, telling, it, nullptr);
     score.all = ShownOf(board, All(board), it, nullptr);
     // A board that showed something must show some of it; one that showed nothing is told by its
-    // serial number, or, without one, by being the only board of serial 0 that is not another's.
+    // serial number, or, without one, by being the only board that nothing but its place tells.
     if (!telling.empty() && score.telling == 0)
+        return false;
+    if (telling.empty() && board.serial == 0 && !ToldByPlaceOnly(it))
         return false;
     // Nothing of another listed board's own disks beyond what that board shared with the request's.
     for (int d = 0; d < count; ++d)
@@ -169,4 +171,20 @@ bool IsRequestBoardRecord(const RequestBoard& board, const BoardIdentity& read, 
     std::copy(now, now + count, standIn);
     standIn[place] = read;
     return FindRequestBoard(board, standIn, count) == place;
+}
+
+int FollowListedBoard(const BoardIdentity* before, int beforeCount, int place, const BoardIdentity* after,
+                      int afterCount)
+{
+    beforeCount = std::clamp(before == nullptr ? 0 : beforeCount, 0, kMaxControllers);
+    if (place < 0 || place >= beforeCount)
+        return -1;
+    const RequestBoard board = RequestBoardAmong(before, beforeCount, place);
+    const int found = FindRequestBoard(board, after, afterCount);
+    if (found != kBoardUntold)
+        return found >= 0 ? found : -1;
+    int pair[2] = {-1, -1};
+    if (!UntoldCandidates(board, after, afterCount, pair))
+        return -1;
+    return pair[1] == place ? place : pair[0];
 }

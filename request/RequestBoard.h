@@ -52,3 +52,11 @@ struct RequestBoard {
 // (ports, models, sizes: BoardIdentity::layout).
 [[nodiscard]] bool IsRequestBoardRecord(const RequestBoard& board, const BoardIdentity& read, const BoardIdentity* now,
                                         int count, int place);
+
+// Where the board listed at `place` of `before` is listed in `after`, for a page or a window that
+// stays on its board across a rescan: FindRequestBoard of it, with the others of `before` that may
+// be it as its rivals. When two of `after` may be it and nothing tells them apart, the one at
+// `place` when it is one of them, else the first (a request to it is refused all the same, with
+// that reason); -1 when it is not listed, or when `place` lists no board of `before`.
+[[nodiscard]] int FollowListedBoard(const BoardIdentity* before, int beforeCount, int place, const BoardIdentity* after,
+                                    int afterCount);

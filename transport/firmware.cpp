@@ -22,8 +22,10 @@ std::atomic<int> g_firmwareProgress{0};
 std::mutex g_eraseHookLock;
 FirmwareEraseHook g_eraseHook;  // guarded by g_eraseHookLock
 
-// Tells the erase hook which controller is about to be written.
-void BeforeFirstErase(int controller, const uint8_t status[500])
+// Tells the erase hook which controller is about to be written: the identity of `status`, with
+// the disks of `checked` (the record the flash's check passed, read through the same drive; null
+// without a check).
+void BeforeFirstErase(int controller, const uint8_t status[500], const KRC5X_CONTROLLER_INFO* checked)
 {
     FirmwareEraseHook hook;
     {
@@ -34,6 +36,8 @@ void BeforeFirstErase(int controller, const uint8_t status[500])
         return;
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
+    if (checked != nullptr)
+        std::memcpy(record.disks, checked->disks, sizeof(record.disks));
     RecordIdentityFromStatus(controller, status, &record);
     CONTROLLER_PROPERTIES properties{};
     PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
@@ -190,7 +194,7 @@ namespace {
 
 // The flash itself, once the board behind `access` gave `status` (and passed any check).
 int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* image, ops::ControllerAccess& access,
-                 const uint8_t status[500])
+                 const uint8_t status[500], const KRC5X_CONTROLLER_INFO* checked)
 {
     if (const int error = CheckImageAgainstStatus(image, status))
         return error;
@@ -207,7 +211,7 @@ int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* ima
 
     int error = kFirmwareOk;
     if (banks == 1 || chip <= 1)
-        BeforeFirstErase(controller, status);
+        BeforeFirstErase(controller, status, checked);
     if (banks == 1) {
         error = FlashBank(job, 0);
     } else if (chip > 1) {
@@ -242,12 +246,13 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
             error = check ? kFirmwareNotConfirmed : kFirmwareNoAnswer;
             return ops::Attempt::NotReached;
         }
+        // The record the check passes, whose disks the flash record names the board by.
+        KRC5X_CONTROLLER_INFO record;
+        std::memset(&record, 0, sizeof(record));
         if (check) {
             // The disks tell the board from a twin of the same serial number and firmware. The
             // status's answer byte stays the one the flash goes on with.
             const uint32_t answerByte = g_transport.lastAnswerByte;
-            KRC5X_CONTROLLER_INFO record;
-            std::memset(&record, 0, sizeof(record));
             const bool disksRead = ReadDisksThrough(access.handle, access.lba, &record);
             g_transport.lastAnswerByte = answerByte;
             if (!disksRead) {
@@ -262,7 +267,7 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
                 return ops::Attempt::NotReached;
             }
         }
-        error = FlashChecked(controller, flashCount, imageSize, image, access, status);
+        error = FlashChecked(controller, flashCount, imageSize, image, access, status, check ? &record : nullptr);
         return ops::Attempt::Reached;
     };
     // With a check, the board is reached through any drive it answers on, each checked first; a

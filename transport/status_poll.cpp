@@ -9,6 +9,7 @@
 #include "transport/hw_monitor.h"
 #include "transport/module_state.h"
 #include "transport/port_relations.h"
+#include "transport/properties.h"
 #include "transport/sector_io.h"
 
 void DecideReport(const uint8_t e[10], uint8_t report[2])
@@ -40,7 +41,32 @@ void DecideReport(const uint8_t e[10], uint8_t report[2])
     }
 }
 
-bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor)
+namespace {
+
+// Whether the board behind `drive` (mailbox sector `lba`) that answered `status` passes `check`.
+bool PolledBoardPasses(int controller, platform::Drive* drive, uint32_t lba, const uint8_t status[kStatusBlockBytes],
+                       const RecordCheck& check)
+{
+    if (!check)
+        return false;
+    const uint32_t answerByte = g_transport.lastAnswerByte;
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    const bool read = ReadDisksThrough(drive, lba, &record);
+    g_transport.lastAnswerByte = answerByte;
+    if (!read)
+        return false;
+    RecordIdentityFromStatus(controller, status, &record);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, answerByte, &properties);
+    const bool passes = check(record, properties);
+    WipeRecord(&record);
+    return passes;
+}
+
+}  // namespace
+
+bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor, const RecordCheck& check)
 {
     uint8_t localReport[2];
     uint8_t* rep = report != nullptr ? report : localReport;
@@ -55,6 +81,7 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
     if (!handle.Valid())
         return false;
     g_transport.mailboxOffset = MailboxByteOffset(handle.Lba());
+    uint32_t lba = handle.Lba();
     const uint8_t status[2] = {1, 1};
     if (!ExchangeCommand(handle.Get(), g_transport.mailboxOffset, g_transport.commandTag, status, sizeof(status),
                          answer, sizeof(answer))) {
@@ -71,6 +98,7 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
             MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[controller];
             if (entry.mailboxLba != static_cast<uint32_t>(knock.mailboxLba))
                 entry.mailboxLba = static_cast<uint32_t>(knock.mailboxLba);
+            lba = static_cast<uint32_t>(knock.mailboxLba);
         }
         if (!recovered)
             return false;
@@ -82,6 +110,12 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
     DecideReport(answer + kStatusEventBytesOffset, rep);
     if (rep[0] == kReportNone)
         return false;
+    if (!PolledBoardPasses(controller, handle.Get(), lba, answer, check)) {
+        rep[0] = kReportNone;
+        rep[1] = 0;
+        return false;
+    }
+    g_transport.mailboxOffset = MailboxByteOffset(lba);
     uint8_t ack[12] = {1, 3};
     if (rep[0] == kReportIgnored)
         ack[11] = 0x40;

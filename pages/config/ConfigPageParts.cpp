@@ -227,12 +227,7 @@ BoardList ModelBoards()
 
 int FollowBoard(const BoardList& before, int place, const BoardList& after)
 {
-    int8_t previous[kMaxControllers];
-    PairBoards(before.boards, before.count, after.boards, after.count, previous);
-    for (int c = 0; c < after.count && c < kMaxControllers; ++c)
-        if (previous[c] >= 0 && previous[c] == place)
-            return c;
-    return -1;
+    return FollowListedBoard(before.boards, before.count, place, after.boards, after.count);
 }
 
 bool KnowsBoard(const BoardList& before, int place)
