@@ -121,19 +121,20 @@ void StopForExit(VXRaidMgrDlg& window)
         platform::SleepMs(10);
 }
 
-// The identity of the board a flash record names, as the rule every request finds its board by
-// takes it, among the boards listed `now`; false when the record cannot name a board.
+// The board a flash record names, as the rule every request finds its board by takes it, among
+// the boards listed `now`; false when the record cannot name a board.
 //
 // A record that tells its marks as disks' and volumes' gives the board as the flash saw it: its
 // serial number and what was behind it, without the product text (a flash that got far enough
-// may have changed it). A record of an older writer tells neither kind: without marks it names
+// may have changed it), and the disks of the boards beside it that may have been it. A record of an older writer tells neither kind: without marks it names
 // the board by its serial number and model, which must not be 0; with marks, each is taken for a
 // disk's or a volume's as a board listed now shows it (the kinds are hashed into the marks), and
 // a record none of whose marks is a listed disk's, while some are nobody's, cannot tell whether
 // its board showed disks.
-bool IdentityOfTarget(const platform::FlashTarget& target, const BoardIdentity* now, int count, BoardIdentity& identity)
+bool IdentityOfTarget(const platform::FlashTarget& target, const BoardIdentity* now, int count, RequestBoard& request)
 {
-    identity = BoardIdentity{};
+    request = RequestBoard{};
+    BoardIdentity& identity = request.board;
     identity.serial = target.serial;
     const int most = kControllerPorts + kControllerVolumes;
     const int marks = std::min(static_cast<int>(target.marks.size()), most);
@@ -141,6 +142,13 @@ bool IdentityOfTarget(const platform::FlashTarget& target, const BoardIdentity* 
         std::copy(target.marks.begin(), target.marks.begin() + marks, identity.marks);
         identity.markCount = marks;
         identity.diskMarkCount = target.diskMarks;
+        // The disks of the boards beside it, as one rival: what is another board's.
+        BoardIdentity& rival = request.rivals[0];
+        rival.serial = target.serial;
+        for (size_t m = 0; m < target.rivalDisks.size() && rival.markCount < most; ++m)
+            rival.marks[rival.markCount++] = target.rivalDisks[m];
+        rival.diskMarkCount = rival.markCount;
+        request.rivalCount = rival.markCount > 0 ? 1 : 0;
         return true;
     }
     if (marks == 0) {
@@ -204,7 +212,7 @@ std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlash
     for (const platform::FlashTarget& target : found.cutShort) {
         CutShortFlashNotice notice;
         notice.serial = target.serial;
-        BoardIdentity board;
+        RequestBoard board;
         const int place = IdentityOfTarget(target, now, count, board) ? FindRequestBoard(board, now, count) : kBoardGone;
         notice.place = place >= 0 && place < count ? place : -1;
         notice.text = ManagerPresence::CutShortFlashText(target, notice.place + 1);

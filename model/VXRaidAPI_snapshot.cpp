@@ -357,7 +357,7 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
     if (!flashing.Entered())
         return kFirmwareNoAnswer;
     // From the first erase on, the marker names the controller and shutdown and sleep wait.
-    SetFirmwareEraseHook([](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+    SetFirmwareEraseHook([this, ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
         platform::FlashTarget target;
         target.serial = record.serialNumber;
         target.model.assign(properties.product, ::strnlen(properties.product, sizeof(properties.product)));
@@ -368,6 +368,18 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
         const int marks = std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes);
         target.marks.assign(board.marks, board.marks + marks);
         target.diskMarks = std::clamp(board.diskMarkCount, 0, marks);
+        // The disks of the boards listed beside it that may be it, which it does not show: another
+        // board's, even once the flashed one is gone.
+        const ControllersNow listed = CopyControllersNow();
+        for (int c = 0; c < listed.count(); ++c) {
+            const BoardIdentity& other = listed.identities()[c];
+            if (c == ctrl || !MayBeSameBoard(board, other))
+                continue;
+            const int disks = std::clamp(other.diskMarkCount, 0, kControllerPorts);
+            for (int m = 0; m < disks && target.rivalDisks.size() < platform::kFlashTargetMarksMax; ++m)
+                if (std::find(board.marks, board.marks + marks, other.marks[m]) == board.marks + marks)
+                    target.rivalDisks.push_back(other.marks[m]);
+        }
         platform::FlashWritingBegins(target);
     });
     const int result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);

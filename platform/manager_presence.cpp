@@ -470,7 +470,9 @@ void FlashWritingBegins(const FlashTarget& target)
         if (g_activeFlashes == 0)
             return;
         FlashTarget named{target.serial, MarkerField(target.model, 64), MarkerField(target.drivePath, 256),
-                          target.marks, target.diskMarks};
+                          target.marks, target.diskMarks, target.rivalDisks};
+        if (named.rivalDisks.size() > kFlashTargetMarksMax)
+            named.rivalDisks.resize(kFlashTargetMarksMax);
         if (named.marks.size() > kFlashTargetMarksMax)
             named.marks.resize(kFlashTargetMarksMax);
         if (named.diskMarks > static_cast<int>(named.marks.size()))
@@ -504,6 +506,47 @@ std::vector<FlashTarget> FlashTargets()
     return g_flashTargets;
 }
 
+namespace {
+
+// Marks as a marker line gives them: 16 hex digits each, a comma between two.
+std::string MarkList(const std::vector<uint64_t>& marks)
+{
+    std::string list;
+    for (size_t m = 0; m < marks.size() && m < kFlashTargetMarksMax; ++m) {
+        char hex[20];
+        std::snprintf(hex, sizeof(hex), "%s%016llx", m == 0 ? "" : ",", static_cast<unsigned long long>(marks[m]));
+        list += hex;
+    }
+    return list;
+}
+
+// The marks of a marker line's list; false when it is not as MarkList makes it.
+bool ParseMarkList(const std::string& list, std::vector<uint64_t>& marks)
+{
+    marks.clear();
+    bool good = !list.empty();
+    for (size_t from = 0; good && from <= list.size(); from += 17) {
+        if (marks.size() == kFlashTargetMarksMax || list.size() < from + 16 ||
+            (list.size() > from + 16 && list[from + 16] != ',')) {
+            good = false;
+            break;
+        }
+        uint64_t mark = 0;
+        for (size_t k = from; k < from + 16 && good; ++k) {
+            const char c = list[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            good = digit >= 0;
+            mark = (mark << 4) | static_cast<uint64_t>(digit < 0 ? 0 : digit);
+        }
+        marks.push_back(mark);
+        if (list.size() == from + 16)
+            break;
+    }
+    return good;
+}
+
+}  // namespace
+
 std::string FormatFlashingMarker(const FlashingMarkerContent& content)
 {
     std::string text = std::to_string(content.pid) + "\n";
@@ -517,18 +560,13 @@ std::string FormatFlashingMarker(const FlashingMarkerContent& content)
         std::string line = "controller=" + std::to_string(t.serial) + "\t" + MarkerField(t.model, 64) + "\t" +
                            MarkerField(t.drivePath, 256) + "\n";
         // The board's marks go with their controller line, or neither does.
-        if (!t.marks.empty()) {
-            line += "board=";
-            for (size_t m = 0; m < t.marks.size() && m < kFlashTargetMarksMax; ++m) {
-                char hex[20];
-                std::snprintf(hex, sizeof(hex), "%s%016llx", m == 0 ? "" : ",",
-                              static_cast<unsigned long long>(t.marks[m]));
-                line += hex;
-            }
-            line += "\n";
-        }
-        if (t.diskMarks >= 0 && t.diskMarks <= static_cast<int>(std::min(t.marks.size(), kFlashTargetMarksMax)))
+        if (!t.marks.empty())
+            line += "board=" + MarkList(t.marks) + "\n";
+        if (t.diskMarks >= 0 && t.diskMarks <= static_cast<int>(std::min(t.marks.size(), kFlashTargetMarksMax))) {
             line += "disks=" + std::to_string(t.diskMarks) + "\n";
+            if (!t.rivalDisks.empty())
+                line += "rivals=" + MarkList(t.rivalDisks) + "\n";
+        }
         if (text.size() + line.size() > kFlashingMarkerMaxBytes)
             break;
         text += line;
@@ -560,6 +598,7 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
     // or that controller's "board=" line (a "disks=" line belongs to either).
     bool afterController = false;
     bool afterBoard = false;
+    bool afterDisks = false;  // that controller's "disks=" line (a "rivals=" line belongs to it)
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -589,37 +628,26 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
         }
         const bool belongs = afterController;
         const bool belongsToBoard = afterBoard;
+        const bool belongsToDisks = afterDisks;
         afterController = false;
         afterBoard = false;
+        afterDisks = false;
         if (line.rfind("disks=", 0) == 0) {
             unsigned long long disks = 0;
             if ((belongs || belongsToBoard) && number(line.substr(6), kFlashTargetMarksMax, disks) &&
-                disks <= content.controllers.back().marks.size())
+                disks <= content.controllers.back().marks.size()) {
                 content.controllers.back().diskMarks = static_cast<int>(disks);
+                afterDisks = true;
+            }
+        } else if (line.rfind("rivals=", 0) == 0) {
+            std::vector<uint64_t> marks;
+            if (belongsToDisks && ParseMarkList(line.substr(7), marks))
+                content.controllers.back().rivalDisks = std::move(marks);
         } else if (line.rfind("board=", 0) == 0) {
             if (!belongs)
                 continue;
             std::vector<uint64_t> marks;
-            const std::string list = line.substr(6);
-            bool good = !list.empty();
-            for (size_t from = 0; good && from <= list.size(); from += 17) {
-                if (marks.size() == kFlashTargetMarksMax || list.size() < from + 16 ||
-                    (list.size() > from + 16 && list[from + 16] != ',')) {
-                    good = false;
-                    break;
-                }
-                uint64_t mark = 0;
-                for (size_t k = from; k < from + 16 && good; ++k) {
-                    const char c = list[k];
-                    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-                    good = digit >= 0;
-                    mark = (mark << 4) | static_cast<uint64_t>(digit < 0 ? 0 : digit);
-                }
-                marks.push_back(mark);
-                if (list.size() == from + 16)
-                    break;
-            }
-            if (good) {
+            if (ParseMarkList(line.substr(6), marks)) {
                 content.controllers.back().marks = std::move(marks);
                 afterBoard = true;
             }

@@ -72,6 +72,10 @@ struct FlashTarget {
     // of its board, so that 0 with no marks is a board that showed neither. -1: not told (a record
     // of an older writer, whose marks, if any, are of either kind).
     int diskMarks = -1;
+    // The disks of the boards listed beside it when it was flashed that may be it (the same serial
+    // number and model: twins), those it did not show itself, at most kFlashTargetMarksMax: what
+    // another board's is even once its board leaves. Only with diskMarks told.
+    std::vector<uint64_t> rivalDisks;
     // One flash of one board through one drive; the marks only say more of the same board.
     bool operator==(const FlashTarget& o) const
     {
@@ -95,7 +99,8 @@ void FlashWritingBegins(const FlashTarget& target);
 // What a "flashing" marker holds. Lines: the pid; "start=<ticks>" (field 22 of /proc/<pid>/stat);
 // "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written, each
 // followed by "board=<mark>,<mark>..." (16 hex digits each) when its board's marks are known, then
-// "disks=<n>" when it is told how many of them, first, are its disks' (FlashTarget::diskMarks). At
+// "disks=<n>" when it is told how many of them, first, are its disks' (FlashTarget::diskMarks),
+// and after that "rivals=<mark>,..." when it names the disks of boards that may be it. At
 // most kFlashingMarkerMaxBytes in all. The flash record (below) has the same lines and
 // "boot=<the system's boot id>" after "exe=".
 inline constexpr size_t kFlashingMarkerMaxBytes = 4096;
@@ -117,7 +122,7 @@ struct FlashingMarkerContent {
 // in damagedControllers (so even when the first line fails). A "board=" line counts only right
 // after the "controller=" line it belongs to, a "disks=" line only right after that "board=" line
 // (or the "controller=" line, with no marks: then it must say 0) and only with no more disks than
-// marks.
+// marks, a "rivals=" line only right after that "disks=" line.
 [[nodiscard]] bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content);
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
 [[nodiscard]] bool ProcessStartTicks(long pid, unsigned long long& ticks);
