@@ -24,17 +24,7 @@ bool StatusPasses(int controller, const ops::ControllerAccess& access, const Rec
     uint8_t status[kStatusBlockBytes];
     if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
         return false;
-    const uint32_t answerByte = g_transport.lastAnswerByte;
-    KRC5X_CONTROLLER_INFO record;
-    std::memset(&record, 0, sizeof(record));
-    if (!ReadDisksThrough(access.handle, access.lba, &record))
-        return false;
-    RecordIdentityFromStatus(controller, status, &record);
-    CONTROLLER_PROPERTIES properties{};
-    PropertiesFromStatus(status, answerByte, &properties);
-    const bool passes = check(record, properties);
-    WipeRecord(&record);
-    return passes;
+    return StatusRecordPasses(controller, access.handle, access.lba, status, g_transport.lastAnswerByte, check);
 }
 
 // Sends through a drive whose board passes `check` by its status: whether one was reached and

@@ -9,7 +9,6 @@
 #include "transport/hw_monitor.h"
 #include "transport/module_state.h"
 #include "transport/port_relations.h"
-#include "transport/properties.h"
 #include "transport/sector_io.h"
 
 void DecideReport(const uint8_t e[10], uint8_t report[2])
@@ -40,31 +39,6 @@ void DecideReport(const uint8_t e[10], uint8_t report[2])
         report[1] = e[2];
     }
 }
-
-namespace {
-
-// Whether the board behind `drive` (mailbox sector `lba`) that answered `status` passes `check`.
-bool PolledBoardPasses(int controller, platform::Drive* drive, uint32_t lba, const uint8_t status[kStatusBlockBytes],
-                       const RecordCheck& check)
-{
-    if (!check)
-        return false;
-    const uint32_t answerByte = g_transport.lastAnswerByte;
-    KRC5X_CONTROLLER_INFO record;
-    std::memset(&record, 0, sizeof(record));
-    const bool read = ReadDisksThrough(drive, lba, &record);
-    g_transport.lastAnswerByte = answerByte;
-    if (!read)
-        return false;
-    RecordIdentityFromStatus(controller, status, &record);
-    CONTROLLER_PROPERTIES properties{};
-    PropertiesFromStatus(status, answerByte, &properties);
-    const bool passes = check(record, properties);
-    WipeRecord(&record);
-    return passes;
-}
-
-}  // namespace
 
 bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor, const RecordCheck& check)
 {
@@ -110,7 +84,8 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
     DecideReport(answer + kStatusEventBytesOffset, rep);
     if (rep[0] == kReportNone)
         return false;
-    if (!PolledBoardPasses(controller, handle.Get(), lba, answer, check)) {
+    // The acknowledgement clears the announcement of whichever board the drive leads to.
+    if (!StatusRecordPasses(controller, handle.Get(), lba, answer, g_transport.lastAnswerByte, check)) {
         rep[0] = kReportNone;
         rep[1] = 0;
         return false;
