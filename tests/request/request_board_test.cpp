@@ -95,3 +95,46 @@ TEST(FindRequestBoard, NamesTheTwoThatCannotBeToldApart)
 }
 
 }  // namespace
+
+namespace {
+
+// A page's or the window's board across a rescan, by the same rule: the board listed at the place
+// of the list before, with the others of that list that may be it as its rivals.
+TEST(FollowListedBoard, FollowsTheBoardByTheRuleOfEveryRequest)
+{
+    const KRC5X_CONTROLLER_INFO twinA = BoardRecord(5, {"A1", "A2", "A3"});
+    const KRC5X_CONTROLLER_INFO twinB = BoardRecord(5, {"B1", "B2"});
+    const KRC5X_CONTROLLER_INFO twinBWithA3 = BoardRecord(5, {"B1", "B2", "A3"});
+    const KRC5X_CONTROLLER_INFO other = BoardRecord(9, {"O1"});
+    struct Case {
+        const char* name;
+        std::vector<KRC5X_CONTROLLER_INFO> before;
+        int place;
+        std::vector<KRC5X_CONTROLLER_INFO> after;
+        int found;
+    };
+    const Case cases[] = {
+        {"renumbered", {other, twinA}, 1, {twinA, other}, 0},
+        {"gone", {other, twinA}, 1, {other}, -1},
+        {"the twin left after its spare moved to the other", {twinA, twinB}, 0, {twinBWithA3}, -1},
+        {"the other twin left", {twinA, twinB}, 1, {twinB}, 0},
+        {"two copies that nothing tells apart: stays at its place", {twinB, twinA}, 1, {twinA, twinA}, 1},
+        {"two copies that nothing tells apart: the first when its place went", {other, other, twinA}, 2,
+         {twinA, twinA}, 0},
+        {"no board at the place", {other}, 3, {other}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BoardIdentity> before;
+        std::vector<BoardIdentity> after;
+        for (const KRC5X_CONTROLLER_INFO& info : c.before)
+            before.push_back(IdentityOf(info, nullptr));
+        for (const KRC5X_CONTROLLER_INFO& info : c.after)
+            after.push_back(IdentityOf(info, nullptr));
+        EXPECT_EQ(FollowListedBoard(before.data(), static_cast<int>(before.size()), c.place, after.data(),
+                                    static_cast<int>(after.size())),
+                  c.found);
+    }
+}
+
+}  // namespace

@@ -117,3 +117,60 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, TwinRequest,
                          TwinRequestKindName);
 
 }  // namespace
+
+namespace {
+
+// The demo world's second board made one that nothing but its place tells: serial number 0, disks
+// that report no serial number, a volume of neither name nor tag; with `twice`, the first board
+// made the same (of the second's product), so that two such boards are listed.
+sim::Scenario PlaceOnlyWorld(bool twice)
+{
+    sim::Scenario s = sim::DefaultDemoScenario();
+    for (int c = twice ? 0 : 1; c < 2; ++c) {
+        sim::Controller& board = s.controllers[static_cast<size_t>(c)];
+        board.serial = 0;
+        board.product = s.controllers[1].product;
+        for (sim::Port& port : board.ports)
+            port.disk.serial.clear();
+        for (sim::Volume& volume : board.volumes) {
+            volume.name.clear();
+            volume.tag.clear();
+        }
+    }
+    return s;
+}
+
+// Such a board is reached while it is the only one (a flash goes to it, nowhere else); two of
+// them are refused as twins, with what to do, and neither is flashed.
+TEST_F(FirmwarePagesTest, ABoardToldByItsPlaceOnlyIsFlashedWhileItIsTheOnlyOne)
+{
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "two such boards" : "the only such board");
+        ResetTransportState();
+        StartEmulator(PlaceOnlyWorld(twice));
+        ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+        const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+        const CONTROLLER_BLOCK board = now.block(1);
+        ASSERT_EQ(uint32_t{board.controllerInfo.serialNumber}, 0u);
+        RequestBasis basis =
+            RequestBasis::OfFirmware(1, board.controllerInfo, board.properties, IdentityOfBlock(board));
+        basis.SetListedWith(now.identities(), now.count());
+        if (twice) {
+            EXPECT_EQ(basis.HoldingPlace(now), -1);
+            EXPECT_EQ(basis.RefusalText(now), UntoldBoardsText(0, 1, 0, board.properties.product));
+            continue;
+        }
+        ASSERT_EQ(basis.HoldingPlace(now), 1);
+        std::vector<uint8_t> image = ImageFor(1, 1000);
+        bool answered = false;
+        EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(1, board.properties.mode, static_cast<int>(image.size()), image.data(),
+                                             basis.SendCheck(now, answered)),
+                  kFirmwareOk);
+        EXPECT_TRUE(answered);
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_TRUE(sim::FlashEraseLog(after.controllers[0]).empty());
+        EXPECT_FALSE(sim::FlashEraseLog(after.controllers[1]).empty());
+    }
+}
+
+}  // namespace
