@@ -226,15 +226,20 @@ void CVXRaidAPI::SetCommandSignature(uint32_t signature)
 
 bool CVXRaidAPI::PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_INFO* monitor)
 {
-    // The acknowledgement goes only to the board the snapshot lists at `ctrl`, told by the board
-    // check of every request, through whichever drive the poll reads.
+    // The acknowledgement clears the events of whichever board the drive leads to: not when that is,
+    // by the rule every request finds its board by, another board the snapshot lists (a drive
+    // number that moved on since), or not the board at `ctrl` by its serial number and product.
+    // A record that only no longer shows what the snapshot holds (the very change the events
+    // announce) is acknowledged, so that the change becomes known.
     const ControllersNow now = CopyControllersNow();
     RecordCheck check;
-    bool boardAnswered = false;
     if (ctrl >= 0 && ctrl < now.count()) {
-        RequestBasis board = RequestBasis::OfBoard(static_cast<unsigned char>(ctrl), now.block(ctrl));
-        board.SetListedWith(now.identities(), now.count());
-        check = board.SendCheck(now, boardAnswered);
+        check = [boards = std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()),
+                 ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+            return record.marker == kControllerMarker &&
+                   !IsAnotherListedBoard(IdentityOf(record, properties.product), boards.data(),
+                                         static_cast<int>(boards.size()), ctrl);
+        };
     }
     return ::PollControllerStatus(ctrl, report, monitor, check);
 }

@@ -188,3 +188,17 @@ int FollowListedBoard(const BoardIdentity* before, int beforeCount, int place, c
         return -1;
     return pair[1] == place ? place : pair[0];
 }
+
+bool IsAnotherListedBoard(const BoardIdentity& read, const BoardIdentity* now, int count, int place)
+{
+    count = std::clamp(now == nullptr ? 0 : count, 0, kMaxControllers);
+    if (place < 0 || place >= count || !MayBeSameBoard(now[place], read))
+        return true;
+    if (IsRequestBoardRecord(RequestBoardAmong(now, count, place), read, now, count, place))
+        return false;
+    // Not the board by the rule: another board when it shows another listed board's own disks.
+    for (int d = 0; d < count; ++d)
+        if (d != place && MayBeSameBoard(now[d], read) && ShownOf(now[d], Disks(now[d]), read, &now[place]) > 0)
+            return true;
+    return false;
+}

@@ -138,3 +138,34 @@ TEST(FollowListedBoard, FollowsTheBoardByTheRuleOfEveryRequest)
 }
 
 }  // namespace
+
+namespace {
+
+// The check of the poll's acknowledgement: a record read through a board's drive is refused only
+// when it is another board by the rule (or another serial number), never for no longer showing
+// what the board showed.
+TEST(IsAnotherListedBoard, TellsAnotherBoardBehindTheDriveNotAChangedOne)
+{
+    const std::vector<BoardIdentity> listed = {IdentityOf(BoardRecord(5, {"A1", "A2", "A3"}), nullptr),
+                                               IdentityOf(BoardRecord(5, {"B1", "B2"}), nullptr)};
+    struct Case {
+        const char* name;
+        KRC5X_CONTROLLER_INFO read;
+        bool another;
+    };
+    const Case cases[] = {
+        {"the board itself", BoardRecord(5, {"A1", "A2", "A3"}), false},
+        {"the board with every disk swapped", BoardRecord(5, {"X1"}), false},
+        {"the board read by its status alone", BoardRecord(5), false},
+        {"the twin, holding the board's spare", BoardRecord(5, {"B1", "B2", "A3"}), true},
+        {"the twin", BoardRecord(5, {"B1", "B2"}), true},
+        {"a board of another serial number", BoardRecord(6, {"A1", "A2", "A3"}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsAnotherListedBoard(IdentityOf(c.read, nullptr), listed.data(), 2, 0), c.another);
+    }
+    EXPECT_TRUE(IsAnotherListedBoard(listed[0], listed.data(), 2, 2));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // Each request goes through the board check it is sent with, as the workers send it.
 #include "firmware_fixture.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,23 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
     }
     }
     EXPECT_TRUE(answered) << "the board answered as itself";
+}
+
+// The monitor's poll of A after the same move reads B through A's drive number: it acknowledges
+// nothing there, so B's events stay for B's own poll.
+TEST_F(FirmwarePagesTest, ThePollOfATwinAcknowledgesNothingThroughADriveThatLeadsToTheOther)
+{
+    StartEmulator(TwinWorld());
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, SpareMovesAndDrivesRenumber, &error)) << error;
+    const std::array<uint8_t, 10> announced = emulator_->GetScenario().controllers[1].eventBytes;
+    ASSERT_NE(announced, (std::array<uint8_t, 10>{})) << "the disk B took is announced";
+    uint8_t report[2] = {9, 9};
+    HW_MONITOR_INFO monitor{};
+    EXPECT_FALSE(g_VXRaidAPI.PollControllerStatus(0, report, &monitor));
+    EXPECT_EQ(report[0], 0);
+    EXPECT_EQ(emulator_->GetScenario().controllers[1].eventBytes, announced);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, TwinRequest,
