@@ -37,6 +37,16 @@
 
 namespace {
 
+// The demo world with its second board made a twin of the first: one serial number and product,
+// told apart by their disks.
+sim::Scenario DemoTwins()
+{
+    sim::Scenario twins = sim::DefaultDemoScenario();
+    twins.controllers[1].serial = twins.controllers[0].serial;
+    twins.controllers[1].product = twins.controllers[0].product;
+    return twins;
+}
+
 class ManagerPresenceTest : public ShellTest {
 protected:
     void SetUp() override
@@ -525,9 +535,7 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
 // all the same, with the file.
 TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
 {
-    sim::Scenario twins = sim::DefaultDemoScenario();
-    twins.controllers[1].serial = twins.controllers[0].serial;
-    twins.controllers[1].product = twins.controllers[0].product;
+    const sim::Scenario twins = DemoTwins();
     StartEmulator(twins);
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     const auto targetOf = [](int place, bool withMarks) {
@@ -610,9 +618,7 @@ TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
 // none when its marks do not tell whether its board showed disks.
 TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
 {
-    sim::Scenario twins = sim::DefaultDemoScenario();
-    twins.controllers[1].serial = twins.controllers[0].serial;
-    twins.controllers[1].product = twins.controllers[0].product;
+    const sim::Scenario twins = DemoTwins();
     StartEmulator(twins);
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     platform::SetFlashRecordFolder(recordFolder_.toStdString());

@@ -196,45 +196,42 @@ TEST(RequestBasis, OnlyTheRequestsOwnBoardPassesForEveryKind)
 
 // The send check compares the record the controller itself answers with (through the drive the
 // request is written to) against the basis and the boards the worker found: the other twin behind
-// that drive is refused though the copy still lists the chosen one.
+// that drive is refused though the copy still lists the chosen one; so is the other twin once the
+// board's spare moved to its free port since the copy (it shows one of the board's disks, and all
+// of its own, which the copy lists as another board's), while the board's own record without the
+// spare passes.
 TEST(RequestBasis, TheSendCheckRefusesAnotherBoardBehindTheDrive)
 {
-    const ControllersNow listed = Listed({kTwinA, kTwinB});
+    struct Case {
+        const char* what;
+        std::vector<BoardShown> listed;  // the worker's copy; the request is for its board 0
+        std::vector<BoardShown> read;    // what the boards answer now: 0 the board's, 1 the twin's
+    };
+    const Case cases[] = {
+        {"the other twin", {kTwinA, kTwinB}, {kTwinA, kTwinB}},
+        {"the other twin, holding the board's spare", {kTwinASpare, kTwinB}, {kTwinA, kTwinBSpare}},
+    };
     for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
-        SCOPED_TRACE(KindName(kind));
-        const RequestBasis basis = BasisOf(kind, 0, listed);
-        bool answered = false;
-        const RecordCheck check = basis.SendCheck(listed, answered);
-        EXPECT_FALSE(check(listed.block(1).controllerInfo, listed.block(1).properties));
-        EXPECT_FALSE(answered);
-        EXPECT_TRUE(check(listed.block(0).controllerInfo, listed.block(0).properties));
-        EXPECT_TRUE(answered);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.what);
+            const ControllersNow listed = Listed(c.listed);
+            const ControllersNow read = Listed(c.read);
+            const RequestBasis basis = BasisOf(kind, 0, listed);
+            bool answered = false;
+            const RecordCheck check = basis.SendCheck(listed, answered);
+            EXPECT_FALSE(check(read.block(1).controllerInfo, read.block(1).properties));
+            EXPECT_FALSE(answered);
+            EXPECT_TRUE(check(read.block(0).controllerInfo, read.block(0).properties));
+            EXPECT_TRUE(answered);
+        }
         // A read of the status alone (no disk, no volume) stands on the listed block.
+        const ControllersNow listed = Listed({kTwinA, kTwinB});
         KRC5X_CONTROLLER_INFO status{};
         status.marker = kControllerMarker;
         status.serialNumber = 5;
         bool statusAnswered = false;
         const RecordCheck statusCheck = BasisOf(Kind::Board, 0, listed).SendCheck(listed, statusAnswered);
         EXPECT_TRUE(statusCheck(status, listed.block(0).properties));
-    }
-}
-
-// The copy lists twin A with its spare; since then the spare moved to B's free port and A's drive
-// leads to B: B's record shows one of A's disks, and all of B's own, which the copy lists as
-// another board's. It is refused for every kind; A's own record, without the spare, passes.
-TEST(RequestBasis, TheSendCheckRefusesATwinsRecordHoldingOneOfTheBoardsDisks)
-{
-    const ControllersNow listed = Listed({kTwinASpare, kTwinB});
-    const ControllersNow moved = Listed({kTwinA, kTwinBSpare});
-    for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
-        SCOPED_TRACE(KindName(kind));
-        const RequestBasis basis = BasisOf(kind, 0, listed);
-        bool answered = false;
-        const RecordCheck check = basis.SendCheck(listed, answered);
-        EXPECT_FALSE(check(moved.block(1).controllerInfo, moved.block(1).properties));
-        EXPECT_FALSE(answered);
-        EXPECT_TRUE(check(moved.block(0).controllerInfo, moved.block(0).properties));
-        EXPECT_TRUE(answered);
     }
 }
 
