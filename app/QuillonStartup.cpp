@@ -204,9 +204,7 @@ std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlash
     int count = 0;
     {
         QReadLocker lock(&snapshotLock);
-        count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-        for (int c = 0; c < count; ++c)
-            now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+        count = IdentitiesOfBlocks(g_VXRaidAPI.controllerBlocks, static_cast<int>(g_VXRaidAPI.nControllerCount), now);
     }
     std::vector<CutShortFlashNotice> notices;
     for (const platform::FlashTarget& target : found.cutShort) {

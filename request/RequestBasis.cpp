@@ -271,11 +271,8 @@ void RequestBasis::SetListedWith(const BoardIdentity* listed, int count)
 
 void RequestBasis::SetListedWith(const CONTROLLER_BLOCK* blocks, int count)
 {
-    count = std::clamp(blocks == nullptr ? 0 : count, 0, kMaxControllers);
     BoardIdentity listed[kMaxControllers];
-    for (int c = 0; c < count; ++c)
-        listed[c] = IdentityOfBlock(blocks[c]);
-    SetListedWith(listed, count);
+    SetListedWith(listed, IdentitiesOfBlocks(blocks, count, listed));
 }
 
 RequestBasis RequestBasis::NamingOnly() const

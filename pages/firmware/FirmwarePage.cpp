@@ -199,9 +199,7 @@ void FirmwarePage::CopyProperties()
     QReadLocker lock(&snapshotLock);
     // The page stays on its board: a rescan may list it at another place.
     BoardIdentity now[kMaxControllers];
-    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-    for (int c = 0; c < count; ++c)
-        now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+    const int count = IdentitiesOfBlocks(g_VXRaidAPI.controllerBlocks, static_cast<int>(g_VXRaidAPI.nControllerCount), now);
     if (m_controller < m_shownCount && !m_boardGone) {
         const int place = FollowListedBoard(m_shown, m_shownCount, m_controller, now, count);
         if (place >= 0)

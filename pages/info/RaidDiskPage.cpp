@@ -461,15 +461,12 @@ void RaidDiskPage::slotRefreshGUIData()
     // The selection stays on its board: a rescan may list the board at another place, and a
     // configuration may take the selected volume or disk away.
     BoardIdentity before[kMaxControllers];
-    const int beforeCount = m_controllerCount;
-    for (int c = 0; c < kMaxControllers; ++c)
-        before[c] = IdentityOfBlock(m_blocks[c]);
+    const int beforeCount = IdentitiesOfBlocks(m_blocks, m_controllerCount, before);
     copySnapshot();
     BoardIdentity after[kMaxControllers];
-    for (int c = 0; c < kMaxControllers; ++c)
-        after[c] = IdentityOfBlock(m_blocks[c]);
+    const int afterCount = IdentitiesOfBlocks(m_blocks, m_controllerCount, after);
     const uint8_t selected = Byte(m_selectedKey, 1);
-    const int place = FollowListedBoard(before, beforeCount, selected, after, m_controllerCount);
+    const int place = FollowListedBoard(before, beforeCount, selected, after, afterCount);
     const bool known = selected < beforeCount;
     if (known && place < 0) {
         // The board is gone: nothing is chosen, and no other board is announced in its place.
