@@ -121,20 +121,72 @@ void StopForExit(VXRaidMgrDlg& window)
         platform::SleepMs(10);
 }
 
-// The identity of the board a flash record names: its serial number, its model and the marks of
-// its disks and volumes as the flash saw them.
-BoardIdentity IdentityOfTarget(const platform::FlashTarget& target)
+// The board a flash record names, as the rule every request finds its board by takes it, among
+// the boards listed `now`; false when the record cannot name a board.
+//
+// A record that tells its marks as disks' and volumes' gives the board as the flash saw it: its
+// serial number and what was behind it, without the product text (a flash that got far enough
+// may have changed it), and the disks of the boards beside it that may have been it. A record of an older writer tells neither kind: without marks it names
+// the board by its serial number and model, which must not be 0; with marks, each is taken for a
+// disk's or a volume's as a board listed now shows it (the kinds are hashed into the marks), and
+// a record none of whose marks is a listed disk's, while some are nobody's, cannot tell whether
+// its board showed disks.
+bool IdentityOfTarget(const platform::FlashTarget& target, const BoardIdentity* now, int count, RequestBoard& request)
 {
-    KRC5X_CONTROLLER_INFO nothing;
-    std::memset(static_cast<void*>(&nothing), 0, sizeof(nothing));
-    char product[sizeof(CONTROLLER_PROPERTIES::product)] = {};
-    std::memcpy(product, target.model.data(), std::min(target.model.size(), sizeof(product)));
-    BoardIdentity identity = IdentityOf(nothing, product);
+    request = RequestBoard{};
+    BoardIdentity& identity = request.board;
     identity.serial = target.serial;
-    const size_t most = sizeof(identity.marks) / sizeof(identity.marks[0]);
-    for (size_t m = 0; m < target.marks.size() && m < most; ++m)
-        identity.marks[identity.markCount++] = target.marks[m];
-    return identity;
+    const int most = kControllerPorts + kControllerVolumes;
+    const int marks = std::min(static_cast<int>(target.marks.size()), most);
+    if (target.diskMarks >= 0 && target.diskMarks <= marks) {
+        std::copy(target.marks.begin(), target.marks.begin() + marks, identity.marks);
+        identity.markCount = marks;
+        identity.diskMarkCount = target.diskMarks;
+        // The disks of the boards beside it, as one rival: what is another board's.
+        BoardIdentity& rival = request.rivals[0];
+        rival.serial = target.serial;
+        for (size_t m = 0; m < target.rivalDisks.size() && rival.markCount < most; ++m)
+            rival.marks[rival.markCount++] = target.rivalDisks[m];
+        rival.diskMarkCount = rival.markCount;
+        request.rivalCount = rival.markCount > 0 ? 1 : 0;
+        return true;
+    }
+    if (marks == 0) {
+        char product[sizeof(CONTROLLER_PROPERTIES::product)] = {};
+        std::memcpy(product, target.model.data(), std::min(target.model.size(), sizeof(product)));
+        KRC5X_CONTROLLER_INFO nothing;
+        std::memset(static_cast<void*>(&nothing), 0, sizeof(nothing));
+        identity = IdentityOf(nothing, product);
+        identity.serial = target.serial;
+        return target.serial != 0;
+    }
+    const auto listedAs = [&](uint64_t mark, bool disk) {
+        for (int c = 0; c < count; ++c) {
+            const int end = std::clamp(now[c].markCount, 0, most);
+            const int disks = std::clamp(now[c].diskMarkCount, 0, end);
+            if (std::find(now[c].marks + (disk ? 0 : disks), now[c].marks + (disk ? disks : end), mark) !=
+                now[c].marks + (disk ? disks : end))
+                return true;
+        }
+        return false;
+    };
+    std::vector<uint64_t> disks;
+    std::vector<uint64_t> volumes;
+    std::vector<uint64_t> nobodys;
+    for (int m = 0; m < marks; ++m) {
+        const uint64_t mark = target.marks[static_cast<size_t>(m)];
+        (listedAs(mark, true) ? disks : listedAs(mark, false) ? volumes : nobodys).push_back(mark);
+    }
+    if (disks.empty() && !nobodys.empty())
+        return false;
+    // A mark nobody shows now counts for nobody: among the disks it changes nothing.
+    disks.insert(disks.end(), nobodys.begin(), nobodys.end());
+    for (const uint64_t mark : disks)
+        identity.marks[identity.markCount++] = mark;
+    identity.diskMarkCount = identity.markCount;
+    for (const uint64_t mark : volumes)
+        identity.marks[identity.markCount++] = mark;
+    return true;
 }
 
 void LogResult(bool flash, const QString& line, bool failed)
@@ -152,15 +204,14 @@ std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlash
     int count = 0;
     {
         QReadLocker lock(&snapshotLock);
-        count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-        for (int c = 0; c < count; ++c)
-            now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+        count = IdentitiesOfBlocks(g_VXRaidAPI.controllerBlocks, static_cast<int>(g_VXRaidAPI.nControllerCount), now);
     }
     std::vector<CutShortFlashNotice> notices;
     for (const platform::FlashTarget& target : found.cutShort) {
         CutShortFlashNotice notice;
         notice.serial = target.serial;
-        const int place = FindRequestBoard(IdentityOfTarget(target), now, count);
+        RequestBoard board;
+        const int place = IdentityOfTarget(target, now, count, board) ? FindRequestBoard(board, now, count) : kBoardGone;
         notice.place = place >= 0 && place < count ? place : -1;
         notice.text = ManagerPresence::CutShortFlashText(target, notice.place + 1);
         notices.push_back(std::move(notice));

@@ -47,8 +47,9 @@ struct CutShortFlashNotice {
     int place = -1;
 };
 // The notices of the flashes `found` tells of, each board found in the model's snapshot (read
-// under snapshotLock) by its identity (serial number, model and the disks and volumes the record
-// names), as every request finds its board.
+// under snapshotLock) by the rule every request finds its board by (FindRequestBoard), from what
+// the record names: its serial number, the disks (and volumes) behind it and the disks of the
+// boards beside it; a record of an older writer by its serial number and model, or its marks.
 [[nodiscard]] std::vector<CutShortFlashNotice> CutShortFlashNotices(const platform::StaleFlashFiles& found);
 // Tells the flashes cut short that `found` holds: each on standard error and in the event log
 // (synced), then through `notice`; only then are the files found removed, so that a start that

@@ -1088,8 +1088,10 @@ void VXRaidMgrDlg::slotSetMute()
     // goes to that board wherever it is listed once the device is held, and nowhere when it left
     // or cannot be told from another.
     std::vector<RequestBasis> boards;
-    for (int i = 0; i < m_controllerCount && i < kMaxControllers; ++i)
+    for (int i = 0; i < m_controllerCount && i < kMaxControllers; ++i) {
         boards.push_back(RequestBasis::OfBoard(static_cast<unsigned char>(i), m_controllerBlocks[i]));
+        boards.back().SetListedWith(m_controllerBlocks.get(), m_controllerCount);
+    }
     if (boards.empty())
         return;
     m_muteWorker = QThread::create([boards = std::move(boards)] {

@@ -25,6 +25,7 @@
 #include "StateMonitorThread.h"
 #include "VXRaidAPI.h"
 #include "ValidateAPThread.h"
+#include "request/RequestBoard.h"
 #include "transport/krc5x_records.h"
 
 class AboutWindow;
@@ -54,7 +55,7 @@ struct PENDING_RAID_CONFIG {
     uint8_t state;               // 0 none, 1 create, 2 delete
     RAID_VOLUME createVolume;    // the create request
     RAID_DELETEINFO deleteInfo;  // the delete request, with the removal marks seen so far
-    BoardIdentity board;         // the board it was sent to (FindRequestBoard finds it among the events' boards)
+    RequestBoard board;          // the board it was sent to (FindRequestBoard finds it among the events' boards)
     bool hasBoard;
 };
 

@@ -131,23 +131,24 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         presentBoardChanges();
         api.SetControllerPresent(true);
         TellUntoldBoards();
-        int8_t previous[kMaxControllers];
-        PairControllerBlocks(m_previousBlocks.get(), previousCount, m_controllerBlocks.get(), m_controllerCount,
-                             previous);
         const uint8_t selectedBefore = api.nSelectedController;
         const uint8_t volumeBefore = api.nSelectedRaidPort;
         uint8_t c = 0;
         uint8_t v = 255;
         bool found = false;
-        for (int i = 0; i < m_controllerCount; ++i) {
-            if (previous[i] < 0 || previous[i] != selectedBefore)
-                continue;
+        BoardIdentity before[kMaxControllers];
+        BoardIdentity after[kMaxControllers];
+        const int beforeCount = IdentitiesOfBlocks(m_previousBlocks.get(), previousCount, before);
+        const int afterCount = IdentitiesOfBlocks(m_controllerBlocks.get(), m_controllerCount, after);
+        // The one rule every request finds its board by.
+        const int followed = FollowListedBoard(before, beforeCount, selectedBefore, after, afterCount);
+        if (followed >= 0 && followed < m_controllerCount) {
+            const int i = followed;
             c = static_cast<uint8_t>(i);
             const bool volumeStays = volumeBefore < kControllerVolumes &&
                                      m_controllerBlocks[i].controllerInfo.volumes[volumeBefore].inUse == kVolumeInUse;
             v = volumeStays ? volumeBefore : 127;
             found = true;
-            break;
         }
         m_selectionGone = m_selectionGone || (!found && selectedBefore < previousCount);
         if (m_selectionGone) {
@@ -195,9 +196,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     int pendingPlace = kBoardGone;
     if (m_pending->state != 0 && m_pending->hasBoard) {
         BoardIdentity listed[kMaxControllers];
-        const int count = std::clamp(m_controllerCount, 0, kMaxControllers);
-        for (int c = 0; c < count; ++c)
-            listed[c] = IdentityOfBlock(m_controllerBlocks[c]);
+        const int count = IdentitiesOfBlocks(m_controllerBlocks.get(), m_controllerCount, listed);
         pendingPlace = FindRequestBoard(m_pending->board, listed, count);
     }
     auto ofPending = [&](uint8_t ctrl) { return !m_pending->hasBoard || ctrl == pendingPlace; };
@@ -341,10 +340,8 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
 void VXRaidMgrDlg::TellUntoldBoards()
 {
     CVXRaidAPI& api = g_VXRaidAPI;
-    const int count = std::clamp(m_controllerCount, 0, kMaxControllers);
     BoardIdentity boards[kMaxControllers];
-    for (int i = 0; i < count; ++i)
-        boards[i] = IdentityOfBlock(m_controllerBlocks[i]);
+    const int count = IdentitiesOfBlocks(m_controllerBlocks.get(), m_controllerCount, boards);
     // A pair is known by the serial number and product both report, not by the numbers it has
     // now: a pair that was only renumbered is not told again.
     QStringList untold;
@@ -456,7 +453,10 @@ void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDelet
                                            int controller)
 {
     m_pending->hasBoard = controller >= 0 && controller < std::clamp(m_controllerCount, 0, kMaxControllers);
-    m_pending->board = m_pending->hasBoard ? IdentityOfBlock(m_controllerBlocks[controller]) : BoardIdentity{};
+    BoardIdentity listed[kMaxControllers];
+    const int count = IdentitiesOfBlocks(m_controllerBlocks.get(), m_controllerCount, listed);
+    // The board with the others listed beside it that may be it, as every request knows its board.
+    m_pending->board = m_pending->hasBoard ? RequestBoardAmong(listed, count, controller) : RequestBoard{};
     if (nDeleteRaid < 0) {
         if (createVolume == nullptr)
             return;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/poll_check.h"
 #include "platform/clock.h"
 #include "platform/linux_drive.h"
 #include "sim/emulator.h"
@@ -402,7 +403,7 @@ void BM_MonitoringStepFourControllers(benchmark::State& state)
         for (int c = 0; c < 4; ++c) {
             uint8_t report[2];
             HW_MONITOR_INFO monitor;
-            changed |= PollControllerStatus(c, report, &monitor);
+            changed |= PollControllerStatus(c, report, &monitor, StoredBoardCheck(c));
         }
         return changed;
     };
@@ -417,7 +418,7 @@ void BM_MonitoringStepFourControllers(benchmark::State& state)
         for (int c = 0; c < 4; ++c) {
             uint8_t report[2];
             HW_MONITOR_INFO monitor;
-            changed |= PollControllerStatus(c, report, &monitor);
+            changed |= PollControllerStatus(c, report, &monitor, StoredBoardCheck(c));
         }
         benchmark::DoNotOptimize(changed);
         if (changed)
@@ -575,7 +576,7 @@ void BM_DemoMonitoringStepJournalCost(benchmark::State& state)
         for (int c = 0; c < controllers; ++c) {
             uint8_t report[2];
             HW_MONITOR_INFO monitor;
-            changed |= PollControllerStatus(c, report, &monitor);
+            changed |= PollControllerStatus(c, report, &monitor, StoredBoardCheck(c));
         }
         benchmark::DoNotOptimize(changed);
         ++steps;

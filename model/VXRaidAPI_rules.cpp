@@ -66,13 +66,26 @@ const VOLUME_MEMBER* MemberOfSlot(const KRC5X_CONTROLLER_INFO& info, uint8_t por
     return &m;
 }
 
-SlotUse Classify(const KRC5X_CONTROLLER_INFO& info, uint8_t port, const SlotView& s)
+// What a slot holds, and for a member segment the member entry it names (null otherwise): decided
+// once, so that whoever counts the segment uses the entry that made it a member.
+struct SlotClass {
+    SlotUse use = SlotUse::Empty;
+    const VOLUME_MEMBER* member = nullptr;
+};
+
+SlotClass ClassifySlot(const KRC5X_CONTROLLER_INFO& info, uint8_t port, const SlotView& s)
 {
     if (s.kind == kSlotKindEmpty)
-        return SlotUse::Empty;
+        return {SlotUse::Empty, nullptr};
     if (s.kind == kSlotKindSpare)
-        return SlotUse::Spare;
-    return MemberOfSlot(info, port, s, true) != nullptr ? SlotUse::Member : SlotUse::Invalid;
+        return {SlotUse::Spare, nullptr};
+    const VOLUME_MEMBER* member = MemberOfSlot(info, port, s, true);
+    return {member != nullptr ? SlotUse::Member : SlotUse::Invalid, member};
+}
+
+SlotUse Classify(const KRC5X_CONTROLLER_INFO& info, uint8_t port, const SlotView& s)
+{
+    return ClassifySlot(info, port, s).use;
 }
 
 // The volume slot (from the list of volumes in use) whose name and tag the spare reference
@@ -99,11 +112,11 @@ struct CountedSlot {
     bool flag = false;  // the disk's last unit counts as capacity
 };
 
-CountedSlot Count(const KRC5X_CONTROLLER_INFO& info, uint8_t port, const SlotView& s, SlotUse use)
+// A slot classified as a member (its entry `use.member`) or as a spare.
+CountedSlot Count(const KRC5X_CONTROLLER_INFO& info, const SlotView& s, const SlotClass& use)
 {
     CountedSlot c;
-    if (use == SlotUse::Member) {
-        const VOLUME_MEMBER* m = MemberOfSlot(info, port, s, true);
+    if (const VOLUME_MEMBER* m = use.member) {
         c.size = m->size;
         c.start = m->start;
         c.volume = s.volume;
@@ -140,8 +153,10 @@ PortUsage ComputePortUsage(const KRC5X_CONTROLLER_INFO& info, uint8_t port)
 
     const SlotView a = Slot(disk, 0);
     const SlotView b = Slot(disk, 1);
-    const SlotUse useA = Classify(info, port, a);
-    const SlotUse useB = Classify(info, port, b);
+    const SlotClass classA = ClassifySlot(info, port, a);
+    const SlotClass classB = ClassifySlot(info, port, b);
+    const SlotUse useA = classA.use;
+    const SlotUse useB = classB.use;
     uint64_t used = 0;
     bool flag = true;
     if (useA != SlotUse::Empty) {
@@ -152,14 +167,14 @@ PortUsage ComputePortUsage(const KRC5X_CONTROLLER_INFO& info, uint8_t port)
             return u;
         }
         u.usedSlots |= 1;
-        u.counted[0] = Count(info, port, a, useA);
+        u.counted[0] = Count(info, a, classA);
         used = u.counted[0].size;
         flag = u.counted[0].flag;
         if (useB != SlotUse::Empty) {
             if (useB == SlotUse::Invalid)
                 return u;
             u.usedSlots |= 2;
-            u.counted[1] = Count(info, port, b, useB);
+            u.counted[1] = Count(info, b, classB);
             used += u.counted[1].size;
             flag = flag && u.counted[1].flag;
         }
@@ -167,7 +182,7 @@ PortUsage ComputePortUsage(const KRC5X_CONTROLLER_INFO& info, uint8_t port)
         if (useB == SlotUse::Empty || useB == SlotUse::Invalid)
             return u;
         u.usedSlots |= 2;
-        u.counted[1] = Count(info, port, b, useB);
+        u.counted[1] = Count(info, b, classB);
         used = u.counted[1].size;
         flag = u.counted[1].flag;
     }

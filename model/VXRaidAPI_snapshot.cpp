@@ -9,6 +9,7 @@
 #include "VXRaidAPI.h"
 
 #include "DeviceHold.h"
+#include "RequestBasis.h"
 
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -225,7 +226,22 @@ void CVXRaidAPI::SetCommandSignature(uint32_t signature)
 
 bool CVXRaidAPI::PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_INFO* monitor)
 {
-    return ::PollControllerStatus(ctrl, report, monitor);
+    // The acknowledgement clears the events of whichever board the drive leads to: not when that is,
+    // by the rule every request finds its board by, another board the snapshot lists (a drive
+    // number that moved on since), or not the board at `ctrl` by its serial number and product.
+    // A record that only no longer shows what the snapshot holds (the very change the events
+    // announce) is acknowledged, so that the change becomes known.
+    const ControllersNow now = CopyControllersNow();
+    RecordCheck check;
+    if (ctrl >= 0 && ctrl < now.count()) {
+        check = [boards = std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()),
+                 ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+            return record.marker == kControllerMarker &&
+                   !IsAnotherListedBoard(IdentityOf(record, properties.product), boards.data(),
+                                         static_cast<int>(boards.size()), ctrl);
+        };
+    }
+    return ::PollControllerStatus(ctrl, report, monitor, check);
 }
 
 bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
@@ -346,8 +362,8 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
     if (!flashing.Entered())
         return kFirmwareNoAnswer;
     // From the first erase on, the marker names the controller and shutdown and sleep wait.
-    SetFirmwareEraseHook([](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
-                            const FlashDrive& drive) {
+    SetFirmwareEraseHook([this, ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                                      const FlashDrive& drive) {
         platform::FlashTarget target;
         target.serial = record.serialNumber;
         target.model.assign(properties.product, ::strnlen(properties.product, sizeof(properties.product)));
@@ -361,9 +377,24 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
         target.drivePath = !drive.name.empty() ? drive.name : std::string(path);
         target.driveModel = drive.model;
         target.driveSerial = drive.serial;
-        // The disks and volumes behind it tell the next start which board it was, twins too.
+        // The disks and volumes behind it, each told as which, tell the next start which board it
+        // was, twins too (the record is the one the flash's check read through its drive).
         const BoardIdentity board = IdentityOf(record, properties.product);
-        target.marks.assign(board.marks, board.marks + std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes));
+        const int marks = std::clamp(board.markCount, 0, kControllerPorts + kControllerVolumes);
+        target.marks.assign(board.marks, board.marks + marks);
+        target.diskMarks = std::clamp(board.diskMarkCount, 0, marks);
+        // The disks of the boards listed beside it that may be it, which it does not show: another
+        // board's, even once the flashed one is gone.
+        const ControllersNow listed = CopyControllersNow();
+        for (int c = 0; c < listed.count(); ++c) {
+            const BoardIdentity& other = listed.identities()[c];
+            if (c == ctrl || !MayBeSameBoard(board, other))
+                continue;
+            const int disks = std::clamp(other.diskMarkCount, 0, kControllerPorts);
+            for (int m = 0; m < disks && target.rivalDisks.size() < platform::kFlashTargetMarksMax; ++m)
+                if (std::find(board.marks, board.marks + marks, other.marks[m]) == board.marks + marks)
+                    target.rivalDisks.push_back(other.marks[m]);
+        }
         platform::FlashWritingBegins(target);
     });
     const int result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);

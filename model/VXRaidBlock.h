@@ -30,6 +30,16 @@ inline BoardIdentity IdentityOfBlock(const CONTROLLER_BLOCK& block)
     return IdentityOf(block.controllerInfo, block.properties.product);
 }
 
+// The boards the first `count` (clamped to 0..kMaxControllers) of `blocks` list, into `boards`:
+// how many.
+inline int IdentitiesOfBlocks(const CONTROLLER_BLOCK* blocks, int count, BoardIdentity boards[kMaxControllers])
+{
+    count = blocks == nullptr ? 0 : (count < 0 ? 0 : (count > kMaxControllers ? kMaxControllers : count));
+    for (int c = 0; c < count; ++c)
+        boards[c] = IdentityOfBlock(blocks[c]);
+    return count;
+}
+
 // PairBoards over two lists of blocks: for each of `after`, the index of the same board in
 // `before`, or -1.
 inline void PairControllerBlocks(const CONTROLLER_BLOCK* before, int beforeCount, const CONTROLLER_BLOCK* after,
@@ -37,10 +47,8 @@ inline void PairControllerBlocks(const CONTROLLER_BLOCK* before, int beforeCount
 {
     BoardIdentity was[kMaxControllers];
     BoardIdentity is[kMaxControllers];
-    for (int c = 0; c < beforeCount && c < kMaxControllers; ++c)
-        was[c] = IdentityOfBlock(before[c]);
-    for (int c = 0; c < afterCount && c < kMaxControllers; ++c)
-        is[c] = IdentityOfBlock(after[c]);
+    beforeCount = IdentitiesOfBlocks(before, beforeCount, was);
+    afterCount = IdentitiesOfBlocks(after, afterCount, is);
     PairBoards(was, beforeCount, is, afterCount, previousIndex);
 }
 

@@ -474,8 +474,12 @@ void FlashWritingBegins(const FlashTarget& target)
         named.drivePath = MarkerField(target.drivePath, 256);
         named.driveModel = MarkerField(target.driveModel, 64);
         named.driveSerial = MarkerField(target.driveSerial, 64);
+        if (named.rivalDisks.size() > kFlashTargetMarksMax)
+            named.rivalDisks.resize(kFlashTargetMarksMax);
         if (named.marks.size() > kFlashTargetMarksMax)
             named.marks.resize(kFlashTargetMarksMax);
+        if (named.diskMarks > static_cast<int>(named.marks.size()))
+            named.diskMarks = -1;
         bool known = false;
         for (const FlashTarget& t : g_flashTargets)
             known = known || t == named;
@@ -505,6 +509,47 @@ std::vector<FlashTarget> FlashTargets()
     return g_flashTargets;
 }
 
+namespace {
+
+// Marks as a marker line gives them: 16 hex digits each, a comma between two.
+std::string MarkList(const std::vector<uint64_t>& marks)
+{
+    std::string list;
+    for (size_t m = 0; m < marks.size() && m < kFlashTargetMarksMax; ++m) {
+        char hex[20];
+        std::snprintf(hex, sizeof(hex), "%s%016llx", m == 0 ? "" : ",", static_cast<unsigned long long>(marks[m]));
+        list += hex;
+    }
+    return list;
+}
+
+// The marks of a marker line's list; false when it is not as MarkList makes it.
+bool ParseMarkList(const std::string& list, std::vector<uint64_t>& marks)
+{
+    marks.clear();
+    bool good = !list.empty();
+    for (size_t from = 0; good && from <= list.size(); from += 17) {
+        if (marks.size() == kFlashTargetMarksMax || list.size() < from + 16 ||
+            (list.size() > from + 16 && list[from + 16] != ',')) {
+            good = false;
+            break;
+        }
+        uint64_t mark = 0;
+        for (size_t k = from; k < from + 16 && good; ++k) {
+            const char c = list[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            good = digit >= 0;
+            mark = (mark << 4) | static_cast<uint64_t>(digit < 0 ? 0 : digit);
+        }
+        marks.push_back(mark);
+        if (list.size() == from + 16)
+            break;
+    }
+    return good;
+}
+
+}  // namespace
+
 std::string FormatFlashingMarker(const FlashingMarkerContent& content)
 {
     std::string text = std::to_string(content.pid) + "\n";
@@ -518,15 +563,12 @@ std::string FormatFlashingMarker(const FlashingMarkerContent& content)
         std::string line = "controller=" + std::to_string(t.serial) + "\t" + MarkerField(t.model, 64) + "\t" +
                            MarkerField(t.drivePath, 256) + "\n";
         // The board's marks go with their controller line, or neither does.
-        if (!t.marks.empty()) {
-            line += "board=";
-            for (size_t m = 0; m < t.marks.size() && m < kFlashTargetMarksMax; ++m) {
-                char hex[20];
-                std::snprintf(hex, sizeof(hex), "%s%016llx", m == 0 ? "" : ",",
-                              static_cast<unsigned long long>(t.marks[m]));
-                line += hex;
-            }
-            line += "\n";
+        if (!t.marks.empty())
+            line += "board=" + MarkList(t.marks) + "\n";
+        if (t.diskMarks >= 0 && t.diskMarks <= static_cast<int>(std::min(t.marks.size(), kFlashTargetMarksMax))) {
+            line += "disks=" + std::to_string(t.diskMarks) + "\n";
+            if (!t.rivalDisks.empty())
+                line += "rivals=" + MarkList(t.rivalDisks) + "\n";
         }
         if (!t.driveModel.empty() || !t.driveSerial.empty())
             line += "drive=" + MarkerField(t.driveModel, 64) + "\t" + MarkerField(t.driveSerial, 64) + "\n";
@@ -558,9 +600,12 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
     size_t at = 0;
     bool first = true;
     // Whether the line before was a controller line that was taken (a "board=" line belongs to it),
-    // or the board line of one (a "drive=" line belongs to either).
+    // or that controller's "board=" line (a "disks=" line belongs to either), and the lines that
+    // follow them (a "drive=" line belongs to the controller line or any of its lines).
     bool afterController = false;
     bool afterBoard = false;
+    bool afterDisks = false;   // that controller's "disks=" line (a "rivals=" line belongs to it)
+    bool afterRivals = false;  // that controller's "rivals=" line
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -589,9 +634,13 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
             continue;
         }
         const bool belongs = afterController;
-        const bool driveBelongs = afterController || afterBoard;
+        const bool belongsToBoard = afterBoard;
+        const bool belongsToDisks = afterDisks;
+        const bool driveBelongs = afterController || afterBoard || afterDisks || afterRivals;
         afterController = false;
         afterBoard = false;
+        afterDisks = false;
+        afterRivals = false;
         if (line.rfind("drive=", 0) == 0) {
             const std::string fields = line.substr(6);
             const size_t tab = fields.find('\t');
@@ -603,32 +652,27 @@ bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content
                 content.controllers.back().driveModel = model;
                 content.controllers.back().driveSerial = serial;
             }
+        } else if (line.rfind("disks=", 0) == 0) {
+            unsigned long long disks = 0;
+            if ((belongs || belongsToBoard) && number(line.substr(6), kFlashTargetMarksMax, disks) &&
+                disks <= content.controllers.back().marks.size()) {
+                content.controllers.back().diskMarks = static_cast<int>(disks);
+                afterDisks = true;
+            }
+        } else if (line.rfind("rivals=", 0) == 0) {
+            std::vector<uint64_t> marks;
+            if (belongsToDisks && ParseMarkList(line.substr(7), marks)) {
+                content.controllers.back().rivalDisks = std::move(marks);
+                afterRivals = true;
+            }
         } else if (line.rfind("board=", 0) == 0) {
             if (!belongs)
                 continue;
-            afterBoard = true;
             std::vector<uint64_t> marks;
-            const std::string list = line.substr(6);
-            bool good = !list.empty();
-            for (size_t from = 0; good && from <= list.size(); from += 17) {
-                if (marks.size() == kFlashTargetMarksMax || list.size() < from + 16 ||
-                    (list.size() > from + 16 && list[from + 16] != ',')) {
-                    good = false;
-                    break;
-                }
-                uint64_t mark = 0;
-                for (size_t k = from; k < from + 16 && good; ++k) {
-                    const char c = list[k];
-                    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-                    good = digit >= 0;
-                    mark = (mark << 4) | static_cast<uint64_t>(digit < 0 ? 0 : digit);
-                }
-                marks.push_back(mark);
-                if (list.size() == from + 16)
-                    break;
-            }
-            if (good)
+            if (ParseMarkList(line.substr(6), marks)) {
                 content.controllers.back().marks = std::move(marks);
+                afterBoard = true;
+            }
         } else if (line.rfind("start=", 0) == 0) {
             content.hasStart = number(line.substr(6), ~0ULL, content.start);
         } else if (line.rfind("exe=", 0) == 0) {

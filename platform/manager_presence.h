@@ -73,6 +73,14 @@ struct FlashTarget {
     // What tells the board from a twin of its serial number and model: the marks of the disks and
     // volumes behind it (BoardIdentity::marks), at most kFlashTargetMarksMax; empty when not known.
     std::vector<uint64_t> marks;
+    // How many of `marks`, first, are the disks' (the rest are the volumes'): what the flash saw
+    // of its board, so that 0 with no marks is a board that showed neither. -1: not told (a record
+    // of an older writer, whose marks, if any, are of either kind).
+    int diskMarks = -1;
+    // The disks of the boards listed beside it when it was flashed that may be it (the same serial
+    // number and model: twins), those it did not show itself, at most kFlashTargetMarksMax: what
+    // another board's is even once its board leaves. Only with diskMarks told.
+    std::vector<uint64_t> rivalDisks;
     // One flash of one board through one drive; the marks only say more of the same board.
     bool operator==(const FlashTarget& o) const
     {
@@ -96,7 +104,9 @@ void FlashWritingBegins(const FlashTarget& target);
 // What a "flashing" marker holds. Lines: the pid; "start=<ticks>" (field 22 of /proc/<pid>/stat);
 // "exe=<path>"; "controller=<serial>\t<model>\t<drive path>" for each controller written, each
 // followed by "board=<mark>,<mark>..." (16 hex digits each) when its board's marks are known, then
-// by "drive=<model>\t<serial>" when the drive's are (after the board line, which a reader of the
+// "disks=<n>" when it is told how many of them, first, are its disks' (FlashTarget::diskMarks),
+// and after that "rivals=<mark>,..." when it names the disks of boards that may be it, then by
+// "drive=<model>\t<serial>" when the drive's are (after the board line, which a reader of the
 // earlier format takes only right after its controller line). At most kFlashingMarkerMaxBytes in
 // all. The flash record (below) has the same lines and
 // "boot=<the system's boot id>" after "exe=".
@@ -117,7 +127,10 @@ struct FlashingMarkerContent {
 // "boot=", "board=" or "controller=" line whose fields are not as the writer makes them (too long,
 // control characters, a serial that is no 32-bit number); a skipped "controller=" line is counted
 // in damagedControllers (so even when the first line fails). A "board=" line counts only right
-// after the "controller=" line it belongs to, a "drive=" line right after that line or its board.
+// after the "controller=" line it belongs to, a "disks=" line only right after that "board=" line
+// (or the "controller=" line, with no marks: then it must say 0) and only with no more disks than
+// marks, a "rivals=" line only right after that "disks=" line, a "drive=" line right after any line
+// of its controller.
 [[nodiscard]] bool ParseFlashingMarker(const std::string& text, FlashingMarkerContent& content);
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
 [[nodiscard]] bool ProcessStartTicks(long pid, unsigned long long& ticks);

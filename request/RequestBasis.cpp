@@ -115,7 +115,7 @@ RequestBasis RequestBasis::OfConfiguration(unsigned char controller, const CONTR
     basis.m_namedVolumes = namedVolumes & ((1u << kControllerVolumes) - 1);
     basis.m_print.info = basis.Named(shown.controllerInfo);
     std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
-    basis.m_board = IdentityOfBlock(shown);
+    basis.m_board = RequestBoardAlone(IdentityOfBlock(shown));
     basis.m_request = std::move(request);
     basis.m_rebuild = std::move(rebuild);
     return basis;
@@ -126,7 +126,7 @@ RequestBasis RequestBasis::OfFirmware(unsigned char controller, const KRC5X_CONT
 {
     RequestBasis basis(Kind::Firmware, controller);
     basis.m_print = Firmware(shownInfo, shown);
-    basis.m_board = board;
+    basis.m_board = RequestBoardAlone(board);
     return basis;
 }
 
@@ -138,7 +138,7 @@ RequestBasis RequestBasis::OfVolumeSettings(unsigned char controller, const CONT
         basis.m_namedVolumes = 1u << volume;
     basis.m_print.info = basis.Named(shown.controllerInfo);
     std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
-    basis.m_board = IdentityOfBlock(shown);
+    basis.m_board = RequestBoardAlone(IdentityOfBlock(shown));
     return basis;
 }
 
@@ -147,7 +147,7 @@ RequestBasis RequestBasis::OfBoard(unsigned char controller, const CONTROLLER_BL
     RequestBasis basis(Kind::Board, controller);
     basis.m_print.info = basis.Named(shown.controllerInfo);
     std::memcpy(basis.m_print.properties.product, shown.properties.product, sizeof(shown.properties.product));
-    basis.m_board = IdentityOfBlock(shown);
+    basis.m_board = RequestBoardAlone(IdentityOfBlock(shown));
     return basis;
 }
 
@@ -193,29 +193,20 @@ bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CON
 
 
 bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
-                              std::vector<BoardIdentity> now) const
+                              const std::vector<BoardIdentity>& now) const
 {
     if (!SameBoard(record, properties))
         return false;
-    // The record stands in for the block of the place the board is listed at: it is the board
-    // when the one rule still finds the board there, and not one of its twins.
+    // The record stands in for the board listed at the place the one rule finds the board at.
     const int count = static_cast<int>(now.size());
     const int place = FindRequestBoard(m_board, now.data(), count);
-    if (place < 0)
-        return false;
-    // A record that shows no disk or volume (a read of the status alone) says no more than its
-    // serial number and product: the board's block stands for the rest.
-    const BoardIdentity read = IdentityOf(record, properties.product);
-    if (read.markCount > 0)
-        now[static_cast<size_t>(place)] = read;
-    return FindRequestBoard(m_board, now.data(), count) == place;
+    return IsRequestBoardRecord(m_board, IdentityOf(record, properties.product), now.data(), count, place);
 }
 
 bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
                               const ControllersNow& now) const
 {
-    return IsItsBoard(record, properties,
-                      std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()));
+    return IsItsBoard(record, properties, std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()));
 }
 
 RecordCheck RequestBasis::SendCheck(const ControllersNow& now, bool& boardAnswered) const
@@ -254,8 +245,8 @@ int RequestBasis::HoldingPlace(const ControllersNow& now) const
 int RequestBasis::BoardNumberNow(const ControllersNow& now, int sentAt) const
 {
     // Named by its serial number and what is behind it: a flash may have given it another product.
-    BoardIdentity board = m_board;
-    board.product = 0;
+    RequestBoard board = m_board;
+    board.board.product = 0;
     const int place = FindRequestBoard(board, now.identities(), now.count());
     return place >= 0 ? place : sentAt;
 }
@@ -263,8 +254,25 @@ int RequestBasis::BoardNumberNow(const ControllersNow& now, int sentAt) const
 QString RequestBasis::BoardNameNow(const ControllersNow& now) const
 {
     const int place = BoardNumberNow(now, -1);
-    return place >= 0 ? BoardName(place, m_board.serial, m_print.properties.product)
-                      : GoneBoardName(m_board.serial, m_print.properties.product);
+    return place >= 0 ? BoardName(place, m_board.board.serial, m_print.properties.product)
+                      : GoneBoardName(m_board.board.serial, m_print.properties.product);
+}
+
+void RequestBasis::SetListedWith(const BoardIdentity* listed, int count)
+{
+    count = std::clamp(listed == nullptr ? 0 : count, 0, kMaxControllers);
+    if (m_controller >= count)
+        return;
+    // The copy lists the request's board at its place; the rest that may be it are its rivals.
+    std::vector<BoardIdentity> boards(listed, listed + count);
+    boards[m_controller] = m_board.board;
+    m_board = RequestBoardAmong(boards.data(), count, m_controller);
+}
+
+void RequestBasis::SetListedWith(const CONTROLLER_BLOCK* blocks, int count)
+{
+    BoardIdentity listed[kMaxControllers];
+    SetListedWith(listed, IdentitiesOfBlocks(blocks, count, listed));
 }
 
 RequestBasis RequestBasis::NamingOnly() const
@@ -281,15 +289,15 @@ QString RequestBasis::RefusalText(const ControllersNow& now) const
 {
     const int place = BoardPlaceNow(now);
     if (place == kBoardGone)
-        return RequestBoardGoneText(m_board.serial, m_print.properties.product);
+        return RequestBoardGoneText(m_board.board.serial, m_print.properties.product);
     if (place == kBoardUntold) {
         int pair[2] = {-1, -1};
         if (!UntoldCandidates(m_board, now.identities(), now.count(), pair))
             return ControllersChangedText();
         // Whether the two themselves differ now: then only the request does not tell which.
         if (UntoldTwin(now.identities(), now.count(), pair[0]) == pair[1])
-            return UntoldBoardsText(pair[0], pair[1], m_board.serial, m_print.properties.product);
-        return BoardNotKnownText(pair[0], pair[1], m_board.serial, m_print.properties.product);
+            return UntoldBoardsText(pair[0], pair[1], m_board.board.serial, m_print.properties.product);
+        return BoardNotKnownText(pair[0], pair[1], m_board.board.serial, m_print.properties.product);
     }
     return ControllersChangedText();
 }

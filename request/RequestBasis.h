@@ -81,12 +81,19 @@ public:
     // board of `shown`, whatever else changes on it.
     static RequestBasis OfBoard(unsigned char controller, const CONTROLLER_BLOCK& shown);
 
+    // The boards the page listed with the request's board when it built the request (its copy,
+    // the request's board at controller() among them): those that may be it are told from it for
+    // good, even once they leave (RequestBoard's rivals). Every page that lists more than one
+    // board hands them over before it asks.
+    void SetListedWith(const BoardIdentity* listed, int count);
+    void SetListedWith(const CONTROLLER_BLOCK* blocks, int count);
+
     RequestBasis(const RequestBasis& other) = default;
     RequestBasis& operator=(const RequestBasis& other) = default;
     ~RequestBasis();
 
     [[nodiscard]] unsigned char controller() const { return m_controller; }
-    [[nodiscard]] uint32_t serial() const { return m_board.serial; }
+    [[nodiscard]] uint32_t serial() const { return m_board.board.serial; }
     // The product text the board reported (32 bytes, not terminated).
     [[nodiscard]] const char* product() const { return m_print.properties.product; }
 
@@ -157,12 +164,13 @@ private:
     // number and product.
     [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties) const;
     bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
-                    std::vector<BoardIdentity> now) const;
+                    const std::vector<BoardIdentity>& now) const;
 
     Kind m_kind;
     unsigned char m_controller;
-    // The board as the page showed it: serial number, product and what is behind it.
-    BoardIdentity m_board;
+    // The board as the page showed it (serial number, product and what is behind it), with the
+    // boards listed beside it that may be it.
+    RequestBoard m_board;
     Fingerprint m_print;
     unsigned m_namedDisks = 0;
     unsigned m_namedVolumes = 0;

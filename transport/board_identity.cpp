@@ -61,6 +61,16 @@ BoardIdentity IdentityOf(const KRC5X_CONTROLLER_INFO& info, const char* product)
         AddMark(identity, mark);
     }
     identity.diskMarkCount = identity.markCount;
+    identity.layout = kFnvOffset;
+    for (int p = 0; p < kControllerPorts; ++p) {
+        const DISK_INFO& disk = info.disks[p];
+        HashByte(identity.layout, static_cast<uint8_t>(p));
+        if (disk.portState == kPortStateNone)
+            continue;
+        HashText(identity.layout, disk.model, sizeof(disk.model));
+        for (int b = 0; b < 4; ++b)
+            HashByte(identity.layout, static_cast<uint8_t>(disk.capacity >> (8 * b)));
+    }
     for (const RAID_PORT& volume : info.volumes) {
         if (volume.inUse == kVolumeEmpty)
             continue;
@@ -74,6 +84,8 @@ BoardIdentity IdentityOf(const KRC5X_CONTROLLER_INFO& info, const char* product)
     }
     return identity;
 }
+
+bool ToldByPlaceOnly(const BoardIdentity& board) { return board.serial == 0 && board.markCount <= 0; }
 
 int SharedMarks(const BoardIdentity& a, const BoardIdentity& b)
 {

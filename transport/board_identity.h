@@ -22,7 +22,15 @@ struct BoardIdentity {
     int markCount = 0;
     // The first `diskMarkCount` marks are the disks', the rest the volumes'.
     int diskMarkCount = 0;
+    // A hash of what every port shows (its number, the disk's model and size, none for an empty
+    // port): all that tells a board whose disks report no serial number, when the same board is
+    // read again, from another one.
+    uint64_t layout = 0;
 };
+
+// Whether nothing but its place tells `board`: serial number 0, and neither a disk with a serial
+// number nor a named volume behind it.
+[[nodiscard]] bool ToldByPlaceOnly(const BoardIdentity& board);
 
 // The identity of the board whose record is `info`; `product` is its properties' product text
 // (32 bytes) or null when it is not known.

@@ -180,6 +180,25 @@ bool SendToCheckedBoard(int controller, const RecordCheck& check,
     return reached && ok;
 }
 
+bool StatusRecordPasses(int controller, platform::Drive* drive, uint32_t lba, const uint8_t status[kStatusBlockBytes],
+                        uint32_t answerByte, const RecordCheck& check)
+{
+    if (!check)
+        return false;
+    KRC5X_CONTROLLER_INFO record;
+    std::memset(&record, 0, sizeof(record));
+    const bool read = ReadDisksThrough(drive, lba, &record);
+    g_transport.lastAnswerByte = answerByte;
+    if (!read)
+        return false;
+    RecordIdentityFromStatus(controller, status, &record);
+    CONTROLLER_PROPERTIES properties{};
+    PropertiesFromStatus(status, answerByte, &properties);
+    const bool passes = check(record, properties);
+    WipeRecord(&record);
+    return passes;
+}
+
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {
     return SetCheckedVolumeSettings(controller, volume, check, VolumeSettings{}).checked;

@@ -23,8 +23,11 @@ std::atomic<int> g_firmwareProgress{0};
 std::mutex g_eraseHookLock;
 FirmwareEraseHook g_eraseHook;  // guarded by g_eraseHookLock
 
-// Tells the erase hook which controller is about to be written, and through which drive.
-void BeforeFirstErase(int controller, const uint8_t status[500], platform::Drive* handle)
+// Tells the erase hook which controller is about to be written, and through which drive: the
+// identity of `status`, with the disks of `checked` (the record the flash's check passed, read
+// through the same drive).
+void BeforeFirstErase(int controller, const uint8_t status[500], platform::Drive* handle,
+                      const KRC5X_CONTROLLER_INFO* checked)
 {
     FirmwareEraseHook hook;
     {
@@ -35,6 +38,8 @@ void BeforeFirstErase(int controller, const uint8_t status[500], platform::Drive
         return;
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
+    if (checked != nullptr)
+        std::memcpy(record.disks, checked->disks, sizeof(record.disks));
     RecordIdentityFromStatus(controller, status, &record);
     CONTROLLER_PROPERTIES properties{};
     PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
@@ -197,7 +202,7 @@ namespace {
 
 // The flash itself, once the board behind `access` gave `status` (and passed any check).
 int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* image, ops::ControllerAccess& access,
-                 const uint8_t status[500])
+                 const uint8_t status[500], const KRC5X_CONTROLLER_INFO* checked)
 {
     if (const int error = CheckImageAgainstStatus(image, status))
         return error;
@@ -214,7 +219,7 @@ int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* ima
 
     int error = kFirmwareOk;
     if (banks == 1 || chip <= 1)
-        BeforeFirstErase(controller, status, access.handle);
+        BeforeFirstErase(controller, status, access.handle, checked);
     if (banks == 1) {
         error = FlashBank(job, 0);
     } else if (chip > 1) {
@@ -249,8 +254,9 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
             error = kFirmwareNotConfirmed;
             return ops::Attempt::NotReached;
         }
-        // The disks tell the board from a twin of the same serial number and firmware. The
-        // status's answer byte stays the one the flash goes on with.
+        // The record the check passes, whose disks the flash record names the board by: the disks
+        // tell the board from a twin of the same serial number and firmware. The status's answer
+        // byte stays the one the flash goes on with.
         const uint32_t answerByte = g_transport.lastAnswerByte;
         KRC5X_CONTROLLER_INFO record;
         std::memset(&record, 0, sizeof(record));
@@ -267,7 +273,7 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
             error = kFirmwareNotConfirmed;
             return ops::Attempt::NotReached;
         }
-        error = FlashChecked(controller, flashCount, imageSize, image, access, status);
+        error = FlashChecked(controller, flashCount, imageSize, image, access, status, &record);
         return ops::Attempt::Reached;
     };
     // The board is reached through any drive it answers on, each checked first; a board reached

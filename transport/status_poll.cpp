@@ -43,7 +43,7 @@ void DecideReport(const uint8_t e[10], uint8_t report[2])
     }
 }
 
-bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor)
+bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor, const RecordCheck& check)
 {
     uint8_t localReport[2];
     uint8_t* rep = report != nullptr ? report : localReport;
@@ -58,6 +58,7 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
     if (!handle.Valid())
         return false;
     g_transport.mailboxOffset = MailboxByteOffset(handle.Lba());
+    uint32_t lba = handle.Lba();
     const uint8_t status[2] = {1, 1};
     if (!ExchangeCommand(handle.Get(), g_transport.mailboxOffset, g_transport.commandTag, status, sizeof(status),
                          answer, sizeof(answer))) {
@@ -74,6 +75,7 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
             MAILBOX_ENTRY& entry = g_transport.mailboxTable.entries[controller];
             if (entry.mailboxLba != static_cast<uint32_t>(knock.mailboxLba))
                 entry.mailboxLba = static_cast<uint32_t>(knock.mailboxLba);
+            lba = static_cast<uint32_t>(knock.mailboxLba);
         }
         if (!recovered)
             return false;
@@ -85,6 +87,13 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
     DecideReport(answer + kStatusEventBytesOffset, rep);
     if (rep[0] == kReportNone)
         return false;
+    // The acknowledgement clears the announcement of whichever board the drive leads to.
+    if (!StatusRecordPasses(controller, handle.Get(), lba, answer, g_transport.lastAnswerByte, check)) {
+        rep[0] = kReportNone;
+        rep[1] = 0;
+        return false;
+    }
+    g_transport.mailboxOffset = MailboxByteOffset(lba);
     uint8_t ack[12] = {1, 3};
     if (rep[0] == kReportIgnored)
         ack[11] = 0x40;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
 
 // Report kinds (byte 0 of the poll's report).
@@ -21,8 +22,13 @@ void DecideReport(const uint8_t eventBytes[10], uint8_t report[2]);
 // Reads the controller's status, hands back its monitor record and the report of what it
 // announces, and acknowledges the announcement. True when something was announced and
 // acknowledged. A failed status exchange is recovered with the knock sequence, and the answer
-// of the recovery is used.
-[[nodiscard]] bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor);
+// of the recovery is used. The acknowledgement clears the announcement of whichever board the
+// drive leads to, so it is sent only once the board's record read through that drive (the
+// status's identity and the port table's disks) passes `check`, the board check every request
+// takes; otherwise nothing is acknowledged and the report is none (what was announced is
+// another board's, or of a board not told).
+[[nodiscard]] bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor,
+                                        const RecordCheck& check);
 
 // Reads the controller, compares it with its stored record, writes one event per difference
 // (at most ten) and stores the fresh record. What went is told before what came, each by what

@@ -210,30 +210,19 @@ void CopyControllerSnapshot(CONTROLLER_BLOCK* blocks, int* count, bool evenWitho
 BoardList BoardsOf(const CONTROLLER_BLOCK* blocks, int count)
 {
     BoardList list;
-    list.count = std::clamp(blocks == nullptr ? 0 : count, 0, kMaxControllers);
-    for (int c = 0; c < list.count; ++c)
-        list.boards[c] = IdentityOfBlock(blocks[c]);
+    list.count = IdentitiesOfBlocks(blocks, count, list.boards);
     return list;
 }
 
 BoardList ModelBoards()
 {
-    BoardList list;
     QReadLocker lock(&snapshotLock);
-    list.count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-    for (int c = 0; c < list.count; ++c)
-        list.boards[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
-    return list;
+    return BoardsOf(g_VXRaidAPI.controllerBlocks, static_cast<int>(g_VXRaidAPI.nControllerCount));
 }
 
 int FollowBoard(const BoardList& before, int place, const BoardList& after)
 {
-    int8_t previous[kMaxControllers];
-    PairBoards(before.boards, before.count, after.boards, after.count, previous);
-    for (int c = 0; c < after.count && c < kMaxControllers; ++c)
-        if (previous[c] >= 0 && previous[c] == place)
-            return c;
-    return -1;
+    return FollowListedBoard(before.boards, before.count, place, after.boards, after.count);
 }
 
 bool KnowsBoard(const BoardList& before, int place)

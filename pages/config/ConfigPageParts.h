@@ -72,8 +72,8 @@ struct BoardList {
 [[nodiscard]] BoardList BoardsOf(const CONTROLLER_BLOCK* blocks, int count);
 // The boards of the model's snapshot, under snapshotLock.
 [[nodiscard]] BoardList ModelBoards();
-// Where the board at `place` of `before` is listed in `after` (the lists related by
-// PairBoards); -1 when it is not listed there.
+// Where the board at `place` of `before` is listed in `after` (FollowListedBoard, the rule every
+// request finds its board by); -1 when it is not listed there.
 [[nodiscard]] int FollowBoard(const BoardList& before, int place, const BoardList& after);
 // Whether `before` knows a board at `place`: one is listed there.
 [[nodiscard]] bool KnowsBoard(const BoardList& before, int place);

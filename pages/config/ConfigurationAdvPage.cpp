@@ -1250,7 +1250,8 @@ void ConfigurationAdvPage::applyDelete()
     }
     choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
     request.count = n;
-    const RequestBasis basis = BasisOfRequest(currentController, block, choices, request);
+    RequestBasis basis = BasisOfRequest(currentController, block, choices, request);
+    basis.SetListedWith(shownBoards.boards, shownBoards.count);
     if (!confirm(tr("Deleteing RAID will result in the specified volumes being deleted and the data will be lost.\nDo "
                     "you want to continue it?") +
                  QStringLiteral("\n\n") +
@@ -1304,7 +1305,8 @@ void ConfigurationAdvPage::applyCreate()
     const bool built =
         passwordOk && BuildCreateRequest(volume, usePassword ? choices.passwordBytes : nullptr, &request.records[0]);
     request.count = built ? 1 : 0;
-    const RequestBasis basis = BasisOfRequest(currentController, block(currentController), choices, request);
+    RequestBasis basis = BasisOfRequest(currentController, block(currentController), choices, request);
+    basis.SetListedWith(shownBoards.boards, shownBoards.count);
     // The question names the volume it creates, with the size of each member (a size typed and
     // taken as Apply was pressed is seen before it is sent), and the board by its number now.
     const QString question =

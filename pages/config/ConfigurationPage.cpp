@@ -525,7 +525,8 @@ void ConfigurationPage::applyCreate()
     const uint8_t* password = usePassword ? choices.passwordBytes : nullptr;
     const bool planned = hasMembers && passwordOk && BuildCreateRequest(newVolume, password, &request.records[0]);
     request.count = planned ? 1 : 0;
-    const RequestBasis basis = BasisOfRequest(currentController, block(), choices, request);
+    RequestBasis basis = BasisOfRequest(currentController, block(), choices, request);
+    basis.SetListedWith(shownBoards.boards, shownBoards.count);
 
     // The question names the board by its number now, with its serial number and model.
     const QString onBoard = OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
@@ -581,7 +582,8 @@ void ConfigurationPage::applyDeleteAll()
     RequestChoices choices;
     choices.type = CONFIGURE_BASIC_DELETE_ALL;
     choices.password = protectedVolumes && RaidPasswordBytes(passwordEdit->text(), choices.passwordBytes);
-    const RequestBasis basis = BasisOfRequest(currentController, b, choices, request);
+    RequestBasis basis = BasisOfRequest(currentController, b, choices, request);
+    basis.SetListedWith(shownBoards.boards, shownBoards.count);
 
     // The question names the controller and the volumes that go; when some volumes stay because
     // none of their disks is there to take the delete, it names those too.

@@ -199,20 +199,13 @@ void FirmwarePage::CopyProperties()
     QReadLocker lock(&snapshotLock);
     // The page stays on its board: a rescan may list it at another place.
     BoardIdentity now[kMaxControllers];
-    const int count = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
-    for (int c = 0; c < count; ++c)
-        now[c] = IdentityOfBlock(g_VXRaidAPI.controllerBlocks[c]);
+    const int count = IdentitiesOfBlocks(g_VXRaidAPI.controllerBlocks, static_cast<int>(g_VXRaidAPI.nControllerCount), now);
     if (m_controller < m_shownCount && !m_boardGone) {
-        int8_t previous[kMaxControllers];
-        PairBoards(m_shown, m_shownCount, now, count, previous);
-        bool followed = false;
-        for (int c = 0; c < count && !followed; ++c)
-            if (previous[c] == m_controller) {
-                m_controller = static_cast<unsigned char>(c);
-                followed = true;
-            }
+        const int place = FollowListedBoard(m_shown, m_shownCount, m_controller, now, count);
+        if (place >= 0)
+            m_controller = static_cast<unsigned char>(place);
         // The board went: no other board takes its place unasked.
-        m_boardGone = !followed;
+        m_boardGone = place < 0;
     }
     std::copy(now, now + kMaxControllers, m_shown);
     m_shownCount = count;
@@ -401,7 +394,8 @@ void FirmwarePage::slotUpdate()
     const uint8_t flashNumber = m_properties.mode;
     // The controller the update is for, as the page shows it: the worker checks it again once it
     // holds the device.
-    const RequestBasis basis = RequestBasis::OfFirmware(controller, m_identity, m_properties, m_board);
+    RequestBasis basis = RequestBasis::OfFirmware(controller, m_identity, m_properties, m_board);
+    basis.SetListedWith(m_shown, m_shownCount);
     if (!CompareFirmwareProductName(&m_properties, head)) {
         const auto answer = PageDialogsSeam().ask(
             this, QMessageBox::Warning, BoxTitle(),

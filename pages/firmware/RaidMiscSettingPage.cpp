@@ -138,8 +138,10 @@ void RaidMiscSettingPage::CopyBlocks()
     if (g_VXRaidAPI.IsControllerPresent()) {
         QReadLocker lock(&snapshotLock);
         std::memcpy(m_blocks.get(), g_VXRaidAPI.controllerBlocks, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
+        m_blockCount = std::clamp(static_cast<int>(g_VXRaidAPI.nControllerCount), 0, kMaxControllers);
     } else {
         std::memset(static_cast<void*>(m_blocks.get()), 0, sizeof(CONTROLLER_BLOCK) * kMaxControllers);
+        m_blockCount = 0;
     }
 }
 
@@ -222,7 +224,8 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
     const unsigned short units = StandbyUnits(m_spin->value());
     const auto level = static_cast<unsigned char>(m_slider->value());
     // What the change is made for, before the cache takes the new values.
-    const RequestBasis basis = RequestBasis::OfVolumeSettings(m_controller, m_blocks[m_controller], m_volume);
+    RequestBasis basis = RequestBasis::OfVolumeSettings(m_controller, m_blocks[m_controller], m_volume);
+    basis.SetListedWith(m_blocks.get(), m_blockCount);
     RAID_PORT& cached = CachedVolume(m_controller, m_volume);
     unsigned char flags = 0;
     if (units != cached.standbyTimer) {

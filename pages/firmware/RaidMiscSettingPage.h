@@ -82,6 +82,7 @@ private:
     unsigned char m_controller = 0;
     unsigned char m_volume = 0;
     std::unique_ptr<CONTROLLER_BLOCK[]> m_blocks;
+    int m_blockCount = 0;  // the boards m_blocks lists
     UpdateRaidMiscThread m_worker;
     // The volume the running worker updates (the selection may move meanwhile).
     unsigned char m_runController = 0;

@@ -463,20 +463,12 @@ void RaidDiskPage::slotRefreshGUIData()
     // The selection stays on its board: a rescan may list the board at another place, and a
     // configuration may take the selected volume or disk away.
     BoardIdentity before[kMaxControllers];
-    const int beforeCount = m_controllerCount;
-    for (int c = 0; c < kMaxControllers; ++c)
-        before[c] = IdentityOfBlock(m_blocks[c]);
+    const int beforeCount = IdentitiesOfBlocks(m_blocks, m_controllerCount, before);
     copySnapshot();
     BoardIdentity after[kMaxControllers];
-    for (int c = 0; c < kMaxControllers; ++c)
-        after[c] = IdentityOfBlock(m_blocks[c]);
-    int8_t previous[kMaxControllers];
-    PairBoards(before, beforeCount, after, m_controllerCount, previous);
+    const int afterCount = IdentitiesOfBlocks(m_blocks, m_controllerCount, after);
     const uint8_t selected = Byte(m_selectedKey, 1);
-    int place = -1;
-    for (int c = 0; c < m_controllerCount && place < 0; ++c)
-        if (previous[c] >= 0 && previous[c] == selected)
-            place = c;
+    const int place = FollowListedBoard(before, beforeCount, selected, after, afterCount);
     const bool known = selected < beforeCount;
     if (known && place < 0) {
         // The board is gone: nothing is chosen, and no other board is announced in its place.
@@ -614,6 +606,8 @@ void RaidDiskPage::slotIdentifyDisk()
         c >= kMaxControllers)
         return;
     m_identifyThread.setParameters(m_selectedKey, &m_blocks[c].controllerInfo);
-    m_identifyThread.setBasis(RequestBasis::OfBoard(static_cast<unsigned char>(c), m_blocks[c]));
+    RequestBasis basis = RequestBasis::OfBoard(static_cast<unsigned char>(c), m_blocks[c]);
+    basis.SetListedWith(m_blocks, m_controllerCount);
+    m_identifyThread.setBasis(basis);
     m_identifyThread.start(QThread::InheritPriority);
 }

@@ -25,16 +25,28 @@
 #include "tests/support/firmware_image.h"
 #include "ManagerPresence.h"
 #include "QuillonStartup.h"
+#include "RequestBasis.h"
 #include "platform/manager_presence.h"
 #include "platform/system.h"
 #include "shell_fixture.h"
 #include "sim/operations.h"
+#include "sim/state_changes.h"
 #include "transport/board_identity.h"
 #include "transport/codec.h"
 #include "transport/firmware.h"
 #include "tests/support/model_board_check.h"
 
 namespace {
+
+// The demo world with its second board made a twin of the first: one serial number and product,
+// told apart by their disks.
+sim::Scenario DemoTwins()
+{
+    sim::Scenario twins = sim::DefaultDemoScenario();
+    twins.controllers[1].serial = twins.controllers[0].serial;
+    twins.controllers[1].product = twins.controllers[0].product;
+    return twins;
+}
 
 class ManagerPresenceTest : public ShellTest {
 protected:
@@ -528,9 +540,7 @@ TEST_F(ManagerPresenceTest, AStaleFlashingMarkerIsClearedAtTheStart)
 // all the same, with the file.
 TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
 {
-    sim::Scenario twins = sim::DefaultDemoScenario();
-    twins.controllers[1].serial = twins.controllers[0].serial;
-    twins.controllers[1].product = twins.controllers[0].product;
+    const sim::Scenario twins = DemoTwins();
     StartEmulator(twins);
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     const auto targetOf = [](int place, bool withMarks) {
@@ -622,6 +632,109 @@ TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
     EXPECT_FALSE(beforeText.contains(QStringLiteral("PhysicalDrive"))) << beforeText.toStdString();
 }
 
+// A real flash of twin A (one serial number and model as B, told apart by its disks), cut short:
+// the record as it is while the flash writes. It names the disks the flash's check read (as
+// disks) and B's as the disks of a board beside it, and the next start names A by the number it
+// has then, or no board, never B: after A's spare
+// moved to B, after A left (then B shows A's spare too), and after the flash gave A another
+// product text. An older record, without the kinds of its marks, names a board the same way, and
+// none when its marks do not tell whether its board showed disks.
+TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
+{
+    const sim::Scenario twins = DemoTwins();
+    StartEmulator(twins);
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    platform::SetFlashRecordFolder(recordFolder_.toStdString());
+    const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
+    const CONTROLLER_BLOCK a = shown.block(0);
+    RequestBasis basis = RequestBasis::OfFirmware(0, a.controllerInfo, a.properties, IdentityOfBlock(a));
+    basis.SetListedWith(shown.identities(), shown.count());
+    bool answered = false;
+    std::string recorded;
+    auto probe = std::make_shared<SleepProbe>([&] {
+        QFile file(RecordPath());
+        if (recorded.empty() && file.open(QIODevice::ReadOnly))
+            recorded = file.readAll().toStdString();
+    });
+    const auto previous = platform::CurrentTimeSource();
+    platform::SetTimeSource(probe);
+    std::vector<uint8_t> image = Image(1000);
+    const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(),
+                                                  basis.SendCheck(shown, answered));
+    platform::SetTimeSource(previous);
+    ASSERT_EQ(result, kFirmwareOk);
+    platform::FlashingMarkerContent content;
+    ASSERT_TRUE(platform::ParseFlashingMarker(recorded, content)) << recorded;
+    ASSERT_EQ(content.controllers.size(), 1u);
+    const platform::FlashTarget target = content.controllers[0];
+    const BoardIdentity board = IdentityOfBlock(a);
+    const BoardIdentity b = IdentityOfBlock(shown.block(1));
+    EXPECT_EQ(target.diskMarks, board.diskMarkCount);
+    EXPECT_EQ(target.marks, std::vector<uint64_t>(board.marks, board.marks + board.diskMarkCount));
+    EXPECT_EQ(target.rivalDisks, std::vector<uint64_t>(b.marks, b.marks + b.diskMarkCount));
+    platform::FlashTarget older = target;
+    older.diskMarks = -1;
+    platform::FlashTarget olderVolumesOnly = older;
+    olderVolumesOnly.marks.assign(board.marks + board.diskMarkCount, board.marks + board.markCount);
+    olderVolumesOnly.marks.push_back(0x1234);  // a disk or a volume nobody shows now
+
+    const auto spareMoves = [](sim::Scenario& s, std::string* error) {
+        const sim::Disk spare = s.controllers[0].ports[4].disk;
+        return sim::PullDisk(s, 0, 4, error) && sim::InsertDisk(s, 1, 3, &spare, error);
+    };
+    const auto aLeaves = [](sim::Scenario& s, std::string*) {
+        for (sim::HostDrive& drive : s.drives)
+            if (drive.kind != sim::HostDriveKind::Absent && drive.controller == 0)
+                drive = sim::HostDrive();
+        return true;
+    };
+    const struct {
+        const char* what;
+        sim::Change change;
+        platform::FlashTarget target;
+        bool namesA;  // false: no number
+    } cases[] = {
+        {"both twins there", nullptr, target, true},
+        {"A's spare moved to B", spareMoves, target, true},
+        {"A left after its spare moved to B",
+         [&](sim::Scenario& s, std::string* e) { return spareMoves(s, e) && aLeaves(s, e); }, target, false},
+        {"A left", aLeaves, target, false},
+        {"the flash gave A another product text",
+         [](sim::Scenario& s, std::string*) {
+             s.controllers[0].product = "KRC5X-R5 RAID Controller v2";
+             return true;
+         },
+         target, true},
+        {"an older record, both twins there", nullptr, older, true},
+        {"an older record, A left", aLeaves, older, false},
+        {"an older record that cannot tell whether its board showed disks", nullptr, olderVolumesOnly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartEmulator(twins);
+        if (c.change) {
+            std::string error;
+            ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change, &error)) << error;
+            (void)g_VXRaidAPI.SetForceRescan(1);
+            (void)g_VXRaidAPI.RefreshAllControllers();
+        }
+        platform::StaleFlashFiles found;
+        found.cutShort.push_back(c.target);
+        const std::vector<startup::CutShortFlashNotice> notices = startup::CutShortFlashNotices(found);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].place >= 0, c.namesA) << notices[0].text.toStdString();
+        if (notices[0].place >= 0) {
+            // The board named is A: it shows A's first disk.
+            const CONTROLLER_BLOCK named = g_VXRaidAPI.CopyControllersNow().block(notices[0].place);
+            const char* serial = named.controllerInfo.disks[0].serial;
+            EXPECT_EQ(QString::fromLatin1(serial, static_cast<int>(::strnlen(serial, sizeof(named.controllerInfo.disks[0].serial))))
+                          .trimmed()
+                          .toStdString(),
+                      twins.controllers[0].ports[0].disk.serial);
+        }
+    }
+}
+
 // What a marker holds is outside input: a line that does not parse is skipped, a number that does
 // not fit is no number, and the writer keeps every field on its own line.
 TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
@@ -701,6 +814,8 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     } drives[] = {
         {"after its controller", "42\n" + line + "drive=Disk One\tS1\n", "Disk One", "S1"},
         {"after its board", "42\n" + line + "board=" + mark + "\ndrive=Disk One\tS1\n", "Disk One", "S1"},
+        {"after its board's disks and rivals",
+         "42\n" + line + "board=" + mark + "\ndisks=1\nrivals=" + mark + "\ndrive=Disk One\tS1\n", "Disk One", "S1"},
         {"no serial", "42\n" + line + "drive=Disk One\t\n", "Disk One", ""},
         {"written before", "42\ncontroller=1\ta\t\\\\.\\PhysicalDrive4\nboard=" + mark + "\n", "", ""},
         {"not after its controller", "42\n" + line + "start=1\ndrive=Disk One\tS1\n", "", ""},
@@ -716,6 +831,43 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
         EXPECT_EQ(content.controllers[0].driveSerial, c.serial);
     }
 
+    // How many of the marks are the disks', and the disks of the boards beside it, belong to the
+    // lines just before them and say no more than those hold; what the writer makes reads back.
+    const struct {
+        const char* what;
+        std::string text;
+        int diskMarks;
+        size_t rivals;
+    } kinds[] = {
+        {"disks after the marks", "42\n" + line + "board=" + mark + "," + mark + "\ndisks=1\n", 1, 0},
+        {"no marks, no disks", "42\n" + line + "disks=0\n", 0, 0},
+        {"more disks than marks", "42\n" + line + "board=" + mark + "\ndisks=2\n", -1, 0},
+        {"disks not after their controller", "42\n" + line + "start=1\ndisks=0\n", -1, 0},
+        {"an older record", "42\n" + line + "board=" + mark + "\n", -1, 0},
+        {"rivals after the disks", "42\n" + line + "board=" + mark + "\ndisks=1\nrivals=" + mark + "\n", 1, 1},
+        {"rivals without the disks", "42\n" + line + "board=" + mark + "\nrivals=" + mark + "\n", -1, 0},
+    };
+    for (const auto& c : kinds) {
+        SCOPED_TRACE(c.what);
+        platform::FlashingMarkerContent content;
+        ASSERT_TRUE(platform::ParseFlashingMarker(c.text, content));
+        ASSERT_EQ(content.controllers.size(), 1u);
+        EXPECT_EQ(content.controllers[0].diskMarks, c.diskMarks);
+        EXPECT_EQ(content.controllers[0].rivalDisks.size(), c.rivals);
+    }
+    platform::FlashingMarkerContent told;
+    told.pid = 7;
+    told.controllers.push_back({5, "m", "/dev/sda", "", "", {1, 2, 3}, 2, {4, 5}});
+    told.controllers.push_back({0, "m", "/dev/sdb", "", "", {}, 0, {}});
+    platform::FlashingMarkerContent toldBack;
+    ASSERT_TRUE(platform::ParseFlashingMarker(platform::FormatFlashingMarker(told), toldBack));
+    ASSERT_EQ(toldBack.controllers.size(), 2u);
+    for (size_t t = 0; t < 2; ++t) {
+        EXPECT_EQ(toldBack.controllers[t].marks, told.controllers[t].marks);
+        EXPECT_EQ(toldBack.controllers[t].diskMarks, told.controllers[t].diskMarks);
+        EXPECT_EQ(toldBack.controllers[t].rivalDisks, told.controllers[t].rivalDisks);
+    }
+
     // Many controllers: at most the marker's size is written, and it reads back.
     platform::FlashingMarkerContent many;
     many.pid = 7;
@@ -723,8 +875,8 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     many.start = 99;
     many.exe = "/opt/quillon/Quillon";
     for (uint32_t i = 0; i < 200; ++i)
-        many.controllers.push_back(
-            {i, "model\twith a tab\nand a line", std::string(300, 'p'), "disk\tmodel", std::string(100, 's'), {}});
+        many.controllers.push_back({i, "model\twith a tab\nand a line", std::string(300, 'p'), "disk\tmodel",
+                                    std::string(100, 's'), {}, -1, {}});
     const std::string text = platform::FormatFlashingMarker(many);
     EXPECT_LE(text.size(), platform::kFlashingMarkerMaxBytes);
     platform::FlashingMarkerContent back;

@@ -39,7 +39,7 @@ TEST(PageDialogs, RecorderAnswersInOrderAndHoldsOpenBoxesWhenAsked)
     ASSERT_EQ(rec.boxes.size(), 3u);
     EXPECT_TRUE(rec.boxes[0].modal);
     EXPECT_FALSE(rec.boxes[2].modal);
-    EXPECT_EQ(rec.last()->text, QStringLiteral("w"));
+    EXPECT_EQ(rec.boxes.back().text, QStringLiteral("w"));
 
     rec.openFiles = {QStringLiteral("/tmp/a.bin")};
     EXPECT_EQ(PageDialogsSeam().openFileName(nullptr, {}, {}, {}), QStringLiteral("/tmp/a.bin"));

@@ -16,6 +16,7 @@ struct BoardShown {
     uint32_t serial;
     std::vector<std::string> disks;  // ports 0.. (model "Disk model")
     const char* volume;              // slot 0 over ports 0 and 1, tag "TAG-1"; "" for none
+    bool volumeUnnamed = false;      // the volume has neither name nor tag
 };
 
 CONTROLLER_BLOCK Block(const BoardShown& shown)
@@ -39,6 +40,10 @@ CONTROLLER_BLOCK Block(const BoardShown& shown)
         v.capacity = 1000;
         std::snprintf(v.name, sizeof(v.name), "%s", shown.volume);
         std::snprintf(v.tag, sizeof(v.tag), "%s", "TAG-1");
+        if (shown.volumeUnnamed) {
+            std::memset(v.name, 0, sizeof(v.name));
+            std::memset(v.tag, 0, sizeof(v.tag));
+        }
         v.members[0].present = 1;
         v.members[0].port = 0;
         v.members[1].present = 1;
@@ -59,7 +64,17 @@ ControllersNow Listed(const std::vector<BoardShown>& boards)
 
 enum class Kind { Configuration, Firmware, VolumeSettings, Board };
 
-RequestBasis BasisOf(Kind kind, unsigned char controller, const CONTROLLER_BLOCK& shown)
+RequestBasis BasisAlone(Kind kind, unsigned char controller, const CONTROLLER_BLOCK& shown);
+
+// The request as a page makes it: for the board at `controller` of the page's copy `listed`.
+RequestBasis BasisOf(Kind kind, unsigned char controller, const ControllersNow& listed)
+{
+    RequestBasis basis = BasisAlone(kind, controller, listed.block(controller));
+    basis.SetListedWith(listed.identities(), listed.count());
+    return basis;
+}
+
+RequestBasis BasisAlone(Kind kind, unsigned char controller, const CONTROLLER_BLOCK& shown)
 {
     switch (kind) {
     case Kind::Configuration: {
@@ -103,6 +118,15 @@ const BoardShown kTwinB{5, {"B1", "B2"}, "Mirror"};
 const BoardShown kOther{9, {"O1", "O2"}, "Data"};
 const BoardShown kZero{0, {"Z1", "Z2"}, "Mirror"};
 const BoardShown kZeroToo{0, {"Y1", "Y2"}, "Mirror"};
+// Twin A with a spare disk on port 2, and twin B once that disk moved to its free port 2.
+const BoardShown kTwinASpare{5, {"A1", "A2", "A3"}, "Mirror"};
+const BoardShown kTwinBSpare{5, {"B1", "B2", "A3"}, "Mirror"};
+// Twins that each report a disk of one model and serial number (a clone, as some SSDs report).
+const BoardShown kCloneA{5, {"A1", "CLONE"}, "Mirror"};
+const BoardShown kCloneB{5, {"B1", "CLONE"}, "Mirror"};
+// Serial 0, disks that report no serial number, a volume of neither name nor tag: nothing but
+// its place tells it.
+const BoardShown kPlaceOnly{0, {"", ""}, "x", true};
 
 enum class Says { Sent, Gone, Untold };
 
@@ -127,12 +151,23 @@ TEST(RequestBasis, OnlyTheRequestsOwnBoardPassesForEveryKind)
         {"a serial-0 pair, the chosen one leaves", {kZero, kZeroToo}, 0, {kZeroToo}, -1, Says::Gone},
         {"replaced by a board of a new serial", {kTwinA}, 0, {{6, {"A1", "A2"}, "Mirror"}}, -1, Says::Gone},
         {"a copy of the board comes", {kTwinA}, 0, {kTwinA, kTwinA}, -1, Says::Untold},
+        {"A's spare moved to B's free port", {kTwinASpare, kTwinB}, 0, {kTwinA, kTwinBSpare}, 0, Says::Sent},
+        {"A's spare moved to B's free port, asked for B", {kTwinASpare, kTwinB}, 1, {kTwinA, kTwinBSpare}, 1,
+         Says::Sent},
+        {"the chosen twin leaves after its spare moved to the other", {kTwinASpare, kTwinB}, 0, {kTwinBSpare}, -1,
+         Says::Gone},
+        {"twins with a cloned disk, the chosen one leaves", {kCloneA, kCloneB}, 0, {kCloneB}, -1, Says::Gone},
+        {"twins with a cloned disk, the other leaves", {kCloneA, kCloneB}, 1, {kCloneB}, 0, Says::Sent},
+        {"a serial-0 board without disk serials, renumbered", {kPlaceOnly, kOther}, 0, {kOther, kPlaceOnly}, 1,
+         Says::Sent},
+        {"a second serial-0 board without disk serials comes", {kPlaceOnly}, 0, {kPlaceOnly, kPlaceOnly}, -1,
+         Says::Untold},
     };
     for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.change);
             const ControllersNow shown = Listed(c.shown);
-            const RequestBasis basis = BasisOf(kind, c.chosen, shown.block(c.chosen));
+            const RequestBasis basis = BasisOf(kind, c.chosen, shown);
             ASSERT_EQ(basis.HoldingPlace(shown), c.chosen);
             const ControllersNow now = Listed(c.now);
             EXPECT_EQ(basis.HoldingPlace(now), c.place);
@@ -161,26 +196,66 @@ TEST(RequestBasis, OnlyTheRequestsOwnBoardPassesForEveryKind)
 
 // The send check compares the record the controller itself answers with (through the drive the
 // request is written to) against the basis and the boards the worker found: the other twin behind
-// that drive is refused though the copy still lists the chosen one.
+// that drive is refused though the copy still lists the chosen one; so is the other twin once the
+// board's spare moved to its free port since the copy (it shows one of the board's disks, and all
+// of its own, which the copy lists as another board's), while the board's own record without the
+// spare passes.
 TEST(RequestBasis, TheSendCheckRefusesAnotherBoardBehindTheDrive)
 {
-    const ControllersNow listed = Listed({kTwinA, kTwinB});
+    struct Case {
+        const char* what;
+        std::vector<BoardShown> listed;  // the worker's copy; the request is for its board 0
+        std::vector<BoardShown> read;    // what the boards answer now: 0 the board's, 1 the twin's
+    };
+    const Case cases[] = {
+        {"the other twin", {kTwinA, kTwinB}, {kTwinA, kTwinB}},
+        {"the other twin, holding the board's spare", {kTwinASpare, kTwinB}, {kTwinA, kTwinBSpare}},
+    };
     for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
-        SCOPED_TRACE(KindName(kind));
-        const RequestBasis basis = BasisOf(kind, 0, listed.block(0));
-        bool answered = false;
-        const RecordCheck check = basis.SendCheck(listed, answered);
-        EXPECT_FALSE(check(listed.block(1).controllerInfo, listed.block(1).properties));
-        EXPECT_FALSE(answered);
-        EXPECT_TRUE(check(listed.block(0).controllerInfo, listed.block(0).properties));
-        EXPECT_TRUE(answered);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.what);
+            const ControllersNow listed = Listed(c.listed);
+            const ControllersNow read = Listed(c.read);
+            const RequestBasis basis = BasisOf(kind, 0, listed);
+            bool answered = false;
+            const RecordCheck check = basis.SendCheck(listed, answered);
+            EXPECT_FALSE(check(read.block(1).controllerInfo, read.block(1).properties));
+            EXPECT_FALSE(answered);
+            EXPECT_TRUE(check(read.block(0).controllerInfo, read.block(0).properties));
+            EXPECT_TRUE(answered);
+        }
         // A read of the status alone (no disk, no volume) stands on the listed block.
+        const ControllersNow listed = Listed({kTwinA, kTwinB});
         KRC5X_CONTROLLER_INFO status{};
         status.marker = kControllerMarker;
         status.serialNumber = 5;
         bool statusAnswered = false;
-        const RecordCheck statusCheck = BasisOf(Kind::Board, 0, listed.block(0)).SendCheck(listed, statusAnswered);
+        const RecordCheck statusCheck = BasisOf(Kind::Board, 0, listed).SendCheck(listed, statusAnswered);
         EXPECT_TRUE(statusCheck(status, listed.block(0).properties));
+    }
+}
+
+// A board that nothing but its place tells: its record must show what the copy lists for it (the
+// ports, the disks' models and sizes); two of them listed are twins, refused with what to do.
+TEST(RequestBasis, ABoardToldByItsPlaceOnlyIsReachedWhileItIsTheOnlyOne)
+{
+    const ControllersNow alone = Listed({kOther, kPlaceOnly});
+    for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
+        SCOPED_TRACE(KindName(kind));
+        const RequestBasis basis = BasisOf(kind, 1, alone);
+        EXPECT_EQ(basis.HoldingPlace(alone), 1);
+        bool answered = false;
+        const RecordCheck check = basis.SendCheck(alone, answered);
+        EXPECT_TRUE(check(alone.block(1).controllerInfo, alone.block(1).properties));
+        CONTROLLER_BLOCK other = alone.block(1);
+        other.controllerInfo.disks[1].capacity += 1;
+        EXPECT_FALSE(check(other.controllerInfo, other.properties));
+
+        const ControllersNow twins = Listed({kPlaceOnly, kPlaceOnly});
+        const RequestBasis twin = BasisOf(kind, 0, twins);
+        EXPECT_EQ(twin.HoldingPlace(twins), -1);
+        const CONTROLLER_BLOCK& shown = twins.block(0);
+        EXPECT_EQ(twin.RefusalText(twins), UntoldBoardsText(0, 1, 0, shown.properties.product));
     }
 }
 
@@ -190,7 +265,7 @@ TEST(RequestBasis, TwinsThatNowDifferAreNotToldAsAlike)
 {
     const BoardShown bare{5, {}, ""};
     const ControllersNow shown = Listed({bare, bare});
-    const RequestBasis basis = BasisOf(Kind::Firmware, 0, shown.block(0));
+    const RequestBasis basis = BasisOf(Kind::Firmware, 0, shown);
     EXPECT_EQ(basis.RefusalText(shown), UntoldBoardsText(0, 1, 5, shown.block(0).properties.product));
     const ControllersNow now = Listed({{5, {"N1"}, ""}, {5, {"M1"}, ""}});
     EXPECT_EQ(basis.HoldingPlace(now), -1);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/poll_check.h"
 #include "platform/clock.h"
 #include "sim/scenario_json.h"
 #include "sim/sim_drive_provider.h"
@@ -152,7 +153,7 @@ TEST(StateChanges, ChangeOfARunningEmulatorsStateFolder)
     }, &error)) << error;
     uint8_t report[2] = {};
     HW_MONITOR_INFO monitor{};
-    ASSERT_TRUE(PollControllerStatus(0, report, &monitor));
+    ASSERT_TRUE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
     KRC5X_EVENTINFO events[10] = {};
     int count = 0;
     KRC5X_CONTROLLER_INFO previous;
@@ -163,7 +164,7 @@ TEST(StateChanges, ChangeOfARunningEmulatorsStateFolder)
     ASSERT_TRUE(sim::ChangeStateFolder(folder.path(), [](sim::Scenario& s, std::string* e) {
         return sim::RaiseAlarm(s, 0, sim::Alarm::Fan, e);
     }, &error)) << error;
-    (void)PollControllerStatus(0, report, &monitor);
+    (void)PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
     EXPECT_EQ(monitor.alarmBits, kMonitorFanAlarm);
 
     EXPECT_FALSE(sim::ChangeStateFolder(folder.File("missing"), [](sim::Scenario&, std::string*) { return true; },

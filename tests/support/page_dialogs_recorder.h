@@ -98,7 +98,13 @@ public:
             done(answer);
     }
 
-    const Box* last() const { return boxes.empty() ? nullptr : &boxes.back(); }
+    // The last box shown, or an empty one (no title, text or icon) when none was: never null, so a
+    // test that expected a box fails on its fields.
+    const Box* last() const
+    {
+        static const Box none{};
+        return boxes.empty() ? &none : &boxes.back();
+    }
 
 private:
     Button next(Button defaultButton)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/poll_check.h"
 #include "discovery_fixture.h"
 #include "transport/codec.h"
 #include "transport/controller_access.h"
@@ -246,7 +247,7 @@ TEST_F(ControllerInfo, IndicesOutsideTheRecordAreRefusedWithoutIo)
         EXPECT_FALSE(ReadControllerProperties(controller, &props));
         EXPECT_FALSE(SetRebuildPriority(controller, 0, 1, DiscoveredBoard(controller)));
         EXPECT_FALSE(SetStandbyTimer(controller, 0, 1, DiscoveredBoard(controller)));
-        EXPECT_FALSE(PollControllerStatus(controller, report, &m));
+        EXPECT_FALSE(PollControllerStatus(controller, report, &m, StoredBoardCheck(controller)));
         EXPECT_EQ(DiffControllerState(controller, &info, report, events, &count), -1);
     }
     EXPECT_FALSE(ReadPortInfo(0, 5, &d));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/poll_check.h"
 #include "platform/clock.h"
 #include "platform/drive.h"
 #include "sim/emulator.h"
@@ -101,7 +102,7 @@ bool PollAll(sim::Emulator&)
         uint8_t report[2];
         HW_MONITOR_INFO monitor;
         std::memset(&monitor, 0xEE, sizeof(monitor));  // written only when the status was read
-        (void)PollControllerStatus(static_cast<int>(c), report, &monitor);
+        (void)PollControllerStatus(static_cast<int>(c), report, &monitor, StoredBoardCheck(static_cast<int>(c)));
         answered = answered && reinterpret_cast<const uint8_t*>(&monitor)[0] != 0xEE;
     }
     return answered;
@@ -168,7 +169,7 @@ std::vector<Flow> Flows()
          [](sim::Emulator& e) {
              e.ModifyScenario([](sim::Scenario& s) { s.controllers[0].eventBytes[5] = 1; });
              uint8_t report[2];
-             return PollControllerStatus(0, report, nullptr);  // true: the events were acknowledged
+             return PollControllerStatus(0, report, nullptr, StoredBoardCheck(0));  // true: the events were acknowledged
          }},
         {"ForcedRescanAfterPoll", ScanAndPoll,
          [](sim::Emulator& e) {

@@ -2,6 +2,7 @@
 // byte, the name command, the waits and rescans, the refusals, and the usable capacity by level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -66,8 +67,9 @@ RAID_VOLUME Request(uint8_t level, std::vector<uint8_t> ports, uint32_t memberSi
     RAID_VOLUME v = {};
     v.nRaidLevel = level;
     v.nSize = size;
-    v.nMemberCount = static_cast<uint8_t>(ports.size());
-    for (size_t k = 0; k < ports.size(); ++k) {
+    const size_t members = std::min(ports.size(), static_cast<size_t>(kRequestMembers));
+    v.nMemberCount = static_cast<uint8_t>(members);
+    for (size_t k = 0; k < members; ++k) {
         v.nMemberPort[k] = ports[k];
         v.nMemberSize[k] = memberSize;
         v.nMemberStart[k] = 0;

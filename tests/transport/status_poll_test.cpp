@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/poll_check.h"
 #include "discovery_fixture.h"
 #include "tests/support/board_check.h"
 
@@ -106,7 +107,7 @@ protected:
         }
         uint8_t report[2] = {};
         HW_MONITOR_INFO monitor;
-        const bool announced = PollControllerStatus(0, report, &monitor);
+        const bool announced = PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
         if (kind != nullptr)
             *kind = report[0];
         std::vector<Ev> out;
@@ -437,7 +438,7 @@ TEST_F(Events, AtMostTenEventsAreWritten)
     });
     uint8_t report[2] = {};
     HW_MONITOR_INFO monitor;
-    ASSERT_TRUE(PollControllerStatus(0, report, &monitor));
+    ASSERT_TRUE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
     ASSERT_EQ(report[0], 4);
     KRC5X_EVENTINFO events[12];
     std::memset(events, 0x77, sizeof(events));
@@ -495,7 +496,7 @@ TEST_F(Events, NothingAnnouncedSendsNoAcknowledgement)
     emulator_->ClearIoLog();
     uint8_t report[2] = {9, 9};
     HW_MONITOR_INFO monitor;
-    EXPECT_FALSE(PollControllerStatus(0, report, &monitor));
+    EXPECT_FALSE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
     EXPECT_EQ(report[0], 0);
     int requests = 0;
     for (const sim::IoRecord& r : emulator_->IoLog())
@@ -514,7 +515,7 @@ TEST_F(Events, RecoveredPollUsesTheRecoveredAnswer)
     emulator_->LoseChannel(drive);
     uint8_t report[2] = {};
     HW_MONITOR_INFO monitor{};
-    EXPECT_TRUE(PollControllerStatus(0, report, &monitor));
+    EXPECT_TRUE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
     EXPECT_EQ(report[0], 2);
     EXPECT_EQ(monitor.valid, 1);
     EXPECT_EQ(monitor.alarmBits, kMonitorFanAlarm);  // the standing alarm stays in the record
@@ -533,7 +534,7 @@ TEST_F(Events, RecoveryFindsAMovedMailbox)
     emulator_->LoseChannel(drive);
     uint8_t report[2] = {};
     HW_MONITOR_INFO monitor{};
-    (void)PollControllerStatus(0, report, &monitor);
+    (void)PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
     EXPECT_EQ(+g_transport.mailboxTable.entries[0].mailboxLba, 62u);
 }
 
@@ -546,9 +547,31 @@ TEST_F(Events, FailedPollReportsFalse)
     uint8_t report[2] = {7, 7};
     HW_MONITOR_INFO monitor{};
     monitor.valid = 9;
-    EXPECT_FALSE(PollControllerStatus(0, report, &monitor));
+    EXPECT_FALSE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
     EXPECT_EQ(report[0], 0);
     EXPECT_EQ(monitor.valid, 9);
+}
+
+
+// The acknowledgement clears the announcement of whichever board the drive leads to: it goes only
+// when the board check passes the record read through that drive. A refused check acknowledges
+// nothing and reports nothing; the announcement waits for the poll of its own board.
+TEST_F(Events, TheAcknowledgementGoesOnlyToTheBoardThatPassesItsCheck)
+{
+    Begin(Mirror());
+    Change([](sim::Scenario& w, std::string* e) { return sim::SetDiskErrors(w, 0, 2, 1, e); });
+    ASSERT_NE(Controller(0).eventBytes[2], 0);
+    uint8_t report[2] = {};
+    HW_MONITOR_INFO monitor{};
+    const RecordCheck another = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return false; };
+    EXPECT_FALSE(PollControllerStatus(0, report, &monitor, another));
+    EXPECT_EQ(report[0], 0);
+    EXPECT_NE(Controller(0).eventBytes[2], 0);
+    EXPECT_FALSE(PollControllerStatus(0, report, &monitor, RecordCheck{}));
+    EXPECT_NE(Controller(0).eventBytes[2], 0);
+    EXPECT_TRUE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
+    EXPECT_EQ(report[0], 2);
+    EXPECT_EQ(Controller(0).eventBytes[2], 0);
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// Requests for one of two twins (one serial number, product, volume name and tag, each with its
+// own disks) after the machine moved on since the monitor's last cycle: A's spare disk moved to
+// B's free port and an earlier drive went away, so the drive number A was recorded at leads to B.
+// Each request goes through the board check it is sent with, as the workers send it.
+#include "firmware_fixture.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "RequestBasis.h"
+#include "VXRaidBlock.h"
+
+namespace {
+
+// The demo world made twins: B (controller 1) is a copy of A (one serial number, product,
+// features, volume of one name, tag, level and size over the same ports) with disks of its own
+// and no spare, so its port 4 is free; both volumes' drives keep their mailbox at one sector, so
+// that a write meant for one that reaches the other lands in its mailbox.
+sim::Scenario TwinWorld()
+{
+    sim::Scenario s = sim::DefaultDemoScenario();
+    sim::Controller b = s.controllers[0];
+    for (int p = 0; p < 4; ++p)
+        b.ports[static_cast<size_t>(p)].disk.serial = "CV2K7B00000" + std::to_string(p + 1);
+    b.ports[4] = sim::Port{};
+    s.controllers[1] = b;
+    s.drives[2].partition = s.drives[1].partition;
+    s.drives[3] = sim::HostDrive();
+    return s;
+}
+
+// A's spare (port 4) moves to B's free port 4, and the system disk (drive 0) goes away: every
+// drive number a step down, A's recorded drive now B's.
+bool SpareMovesAndDrivesRenumber(sim::Scenario& s, std::string* error)
+{
+    const sim::Disk spare = s.controllers[0].ports[4].disk;
+    return sim::PullDisk(s, 0, 4, error) && sim::InsertDisk(s, 1, 4, &spare, error) &&
+           sendtime::EarlierDiskGone()(s, error);
+}
+
+enum class TwinRequestKind { Flash, Buzzer, Settings };
+
+std::string TwinRequestKindName(const ::testing::TestParamInfo<TwinRequestKind>& kind)
+{
+    switch (kind.param) {
+    case TwinRequestKind::Flash:
+        return "Flash";
+    case TwinRequestKind::Buzzer:
+        return "Buzzer";
+    case TwinRequestKind::Settings:
+        return "Settings";
+    }
+    return std::string();
+}
+
+class TwinRequest : public FirmwarePagesTest, public ::testing::WithParamInterface<TwinRequestKind> {};
+
+TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
+{
+    StartEmulator(TwinWorld());
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
+    const CONTROLLER_BLOCK a = shown.block(0);
+    std::vector<uint8_t> image = ImageFor(0, 1000);
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, SpareMovesAndDrivesRenumber, &error)) << error;
+
+    // The worker's steps once it holds the device: the copy of the boards (the monitor has not
+    // seen the change), the board's place, the send with the check.
+    const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+    bool answered = false;
+    switch (GetParam()) {
+    case TwinRequestKind::Flash: {
+        RequestBasis basis = RequestBasis::OfFirmware(0, a.controllerInfo, a.properties, IdentityOfBlock(a));
+        basis.SetListedWith(shown.identities(), shown.count());
+        ASSERT_EQ(basis.HoldingPlace(now), 0);
+        EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, a.properties.mode, static_cast<int>(image.size()), image.data(),
+                                             basis.SendCheck(now, answered)),
+                  kFirmwareOk);
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_FALSE(sim::FlashEraseLog(after.controllers[0]).empty());
+        EXPECT_TRUE(sim::FlashEraseLog(after.controllers[1]).empty());
+        break;
+    }
+    case TwinRequestKind::Buzzer: {
+        RequestBasis basis = RequestBasis::OfBoard(0, a);
+        basis.SetListedWith(shown.identities(), shown.count());
+        ASSERT_EQ(basis.HoldingPlace(now), 0);
+        EXPECT_TRUE(g_VXRaidAPI.MuteBuzzer(0, basis.SendCheck(now, answered)));
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_EQ(sim::GetBuzzer(after.controllers[0]).muteCount, 1u);
+        EXPECT_EQ(sim::GetBuzzer(after.controllers[1]).muteCount, 0u);
+        break;
+    }
+    case TwinRequestKind::Settings: {
+        RequestBasis basis = RequestBasis::OfVolumeSettings(0, a, 0);
+        basis.SetListedWith(shown.identities(), shown.count());
+        ASSERT_EQ(basis.HoldingPlace(now), 0);
+        VolumeSettings settings;
+        settings.setPriority = true;
+        settings.rebuildPriority = 5;
+        const VolumeSettingsOutcome outcome =
+            g_VXRaidAPI.SetCheckedVolumeSettings(0, 0, basis.SendCheck(now, answered), settings);
+        EXPECT_TRUE(outcome.checked);
+        EXPECT_TRUE(outcome.prioritySent);
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_EQ(after.controllers[0].volumes[0].rebuildPriority, 5);
+        EXPECT_EQ(after.controllers[1].volumes[0].rebuildPriority, 0);
+        break;
+    }
+    }
+    EXPECT_TRUE(answered) << "the board answered as itself";
+}
+
+// The monitor's poll of A after the same move reads B through A's drive number: it acknowledges
+// nothing there, so B's events stay for B's own poll.
+TEST_F(FirmwarePagesTest, ThePollOfATwinAcknowledgesNothingThroughADriveThatLeadsToTheOther)
+{
+    StartEmulator(TwinWorld());
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(*emulator_, SpareMovesAndDrivesRenumber, &error)) << error;
+    const std::array<uint8_t, 10> announced = emulator_->GetScenario().controllers[1].eventBytes;
+    ASSERT_NE(announced, (std::array<uint8_t, 10>{})) << "the disk B took is announced";
+    uint8_t report[2] = {9, 9};
+    HW_MONITOR_INFO monitor{};
+    EXPECT_FALSE(g_VXRaidAPI.PollControllerStatus(0, report, &monitor));
+    EXPECT_EQ(report[0], 0);
+    EXPECT_EQ(emulator_->GetScenario().controllers[1].eventBytes, announced);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, TwinRequest,
+                         ::testing::Values(TwinRequestKind::Flash, TwinRequestKind::Buzzer, TwinRequestKind::Settings),
+                         TwinRequestKindName);
+
+}  // namespace
+
+namespace {
+
+// The demo world's second board made one that nothing but its place tells: serial number 0, disks
+// that report no serial number, a volume of neither name nor tag; with `twice`, the first board
+// made the same (of the second's product), so that two such boards are listed.
+sim::Scenario PlaceOnlyWorld(bool twice)
+{
+    sim::Scenario s = sim::DefaultDemoScenario();
+    for (int c = twice ? 0 : 1; c < 2; ++c) {
+        sim::Controller& board = s.controllers[static_cast<size_t>(c)];
+        board.serial = 0;
+        board.product = s.controllers[1].product;
+        for (sim::Port& port : board.ports)
+            port.disk.serial.clear();
+        for (sim::Volume& volume : board.volumes) {
+            volume.name.clear();
+            volume.tag.clear();
+        }
+    }
+    return s;
+}
+
+// Such a board is reached while it is the only one (a flash goes to it, nowhere else); two of
+// them are refused as twins, with what to do, and neither is flashed.
+TEST_F(FirmwarePagesTest, ABoardToldByItsPlaceOnlyIsFlashedWhileItIsTheOnlyOne)
+{
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "two such boards" : "the only such board");
+        ResetTransportState();
+        StartEmulator(PlaceOnlyWorld(twice));
+        ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+        const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+        const CONTROLLER_BLOCK board = now.block(1);
+        ASSERT_EQ(uint32_t{board.controllerInfo.serialNumber}, 0u);
+        RequestBasis basis =
+            RequestBasis::OfFirmware(1, board.controllerInfo, board.properties, IdentityOfBlock(board));
+        basis.SetListedWith(now.identities(), now.count());
+        if (twice) {
+            EXPECT_EQ(basis.HoldingPlace(now), -1);
+            EXPECT_EQ(basis.RefusalText(now), UntoldBoardsText(0, 1, 0, board.properties.product));
+            continue;
+        }
+        ASSERT_EQ(basis.HoldingPlace(now), 1);
+        std::vector<uint8_t> image = ImageFor(1, 1000);
+        bool answered = false;
+        EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(1, board.properties.mode, static_cast<int>(image.size()), image.data(),
+                                             basis.SendCheck(now, answered)),
+                  kFirmwareOk);
+        EXPECT_TRUE(answered);
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_TRUE(sim::FlashEraseLog(after.controllers[0]).empty());
+        EXPECT_FALSE(sim::FlashEraseLog(after.controllers[1]).empty());
+    }
+}
+
+}  // namespace
