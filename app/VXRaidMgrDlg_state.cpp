@@ -470,14 +470,16 @@ void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDelet
         m_pending->state = 2;
     }
     // Its failure and reboot boxes name the board by the number it has in the window's list then.
-    if (m_pending->hasBoard)
-        m_progressMessage->setBoardName(
-            [this, board = RequestBasis::OfBoard(static_cast<unsigned char>(controller), m_controllerBlocks[controller])] {
-                return board.BoardNameNow(
-                    ControllersNow(m_controllerBlocks.get(), std::clamp(m_controllerCount, 0, kMaxControllers)));
-            });
-    else
+    if (m_pending->hasBoard) {
+        RequestBasis named = RequestBasis::OfBoard(static_cast<unsigned char>(controller), m_controllerBlocks[controller]);
+        named.SetListedWith(m_controllerBlocks.get(), m_controllerCount);
+        m_progressMessage->setBoardName([this, board = std::move(named)] {
+            return board.BoardNameNow(
+                ControllersNow(m_controllerBlocks.get(), std::clamp(m_controllerCount, 0, kMaxControllers)));
+        });
+    } else {
         m_progressMessage->setBoardName({});
+    }
     m_progressMessage->move(BoxPosition());
     m_progressMessage->show();
     m_progressMessage->startProgress();
