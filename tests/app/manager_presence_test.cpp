@@ -804,6 +804,13 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
         }
     }
 
+    // The one controller a marker of the tables below names.
+    const auto onlyController = [](const std::string& text) {
+        platform::FlashingMarkerContent content;
+        EXPECT_TRUE(platform::ParseFlashingMarker(text, content));
+        EXPECT_EQ(content.controllers.size(), 1u);
+        return content.controllers.empty() ? platform::FlashTarget{} : content.controllers[0];
+    };
     // The drive's model and serial number belong to the controller line just before them, or to
     // its board line; a record written before has none.
     const struct {
@@ -824,11 +831,9 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     };
     for (const auto& c : drives) {
         SCOPED_TRACE(c.what);
-        platform::FlashingMarkerContent content;
-        ASSERT_TRUE(platform::ParseFlashingMarker(c.text, content));
-        ASSERT_EQ(content.controllers.size(), 1u);
-        EXPECT_EQ(content.controllers[0].driveModel, c.model);
-        EXPECT_EQ(content.controllers[0].driveSerial, c.serial);
+        const platform::FlashTarget t = onlyController(c.text);
+        EXPECT_EQ(t.driveModel, c.model);
+        EXPECT_EQ(t.driveSerial, c.serial);
     }
 
     // How many of the marks are the disks', and the disks of the boards beside it, belong to the
@@ -849,11 +854,9 @@ TEST_F(ManagerPresenceTest, MarkerContentIsReadWithinItsBounds)
     };
     for (const auto& c : kinds) {
         SCOPED_TRACE(c.what);
-        platform::FlashingMarkerContent content;
-        ASSERT_TRUE(platform::ParseFlashingMarker(c.text, content));
-        ASSERT_EQ(content.controllers.size(), 1u);
-        EXPECT_EQ(content.controllers[0].diskMarks, c.diskMarks);
-        EXPECT_EQ(content.controllers[0].rivalDisks.size(), c.rivals);
+        const platform::FlashTarget t = onlyController(c.text);
+        EXPECT_EQ(t.diskMarks, c.diskMarks);
+        EXPECT_EQ(t.rivalDisks.size(), c.rivals);
     }
     platform::FlashingMarkerContent told;
     told.pid = 7;
