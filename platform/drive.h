@@ -112,6 +112,12 @@ public:
     [[nodiscard]] virtual std::string SystemName() const { return std::string(); }
 };
 
+// A full scan begins: the next question of what holds a disk asks the kernel anew (a backend that
+// shares one look at the kernel between the questions of several disks takes a new one).
+void LookAgainAtDiskUse();
+// How often LookAgainAtDiskUse was called (for such a backend).
+[[nodiscard]] uint64_t DiskUseLookRequests();
+
 class DriveProvider {
 public:
     virtual ~DriveProvider() = default;

@@ -421,39 +421,42 @@ void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>
 }
 
 // Sector writes of this process (NoteSectorWritten), and the last look for writers, which the
-// questions about every disk share while it is young and nothing was written since.
+// questions about every disk share while the rule of writer_look.h lets them.
 std::atomic<uint64_t> g_sectorWrites{0};
 struct SharedLook {
     std::mutex lock;
-    bool taken = false;
-    std::string proc;
-    uint64_t writes = 0;
-    uint64_t takenMs = 0;
-    uint64_t costMs = 0;  // how long the look took
+    std::string roots;  // the proc, dev and sysfs folders of the look
+    std::unique_ptr<WriterLookRule> rule;
+    uint64_t scans = 0;  // DiskUseLookRequests when the rule was last asked
     uint64_t looks = 0;
     std::vector<OpenWriter> writers;
 };
 SharedLook g_look;
 
-std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, bool afterWrites)
+std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::string& name, bool afterWrites)
 {
-    if (roots.openedFile)
+    if (roots.openedFile && !roots.openWatch)
         return LookForWriters(roots);  // a test's fake answers are asked each time
     std::lock_guard<std::mutex> guard(g_look.lock);
-    const uint64_t now = MonotonicMs();
+    const std::string key = roots.proc + '\n' + roots.dev + '\n' + roots.sysfs;
+    if (!g_look.rule || g_look.roots != key) {
+        std::unique_ptr<NodeOpenWatch> watch = roots.openWatch ? roots.openWatch() : MakeInotifyOpenWatch();
+        g_look.rule = std::make_unique<WriterLookRule>(
+            std::move(watch), [roots](const std::string& disk) { return LinuxDiskNodes(roots, disk); },
+            std::vector<std::string>{roots.dev, roots.dev + "/bsg"});
+        g_look.roots = key;
+        g_look.scans = DiskUseLookRequests();
+    }
+    const uint64_t scans = DiskUseLookRequests();
+    if (scans != g_look.scans) {
+        g_look.rule->Forget();
+        g_look.scans = scans;
+    }
     const uint64_t writes = g_sectorWrites.load();
-    // A look that took long (many processes, a loaded machine) serves longer, so that looking
-    // stays a small part of the time disks are asked about.
-    const uint64_t serves = std::max<uint64_t>(kWriterLookReuseMs, kWriterLookShare * g_look.costMs);
-    const bool fresh = afterWrites ? g_look.writes == writes : now - g_look.takenMs < serves;
-    if (g_look.taken && g_look.proc == roots.proc && fresh)
+    if (g_look.rule->Serves(name, afterWrites, writes))
         return g_look.writers;
+    g_look.rule->LookStarts(writes);
     g_look.writers = LookForWriters(roots);
-    g_look.taken = true;
-    g_look.proc = roots.proc;
-    g_look.writes = writes;
-    g_look.takenMs = now;
-    g_look.costMs = MonotonicMs() - now;
     ++g_look.looks;
     return g_look.writers;
 }
@@ -511,7 +514,23 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
 DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
                            bool afterWrites)
 {
-    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, afterWrites));
+    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, name, afterWrites));
+}
+
+void ForgetSharedWriterLook()
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    g_look.rule.reset();
+    g_look.roots.clear();
+    g_look.writers.clear();
+}
+
+int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags)
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    if (!g_look.rule)
+        return ops.open(path.c_str(), flags);  // nothing is watched yet
+    return g_look.rule->OwnOpen(path, [&ops, &path, flags] { return ops.open(path.c_str(), flags); });
 }
 
 namespace {
@@ -675,7 +694,7 @@ DiskUse LinuxDiskHold::Use(bool afterWrites)
     // The kernel is asked whether or not the exclusive open is had: a loop device over the disk,
     // or a partition the kernel keeps, is no claim that the open would meet.
     if (exclusiveFd_ < 0)
-        exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        exclusiveFd_ = OpenOwnDiskNode(ops_, path_, O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     return SharedLinuxDiskUse(roots_, name_, exclusiveFd_ < 0, afterWrites);
 }
 
@@ -690,7 +709,7 @@ std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const File
         *openErrno = 0;
     const DiskLockTable::TryTake tryTake = [&](bool& retry) -> std::unique_ptr<DiskLockHold> {
         retry = false;
-        const int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = OpenOwnDiskNode(ops, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
             if (openErrno != nullptr)
                 *openErrno = errno;
@@ -828,7 +847,7 @@ std::unique_ptr<LinuxDrive> LinuxDrive::Open(const std::string& path, Kind kind,
 {
     error = OpenError::None;
     message.clear();
-    const int fd = ops.open(path.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenOwnDiskNode(ops, path, O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = ErrorFromErrno(errno, path, message);
         return nullptr;

@@ -14,6 +14,7 @@
 
 #include "platform/disk_lock.h"
 #include "platform/drive.h"
+#include "platform/writer_look.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -78,6 +79,9 @@ struct LinuxDriveRoots {
     pid_t self = 0;
     LoopStatusQuery loopStatus;  // empty: AskLoopDriver
     OpenedFileQuery openedFile;  // empty: fstatat
+    // The watch of the disks' nodes that tells when the shared look may be reused (writer_look.h);
+    // empty: inotify. With it set, the shared look is used over a fake tree too.
+    std::function<std::unique_ptr<NodeOpenWatch>()> openWatch;
 };
 
 // What the running system holds disk `name` (a folder of <sysfs>/block) for, by every path the
@@ -94,20 +98,23 @@ struct LinuxDriveRoots {
 // the rest: a loop device claims nothing of its backing device, so this is asked either way.
 [[nodiscard]] DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused);
 
-// The questions of drives' handles share one look through /proc for writers. SystemUse answers
-// from a look younger than this (the question before an operation's first write: the scan's
-// other disks in between cost no look of their own); SystemUseAfterWrites from one taken after
-// this process's last sector write (NoteSectorWritten), which serves every disk asked until the
-// next write. FindLinuxDiskUse itself always looks. A look serves SystemUse for
-// kWriterLookReuseMs, or for kWriterLookShare times as long as it took when that is longer.
-inline constexpr uint64_t kWriterLookReuseMs = 250;
-inline constexpr uint64_t kWriterLookShare = 20;
+// The questions of drives' handles share one look through /proc for writers (writer_look.h):
+// SystemUse answers from a look that started at most kWriterLookReuseMs ago, or from an older one
+// while nobody opened a node of the disk since it started (the disk's nodes watched since before
+// it); SystemUseAfterWrites from one taken after this process's last sector write
+// (NoteSectorWritten), or from an older one under the same watch. A full scan
+// (LookAgainAtDiskUse) takes a new look. FindLinuxDiskUse itself always looks.
 // The shared looks taken so far (for tests and benchmarks).
 [[nodiscard]] uint64_t SharedWriterLooks();
 // FindLinuxDiskUse with that shared look: the question a drive's handle asks (`afterWrites`: as
 // SystemUseAfterWrites).
 [[nodiscard]] DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
                                          bool afterWrites = false);
+// Drops the shared look and its watch (tests that change roots between cases).
+void ForgetSharedWriterLook();
+// Opens one of a disk's nodes for this process (the backend's every open of a disk goes here):
+// the open the watch then reports is not taken for another program's.
+[[nodiscard]] int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags);
 // A sector was written to a disk by this process (LinuxDrive::WriteAt calls it).
 void NoteSectorWritten();
 

@@ -234,6 +234,20 @@ void NameWritten(platform::Drive* handle, const platform::DiskUse& use, const st
                      + ", which may write where the controller's mailbox sector is, so nothing is written to it");
 }
 
+// Whether `disk` is one another program wrote during an exchange: the same drive number and
+// model, or, with a serial number, the same model and serial wherever the disk is now.
+bool WrittenByAnother(const LeftAloneDisk& disk)
+{
+    return std::any_of(g_transport.writtenDisks.begin(), g_transport.writtenDisks.end(),
+                       [&disk](const TRANSPORT_STATE::WrittenDisk& w) {
+                           if (w.model != disk.model || w.serial != disk.serial)
+                               return false;
+                           return !w.serial.empty() || w.drive == disk.drive;
+                       });
+}
+
+constexpr const char* kWrittenReason = "written by another program during an exchange";
+
 }  // namespace
 
 uint32_t GptCrc32(const uint8_t* data, size_t size)
@@ -289,6 +303,11 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platfo
 {
     if (handle == nullptr)
         return false;
+    if (!g_transport.writtenDisks.empty()) {
+        LeftAloneDisk disk = DiskOf(handle, use);
+        if (WrittenByAnother(disk))
+            return false;  // told when it was found
+    }
     // Another program that writes where the sector is would lose what it writes between two
     // writes of one exchange, and the write-back would put back what was read before it.
     const std::vector<platform::DiskWriter> writers =
@@ -310,6 +329,20 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platfo
     }
     NameLeftAlone(handle, use);
     return false;
+}
+
+void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset)
+{
+    if (handle == nullptr)
+        return;
+    LeftAloneDisk disk = DiskOf(handle, platform::DiskUse{});
+    if (!WrittenByAnother(disk))
+        g_transport.writtenDisks.push_back({disk.drive, disk.model, disk.serial});
+    disk.reason = kWrittenReason;
+    const std::string sector = offset >= 0 ? " " + std::to_string(offset / 512) : std::string();
+    Report(disk, " is left alone for as long as the manager runs: another program wrote its mailbox sector" + sector
+                     + " while an exchange used it (their data stays), so nothing more is written to the disk, by "
+                       "scans and monitoring alike; restart the manager once that program no longer uses the disk");
 }
 
 void TellWritersThatCame(platform::Drive* handle, int64_t offset, const platform::DiskUse& before,

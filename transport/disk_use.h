@@ -51,6 +51,13 @@ void SetLeftAloneReport(LeftAloneReport report);
 // process id; a program that holds it open only for reading does not stop it.
 [[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use);
 
+// After a write-back that found another program's data in the mailbox sector at `offset` (the
+// compare-and-restore left it there): nothing more is written to the disk for as long as the
+// program runs, rescans and monitoring included, whatever the kernel shows of it later (a program
+// that opens, writes and closes each time is seen by no look). Told once, on standard error and
+// to the report hook; MayWriteMailboxSector refuses the disk from then on.
+void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset);
+
 // After an operation's write-back: the programs that hold the disk open for writing over the
 // sector at `offset` now (`after`) but did not before its first write (`before`) are told once,
 // on standard error and to the report hook.

@@ -152,6 +152,10 @@ bool MailboxKeeper::Restore(bool* retried)
             std::memcpy(gone.kept.data(), sector.content, sizeof(sector.content));
             g_transport.deletedVolumeSectors.push_back(std::move(gone));
         }
+        // Another program wrote the sector meanwhile: it uses the disk, whatever a look at the
+        // kernel shows of it (one that opens, writes and closes each time shows nothing).
+        if (outcome == KeptSectorRestore::Foreign)
+            LeaveWrittenDiskAlone(handle_, sector.offset);
         sector.record.clear();
         again = again || repeated;
         all = outcome != KeptSectorRestore::NotWritten && all;

@@ -1225,6 +1225,8 @@ MailboxJournalScan::MailboxJournalScan()
 {
     if (g_transport.journalScan != nullptr)
         return;  // the scan around this one keeps the records together
+    // A full scan asks the kernel anew what holds each disk, whatever a look before showed.
+    platform::LookAgainAtDiskUse();
     ReplayMailboxJournal();
     if (!g_transport.journalUsable)
         return;

@@ -464,6 +464,8 @@ public:
     }
     int asks[platform::kMaxPhysicalDrives] = {};
     int written[platform::kMaxPhysicalDrives] = {};
+    // Called after each write of ours goes down (another program's turn), when set.
+    std::function<void(int number, int64_t offset)> afterWrite;
 
 private:
     class Drive final : public platform::Drive {
@@ -484,7 +486,10 @@ private:
         int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
         {
             ++owner_.written[number_];
-            return inner_->WriteAt(offset, buffer, length);
+            const int64_t done = inner_->WriteAt(offset, buffer, length);
+            if (owner_.afterWrite)
+                owner_.afterWrite(number_, offset);
+            return done;
         }
         bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
         bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
@@ -547,6 +552,63 @@ TEST_F(HeldDisks, AWriterThatCameDuringAnExchangeIsToldAndTheDiskLeftAlone)
     EXPECT_EQ(named, 1);
     EXPECT_EQ(came, 1);
     EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
+    platform::SetDriveProvider(nullptr);
+}
+
+// A program that writes the mailbox sector of drive 1 after each of ours, opening and closing the
+// disk each time (dd): no look at the kernel shows it, so the first write-back that finds its data
+// is what stops the writes. From then on the disk gets none, for the rest of the run: the scan's
+// later operations, rescans and the status poll; the controller is reached through drive 2,
+// which is still knocked. Told once, by drive, model and serial.
+TEST_F(HeldDisks, ADiskAnotherProgramWroteDuringAnExchangeIsLeftAloneForTheRun)
+{
+    Start(OneControllerTwoDrives());
+    auto drives = std::make_shared<AskedUseDrives>(platform::CurrentDriveProvider(),
+                                                   [](int) { return platform::DiskUse{}; });
+    std::array<uint8_t, 512> theirs{};
+    std::memcpy(theirs.data(), "numbered sector 17 of another program", 37);
+    drives->afterWrite = [this, &theirs](int number, int64_t offset) {
+        if (number == 1 && offset == 39 * 512)
+            emulator_->PokeSector(1, 39, theirs.data());
+    };
+    platform::SetDriveProvider(drives);
+    int writesWhenFound = -1;
+    SetLeftAloneReport([&](const LeftAloneDisk& disk) {
+        told_.push_back(disk);
+        if (disk.reason == "written by another program during an exchange")
+            writesWhenFound = drives->written[1];
+    });
+    EXPECT_EQ(ThreeScans(), 1);
+    EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
+    int controlWrites = drives->written[2];
+    for (int i = 0; i < 3; ++i) {
+        uint8_t report[2];
+        HW_MONITOR_INFO monitor;
+        (void)PollControllerStatus(0, report, &monitor);
+    }
+    EXPECT_GT(drives->written[2], controlWrites);  // the free disk is still written, by the poll too
+    controlWrites = drives->written[2];
+    KRC5X_CONTROLLER_INFO records[kMaxControllers];
+    EXPECT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    EXPECT_GT(drives->written[2], controlWrites);
+    ASSERT_GT(writesWhenFound, 0);
+    EXPECT_EQ(drives->written[1], writesWhenFound);
+    // Their data stays in the sector.
+    EXPECT_EQ(emulator_->PeekSector(1, 39), theirs);
+    int named = 0;
+    for (const LeftAloneDisk& disk : told_) {
+        if (disk.reason != "written by another program during an exchange")
+            continue;
+        ++named;
+        EXPECT_EQ(disk.drive, 1);
+        EXPECT_EQ(disk.serial, sim::HostDriveTexts(emulator_->GetScenario(), 1).serial);
+        EXPECT_NE(disk.text.find("is left alone for as long as the manager runs: another program wrote its mailbox "
+                                 "sector 39 while an exchange used it"),
+                  std::string::npos)
+            << disk.text;
+    }
+    EXPECT_EQ(named, 1);
     platform::SetDriveProvider(nullptr);
 }
 
