@@ -154,8 +154,11 @@ bool WriterLookRule::Serves(const std::string& name, bool afterWrites, uint64_t 
 {
     ReadWatch();
     const Disk& disk = disks_[name];
-    if (!taken_ || forgotten_)
+    if (!taken_)
         return false;
+    if (forgotten_ && MonotonicMs() - lookStartMs_ >= kScanLookAgeMs)
+        return false;
+    forgotten_ = false;
     // Nobody opened a node of the disk since before the look started: it shows the disk's users.
     if (!doubt_ && disk.coveredFrom <= look_ && !disk.opened)
         return true;

@@ -10,7 +10,9 @@
 //    who may read the nodes).
 // Any doubt means a new look: a watch that could not be placed, lost events (IN_Q_OVERFLOW), a
 // node made, removed or renamed in the device folders (IN_CREATE, IN_DELETE, IN_MOVED_*, a watch
-// the kernel ended), and a full scan (Forget). The backend's own opens of a disk's nodes are
+// the kernel ended), and a full scan (Forget) when the last look is kScanLookAgeMs old: what no
+// watch sees (a node made outside the device folders) is then seen at the next scan a minute
+// after the last look, while back-to-back scans cost no look. The backend's own opens of a disk's nodes are
 // bracketed (OwnOpen): the open each one reports is ours. The watch is a seam (NodeOpenWatch), so
 // tests drive the rule with a fake one and the virtual clock.
 #pragma once
@@ -28,6 +30,8 @@ struct LinuxDriveRoots;
 
 // A look answers a question before a disk's first write for this long from its start.
 inline constexpr uint64_t kWriterLookReuseMs = 250;
+// A full scan takes a new look when the last one started at least this long before.
+inline constexpr uint64_t kScanLookAgeMs = 60000;
 
 // What the open watch read since it was last asked.
 struct NodeOpenReport {
@@ -76,7 +80,7 @@ public:
     // Our own open of `node` (one of a disk's nodes): `open` runs between two reads of the watch,
     // and the open the second reports of that node is ours. Returns what `open` returned.
     int OwnOpen(const std::string& node, const std::function<int()>& open);
-    // The next question takes a new look (a full scan begins).
+    // A full scan begins: the next question takes a new look when the last is kScanLookAgeMs old.
     void Forget() { forgotten_ = true; }
 
     [[nodiscard]] bool Taken() const { return taken_; }

@@ -296,18 +296,22 @@ void SetLeftAloneReport(LeftAloneReport report)
 
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
 {
-    return handle != nullptr && MayWriteMailboxSector(handle, offset, handle->SystemUse());
+    return handle != nullptr && !LeftAloneForTheRun(handle)
+        && MayWriteMailboxSector(handle, offset, handle->SystemUse());
+}
+
+bool LeftAloneForTheRun(platform::Drive* handle)
+{
+    return handle != nullptr && !g_transport.writtenDisks.empty()
+        && WrittenByAnother(DiskOf(handle, platform::DiskUse{}));
 }
 
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
 {
     if (handle == nullptr)
         return false;
-    if (!g_transport.writtenDisks.empty()) {
-        LeftAloneDisk disk = DiskOf(handle, use);
-        if (WrittenByAnother(disk))
-            return false;  // told when it was found
-    }
+    if (LeftAloneForTheRun(handle))
+        return false;  // told when it was found
     // Another program that writes where the sector is would lose what it writes between two
     // writes of one exchange, and the write-back would put back what was read before it.
     const std::vector<platform::DiskWriter> writers =

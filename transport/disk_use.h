@@ -57,6 +57,9 @@ void SetLeftAloneReport(LeftAloneReport report);
 // that opens, writes and closes each time is seen by no look). Told once, on standard error and
 // to the report hook; MayWriteMailboxSector refuses the disk from then on.
 void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset);
+// Whether the disk of `handle` is one LeaveWrittenDiskAlone left alone (asked before the kernel is,
+// so such a disk costs no look at it).
+[[nodiscard]] bool LeftAloneForTheRun(platform::Drive* handle);
 
 // After an operation's write-back: the programs that hold the disk open for writing over the
 // sector at `offset` now (`after`) but did not before its first write (`before`) are told once,

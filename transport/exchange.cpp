@@ -115,6 +115,8 @@ bool MailboxKeeper::Keep(int64_t offset)
     // A disk the running system holds is written only where none of its data can be. The kernel
     // is asked once an operation, before its first write.
     if (!asked_) {
+        if (LeftAloneForTheRun(handle_))
+            return false;
         use_ = handle_->SystemUse();
         asked_ = true;
     }

@@ -106,7 +106,10 @@ TEST_F(WriterLook, AnOldLookAnswersOnlyWhileNobodyOpenedTheDisksNodesSinceItStar
         {"events were lost", [](WriterLook& t) { t.script_->pending.overflow = true; }, 300, false, 0, false},
         {"a node was made or removed in the device folders",
          [](WriterLook& t) { t.script_->pending.nodesChanged = true; }, 300, false, 0, false},
-        {"a full scan begins", [](WriterLook& t) { t.rule_->Forget(); }, 0, false, 0, false},
+        {"a full scan begins a minute after the look", [](WriterLook& t) { t.rule_->Forget(); },
+         platform::kScanLookAgeMs, false, 0, false},
+        {"a full scan begins a second after the look, nothing opened", [](WriterLook& t) { t.rule_->Forget(); }, 1000,
+         false, 0, true},
         {"after writes, the look taken after the last of them", [](WriterLook& t) { t.Opened("/dev/sda"); }, 5000,
          true, 0, true},
         {"after writes, nothing opened since the look before them", nullptr, 5000, true, 7, true},
@@ -320,7 +323,10 @@ TEST(SharedWriterLook, ServesAnOldLookWhileTheDisksNodesAreQuiet)
     EXPECT_EQ(ask("sda"), first + 2);
     time.time().Advance(1000);
     EXPECT_EQ(ask("sda"), first + 2);
-    platform::LookAgainAtDiskUse();  // a full scan
+    platform::LookAgainAtDiskUse();  // a full scan a second after the look
+    EXPECT_EQ(ask("sda"), first + 2);
+    time.time().Advance(platform::kScanLookAgeMs);
+    platform::LookAgainAtDiskUse();  // and one a minute after it
     EXPECT_EQ(ask("sda"), first + 3);
     time.time().Advance(1000);
     // Our own open: its report is ours, one besides it another program's.

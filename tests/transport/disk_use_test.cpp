@@ -588,10 +588,12 @@ TEST_F(HeldDisks, ADiskAnotherProgramWroteDuringAnExchangeIsLeftAloneForTheRun)
     }
     EXPECT_GT(drives->written[2], controlWrites);  // the free disk is still written, by the poll too
     controlWrites = drives->written[2];
+    const int asks = drives->asks[1];
     KRC5X_CONTROLLER_INFO records[kMaxControllers];
     EXPECT_TRUE(SetForceRescan(1));
     EXPECT_EQ(EnumerateControllers(records), 1);
     EXPECT_GT(drives->written[2], controlWrites);
+    EXPECT_EQ(drives->asks[1], asks);  // nor is the kernel asked about it any more
     ASSERT_GT(writesWhenFound, 0);
     EXPECT_EQ(drives->written[1], writesWhenFound);
     // Their data stays in the sector.
