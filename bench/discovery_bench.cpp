@@ -443,7 +443,9 @@ struct StandInNodes {
 // descriptors when it looks), each open of a drive opens that disk's stand-in node, watched as the
 // backend watches the real ones. Arguments: 0 the look switched off (/proc of an empty folder),
 // 1 the look without the watch of the nodes (a look whenever the last is 250 ms old), 2 the look
-// with the watch; and how many idle processes are started besides the machine's own.
+// with the watch, 3 the same with another program opening the disk's node once a cycle (as udev
+// does to probe a disk after a handle that wrote to it was closed, when its rules watch disks);
+// and how many idle processes are started besides the machine's own.
 // `core_percent` is the process's CPU time (user and system, all threads) a cycle over the 4 s
 // the cycle lasts.
 void BM_IdleMonitorKernelLook(benchmark::State& state)
@@ -472,12 +474,18 @@ void BM_IdleMonitorKernelLook(benchmark::State& state)
     ResetTransportState();
     if (EnumerateControllers(nullptr) != 1)
         state.SkipWithError("discovery did not find the controller");
-    auto cycle = [&time] {
+    const bool probed = state.range(0) == 3;
+    auto cycle = [&time, &nodes, probed] {
         time.time().Advance(4000);
         bool changed = DetectConfigurationChange();
         uint8_t report[2];
         HW_MONITOR_INFO monitor;
         (void)PollControllerStatus(0, report, &monitor);
+        if (probed) {
+            const int fd = ::open(nodes.node.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
         return changed;
     };
     (void)cycle();
@@ -509,9 +517,11 @@ BENCHMARK(BM_IdleMonitorKernelLook)
     ->Args({0, 2000})
     ->Args({1, 2000})
     ->Args({2, 2000})
+    ->Args({3, 2000})
     ->Args({0, 10000})
     ->Args({1, 10000})
     ->Args({2, 10000})
+    ->Args({3, 10000})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
