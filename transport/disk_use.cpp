@@ -235,11 +235,14 @@ void NameWritten(platform::Drive* handle, const platform::DiskUse& use, const st
 }
 
 // Whether `disk` is one another program wrote during an exchange: the same drive number and
-// model, or, with a serial number, the same model and serial wherever the disk is now.
+// model, or, with a serial number, the same model and serial wherever the disk is now. A disk at
+// such a number that does not tell what it is (its IDENTIFY failed) may be it.
 bool WrittenByAnother(const LeftAloneDisk& disk)
 {
     return std::any_of(g_transport.writtenDisks.begin(), g_transport.writtenDisks.end(),
                        [&disk](const TRANSPORT_STATE::WrittenDisk& w) {
+                           if (w.drive == disk.drive && disk.model.empty() && disk.serial.empty())
+                               return true;
                            if (w.model != disk.model || w.serial != disk.serial)
                                return false;
                            return !w.serial.empty() || w.drive == disk.drive;

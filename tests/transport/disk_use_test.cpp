@@ -611,6 +611,17 @@ TEST_F(HeldDisks, ADiskAnotherProgramWroteDuringAnExchangeIsLeftAloneForTheRun)
             << disk.text;
     }
     EXPECT_EQ(named, 1);
+    // The disk is known by its model and serial: found at another number after a change of the
+    // machine's disks, it is still left alone, and the disk now at its old number is not.
+    sim::Scenario swapped = OneControllerTwoDrives();
+    std::swap(swapped.drives[1], swapped.drives[2]);
+    Start(swapped);
+    emulator_->ClearIoLog();
+    EXPECT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(Writes(2), 0);
+    EXPECT_GT(Writes(1), 0);
+    EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(1).c_str());
     platform::SetDriveProvider(nullptr);
 }
 
