@@ -290,6 +290,7 @@ BENCHMARK(BM_LinuxDiskUseLookup)
     ->Args({1, 0})
     ->Args({0, 400})
     ->Args({1, 400})
+    ->Args({1, 2000})
     ->Unit(benchmark::kMicrosecond);
 
 // Sixteen emulated drives whose every question of what the system holds them for asks this

@@ -226,10 +226,41 @@ void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
                      + ", with no room outside its data, so nothing is written to it");
 }
 
+// How each writer may write the disk, by kind: "open for writing by dd (process 812); open
+// through its SCSI generic node /dev/sg2 by qemu-system-x86 (process 4242)".
+std::string WaysText(const std::vector<platform::DiskWriter>& writers)
+{
+    using Kind = platform::DiskWriter::Kind;
+    std::string text;
+    const auto add = [&](Kind kind, const std::string& how) {
+        std::vector<platform::DiskWriter> of;
+        for (const platform::DiskWriter& w : writers) {
+            if (w.kind == kind)
+                of.push_back(w);
+        }
+        if (!of.empty())
+            text += (text.empty() ? "" : "; ") + how + " by " + WritersText(of);
+    };
+    add(Kind::OpenForWriting, "open for writing");
+    std::vector<std::string> nodes;
+    for (const platform::DiskWriter& w : writers) {
+        if (w.kind == Kind::ScsiGeneric && std::find(nodes.begin(), nodes.end(), w.node) == nodes.end())
+            nodes.push_back(w.node);
+    }
+    std::string through;
+    for (const std::string& node : nodes)
+        through += (through.empty() ? " " : ", ") + node;
+    add(Kind::ScsiGeneric, "open through its SCSI generic node" + through + " (SCSI commands write whatever its mode)");
+    add(Kind::RawIo, "open for reading with CAP_SYS_RAWIO (SG_IO writes through it)");
+    add(Kind::IoUring, "registered with an io_uring");
+    add(Kind::SharedMapping, "mapped shared and writable");
+    return text;
+}
+
 void NameWritten(platform::Drive* handle, const platform::DiskUse& use, const std::vector<platform::DiskWriter>& writers)
 {
     LeftAloneDisk disk = DiskOf(handle, use);
-    disk.reason = "open for writing by " + WritersText(writers);
+    disk.reason = WaysText(writers);
     Report(disk, " is left alone: in use by another program: " + disk.reason
                      + ", which may write where the controller's mailbox sector is, so nothing is written to it");
 }
