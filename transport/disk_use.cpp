@@ -151,6 +151,7 @@ bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
 
 std::mutex g_reportLock;
 LeftAloneReport g_report;
+UnseenWritersReport g_unseenReport;
 
 std::string Trimmed(const char* text, size_t length)
 {
@@ -216,6 +217,26 @@ LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
         disk.serial = Trimmed(serial, 20);
     }
     return disk;
+}
+
+// Tells once per start what the look for other writers cannot see.
+void TellUnseenWriters(const platform::DiskUse& use)
+{
+    if (use.writersUnseen.empty() || g_transport.writersUnseenTold)
+        return;
+    g_transport.writersUnseenTold = true;
+    const std::string text = "Other programs that may write the disks cannot all be seen: " + use.writersUnseen
+        + ". A disk that an unseen program holds open for writing is not known to be in use, so the scans may write "
+          "the controller's mailbox sector of that disk over what the program writes there. Run the manager as root, "
+          "in the host's PID namespace (not in a container of its own).";
+    std::fprintf(stderr, "Quillon: %s\n", text.c_str());
+    UnseenWritersReport report;
+    {
+        std::lock_guard<std::mutex> guard(g_reportLock);
+        report = g_unseenReport;
+    }
+    if (report)
+        report(text);
 }
 
 void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
@@ -311,6 +332,12 @@ void SetLeftAloneReport(LeftAloneReport report)
     g_report = std::move(report);
 }
 
+void SetUnseenWritersReport(UnseenWritersReport report)
+{
+    std::lock_guard<std::mutex> guard(g_reportLock);
+    g_unseenReport = std::move(report);
+}
+
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
 {
     return handle != nullptr && MayWriteMailboxSector(handle, offset, handle->SystemUse());
@@ -320,6 +347,7 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platfo
 {
     if (handle == nullptr)
         return false;
+    TellUnseenWriters(use);
     // Another program that writes where the sector is would lose what it writes between two
     // writes of one exchange, and the write-back would put back what was read before it.
     const std::vector<platform::DiskWriter> writers =

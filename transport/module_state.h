@@ -87,6 +87,8 @@ struct TRANSPORT_STATE {
     uint8_t partitionSectors[3][512] = {};
     // Disks left alone because the running system holds them, named once each (disk_use.h).
     std::vector<std::string> leftAloneNamed;
+    // What the look for the disks' other writers cannot see was told (disk_use.h).
+    bool writersUnseenTold = false;
 
     // Controller tables: current (filled by discovery and the controller reads) and stored (the
     // record each event derivation compares against).
