@@ -522,9 +522,25 @@ private:
         return answer == 0 ? 0 : 1;
     }
 
-    // A process whose descriptors the kernel lets this one not look into.
+    // A process whose descriptors the kernel lets this one not look into; a kernel thread
+    // (PF_KTHREAD among the flags of stat, the 9th field) writes through none.
     void Unseen()
     {
+        std::string stat;
+        const std::string path = pid_ + "/stat";
+        if (ReadProcFile(procFd_, path.c_str(), stat, kMaxTextFile)) {
+            const size_t name = stat.rfind(')');
+            std::istringstream fields(name == std::string::npos ? std::string() : stat.substr(name + 1));
+            std::string field;
+            unsigned long flags = 0;
+            for (int i = 3; i <= 9 && fields >> field; ++i) {
+                if (i == 9)
+                    flags = std::strtoul(field.c_str(), nullptr, 10);
+            }
+            constexpr unsigned long kKernelThread = 0x00200000;
+            if ((flags & kKernelThread) != 0)
+                return;
+        }
         OpenWriter unseen{0, static_cast<int>(pidNumber_), Program()};
         unseen.unseen = true;
         writers_.push_back(std::move(unseen));
@@ -647,33 +663,37 @@ private:
             Add(st.st_rdev, DiskWriter::Kind::IoUring, true);
     }
 
-    // The shared writable mappings of `task`'s memory, from maps ("start-end perms offset
-    // major:minor inode path"): each by the file map_files leads to, else by the path when it
-    // still is the inode maps names. False when maps shows nothing (a kernel thread, a main
-    // thread that exited).
+    // The shared writable mappings of `task`'s memory: asked of the kernel by PROCMAP_QUERY (Linux
+    // 6.11 on: only such mappings are answered, with no text made of the rest), else read from
+    // maps ("start-end perms offset major:minor inode path"). Each is known by the file map_files
+    // leads to, else by its path when that still is the inode maps names. False when the task
+    // has no memory map (a kernel thread, a main thread that exited).
     bool Maps(const std::string& task)
     {
         const std::string path = task + "/maps";
         const int file = ::openat(procFd_, path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0)
             return false;
-        std::string pending;
-        // Large enough for the whole of most processes' maps in one read.
-        static thread_local std::vector<char> buffer(64 * 1024);
-        bool any = false;
         int mapFiles = -1;
-        for (;;) {
-            const ssize_t got = ::read(file, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            any = true;
-            pending.append(buffer.data(), static_cast<size_t>(got));
-            size_t begin = 0;
-            for (size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1)
-                Mapping(task, pending.data() + begin, end - begin, mapFiles);
-            pending.erase(0, begin);
+        const int asked = QueryMaps(file, task, mapFiles);
+        bool any = asked == 1;
+        if (asked < 0) {
+            std::string pending;
+            // Large enough for the whole of most processes' maps in one read.
+            static thread_local std::vector<char> buffer(64 * 1024);
+            for (;;) {
+                const ssize_t got = ::read(file, buffer.data(), buffer.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                any = true;
+                pending.append(buffer.data(), static_cast<size_t>(got));
+                size_t begin = 0;
+                for (size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1)
+                    MapsLine(task, pending.data() + begin, end - begin, mapFiles);
+                pending.erase(0, begin);
+            }
         }
         ::close(file);
         if (mapFiles >= 0)
@@ -681,23 +701,71 @@ private:
         return any;
     }
 
-    void Mapping(const std::string& task, const char* line, size_t length, int& mapFiles)
+    // The kernel's answers to PROCMAP_QUERY for the shared writable file mappings of the open maps
+    // `file`: 1 asked, 0 no memory map, -1 not asked (a kernel without the question).
+    int QueryMaps(int file, const std::string& task, int& mapFiles)
+    {
+        struct Query {
+            uint64_t size, flags, address, start, end, vmaFlags, pageSize, offset, inode;
+            uint32_t major, minor, nameSize, buildIdSize;
+            uint64_t nameAddress, buildIdAddress;
+        };
+        static_assert(sizeof(Query) == 104, "struct procmap_query");
+        constexpr unsigned long kProcmapQuery = 0xc0686611;  // _IOWR('f', 17, struct procmap_query)
+        constexpr uint64_t kWritable = 0x02, kShared = 0x08, kCoveringOrNext = 0x10, kFileBacked = 0x20;
+        char name[4096];
+        for (uint64_t address = 0, asked = 0;; ++asked) {
+            Query query{};
+            query.size = sizeof(query);
+            query.flags = kWritable | kShared | kCoveringOrNext | kFileBacked;
+            query.address = address;
+            query.nameAddress = reinterpret_cast<uintptr_t>(name);
+            query.nameSize = sizeof(name);
+            if (::ioctl(file, kProcmapQuery, &query) != 0) {
+                if (errno == ENOENT)
+                    return 1;  // no more of them
+                if (errno == ESRCH)
+                    return 0;
+                return asked == 0 ? -1 : 1;
+            }
+            name[sizeof(name) - 1] = '\0';
+            SharedMapping(task, query.start, query.end, query.major, query.minor, query.inode,
+                          query.nameSize > 0 ? name : "", mapFiles);
+            if (query.end <= address)
+                return 1;
+            address = query.end;
+        }
+    }
+
+    void MapsLine(const std::string& task, const char* line, size_t length, int& mapFiles)
     {
         // Only a shared ('s') writable ('w') mapping is looked at further.
         const char* space = static_cast<const char*>(std::memchr(line, ' ', length));
         if (space == nullptr || static_cast<size_t>(space - line) + 5 > length || space[2] != 'w' || space[4] != 's')
             return;
         const std::string text(line, length);
-        char range[64] = {};
+        unsigned long long start = 0;
+        unsigned long long end = 0;
         char perms[8] = {};
         unsigned long long offset = 0;
         unsigned major = 0;
         unsigned minor = 0;
         unsigned long long inode = 0;
         int consumed = 0;
-        if (std::sscanf(text.c_str(), "%63s %7s %llx %x:%x %llu %n", range, perms, &offset, &major, &minor, &inode,
-                        &consumed) < 6
-            || inode == 0)
+        if (std::sscanf(text.c_str(), "%llx-%llx %7s %llx %x:%x %llu %n", &start, &end, perms, &offset, &major, &minor,
+                        &inode, &consumed)
+            < 7)
+            return;
+        SharedMapping(task, start, end, major, minor, inode,
+                      consumed > 0 && static_cast<size_t>(consumed) < text.size() ? text.substr(static_cast<size_t>(consumed))
+                                                                                 : std::string(),
+                      mapFiles);
+    }
+
+    void SharedMapping(const std::string& task, uint64_t start, uint64_t end, unsigned major, unsigned minor,
+                       uint64_t inode, std::string file, int& mapFiles)
+    {
+        if (inode == 0)
             return;
         struct stat st {};
         bool known = false;
@@ -708,11 +776,13 @@ private:
                 mapFiles = -2;
         }
         if (mapFiles >= 0) {
+            char range[64];
+            std::snprintf(range, sizeof(range), "%llx-%llx", static_cast<unsigned long long>(start),
+                          static_cast<unsigned long long>(end));
             known = (roots_.openedFile ? roots_.openedFile(mapFiles, range, &st) : ::fstatat(mapFiles, range, &st, 0))
                     == 0;
         }
-        if (!known && consumed > 0 && static_cast<size_t>(consumed) < text.size()) {
-            std::string file = text.substr(static_cast<size_t>(consumed));
+        if (!known && !file.empty()) {
             static const std::string kDeleted = " (deleted)";
             if (file.size() > kDeleted.size() && file.compare(file.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
                 file.resize(file.size() - kDeleted.size());

@@ -1033,6 +1033,8 @@ TEST_F(LinuxDriveTest, WritersByEveryPathTheKernelShows)
          Kind::OpenForWriting, false, 0, false},
         {"a process the kernel lets us not look into", 4242, {{"refused", kWrite}, {"<dev>/sda", kWrite}}, {}, 1,
          nullptr, nullptr, false, 0, Kind::OpenForWriting, false, 0, true},
+        {"a kernel thread the kernel lets us not look into", 4242, {{"refused", kWrite}}, {}, 1, nullptr, nullptr,
+         false, 0, Kind::OpenForWriting, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1060,6 +1062,9 @@ TEST_F(LinuxDriveTest, WritersByEveryPathTheKernelShows)
             return text;
         };
         scratch_.Write("proc/" + pid + "/comm", "qemu-system-x86\n");
+        const bool kernelThread = std::string(c.name).find("kernel thread") != std::string::npos;
+        scratch_.Write("proc/" + pid + "/stat", "4242 (qemu-system-x86) S 1 4242 4242 0 -1 "
+                                                    + std::string(kernelThread ? "2129984" : "4194560") + " 0 0\n");
         auto table = [&](const std::string& task, const std::vector<Fd>& fds) {
             scratch_.Mkdir(task + "/fd");
             int fd = 3;

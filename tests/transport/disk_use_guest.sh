@@ -293,7 +293,8 @@ sync
 #   sdc  a loop device over a node bind-mounted on a file and lazily unmounted (backing_file "/")
 #   sdd  a program that holds the whole disk open O_RDWR | O_DIRECT, writing numbered sectors at
 #        LBA 39 (no exclusive claim, no holder: only /proc shows it)
-#   sde  a program that holds the whole disk open only for reading, reading LBA 39: still knocked
+#   sde  a program that holds the whole disk open only for reading, reading LBA 39, without
+#        CAP_SYS_RAWIO (with it, SG_IO could write through that descriptor): still knocked
 #   sdf  free: still knocked
 # First a writer of numbered sectors at LBA 39 of each loop device, then an ext4 of 1 KiB blocks
 # without resize blocks (LBA 39 among its bitmaps and inode tables) made on each loop device and
