@@ -607,9 +607,10 @@ private:
     }
 
     // A ring's registered files, from its fdinfo: "UserFiles:\t<count>", then a line for each,
-    // "<index>: <name>" (the node's name, or its path on later kernels; "<none>" for an empty
-    // slot). The kernel leaves the lines out while the ring's lock is taken: asked again, and a
-    // ring whose files still cannot all be read may hold any disk.
+    // "<index>: <name>" (the node's name and "<none>" for an empty slot, or on later kernels the
+    // path, and only the slots that hold a file). The kernel leaves every line out while the
+    // ring's lock is taken: asked again, and a ring that still lists none of its files may hold
+    // any disk.
     void Ring(const std::string& fdinfo)
     {
         std::string text;
@@ -644,7 +645,7 @@ private:
                 continue;
             for (const std::string& name : names)
                 RingFile(name);
-            if (listed < count)
+            if (listed == 0)
                 Add(0, DiskWriter::Kind::IoUring, false, true);
             return;
         }

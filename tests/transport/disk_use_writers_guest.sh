@@ -16,22 +16,7 @@ rounds=${1:-2}
 tool=${2:-/bin/disk_use_rig}
 limit=${3:-400}
 journal=/var/lib/quillon/mailbox-journal
-passed=0 failed=0
-check() {  # STATUS WHAT
-  if [ "$1" = 0 ]; then echo "PASS $2"; passed=$((passed + 1)); else echo "FAIL $2"; failed=$((failed + 1)); fi
-}
-count_of() { n=$(cut -d' ' -f1 "$1" 2>/dev/null); echo "${n:-0}"; }
-need() {  # PHASE WHAT FILE COUNT
-  while [ "$(count_of "$3")" -lt "$4" ]; do
-    if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
-      echo "FAIL harness fault, not a fault of the scans: $1: $2 reached $(count_of "$3") of $4 before the test's limit: that work did not run"
-      failed=$((failed + 1))
-      return 1
-    fi
-    usleep 100000
-  done
-}
-scanned() { sed -n "s/^scanner writes:.* $1=\([0-9]*\).*/\1/p" /tmp/scan.out; }
+. /rig/disk_use_guest_lib.sh
 # The writer kind of each disk, in the order sda..sde.
 kinds="sg rawio uring mapping thread"
 disk_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | tr 12345 abcde | sed 's/^/sd/'; }

@@ -27,6 +27,7 @@ done
 . "$(dirname "$0")/../support/disk_rig_run.sh"
 timeout=${KERNEL_DISK_RIG_TIMEOUT:-$((420 + rounds * 60))}
 KERNEL_DISK_RIG_TIMEOUT=$timeout disk_rig_run "$rig" "${args[@]}" --keep-images "$images" \
+  --file "$(dirname "$0")/disk_use_guest_lib.sh:/rig/disk_use_guest_lib.sh" \
   --file "$(dirname "$0")/disk_use_writers_guest.sh:/rig/disk_use_writers_guest.sh" --tool "$program" \
   -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_writers_guest.sh "$rounds" "/bin/$(basename "$program")" \
   $((timeout > 120 ? timeout - 60 : timeout / 2))
