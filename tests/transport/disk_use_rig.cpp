@@ -21,8 +21,9 @@
 //                                       closed), mapping (a shared writable mapping of PATH, its
 //                                       descriptor closed, msync; read back through a descriptor
 //                                       open for that read), thread (the writer is a thread and
-//                                       the main thread exits). Every kind but rawio first gives
-//                                       up CAP_SYS_RAWIO
+//                                       the main thread exits), unshared (the writer is a thread
+//                                       that unshared its descriptor table). Every kind but rawio
+//                                       first gives up CAP_SYS_RAWIO
 //   disk_use_rig reads STOP PATH LBA    until the file STOP exists, LBA of PATH read (O_RDONLY |
 //                                       O_DIRECT, held open all along, without CAP_SYS_RAWIO):
 //                                       "R O" (reads, how many read one of the scanner's sectors)
@@ -51,6 +52,7 @@
 #include <linux/capability.h>
 #include <linux/io_uring.h>
 #include <pthread.h>
+#include <sched.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -533,6 +535,25 @@ int KindWriter(const std::string& kind, const std::string& stop, const std::stri
             }, nullptr) != 0)
             return 2;
         ::pthread_exit(nullptr);
+    }
+    if (kind == "unshared") {
+        // The writer is a thread with a descriptor table of its own: only its
+        // /proc/<pid>/task/<tid>/fd shows the disk; the main thread waits for it.
+        struct Work {
+            std::string stop, path;
+            uint64_t lba;
+            int code = 2;
+        } work{stop, path, lba};
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, [](void* argument) -> void* {
+                auto* w = static_cast<Work*>(argument);
+                if (::unshare(CLONE_FILES) == 0)
+                    w->code = NumberedWriter(w->stop, w->path, w->lba);
+                return nullptr;
+            }, &work) != 0)
+            return 2;
+        ::pthread_join(thread, nullptr);
+        return work.code;
     }
     std::printf("no writer kind %s\n", kind.c_str());
     return 2;

@@ -8,6 +8,9 @@
 #   sdd  a shared writable mapping of /dev/sdd, its descriptor closed
 #   sde  a thread of a process whose main thread exited
 #   sdf  free: still knocked
+# and then, in a second phase with one round of scans:
+#   sda  a thread that unshared its descriptor table (unshare(CLONE_FILES)) before it opened the
+#        disk, its main thread alive
 # First a control run without scans, then the same writers during ROUNDS full scans and forced
 # rescans: none of their sectors may be overwritten or put back older, and the scans must name
 # each disk as in use by another program, with the writer's process id.
@@ -52,24 +55,30 @@ verdict() {  # NAME
   done
 }
 
-start control
-needs control 100
-verdict control
-
-start scans
-needs scans 30
-$tool scan "$rounds" >/tmp/scan.out 2>&1
-cat /tmp/scan.out
-needs scans 100
-verdict scans
-for k in $kinds; do
-  d=$(disk_of $k)
-  [ "$(scanned $d)" = 0 ]; check $? "the scans wrote nothing to $d, written by the $k writer ($(scanned $d) writes)"
-  eval pid=\$pid_$k
-  grep -q "QUILLON WRITERS RIG $(number_of $k).*is left alone: in use by another program: .*disk_use_rig (process $pid)" /tmp/scan.out
-  check $? "the scans name $d as in use by the $k writer, process $pid"
-done
-[ "$(scanned sdf)" -gt 0 ]; check $? "the scans still knock the free sdf ($(scanned sdf) writes)"
+# A phase: the writers of $kinds, a control run and a run during ROUNDS (in $1) of scans.
+phase() {  # ROUNDS
+  start control
+  needs control 100
+  verdict control
+  start scans
+  needs scans 30
+  $tool scan "$1" >/tmp/scan.out 2>&1
+  cat /tmp/scan.out
+  needs scans 100
+  verdict scans
+  for k in $kinds; do
+    d=$(disk_of $k)
+    [ "$(scanned $d)" = 0 ]; check $? "the scans wrote nothing to $d, written by the $k writer ($(scanned $d) writes)"
+    eval pid=\$pid_$k
+    grep -q "QUILLON WRITERS RIG $(number_of $k).*is left alone: in use by another program: .*disk_use_rig (process $pid)" /tmp/scan.out
+    check $? "the scans name $d as in use by the $k writer, process $pid"
+  done
+  [ "$(scanned sdf)" -gt 0 ]; check $? "the scans still knock the free sdf ($(scanned sdf) writes)"
+}
+phase "$rounds"
+# Then a thread that unshared its descriptors (CLONE_FILES) writes sda, its main thread alive.
+kinds=unshared
+phase 1
 n=$(ls $journal 2>/dev/null | grep -c '\.rec$')
 [ "$n" = 0 ]; check $? "the journal is empty after the scans ($n records)"
 sync
