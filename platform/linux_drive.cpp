@@ -363,6 +363,8 @@ constexpr int kCapSysPtrace = 19;
 constexpr size_t kMaxProcFile = 1 << 20;
 // Tasks of one process listed at most.
 constexpr size_t kMaxTasks = 1 << 16;
+// Processes that cannot be looked into named by one look at most.
+constexpr size_t kUnseenNamed = 3;
 
 // Reads up to `limit` bytes of `path` below the open folder `folder`; false when it cannot be opened.
 bool ReadProcFile(int folder, const char* path, std::string& out, size_t limit)
@@ -448,9 +450,9 @@ dev_t AnonymousInodeDevice()
 class ProcessLook {
 public:
     ProcessLook(const LinuxDriveRoots& roots, const std::vector<unsigned>& scsiMajors, int procFd, const char* pid,
-                std::vector<OpenWriter>& writers)
+                std::vector<OpenWriter>& writers, size_t& unseenNamed)
         : roots_(roots), scsiMajors_(scsiMajors), procFd_(procFd), pid_(pid), pidNumber_(std::atol(pid)),
-          writers_(writers)
+          writers_(writers), unseenNamed_(unseenNamed)
     {
     }
 
@@ -523,9 +525,17 @@ private:
     }
 
     // A process whose descriptors the kernel lets this one not look into; a kernel thread
-    // (PF_KTHREAD among the flags of stat, the 9th field) writes through none.
+    // (PF_KTHREAD among the flags of stat, the 9th field) writes through none. Only the first
+    // few are told apart and named (a manager that is not root meets one in every other user's
+    // process); the rest are counted.
     void Unseen()
     {
+        if (unseenNamed_ >= kUnseenNamed) {
+            OpenWriter unseen{0, static_cast<int>(pidNumber_), std::string()};
+            unseen.unseen = true;
+            writers_.push_back(std::move(unseen));
+            return;
+        }
         std::string stat;
         const std::string path = pid_ + "/stat";
         if (ReadProcFile(procFd_, path.c_str(), stat, kMaxTextFile)) {
@@ -541,6 +551,7 @@ private:
             if ((flags & kKernelThread) != 0)
                 return;
         }
+        ++unseenNamed_;
         OpenWriter unseen{0, static_cast<int>(pidNumber_), Program()};
         unseen.unseen = true;
         writers_.push_back(std::move(unseen));
@@ -846,6 +857,7 @@ private:
     std::string pid_;
     long pidNumber_;
     std::vector<OpenWriter>& writers_;
+    size_t& unseenNamed_;
     std::string program_;
     int rawIo_ = -1;
 };
@@ -863,11 +875,12 @@ std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
     const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
     const int procFd = ::dirfd(processes);
     const std::vector<unsigned> scsiMajors = ScsiNodeMajors(roots.proc);
+    size_t unseenNamed = 0;
     while (const struct dirent* process = ::readdir(processes)) {
         long pid = 0;
         if (!ProcessNumber(process->d_name, pid) || pid == self)
             continue;
-        ProcessLook(roots, scsiMajors, procFd, process->d_name, writers).Run();
+        ProcessLook(roots, scsiMajors, procFd, process->d_name, writers, unseenNamed).Run();
     }
     ::closedir(processes);
     return writers;
@@ -896,11 +909,13 @@ std::vector<std::pair<dev_t, std::string>> ScsiNodesOf(const LinuxDriveRoots& ro
 void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>& parts,
                  const std::vector<std::pair<dev_t, std::string>>& scsiNodes, bool partitionsUnknown, DiskUse& use)
 {
-    size_t unseen = 0;
+    size_t unnamed = 0;
     std::string unseenNames;
     for (const OpenWriter& w : writers) {
         if (w.unseen) {
-            if (++unseen <= 3)
+            if (w.program.empty())
+                ++unnamed;
+            else
                 unseenNames += (unseenNames.empty() ? "" : ", ") + w.program + " (process " + std::to_string(w.pid) + ")";
             continue;
         }
@@ -933,10 +948,10 @@ void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>
         if (!known)
             use.writers.push_back(writer);
     }
-    if (unseen > 0) {
-        use.writersUnseen += (use.writersUnseen.empty() ? "" : "; ") + std::string("the kernel let it not look into ")
-            + (unseen == 1 ? "the descriptors of " : std::to_string(unseen) + " processes' descriptors: ") + unseenNames
-            + (unseen > 3 ? ", ..." : "");
+    if (!unseenNames.empty()) {
+        use.writersUnseen += (use.writersUnseen.empty() ? "" : "; ")
+            + std::string("the kernel let it not look into the descriptors of ") + unseenNames
+            + (unnamed > 0 ? " and " + std::to_string(unnamed) + " more processes" : "");
     }
 }
 

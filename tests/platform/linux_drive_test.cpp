@@ -1166,11 +1166,44 @@ TEST_F(LinuxDriveTest, WritersByEveryPathTheKernelShows)
                 EXPECT_TRUE(w.node == dev + "/sg0" || w.node == dev + "/bsg/0:0:0:0") << w.node;
             }
         }
-        EXPECT_EQ(use.writersUnseen.find("qemu-system-x86 (process 4242)") != std::string::npos, c.unseen)
+        EXPECT_EQ(use.writersUnseen.find("the kernel let it not look into the descriptors of qemu-system-x86 (process "
+                                         "4242)")
+                      != std::string::npos,
+                  c.unseen)
             << use.writersUnseen;
         // The other disk has only its own.
         EXPECT_EQ(static_cast<int>(platform::FindLinuxDiskUse(roots, "sdb", false).writers.size()), c.otherDisk);
     }
+}
+
+// A manager that is not root is refused every other user's process: the first few are named,
+// the rest counted, and no more is read of them.
+TEST_F(LinuxDriveTest, ProcessesThatCannotBeLookedIntoAreNamedAndCounted)
+{
+    platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    fs::remove_all(roots.proc);
+    roots.self = 777;
+    scratch_.Write("proc/777/status", "CapEff:\t0000000000000000\nNSpid:\t777\n");
+    for (int pid = 101; pid <= 105; ++pid) {
+        const std::string folder = "proc/" + std::to_string(pid);
+        scratch_.Write(folder + "/comm", "worker" + std::to_string(pid) + "\n");
+        scratch_.Write(folder + "/stat", std::to_string(pid) + " (worker) S 1 1 1 0 -1 4194560 0\n");
+        scratch_.Link("refused", folder + "/fd/3");
+        scratch_.Link("refused", folder + "/fd/4");
+    }
+    int stats = 0;
+    roots.openedFile = [&stats](int, const char*, struct stat*) {
+        ++stats;
+        errno = EACCES;
+        return -1;
+    };
+    const platform::DiskUse use = platform::FindLinuxDiskUse(roots, "sda", false);
+    EXPECT_TRUE(use.writers.empty());
+    EXPECT_EQ(stats, 5);  // one refused stat a process
+    EXPECT_NE(use.writersUnseen.find("it is not root"), std::string::npos) << use.writersUnseen;
+    const size_t named = use.writersUnseen.find("the kernel let it not look into the descriptors of worker");
+    ASSERT_NE(named, std::string::npos) << use.writersUnseen;
+    EXPECT_NE(use.writersUnseen.find(" and 2 more processes", named), std::string::npos) << use.writersUnseen;
 }
 
 // What this process cannot see of the others, from its own status and uid_map.

@@ -26,11 +26,7 @@ for i in 0 1 2 3 4 5; do
 done
 . "$(dirname "$0")/../support/disk_rig_run.sh"
 timeout=${KERNEL_DISK_RIG_TIMEOUT:-$((420 + rounds * 60))}
-KERNEL_DISK_RIG_TIMEOUT=$timeout disk_rig_run "$rig" "${args[@]}" --keep-images "$images" \
-  --file "$(dirname "$0")/disk_use_guest_lib.sh:/rig/disk_use_guest_lib.sh" \
-  --file "$(dirname "$0")/disk_use_writers_guest.sh:/rig/disk_use_writers_guest.sh" --tool "$program" \
-  -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_writers_guest.sh "$rounds" "/bin/$(basename "$program")" \
-  $((timeout > 120 ? timeout - 60 : timeout / 2))
+disk_use_guest_run "$rig" "$timeout" disk_use_writers_guest.sh "$program" "$rounds" "${args[@]}" --keep-images "$images"
 code=$?
 
 failed=0
