@@ -248,7 +248,8 @@ void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
 }
 
 // How each writer may write the disk, by kind: "open for writing by dd (process 812); open
-// through its SCSI generic node /dev/sg2 by qemu-system-x86 (process 4242)".
+// through its SCSI generic node /dev/sg2 (SCSI commands write whatever its mode) by
+// qemu-system-x86 (process 4242)".
 std::string WaysText(const std::vector<platform::DiskWriter>& writers)
 {
     using Kind = platform::DiskWriter::Kind;
