@@ -268,10 +268,11 @@ struct WithoutOpeners {
 
 // What asking this machine's kernel about one disk costs (FindLinuxDiskUse over the real
 // /proc/self/mountinfo, /proc/swaps, /sys and /proc: the disk's partitions and holders, every
-// bound loop device asked by LOOP_GET_STATUS64, and every process's descriptors for other
-// writers), the question the first keep of each operation on a disk asks, and its write-back
-// again. Arguments: whether other writers are looked for (0: /proc of an empty folder), and how
-// many processes are started besides the machine's own.
+// bound loop device asked by LOOP_GET_STATUS64, and for other writers every task's descriptors,
+// rings, CAP_SYS_RAWIO and shared writable mappings), the question the first keep of each
+// operation on a disk asks, and its write-back again. Arguments: whether other writers are looked
+// for (0: /proc of an empty folder), and how many processes are started besides the machine's
+// own. Run in a PID namespace of its own (unshare -p -f --mount-proc) to count only those.
 void BM_LinuxDiskUseLookup(benchmark::State& state)
 {
     const std::string name = FirstDisk();
@@ -291,6 +292,7 @@ BENCHMARK(BM_LinuxDiskUseLookup)
     ->Args({1, 0})
     ->Args({0, 400})
     ->Args({1, 400})
+    ->Args({1, 2000})
     ->Unit(benchmark::kMicrosecond);
 
 // Sixteen emulated drives whose every question of what the system holds them for asks this

@@ -42,6 +42,13 @@ struct LeftAloneDisk {
 using LeftAloneReport = std::function<void(const LeftAloneDisk& disk)>;
 void SetLeftAloneReport(LeftAloneReport report);
 
+// What the kernel's look for the disks' other writers cannot see (platform::DiskUse::writersUnseen:
+// this process is not root, or runs in a PID or user namespace of its own), with what to do: told
+// once per start, at the first question before a write that meets it, on standard error and to
+// this hook; nullptr removes it.
+using UnseenWritersReport = std::function<void(const std::string& text)>;
+void SetUnseenWritersReport(UnseenWritersReport report);
+
 // For MailboxKeeper::Keep, before it keeps anything: whether the mailbox sector at `offset` of
 // `handle` may be written over. False: nothing may be written to the disk (it is named once).
 [[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset);

@@ -95,6 +95,8 @@ struct TRANSPORT_STATE {
         std::string serial;
     };
     std::vector<WrittenDisk> writtenDisks;
+    // What the look for the disks' other writers cannot see was told (disk_use.h).
+    bool writersUnseenTold = false;
 
     // Controller tables: current (filled by discovery and the controller reads) and stored (the
     // record each event derivation compares against).

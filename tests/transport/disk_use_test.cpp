@@ -366,6 +366,15 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
     writerOver.writers.push_back({812, "postgres", false, {34, 2014}});
     writerOver.writers.push_back({813, "postgres", false, {34, 2014}});
     writerOver.kernelPartitions = {{34, 2014}};
+    // Writers that hold no descriptor open for writing, each named by the way it may write.
+    using Kind = platform::DiskWriter::Kind;
+    platform::DiskUse writerKinds;
+    writerKinds.writers.push_back({5, "sg_dd", true, {}, Kind::ScsiGeneric, "/dev/sg0"});
+    writerKinds.writers.push_back({6, "fio", true, {}, Kind::IoUring});
+    writerKinds.writers.push_back({7, "smartd", true, {}, Kind::RawIo});
+    writerKinds.writers.push_back({8, "db", false, {34, 2014}, Kind::SharedMapping});
+    writerKinds.writers.push_back({9, "dd", true, {}});
+    writerKinds.kernelPartitions = {{34, 2014}};
     const Case cases[] = {
         {"mounted partition, mailbox in the mbr gap", 1, mountedPartition, {sim::PartitionKind::Mbr, 2048}, 1, 2, true, ""},
         {"mounted partition, mailbox in the gpt gap", 1, mountedPartition, {sim::PartitionKind::Gpt, 2048}, 1, 2, true, ""},
@@ -400,6 +409,12 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
          ""},
         {"writers of a partition over the mailbox", 1, writerOver, {sim::PartitionKind::Gpt, 2048}, 1, 2, false,
          "open for writing by postgres (process 812), postgres (process 813)"},
+        {"writers by other paths than a descriptor open for writing", 1, writerKinds, {sim::PartitionKind::Mbr, 2048},
+         1, 2, false,
+         "open for writing by dd (process 9); open through its SCSI generic node /dev/sg0 (SCSI commands write "
+         "whatever its mode) by sg_dd (process 5); open for reading with CAP_SYS_RAWIO (SG_IO writes through it) by "
+         "smartd (process 7); registered with an io_uring by fio (process 6); mapped shared and writable by db "
+         "(process 8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +446,34 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
         EXPECT_EQ(told_[0].model, texts.model);
         EXPECT_EQ(told_[0].serial, texts.serial);
     }
+}
+
+// A manager that cannot see every other process says so once a start, with what to do, and
+// still knocks the disks it finds free: what it cannot see it cannot keep from harm.
+TEST_F(HeldDisks, WhatTheLookForWritersCannotSeeIsToldOnce)
+{
+    sim::Scenario s = OneControllerTwoDrives();
+    for (int d : {1, 2})
+        s.drives[static_cast<size_t>(d)].systemUse.writersUnseen = "it runs in a PID namespace of its own";
+    std::vector<std::string> unseen;
+    SetUnseenWritersReport([&unseen](const std::string& text) { unseen.push_back(text); });
+    Start(s);
+    EXPECT_EQ(ThreeScans(), 1);
+    SetUnseenWritersReport(nullptr);
+    EXPECT_GT(Writes(1), 0);
+    EXPECT_TRUE(told_.empty());
+    ASSERT_EQ(unseen.size(), 1u);
+    EXPECT_NE(unseen[0].find("cannot all be seen: it runs in a PID namespace of its own."), std::string::npos)
+        << unseen[0];
+    EXPECT_NE(unseen[0].find("Run the manager as root, in the host's PID namespace"), std::string::npos) << unseen[0];
+    // A process that sees them all says nothing.
+    ResetTransportState();
+    unseen.clear();
+    SetUnseenWritersReport([&unseen](const std::string& text) { unseen.push_back(text); });
+    Start(OneControllerTwoDrives());
+    EXPECT_EQ(ThreeScans(), 1);
+    SetUnseenWritersReport(nullptr);
+    EXPECT_TRUE(unseen.empty());
 }
 
 TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
