@@ -321,7 +321,7 @@ public:
             return;
         const int fd = platform::OpenOwnDiskNode(platform::SystemFileOps(), ownNode, O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
-            ::close(fd);
+            (void)platform::CloseOwnDiskNode(platform::SystemFileOps(), ownNode, fd);
     }
     uint64_t asks = 0;
     std::string ownNode;  // a node of the disk asked about that each open of a drive opens too
@@ -445,8 +445,9 @@ struct StandInNodes {
 // descriptors when it looks), each open of a drive opens that disk's stand-in node, watched as the
 // backend watches the real ones. Arguments: 0 the look switched off (/proc of an empty folder),
 // 1 the look without the watch of the nodes (a look whenever the last is 250 ms old), 2 the look
-// with the watch, 3 the same with another program opening the disk's node once a cycle (as udev
-// does to probe a disk after a handle that wrote to it was closed, when its rules watch disks);
+// with the watch, 3 the same with another program opening and closing the disk's node once a
+// cycle (as udev does to probe a disk after a handle that wrote to it was closed, when its rules
+// watch disks: its probe has let the disk go again, so it costs no look);
 // and how many idle processes are started besides the machine's own.
 // `core_percent` is the process's CPU time (user and system, all threads) a cycle over the 4 s
 // the cycle lasts.

@@ -263,9 +263,9 @@ public:
     ~LinuxDiskHold() override
     {
         if (exclusiveFd_ >= 0)
-            ops_.close(exclusiveFd_);
+            (void)CloseOwnDiskNode(ops_, path_, exclusiveFd_);
         (void)FlockOf(ops_, lockFd_, LOCK_UN);
-        ops_.close(lockFd_);
+        (void)CloseOwnDiskNode(ops_, path_, lockFd_);
     }
     LinuxDiskHold(const LinuxDiskHold&) = delete;
     LinuxDiskHold& operator=(const LinuxDiskHold&) = delete;
@@ -352,6 +352,7 @@ struct OpenWriter {
     bool rawIo = false;      // the process holds CAP_SYS_RAWIO: SG_IO through a partition reaches the whole disk
     bool anyDisk = false;    // a ring whose registered files cannot be read: it may hold any disk
     bool unseen = false;     // no writer: a process whose descriptors the kernel lets us not look into
+    bool reader = false;     // no writer: it holds the block device open for reading only
 };
 
 // Capabilities (linux/capability.h) as bits of status's masks.
@@ -603,6 +604,8 @@ private:
                     Add(st.st_rdev, DiskWriter::Kind::OpenForWriting);
                 else if (RawIo())
                     Add(st.st_rdev, DiskWriter::Kind::RawIo);
+                else
+                    Add(st.st_rdev, DiskWriter::Kind::OpenForWriting, false, false, true);
             } else if (S_ISCHR(st.st_mode)) {
                 if (ScsiNode(st.st_rdev))
                     Add(st.st_rdev, DiskWriter::Kind::ScsiGeneric, true);
@@ -834,12 +837,13 @@ private:
         return rawIo_ == 1;
     }
 
-    void Add(dev_t device, DiskWriter::Kind kind, bool character = false, bool anyDisk = false)
+    // A writer of `device`, or (`reader`) a holder of it that only reads.
+    void Add(dev_t device, DiskWriter::Kind kind, bool character = false, bool anyDisk = false, bool reader = false)
     {
-        const bool rawIo = !character && !anyDisk && RawIo();
+        const bool rawIo = !character && !anyDisk && !reader && RawIo();
         const bool known = std::any_of(writers_.begin(), writers_.end(), [&](const OpenWriter& w) {
             return w.pid == pidNumber_ && w.device == device && w.kind == kind && w.character == character
-                && w.anyDisk == anyDisk;
+                && w.anyDisk == anyDisk && w.reader == reader;
         });
         if (known)
             return;
@@ -848,6 +852,7 @@ private:
         writer.character = character;
         writer.rawIo = rawIo;
         writer.anyDisk = anyDisk;
+        writer.reader = reader;
         writers_.push_back(std::move(writer));
     }
 
@@ -919,6 +924,8 @@ void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>
                 unseenNames += (unseenNames.empty() ? "" : ", ") + w.program + " (process " + std::to_string(w.pid) + ")";
             continue;
         }
+        if (w.reader)
+            continue;
         DiskWriter writer;
         writer.pid = w.pid;
         writer.program = w.program;
@@ -968,6 +975,23 @@ struct SharedLook {
 };
 SharedLook g_look;
 
+DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                             const std::vector<OpenWriter>& writers);
+
+// Whether the look `writers` found another program holding disk `name` (a node of it, a
+// partition's, its sg or bsg node) in any mode, or could not look into a process that may.
+bool HeldByAnother(const LinuxDriveRoots& roots, const std::string& name, const std::vector<OpenWriter>& writers)
+{
+    std::vector<OpenWriter> holders;
+    for (const OpenWriter& w : writers) {
+        if (w.unseen)
+            return true;
+        holders.push_back(w);
+        holders.back().reader = false;
+    }
+    return !holders.empty() && !FindLinuxDiskUseWith(roots, name, false, holders).writers.empty();
+}
+
 std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::string& name, bool afterWrites)
 {
     if (roots.openedFile && !roots.openWatch)
@@ -988,10 +1012,11 @@ std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::s
         g_look.scans = scans;
     }
     const uint64_t writes = g_sectorWrites.load();
-    if (g_look.rule->Serves(name, afterWrites, writes))
+    if (g_look.rule->Serves(name, afterWrites, writes, [&roots, &name] { return HeldByAnother(roots, name, g_look.writers); }))
         return g_look.writers;
     g_look.rule->LookStarts(writes);
     g_look.writers = LookForWriters(roots);
+    g_look.rule->LookEnds();
     ++g_look.looks;
     return g_look.writers;
 }
@@ -1066,6 +1091,14 @@ int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags)
     if (!g_look.rule)
         return ops.open(path.c_str(), flags);  // nothing is watched yet
     return g_look.rule->OwnOpen(path, [&ops, &path, flags] { return ops.open(path.c_str(), flags); });
+}
+
+int CloseOwnDiskNode(const FileOps& ops, const std::string& path, int fd)
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    if (!g_look.rule)
+        return ops.close(fd);  // nothing is watched yet
+    return g_look.rule->OwnClose(path, [&ops, fd] { return ops.close(fd); });
 }
 
 std::string UnseenWriterProcesses(const LinuxDriveRoots& roots)
@@ -1292,7 +1325,7 @@ std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const File
         }
         if (FlockOf(ops, fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ops.close(fd);
+            (void)CloseOwnDiskNode(ops, path, fd);
             retry = error == EWOULDBLOCK || error == EINTR;
             failure = "cannot be locked: " + ErrnoText(error);
             return nullptr;
@@ -1411,7 +1444,7 @@ LinuxDrive::LinuxDrive(const FileOps& ops, int fd, std::string path, Kind kind, 
 LinuxDrive::~LinuxDrive()
 {
     if (fd_ >= 0)
-        ops_.close(fd_);
+        (void)CloseOwnDiskNode(ops_, path_, fd_);
     std::free(bounce_);
 }
 
@@ -1427,7 +1460,7 @@ std::unique_ptr<LinuxDrive> LinuxDrive::Open(const std::string& path, Kind kind,
         return nullptr;
     }
     auto fail = [&](OpenError reason, std::string text) -> std::unique_ptr<LinuxDrive> {
-        ops.close(fd);
+        (void)CloseOwnDiskNode(ops, path, fd);
         error = reason;
         message = path + ": " + std::move(text);
         return nullptr;

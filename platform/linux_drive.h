@@ -119,8 +119,9 @@ struct LinuxDriveRoots {
 
 // The questions of drives' handles share one look through /proc for writers (writer_look.h):
 // SystemUse answers from a look that started at most kWriterLookReuseMs ago, or from an older one
-// while nobody opened a node of the disk since it started (the disk's nodes watched since before
-// it); SystemUseAfterWrites from one taken after this process's last sector write
+// while every open of a node of the disk since it started was closed again (the disk's nodes
+// watched since before it; closes count when the look found no other program holding the disk);
+// SystemUseAfterWrites from one taken after this process's last sector write
 // (NoteSectorWritten), or from an older one under the same watch. A full scan
 // (LookAgainAtDiskUse) takes a new look. FindLinuxDiskUse itself always looks.
 // The shared looks taken so far (for tests and benchmarks).
@@ -134,6 +135,10 @@ void ForgetSharedWriterLook();
 // Opens one of a disk's nodes for this process (the backend's every open of a disk goes here):
 // the open the watch then reports is not taken for another program's.
 [[nodiscard]] int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags);
+// Closes this process's descriptor `fd` of the disk's node `path` (every close of a descriptor
+// OpenOwnDiskNode gave goes here): the close the watch then reports is not taken for another
+// program's. Returns what close returned.
+int CloseOwnDiskNode(const FileOps& ops, const std::string& path, int fd);
 // A sector was written to a disk by this process (LinuxDrive::WriteAt calls it).
 void NoteSectorWritten();
 

@@ -76,7 +76,11 @@ public:  // the cases' steps use the fixture
         (void)rule_->Serves("sdb", false, 0);
         rule_->LookStarts(0);
     }
-    void Opened(const std::string& node) { script_->pending.opened.push_back(node); }
+    void Opened(const std::string& node, bool unsure = false)
+    {
+        script_->pending.events.push_back(platform::NodeEvent{node, true, unsure});
+    }
+    void Closed(const std::string& node) { script_->pending.events.push_back(platform::NodeEvent{node, false, false}); }
 
     platform::ScopedVirtualTime time_;
     std::shared_ptr<WatchScript> script_;
@@ -186,6 +190,163 @@ TEST_F(WriterLook, ANewLookCoversWhatWasOpenedBeforeIt)
     EXPECT_FALSE(rule_->Serves("sda", false, 0));  // until a new look
 }
 
+// The opens since the look are weighed against the closes since: a probe that let the disk go
+// again (udev's, blkid's, a dd that opened and closed) costs no look, anything that may still
+// hold a file opened since does.
+TEST_F(WriterLook, OpensClosedAgainSinceTheLookCostNoLook)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WriterLook&)> whileLooking;  // reported before the look ended
+        std::function<void(WriterLook&)> meanwhile;     // after the look, before the question
+        bool held;                                      // the look found another program holding sda
+        bool served;
+    };
+    const Case cases[] = {
+        {"an open and its close", nullptr, [](WriterLook& t) { t.Opened("/dev/sda"); t.Closed("/dev/sda"); }, false,
+         true},
+        {"an open not closed", nullptr, [](WriterLook& t) { t.Opened("/dev/sda"); }, false, false},
+        {"two opens, one close", nullptr,
+         [](WriterLook& t) {
+             t.Opened("/dev/sda");
+             t.Opened("/dev/sda");
+             t.Closed("/dev/sda");
+         },
+         false, false},
+        {"an open and close, then an open", nullptr,
+         [](WriterLook& t) {
+             t.Opened("/dev/sda");
+             t.Closed("/dev/sda");
+             t.Opened("/dev/sda");
+         },
+         false, false},
+        {"the disk, a partition, the sg and bsg nodes each opened and closed", nullptr,
+         [](WriterLook& t) {
+             for (const char* node : {"/dev/sda", "/dev/sg0", "/dev/sda1", "/dev/bsg/0:0:0:0"})
+                 t.Opened(node);
+             for (const char* node : {"/dev/bsg/0:0:0:0", "/dev/sda1", "/dev/sg0", "/dev/sda"})
+                 t.Closed(node);
+         },
+         false, true},
+        {"a partition's close does not match the disk's open", nullptr,
+         [](WriterLook& t) {
+             t.Opened("/dev/sda");
+             t.Closed("/dev/sda1");
+         },
+         false, false},
+        {"a file opened before the look closed, then an open", nullptr,
+         [](WriterLook& t) {
+             t.Closed("/dev/sda");
+             t.Opened("/dev/sda");
+         },
+         false, false},
+        {"an open read late (others may be folded into it) and its close", nullptr,
+         [](WriterLook& t) {
+             t.Opened("/dev/sda", true);
+             t.Closed("/dev/sda");
+         },
+         false, false},
+        {"an open and its close, the look found another program holding the disk", nullptr,
+         [](WriterLook& t) {
+             t.Opened("/dev/sda");
+             t.Closed("/dev/sda");
+         },
+         true, false},
+        {"the look found another program holding the disk, nothing opened since", nullptr, nullptr, true, true},
+        {"a close while the look ran, then an open and its close", [](WriterLook& t) { t.Closed("/dev/sda1"); },
+         [](WriterLook& t) {
+             t.Opened("/dev/sda");
+             t.Closed("/dev/sda");
+         },
+         false, false},
+        {"a close while the look ran, nothing opened since", [](WriterLook& t) { t.Closed("/dev/sda"); }, nullptr, false,
+         true},
+        {"an open while the look ran, closed after it", [](WriterLook& t) { t.Opened("/dev/sda"); },
+         [](WriterLook& t) { t.Closed("/dev/sda"); }, false, true},
+        {"an open and its close, events lost", nullptr,
+         [](WriterLook& t) {
+             t.Opened("/dev/sda");
+             t.Closed("/dev/sda");
+             t.script_->pending.overflow = true;
+         },
+         false, false},
+        {"another disk's node opened and not closed", nullptr, [](WriterLook& t) { t.Opened("/dev/sdb"); }, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *script_ = WatchScript{};
+        Make();
+        EXPECT_FALSE(rule_->Serves("sda", false, 0));
+        (void)rule_->Serves("sdb", false, 0);
+        rule_->LookStarts(0);
+        if (c.whileLooking)
+            c.whileLooking(*this);
+        rule_->LookEnds();
+        if (c.meanwhile)
+            c.meanwhile(*this);
+        time_.time().Advance(300);
+        int asked = 0;
+        EXPECT_EQ(rule_->Serves("sda", false, 0,
+                                [&] {
+                                    ++asked;
+                                    return c.held;
+                                }),
+                  c.served);
+        EXPECT_LE(asked, 1);
+    }
+}
+
+// This process's own closes are bracketed like its opens: the close the watch reports right
+// after ours is ours and closes nothing of another program's.
+TEST_F(WriterLook, OurOwnClosesAreNotTakenForAnotherProgram)
+{
+    struct Case {
+        const char* name;
+        std::vector<platform::NodeEvent> before;  // reported before our close
+        std::vector<platform::NodeEvent> during;  // reported by the time our close returned
+        std::vector<platform::NodeEvent> after;   // reported after it
+        bool served;
+    };
+    const platform::NodeEvent open{"/dev/sda", true, false};
+    const platform::NodeEvent close{"/dev/sda", false, false};
+    const Case cases[] = {
+        {"our close-write, then udev's probe opens and closes the disk", {}, {close}, {open, close}, true},
+        {"another program's open, then our close: it still holds the disk", {open}, {close}, {}, false},
+        {"another program's open while our close ran", {}, {close, open}, {}, false},
+        {"another program's open and close beside our close", {open}, {close, close}, {}, true},
+        {"our close released nothing (a copy holds the file), then a probe", {}, {}, {open, close}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *script_ = WatchScript{};
+        Make();
+        FirstLook();
+        rule_->LookEnds();
+        // Our open of the disk is ours too.
+        const int fd = rule_->OwnOpen("/dev/sda", [&] {
+            script_->pending.events.push_back(open);
+            return 7;
+        });
+        for (const platform::NodeEvent& e : c.before)
+            script_->pending.events.push_back(e);
+        errno = 0;
+        EXPECT_EQ(rule_->OwnClose("/dev/sda",
+                                  [&] {
+                                      for (const platform::NodeEvent& e : c.during)
+                                          script_->pending.events.push_back(e);
+                                      errno = EIO;
+                                      return fd == 7 ? -1 : 0;
+                                  }),
+                  -1);
+        EXPECT_EQ(errno, EIO);  // the caller reads what close said
+        for (const platform::NodeEvent& e : c.after)
+            script_->pending.events.push_back(e);
+        time_.time().Advance(300);
+        EXPECT_EQ(rule_->Serves("sda", false, 0), c.served);
+    }
+}
+
 // This process's own open of a node is reported like any other: the bracket takes one report of
 // that node, read right after the open, for ours; any other stays another program's.
 TEST_F(WriterLook, OurOwnOpensAreNotTakenForAnotherProgram)
@@ -248,17 +409,43 @@ TEST(InotifyOpenWatch, ReportsOpensOfWatchedNodesAndChangesOfTheirFolder)
     ASSERT_TRUE(watch->WatchFolder(dev));
     EXPECT_TRUE(watch->WatchFolder(dev + "/bsg"));
     platform::NodeOpenReport report = watch->Read();
-    EXPECT_TRUE(report.opened.empty());
+    EXPECT_TRUE(report.events.empty());
     int fd = ::open((dev + "/null").c_str(), O_RDONLY | O_CLOEXEC);  // not watched
     ::close(fd);
     report = watch->Read();
-    EXPECT_TRUE(report.opened.empty());
+    EXPECT_TRUE(report.events.empty());
     EXPECT_FALSE(report.nodesChanged);
+    // An open and its close; one for writing and its close-write; a second open while the first
+    // file is held, a dup'd descriptor closed (no release), then the releases.
     fd = ::open((dev + "/sda").c_str(), O_RDONLY | O_CLOEXEC);
     ::close(fd);
+    fd = ::open((dev + "/sda").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+    fd = ::open((dev + "/sda").c_str(), O_RDONLY | O_CLOEXEC);
+    const int copy = ::dup(fd);
+    ::close(fd);  // the file stays held by its copy: nothing reported
+    const int other = ::open((dev + "/sda").c_str(), O_RDONLY | O_CLOEXEC);  // folded into the open before it
+    ::close(copy);
+    ::close(other);
     report = watch->Read();
-    ASSERT_EQ(report.opened.size(), 1u);
-    EXPECT_EQ(report.opened[0], dev + "/sda");
+    std::vector<bool> opens;  // each event: an open, else a close
+    for (const platform::NodeEvent& event : report.events) {
+        EXPECT_EQ(event.node, dev + "/sda");
+        opens.push_back(event.open);
+    }
+    // Alternating opens and closes are each reported (the close-write as a close); the kernel
+    // folds an open into the unread open before it and a close into the unread close before it,
+    // so the last two opens and the last two closes are one or two each (whether the watch's
+    // thread read in between).
+    ASSERT_GE(opens.size(), 6u);
+    ASSERT_LE(opens.size(), 8u);
+    EXPECT_EQ(std::vector<bool>(opens.begin(), opens.begin() + 4), (std::vector<bool>{true, false, true, false}));
+    const auto firstClose = std::find(opens.begin() + 4, opens.end(), false);
+    EXPECT_TRUE(std::all_of(opens.begin() + 4, firstClose, [](bool open) { return open; }));
+    EXPECT_TRUE(std::none_of(firstClose, opens.end(), [](bool open) { return open; }));
+    EXPECT_GE(firstClose - (opens.begin() + 4), 1);
+    EXPECT_LE(firstClose - (opens.begin() + 4), 2);
     EXPECT_FALSE(report.nodesChanged);
     std::ofstream(dev + "/sda1") << "";
     EXPECT_TRUE(watch->Read().nodesChanged);
@@ -319,7 +506,7 @@ TEST(SharedWriterLook, ServesAnOldLookWhileTheDisksNodesAreQuiet)
         EXPECT_NE(std::find(script->watched.begin(), script->watched.end(), node), script->watched.end()) << node;
     time.time().Advance(60000);
     EXPECT_EQ(ask("sda"), first + 1);  // a minute old, nobody opened the disk
-    script->pending.opened.push_back(dev + "/sg0");
+    script->pending.events.push_back(platform::NodeEvent{dev + "/sg0", true, false});
     EXPECT_EQ(ask("sda"), first + 2);
     time.time().Advance(1000);
     EXPECT_EQ(ask("sda"), first + 2);
@@ -337,7 +524,7 @@ TEST(SharedWriterLook, ServesAnOldLookWhileTheDisksNodesAreQuiet)
     reported = script;
     reporting.open = [](const char* path, int) {
         for (int i = 0; i < reports; ++i)
-            reported->pending.opened.push_back(path);
+            reported->pending.events.push_back(platform::NodeEvent{path, true, false});
         return 42;
     };
     reports = 1;
@@ -346,6 +533,52 @@ TEST(SharedWriterLook, ServesAnOldLookWhileTheDisksNodesAreQuiet)
     reports = 2;
     EXPECT_EQ(platform::OpenOwnDiskNode(reporting, dev + "/sda", O_RDONLY), 42);
     EXPECT_EQ(ask("sda"), first + 4);
+    // A probe's open and close cost no look, and so does our own close.
+    auto probe = [&script, &dev] {
+        script->pending.events.push_back(platform::NodeEvent{dev + "/sda", true, false});
+        script->pending.events.push_back(platform::NodeEvent{dev + "/sda", false, false});
+    };
+    time.time().Advance(1000);
+    probe();
+    EXPECT_EQ(ask("sda"), first + 4);
+    static std::string closedNode;
+    closedNode = dev + "/sda";
+    reporting.close = [](int) {
+        reported->pending.events.push_back(platform::NodeEvent{closedNode, false, false});
+        return 0;
+    };
+    EXPECT_EQ(platform::CloseOwnDiskNode(reporting, dev + "/sda", 42), 0);
+    EXPECT_EQ(ask("sda"), first + 4);
+    // Another program holds the disk for reading when the look runs: a close since may be its, so
+    // a probe's open and close take a new look, until a look finds the disk free again.
+    write("proc/4242/comm", "reader\n");
+    write("proc/4242/fdinfo/3", "pos:\t0\nflags:\t0100000\nmnt_id:\t29\n");
+    std::filesystem::create_directories(root + "/proc/4242/fd");
+    std::filesystem::create_symlink(dev + "/sda", root + "/proc/4242/fd/3");
+    roots.openedFile = [dev](int folder, const char* name, struct stat* st) {
+        char target[512] = {};
+        if (::readlinkat(folder, name, target, sizeof(target) - 1) <= 0)
+            return -1;
+        *st = {};
+        st->st_mode = S_IFSOCK;
+        if (dev + "/sda" == target) {
+            st->st_mode = S_IFBLK | 0660;
+            st->st_rdev = makedev(8, 0);
+        }
+        return 0;
+    };
+    script->pending.events.push_back(platform::NodeEvent{dev + "/sda", true, false});
+    EXPECT_EQ(ask("sda"), first + 5);  // the reader is no writer, but the look found it
+    time.time().Advance(1000);
+    probe();
+    EXPECT_EQ(ask("sda"), first + 6);
+    std::filesystem::remove_all(root + "/proc/4242");
+    time.time().Advance(1000);
+    probe();
+    EXPECT_EQ(ask("sda"), first + 7);
+    time.time().Advance(1000);
+    probe();
+    EXPECT_EQ(ask("sda"), first + 7);
     reported.reset();
     platform::ForgetSharedWriterLook();
     std::error_code ec;
