@@ -450,7 +450,10 @@ struct StandInNodes {
 // watch disks: its probe has let the disk go again, so it costs no look);
 // and how many idle processes are started besides the machine's own.
 // `core_percent` is the process's CPU time (user and system, all threads) a cycle over the 4 s
-// the cycle lasts.
+// the cycle lasts. A look that cannot look into some process (one of another user's, or outside a
+// container's namespace) lets no close count, so mode 3 measures the probe's case as a manager
+// that sees every process has it when run as root in a PID namespace of its own
+// (`unshare -p -f --mount-proc`).
 void BM_IdleMonitorKernelLook(benchmark::State& state)
 {
     platform::ScopedVirtualTime time;
@@ -527,6 +530,34 @@ BENCHMARK(BM_IdleMonitorKernelLook)
     ->Args({3, 10000})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+// What the inotify watch of the disks' nodes costs while nothing happens: its thread wakes every
+// kOpenWatchReadMs to read the queue. Each iteration waits one real second with the watch of a
+// stand-in node in place; `core_percent` is the process's CPU time over that second.
+void BM_OpenWatchReaderIdle(benchmark::State& state)
+{
+    StandInNodes nodes(FirstDisk());
+    std::unique_ptr<platform::NodeOpenWatch> watch = platform::MakeInotifyOpenWatch();
+    if (!watch || nodes.node.empty() || !watch->Watch(nodes.node)) {
+        state.SkipWithError("no inotify watch");
+        return;
+    }
+    double cpuSeconds = 0.0;
+    uint64_t seconds = 0;
+    for (auto _ : state) {
+        timespec start{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        ::usleep(1000000);
+        timespec end{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+        cpuSeconds += static_cast<double>(end.tv_sec - start.tv_sec)
+            + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+        ++seconds;
+    }
+    state.counters["core_percent"] = seconds > 0 ? cpuSeconds / static_cast<double>(seconds) * 100.0 : 0.0;
+    benchmark::DoNotOptimize(watch->Read());
+}
+BENCHMARK(BM_OpenWatchReaderIdle)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MonitoringStepFourControllers(benchmark::State& state)
 {
