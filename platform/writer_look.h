@@ -14,11 +14,11 @@
 //    cost no look (inotify tells all that to any user who may read the nodes). A writer that
 //    opened, wrote and closed in between is caught by the write-back, as a fresh look would
 //    leave it to be.
-// Closes are matched to opens only when the files the look started with cannot close under them:
-// a close of a file opened before the look is told from none opened after it, so a disk the look
-// found held by another program (in any mode: the `held` answer of Serves), or one a close of
-// which was reported while the look ran (a holder the walk had not reached yet), needs every open
-// since the look to be the answer's end: any open means a new look, as it does without closes.
+// A close does not say which file it releases, so closes count only when no file the look started
+// with can make them: a disk the look found held by another program in any mode (the `held`
+// answer of Serves; a look that could not look into every process counts as such), or one a close
+// of which was reported while the look ran (a holder the walk had not reached yet), takes a new
+// look at any open since, as without closes.
 // inotify folds an event into the unread one before it when they are the same (an open of a node
 // right after an unread open of it): two opens and one close then look matched. The fold can only
 // join an open to one still in the queue, so the watch tells each open how long its queue had
@@ -26,7 +26,9 @@
 // empty), and an unsure open is never matched. inotify's watch is read by a thread of its own
 // every kOpenWatchReadMs and at once when something arrives, so only an open of the same node
 // within at most kOpenFoldBoundMs after another open of it (normally microseconds: the thread's
-// wake-up) that is still unread can be folded and missed; it is seen at the next look.
+// wake-up) that is still unread can be folded and missed; it is seen at the next look. (Read only
+// at the questions, the queue of an idle monitor would stay unread for a whole cycle and every
+// probe in it would be unsure.)
 // Any doubt means a new look: a watch that could not be placed, lost events (IN_Q_OVERFLOW), a
 // node made, removed or renamed in the device folders (IN_CREATE, IN_DELETE, IN_MOVED_*, a watch
 // the kernel ended), and a full scan (Forget) when the last look is kScanLookAgeMs old: what no
