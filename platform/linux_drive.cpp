@@ -965,7 +965,13 @@ void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>
 // Sector writes of this process (NoteSectorWritten), and the last look for writers, which the
 // questions about every disk share while the rule of writer_look.h lets them.
 std::atomic<uint64_t> g_sectorWrites{0};
+// Set when g_look has gone at the program's end: a handle a static object still held closes plainly.
+std::atomic<bool> g_lookGone{false};
 struct SharedLook {
+    SharedLook() = default;
+    ~SharedLook() { g_lookGone = true; }
+    SharedLook(const SharedLook&) = delete;
+    SharedLook& operator=(const SharedLook&) = delete;
     std::mutex lock;
     std::string roots;  // the proc, dev and sysfs folders of the look
     std::unique_ptr<WriterLookRule> rule;
@@ -1095,6 +1101,8 @@ int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags)
 
 int CloseOwnDiskNode(const FileOps& ops, const std::string& path, int fd)
 {
+    if (g_lookGone)
+        return ops.close(fd);
     std::lock_guard<std::mutex> guard(g_look.lock);
     if (!g_look.rule)
         return ops.close(fd);  // nothing is watched yet
