@@ -57,16 +57,21 @@ check $? "the writer that opened sdb half a second into the scan, with $processe
 grep -q "QUILLON FRESH RIG 1.*is left alone: in use by another program: open for writing by disk_use_rig" /tmp/scan.out
 check $? "the scans name sdb as open for writing by disk_use_rig"
 [ "$(scanned sda)" -gt 0 ]; check $? "the scans still knock the free sda ($(scanned sda) writes)"
-left=$(sed -n 's/^left alone for the run: sdc after \([0-9]*\)$/\1/p' /tmp/scan.out)
+left=$(sed -n 's/^left alone for the run: sdc after \([0-9]*\) in scan [0-9]*$/\1/p' /tmp/scan.out)
+left_in=$(sed -n 's/^left alone for the run: sdc after [0-9]* in scan \([0-9]*\)$/\1/p' /tmp/scan.out)
 [ -n "$left" ]; check $? "sdc is left alone for the run once a write-back found the other writer's data"
 [ -n "$left" ] && [ "$left" -gt 0 ] && [ "$(scanned sdc)" = "$left" ]
 check $? "sdc got no write after that write-back ($left writes before it, $(scanned sdc) in all)"
 [ "$(grep -c 'QUILLON FRESH RIG 2.*is left alone for as long as the manager runs' /tmp/scan.out)" = 1 ]
 check $? "sdc is named once as left alone for the run"
-# Once nothing opens the disks' nodes any more (sdb held open, sdc left alone for the run), the
-# scans that follow within a minute of the last look take none.
-later=$(sed -n 's/^scan [2-9][0-9]*: .* \([0-9]*\) looks of .*$/\1/p' /tmp/scan.out | sort -u | tr '\n' ' ')
-[ "$later" = "0 " ]; check $? "the scans after the first take no look at the kernel (${later}looks)"
+# Once nothing opens the disks' nodes and keeps them any more (sdb held open, sdc left alone for
+# the run), the scans that follow within a minute of the last look take none. sdc's writer opens
+# and closes, which costs no look, and only the write-back that finds its data stops the writes to
+# sdc, in the first scan or, by how its writes fall against the exchanges, a later one: the scans
+# after that one are the quiet ones.
+later=$(awk -v after="${left_in:-99}" '/^scan [0-9]+: / { if ($2 + 0 > after) print $5 }' /tmp/scan.out | sort -u | tr '\n' ' ')
+[ "$later" = "0 " ]
+check $? "the scans after the one that left sdc alone (scan ${left_in:-none}) take no look at the kernel (${later}looks)"
 read writes over </tmp/dd.out
 echo "the open-write-close writer: $writes writes, its sector found changed $over times"
 echo "$passed passed, $failed failed"

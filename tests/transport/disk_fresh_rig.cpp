@@ -39,6 +39,8 @@ namespace {
 std::mutex g_lock;
 std::map<std::string, uint64_t> g_writes;
 std::map<std::string, uint64_t> g_leftAt;
+std::map<std::string, int> g_leftInScan;  // the scan (from 1) in which each disk was left alone
+int g_scan = 0;
 
 std::string DiskOfDescriptor(int fd)
 {
@@ -72,13 +74,19 @@ int Scan(int rounds)
             return;
         std::lock_guard<std::mutex> guard(g_lock);
         const std::string& name = disks[static_cast<size_t>(disk.drive)];
-        if (g_leftAt.count(name) == 0)
+        if (g_leftAt.count(name) == 0) {
             g_leftAt[name] = g_writes[name];
+            g_leftInScan[name] = g_scan;
+        }
     });
     std::vector<std::pair<double, uint64_t>> scans;  // each scan's time and looks
     for (int scan = 0; scan < 2 * rounds; ++scan) {
         const auto start = std::chrono::steady_clock::now();
         const uint64_t looks = platform::SharedWriterLooks();
+        {
+            std::lock_guard<std::mutex> guard(g_lock);
+            g_scan = scan + 1;
+        }
         (void)SetForceRescan(1);
         (void)EnumerateControllers(nullptr);
         scans.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
@@ -98,7 +106,8 @@ int Scan(int rounds)
         line += " " + disk + "=" + std::to_string(g_writes[disk]);
     std::printf("%s\n", line.c_str());
     for (const auto& [disk, writes] : g_leftAt)
-        std::printf("left alone for the run: %s after %llu\n", disk.c_str(), static_cast<unsigned long long>(writes));
+        std::printf("left alone for the run: %s after %llu in scan %d\n", disk.c_str(),
+                    static_cast<unsigned long long>(writes), g_leftInScan[disk]);
     return 0;
 }
 
