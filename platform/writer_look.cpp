@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -37,8 +38,13 @@ public:
     {
         // Without the thread the queue is read only at Read: opens read late are unsure, which
         // costs looks but misses nothing.
-        if (stop_ >= 0)
-            reader_ = std::thread([this] { Run(); });
+        if (stop_ >= 0) {
+            try {
+                reader_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: as without the eventfd.
+            }
+        }
     }
     ~InotifyOpenWatch() override
     {
@@ -69,7 +75,7 @@ public:
     NodeOpenReport Read() override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        Drain();
+        (void)Drain();
         NodeOpenReport report = std::move(kept_);
         kept_ = NodeOpenReport{};
         return report;
@@ -93,12 +99,13 @@ private:
             if (ready > 0 && (fds[1].revents & POLLIN) != 0)
                 return;
             std::lock_guard<std::mutex> guard(lock_);
-            Drain();
+            if (!Drain())
+                return;  // a descriptor that fails would wake poll at once, again and again
         }
     }
 
-    // Reads everything queued into kept_. Called with lock_ held.
-    void Drain()
+    // Reads everything queued into kept_; false when the read failed. Called with lock_ held.
+    bool Drain()
     {
         alignas(struct inotify_event) char buffer[16384];
         for (;;) {
@@ -108,11 +115,11 @@ private:
                 continue;
             if (got < 0 && errno == EAGAIN) {
                 emptyAt_ = before;  // the queue was empty after this
-                return;
+                return true;
             }
             if (got <= 0) {
                 kept_.overflow = true;  // what was lost cannot be told
-                return;
+                return false;
             }
             // Everything read was queued after emptyAt_: an open can have had others folded into it
             // for no longer than this.
