@@ -364,6 +364,12 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         TellCutShortFlashes(staleFlashFiles, [&window](const QString& text) { window.ShowNotice(text, 2); });
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(deniedDisks), 1);
+        // What the disk layer tells once a start (what it cannot see of other programs): as a
+        // notice, the first scan's now and any later one's when it comes.
+        api.SetDiskNoticeSink([&window](const QString& text) { window.ShowNotice(text, 1); });
+        struct DiskNoticeSinkReset {
+            ~DiskNoticeSinkReset() { g_VXRaidAPI.SetDiskNoticeSink({}); }
+        } diskNoticeSinkReset;
         if (logNotKept)
             PageDialogsSeam().warning(&window, SkinnedWindow::ProductName(), EventLogNotKeptText());
         result = app.exec();

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -268,10 +269,11 @@ struct WithoutOpeners {
 
 // What asking this machine's kernel about one disk costs (FindLinuxDiskUse over the real
 // /proc/self/mountinfo, /proc/swaps, /sys and /proc: the disk's partitions and holders, every
-// bound loop device asked by LOOP_GET_STATUS64, and every process's descriptors for other
-// writers), the question the first keep of each operation on a disk asks, and its write-back
-// again. Arguments: whether other writers are looked for (0: /proc of an empty folder), and how
-// many processes are started besides the machine's own.
+// bound loop device asked by LOOP_GET_STATUS64, and for other writers every task's descriptors,
+// rings, CAP_SYS_RAWIO and shared writable mappings), the question the first keep of each
+// operation on a disk asks, and its write-back again. Arguments: whether other writers are looked
+// for (0: /proc of an empty folder), and how many processes are started besides the machine's
+// own. Run in a PID namespace of its own (unshare -p -f --mount-proc) to count only those.
 void BM_LinuxDiskUseLookup(benchmark::State& state)
 {
     const std::string name = FirstDisk();
@@ -291,6 +293,7 @@ BENCHMARK(BM_LinuxDiskUseLookup)
     ->Args({1, 0})
     ->Args({0, 400})
     ->Args({1, 400})
+    ->Args({1, 2000})
     ->Unit(benchmark::kMicrosecond);
 
 // Sixteen emulated drives whose every question of what the system holds them for asks this
@@ -305,9 +308,24 @@ public:
     std::unique_ptr<platform::Drive> Open(int number, platform::OpenError& error) override
     {
         std::unique_ptr<platform::Drive> drive = inner_->Open(number, error);
+        if (drive) {
+            // As the backend opens a disk: the node for its lock, then for reading and writing.
+            OpenOwnNode();
+            OpenOwnNode();
+        }
         return drive ? std::make_unique<Drive>(std::move(drive), *this) : nullptr;
     }
+    // Opens and closes `ownNode` as this process's own open of a disk's node (when set).
+    void OpenOwnNode() const
+    {
+        if (ownNode.empty())
+            return;
+        const int fd = platform::OpenOwnDiskNode(platform::SystemFileOps(), ownNode, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            (void)platform::CloseOwnDiskNode(platform::SystemFileOps(), ownNode, fd);
+    }
     uint64_t asks = 0;
+    std::string ownNode;  // a node of the disk asked about that each open of a drive opens too
 
 private:
     class Drive final : public platform::Drive {
@@ -331,6 +349,7 @@ private:
         platform::DiskUse SystemUse() const override
         {
             ++owner_.asks;
+            owner_.OpenOwnNode();  // the exclusive open
             benchmark::DoNotOptimize(platform::SharedLinuxDiskUse(owner_.roots_, owner_.disk_, false));
             return inner_->SystemUse();
         }
@@ -388,6 +407,158 @@ void BM_FullDiscoveryKernelView(benchmark::State& state)
     ResetTransportState();
 }
 BENCHMARK(BM_FullDiscoveryKernelView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder standing for /dev with a plain file for each node of this machine's disk `disk` (its
+// partitions as sysfs shows them), so that the watch of the shared look has nodes to watch and
+// the emulated drives' opens are opens of those nodes; removed with the object.
+struct StandInNodes {
+    explicit StandInNodes(const std::string& disk) : folder(TemporaryFolder())
+    {
+        if (folder.empty())
+            return;
+        roots.dev = folder;
+        for (const std::string& each : platform::LinuxDiskNodes(roots, disk)) {
+            std::filesystem::create_directories(std::filesystem::path(each).parent_path());
+            const int fd = ::open(each.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        node = folder + "/" + disk;
+    }
+    ~StandInNodes()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    StandInNodes(const StandInNodes&) = delete;
+    StandInNodes& operator=(const StandInNodes&) = delete;
+    std::string folder;
+    platform::LinuxDriveRoots roots;
+    std::string node;
+};
+
+// The CPU an idle manager with one controller spends on its monitoring: one cycle is the long
+// sleep (4 s, in virtual time), the change detection (every drive opened and identified) and
+// the controller's status poll (an exchange through its drive, asked about before its first
+// write and after its write-back). Each question of what holds a drive also asks this machine's
+// kernel about its first disk (the shared look of the Linux backend: a walk of every process's
+// descriptors when it looks), each open of a drive opens that disk's stand-in node, watched as the
+// backend watches the real ones. Arguments: 0 the look switched off (/proc of an empty folder),
+// 1 the look without the watch of the nodes (a look whenever the last is 250 ms old), 2 the look
+// with the watch, 3 the same with another program opening and closing the disk's node once a
+// cycle (as udev does to probe a disk after a handle that wrote to it was closed, when its rules
+// watch disks: its probe has let the disk go again, so it costs no look);
+// and how many idle processes are started besides the machine's own.
+// `core_percent` is the process's CPU time (user and system, all threads) a cycle over the 4 s
+// the cycle lasts. A look that cannot look into some process (one of another user's, or outside a
+// container's namespace) lets no close count, so mode 3 measures the probe's case as a manager
+// that sees every process has it when run as root in a PID namespace of its own
+// (`unshare -p -f --mount-proc`).
+void BM_IdleMonitorKernelLook(benchmark::State& state)
+{
+    platform::ScopedVirtualTime time;
+    const std::string disk = FirstDisk();
+    WithoutOpeners empty;
+    StandInNodes nodes(disk);
+    platform::LinuxDriveRoots roots = nodes.roots;
+    if (state.range(0) == 0)
+        roots.proc = empty.folder;
+    if (state.range(0) == 1)
+        roots.openWatch = [] { return std::unique_ptr<platform::NodeOpenWatch>(); };
+    Crowd crowd(static_cast<int>(state.range(1)));
+    sim::Scenario scenario = SixteenDrives();
+    scenario.controllers.resize(1);
+    for (size_t d = 4; d < scenario.drives.size(); ++d)
+        scenario.drives[d] = sim::HostDrive();
+    auto emulator = std::make_shared<sim::Emulator>(scenario);
+    emulator->SetIoLogEnabled(false);
+    sim::InstallEmulator(emulator);
+    auto drives = std::make_shared<KernelAskingDrives>(platform::CurrentDriveProvider(), roots, disk);
+    drives->ownNode = nodes.node;
+    platform::SetDriveProvider(drives);
+    platform::ForgetSharedWriterLook();
+    ResetTransportState();
+    if (EnumerateControllers(nullptr) != 1)
+        state.SkipWithError("discovery did not find the controller");
+    const bool probed = state.range(0) == 3;
+    auto cycle = [&time, &nodes, probed] {
+        time.time().Advance(4000);
+        bool changed = DetectConfigurationChange();
+        uint8_t report[2];
+        HW_MONITOR_INFO monitor;
+        (void)PollControllerStatus(0, report, &monitor);
+        if (probed) {
+            const int fd = ::open(nodes.node.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return changed;
+    };
+    (void)cycle();
+    const uint64_t looksBefore = platform::SharedWriterLooks();
+    timespec start{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    uint64_t cycles = 0;
+    for (auto _ : state) {
+        if (cycle())
+            state.SkipWithError("a quiet controller reported a change");
+        ++cycles;
+    }
+    timespec end{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    const double cpuSeconds = static_cast<double>(end.tv_sec - start.tv_sec)
+        + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+    const double perCycle = cycles > 0 ? cpuSeconds / static_cast<double>(cycles) : 0.0;
+    state.counters["core_percent"] = perCycle / 4.0 * 100.0;
+    state.counters["cpu_ms_a_cycle"] = perCycle * 1000.0;
+    state.counters["looks_a_cycle"] =
+        static_cast<double>(platform::SharedWriterLooks() - looksBefore) / static_cast<double>(cycles > 0 ? cycles : 1);
+    state.counters["processes"] = ProcessCount();
+    state.SetLabel(disk);
+    platform::SetDriveProvider(nullptr);
+    platform::ForgetSharedWriterLook();
+    ResetTransportState();
+}
+BENCHMARK(BM_IdleMonitorKernelLook)
+    ->Args({0, 2000})
+    ->Args({1, 2000})
+    ->Args({2, 2000})
+    ->Args({3, 2000})
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Args({2, 10000})
+    ->Args({3, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+// What the inotify watch of the disks' nodes costs while nothing happens: its thread wakes every
+// kOpenWatchReadMs to read the queue. Each iteration waits one real second with the watch of a
+// stand-in node in place; `core_percent` is the process's CPU time over that second.
+void BM_OpenWatchReaderIdle(benchmark::State& state)
+{
+    StandInNodes nodes(FirstDisk());
+    std::unique_ptr<platform::NodeOpenWatch> watch = platform::MakeInotifyOpenWatch();
+    if (!watch || nodes.node.empty() || !watch->Watch(nodes.node)) {
+        state.SkipWithError("no inotify watch");
+        return;
+    }
+    double cpuSeconds = 0.0;
+    uint64_t seconds = 0;
+    for (auto _ : state) {
+        timespec start{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        ::usleep(1000000);
+        timespec end{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+        cpuSeconds += static_cast<double>(end.tv_sec - start.tv_sec)
+            + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+        ++seconds;
+    }
+    state.counters["core_percent"] = seconds > 0 ? cpuSeconds / static_cast<double>(seconds) * 100.0 : 0.0;
+    benchmark::DoNotOptimize(watch->Read());
+}
+BENCHMARK(BM_OpenWatchReaderIdle)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MonitoringStepFourControllers(benchmark::State& state)
 {

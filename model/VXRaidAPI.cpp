@@ -46,6 +46,7 @@ CVXRaidAPI::~CVXRaidAPI()
     if (logsMailboxJournal_) {
         SetMailboxJournalReport(nullptr);
         SetLeftAloneReport(nullptr);
+        SetUnseenWritersReport(nullptr);
     }
 }
 

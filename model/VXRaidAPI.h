@@ -141,7 +141,9 @@ public:
                                                uint32_t serial = 0, uint8_t controllerIndex = 0) const;
     // Writes every message of the mailbox journal, and each disk left alone because the running
     // system holds it (transport/disk_use.h), to the event log from now on, on the thread of the
-    // application object (a message of another thread is queued there).
+    // application object (a message of another thread is queued there). What the look for the
+    // disks' other writers cannot see goes to the event log, the reasons for no controller and
+    // the window's notices (SetDiskNoticeSink).
     void LogMailboxJournalMessages();
     // The event log entry of a disk left alone: module "Mailbox journal", the message as arg1,
     // the disk's model and serial as arg2; a warning.
@@ -158,6 +160,10 @@ public:
     void AddNoControllerReason(const LeftAloneDisk& disk);
     void AddNoControllerReason(const MailboxJournalNote& note);
     void ClearNoControllerReasons() { noControllerReasons_.clear(); }
+    // What the disk layer tells the user once a start in the window (what the look for the disks'
+    // other writers cannot see), thread of the application object: handed to `sink`, those told
+    // before it was set at once, in order; an empty sink keeps them until one is set.
+    void SetDiskNoticeSink(std::function<void(const QString& text)> sink);
     // The entry's line without its line end. ';', CR and LF inside a text become blanks.
     static QString EventLogLine(const EVENT_LOG_ENTRY& entry);
     // Parses one line (line end removed or not). Empty argument fields read as "NULL". False when
@@ -453,6 +459,8 @@ private:
     EventLogProblem eventLogProblem_ = EventLogProblem::None;
     bool logsMailboxJournal_ = false;  // this object is the mailbox journal's report (removed when it goes)
     QList<NoControllerReason> noControllerReasons_;
+    QStringList pendingDiskNotices_;
+    std::function<void(const QString& text)> diskNoticeSink_;
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -442,6 +443,27 @@ void CVXRaidAPI::LogMailboxJournalMessages()
             AddNoControllerReason(disk);
         });
     });
+    SetUnseenWritersReport([this](const std::string& told) {
+        const QString text = QString::fromStdString(told);
+        OnApplicationThread([this, text] {
+            WriteEventLog(MessageEntry(kMailboxJournalModule, text, 1));
+            AddNoControllerReason(text);
+            if (diskNoticeSink_)
+                diskNoticeSink_(text);
+            else
+                pendingDiskNotices_.append(text);
+        });
+    });
+}
+
+void CVXRaidAPI::SetDiskNoticeSink(std::function<void(const QString& text)> sink)
+{
+    diskNoticeSink_ = std::move(sink);
+    if (!diskNoticeSink_)
+        return;
+    const QStringList pending = std::exchange(pendingDiskNotices_, QStringList());
+    for (const QString& text : pending)
+        diskNoticeSink_(text);
 }
 
 bool CVXRaidAPI::ParseEventLogLine(const QString& rawLine, EVENT_LOG_ENTRY* entry)

@@ -69,7 +69,13 @@ private:
     int number_;
 };
 
+std::atomic<uint64_t> g_lookRequests{0};
+
 }  // namespace
+
+void LookAgainAtDiskUse() { ++g_lookRequests; }
+
+uint64_t DiskUseLookRequests() { return g_lookRequests.load(); }
 
 bool DiskUse::Held() const
 {

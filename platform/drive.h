@@ -46,16 +46,29 @@ struct PartitionExtent {
     uint64_t count = 0;
 };
 
-// A process other than ours that holds the disk, or one of its partitions, open for writing
-// (or for reading and writing): found through /proc/<pid>/fd by the device number of what each
-// descriptor opened, its access mode from /proc/<pid>/fdinfo. Such a program makes no claim an
-// exclusive open or sysfs would show (a virtual machine's raw disk, a database on a raw device).
+// A process other than ours that may write the disk, or one of its partitions, by a path the
+// kernel shows (/proc/<pid>/fd and each task's own table where it differs, fdinfo, a ring's
+// fdinfo, maps, status): a descriptor open for writing (or for reading and writing), by the
+// device number of what it opened; a descriptor of the disk's SCSI generic or bsg node, whatever
+// its mode; one open only for reading by a process that holds CAP_SYS_RAWIO (SG_IO writes through
+// it); a file registered with an io_uring; a shared writable mapping. Such a program makes no
+// claim an exclusive open or sysfs would show (a virtual machine's raw or pass-through disk, a
+// database on a raw device).
 struct DiskWriter {
+    enum class Kind {
+        OpenForWriting,  // a descriptor open for writing
+        ScsiGeneric,     // a descriptor of the disk's SCSI generic or bsg node (`node`)
+        RawIo,           // a descriptor open only for reading, by a holder of CAP_SYS_RAWIO
+        IoUring,         // a file registered with an io_uring (or a ring whose files cannot be read)
+        SharedMapping,   // a shared writable mapping of the disk or partition
+    };
     int pid = 0;
     std::string program;     // /proc/<pid>/comm
     // The disk itself, or a partition whose place the kernel cannot tell: every sector is theirs.
     bool wholeDisk = true;
     PartitionExtent partition;  // else the partition it opened, as the kernel places it
+    Kind kind = Kind::OpenForWriting;
+    std::string node{};  // ScsiGeneric: the node's path (/dev/sg2, /dev/bsg/2:0:0:0)
 };
 
 // What the running system holds a disk for, as found when the drive's handle was last asked.
@@ -74,10 +87,13 @@ struct DiskUse {
     // The partitions the kernel has made of the disk, whatever its partition table says now
     // (a table rewritten without a re-read, a partition added by BLKPG).
     std::vector<PartitionExtent> kernelPartitions;
-    // Other processes that hold the disk or a partition open for writing. They are no hold of the
+    // Other processes that may write the disk or a partition (DiskWriter). They are no hold of the
     // system's (a writer of a partition leaves the rest of the disk alone): whether one stops a
     // write depends on the sector (WritesOver).
     std::vector<DiskWriter> writers;
+    // Why the look for those writers cannot see every process of the machine (this process is
+    // not root, or runs in a PID or user namespace of its own); empty when it sees them all.
+    std::string writersUnseen;
     [[nodiscard]] bool Held() const;
     // The writers whose part of the disk holds sector `lba`.
     [[nodiscard]] std::vector<DiskWriter> WritersOver(uint64_t lba) const;
@@ -113,6 +129,12 @@ public:
     // The name the running system gives the disk (/dev/sda), for messages; empty without one.
     [[nodiscard]] virtual std::string SystemName() const { return std::string(); }
 };
+
+// A full scan begins: the next question of what holds a disk asks the kernel anew (a backend that
+// shares one look at the kernel between the questions of several disks takes a new one).
+void LookAgainAtDiskUse();
+// How often LookAgainAtDiskUse was called (for such a backend).
+[[nodiscard]] uint64_t DiskUseLookRequests();
 
 class DriveProvider {
 public:

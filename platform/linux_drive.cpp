@@ -5,10 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/kcmp.h>
 #include <linux/loop.h>
 #include <scsi/sg.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -260,9 +263,9 @@ public:
     ~LinuxDiskHold() override
     {
         if (exclusiveFd_ >= 0)
-            ops_.close(exclusiveFd_);
+            (void)CloseOwnDiskNode(ops_, path_, exclusiveFd_);
         (void)FlockOf(ops_, lockFd_, LOCK_UN);
-        ops_.close(lockFd_);
+        (void)CloseOwnDiskNode(ops_, path_, lockFd_);
     }
     LinuxDiskHold(const LinuxDiskHold&) = delete;
     LinuxDiskHold& operator=(const LinuxDiskHold&) = delete;
@@ -338,18 +341,536 @@ std::string ProgramOf(int folder, const char* path)
     return name.empty() ? "an unnamed program" : name;
 }
 
-// One block device that another process holds open for writing (or reading and writing).
+// One way another process may write a block device (the disk or a partition) or reach it through
+// a SCSI generic or bsg node.
 struct OpenWriter {
     dev_t device;
     int pid;
     std::string program;
+    DiskWriter::Kind kind = DiskWriter::Kind::OpenForWriting;
+    bool character = false;  // `device` is a character device's (a SCSI generic or bsg node)
+    bool rawIo = false;      // the process holds CAP_SYS_RAWIO: SG_IO through a partition reaches the whole disk
+    bool anyDisk = false;    // a ring whose registered files cannot be read: it may hold any disk
+    bool unseen = false;     // no writer: a process whose descriptors the kernel lets us not look into
+    bool reader = false;     // no writer: it holds the block device open for reading only
 };
 
-// Every block device that another process holds open for writing. Each process's descriptors
-// are stat'ed through their /proc link (the opened file's own device number, whatever name the
-// link shows); only a block device has its fdinfo read. A process whose descriptors cannot be
-// looked into (another user's, for a manager that is not root) or that ended meanwhile is passed
-// over.
+// Capabilities (linux/capability.h) as bits of status's masks.
+constexpr int kCapDacOverride = 1;
+constexpr int kCapDacReadSearch = 2;
+constexpr int kCapSysRawio = 17;
+constexpr int kCapSysPtrace = 19;
+// What is read of one process's file at most: status, a ring's fdinfo.
+constexpr size_t kMaxProcFile = 1 << 20;
+// Tasks of one process listed at most.
+constexpr size_t kMaxTasks = 1 << 16;
+// Processes that cannot be looked into named by one look at most.
+constexpr size_t kUnseenNamed = 3;
+
+// Reads up to `limit` bytes of `path` below the open folder `folder`; false when it cannot be opened.
+bool ReadProcFile(int folder, const char* path, std::string& out, size_t limit)
+{
+    const int file = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    out.clear();
+    char buffer[4096];
+    while (out.size() < limit) {
+        const ssize_t got = ::read(file, buffer, std::min(sizeof(buffer), limit - out.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(file);
+    return true;
+}
+
+// The text after "<field>:" up to the line's end in a status file; false when there is none.
+bool StatusField(const std::string& status, const char* field, std::string& value)
+{
+    const std::string key = std::string(field) + ":";
+    for (size_t at = 0; at < status.size();) {
+        const size_t end = std::min(status.find('\n', at), status.size());
+        if (status.compare(at, key.size(), key) == 0) {
+            value = status.substr(at + key.size(), end - at - key.size());
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+// A capability mask of status (CapEff, CapPrm): hexadecimal; 0 when it cannot be read.
+uint64_t StatusMask(const std::string& status, const char* field)
+{
+    std::string value;
+    if (!StatusField(status, field, value))
+        return 0;
+    return std::strtoull(value.c_str(), nullptr, 16);
+}
+
+bool HasCapability(uint64_t mask, int capability) { return ((mask >> capability) & 1u) != 0; }
+
+// The majors of the character devices that reach SCSI devices (sg, bsg), from <proc>/devices.
+std::vector<unsigned> ScsiNodeMajors(const std::string& proc)
+{
+    std::vector<unsigned> majors;
+    bool characters = false;
+    ForEachLine(proc + "/devices", [&](const std::string& line) {
+        if (line.compare(0, 10, "Character ") == 0 || line.compare(0, 6, "Block ") == 0) {
+            characters = line[0] == 'C';
+            return;
+        }
+        unsigned major = 0;
+        char name[32] = {};
+        if (characters && std::sscanf(line.c_str(), "%u %31s", &major, name) == 2
+            && (std::strcmp(name, "sg") == 0 || std::strcmp(name, "bsg") == 0))
+            majors.push_back(major);
+    });
+    return majors;
+}
+
+// The device of the file system of anonymous inodes (eventfd, epoll, io_uring), so that a
+// descriptor of one is told without reading every descriptor's link; 0 when it cannot be told.
+dev_t AnonymousInodeDevice()
+{
+    static const dev_t device = [] {
+        const int fd = ::eventfd(0, EFD_CLOEXEC);
+        struct stat st {};
+        const bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return known ? st.st_dev : dev_t(0);
+    }();
+    return device;
+}
+
+// One process's descriptor tables, ring files and mappings, as one look finds them.
+class ProcessLook {
+public:
+    ProcessLook(const LinuxDriveRoots& roots, const std::vector<unsigned>& scsiMajors, int procFd, const char* pid,
+                std::vector<OpenWriter>& writers, size_t& unseenNamed)
+        : roots_(roots), scsiMajors_(scsiMajors), procFd_(procFd), pid_(pid), pidNumber_(std::atol(pid)),
+          writers_(writers), unseenNamed_(unseenNamed)
+    {
+    }
+
+    void Run()
+    {
+        const std::vector<std::string> tasks = OtherTasks();
+        if (!Table(pid_)) {
+            Unseen();
+            return;
+        }
+        // A task whose table differs from every one looked into (its main thread exited, or it
+        // unshared its descriptors) is looked into as well.
+        std::vector<long> looked{pidNumber_};
+        for (const std::string& task : tasks) {
+            const long tid = std::atol(task.c_str());
+            int same = 1;
+            for (size_t i = 0; i < looked.size() && same != 0 && same != -2; ++i)
+                same = SameFiles(static_cast<pid_t>(looked[i]), static_cast<pid_t>(tid));
+            if (same == 0)
+                continue;
+            if (same == -2 || !Table(pid_ + "/task/" + task)) {
+                Unseen();
+                return;
+            }
+            looked.push_back(tid);
+        }
+        // The threads share one memory map; a main thread that exited shows none.
+        if (!Maps(pid_) && !tasks.empty())
+            (void)Maps(pid_ + "/task/" + tasks.front());
+    }
+
+private:
+    // The tasks besides the main thread; none when the task folder's link count says there is
+    // only the one (2 + the number of threads).
+    std::vector<std::string> OtherTasks() const
+    {
+        std::vector<std::string> tasks;
+        const std::string path = pid_ + "/task";
+        struct stat st {};
+        if (::fstatat(procFd_, path.c_str(), &st, 0) != 0 || st.st_nlink == 3)
+            return tasks;
+        const int folder = ::openat(procFd_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* listing = folder >= 0 ? ::fdopendir(folder) : nullptr;
+        if (listing == nullptr) {
+            if (folder >= 0)
+                ::close(folder);
+            return tasks;
+        }
+        long tid = 0;
+        while (const struct dirent* entry = ::readdir(listing)) {
+            if (tasks.size() < kMaxTasks && ProcessNumber(entry->d_name, tid) && tid != pidNumber_)
+                tasks.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+        return tasks;
+    }
+
+    // 0: one table, 1: two, -1: it cannot be told, -2: the kernel refuses to tell (it lets no
+    // one look into the process's tables then).
+    int SameFiles(pid_t a, pid_t b) const
+    {
+        if (roots_.sameFiles)
+            return roots_.sameFiles(a, b);
+        if (roots_.openedFile)
+            return -1;
+        const long answer = ::syscall(SYS_kcmp, a, b, KCMP_FILES, 0, 0);
+        if (answer < 0)
+            return errno == EPERM || errno == EACCES ? -2 : -1;
+        return answer == 0 ? 0 : 1;
+    }
+
+    // A process whose descriptors the kernel lets this one not look into; a kernel thread
+    // (PF_KTHREAD among the flags of stat, the 9th field) writes through none. Only the first
+    // few are told apart and named (a manager that is not root meets one in every other user's
+    // process); the rest are counted.
+    void Unseen()
+    {
+        if (unseenNamed_ >= kUnseenNamed) {
+            OpenWriter unseen{0, static_cast<int>(pidNumber_), std::string()};
+            unseen.unseen = true;
+            writers_.push_back(std::move(unseen));
+            return;
+        }
+        std::string stat;
+        const std::string path = pid_ + "/stat";
+        if (ReadProcFile(procFd_, path.c_str(), stat, kMaxTextFile)) {
+            const size_t name = stat.rfind(')');
+            std::istringstream fields(name == std::string::npos ? std::string() : stat.substr(name + 1));
+            std::string field;
+            unsigned long flags = 0;
+            for (int i = 3; i <= 9 && fields >> field; ++i) {
+                if (i == 9)
+                    flags = std::strtoul(field.c_str(), nullptr, 10);
+            }
+            constexpr unsigned long kKernelThread = 0x00200000;
+            if ((flags & kKernelThread) != 0)
+                return;
+        }
+        ++unseenNamed_;
+        OpenWriter unseen{0, static_cast<int>(pidNumber_), Program()};
+        unseen.unseen = true;
+        writers_.push_back(std::move(unseen));
+    }
+
+    const std::string& Program()
+    {
+        if (program_.empty()) {
+            const std::string path = pid_ + "/comm";
+            program_ = ProgramOf(procFd_, path.c_str());
+        }
+        return program_;
+    }
+
+    // The descriptor table of `task` ("<pid>" or "<pid>/task/<tid>"). Each descriptor is stat'ed
+    // through its link (the opened file's own device number, whatever name the link shows); a
+    // block device has its fdinfo read, an anonymous inode its link (a ring has its fdinfo read).
+    // False when the kernel refuses it (the rest of the table is not asked).
+    bool Table(const std::string& task)
+    {
+        std::string path = task + "/fd";
+        const int fdFolder = ::openat(procFd_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdFolder < 0)
+            return errno != EACCES && errno != EPERM;  // else it ended meanwhile, or has no table
+        DIR* fds = ::fdopendir(fdFolder);
+        if (fds == nullptr) {
+            ::close(fdFolder);
+            return true;
+        }
+        bool seen = true;
+        const dev_t anonymous = AnonymousInodeDevice();
+        while (const struct dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] < '0' || fd->d_name[0] > '9')
+                continue;
+            struct stat st {};
+            errno = 0;
+            const int statted = roots_.openedFile ? roots_.openedFile(fdFolder, fd->d_name, &st)
+                                                  : ::fstatat(fdFolder, fd->d_name, &st, 0);
+            if (statted != 0 && (errno == EACCES || errno == EPERM)) {
+                seen = false;
+                break;
+            }
+            if (statted != 0)
+                continue;
+            path.assign(task).append("/fdinfo/").append(fd->d_name);
+            if (S_ISBLK(st.st_mode)) {
+                // A mode that cannot be read (the process closed it meanwhile) counts as a writer's.
+                if (AccessMode(procFd_, path.c_str()) != O_RDONLY)
+                    Add(st.st_rdev, DiskWriter::Kind::OpenForWriting);
+                else if (RawIo())
+                    Add(st.st_rdev, DiskWriter::Kind::RawIo);
+                else
+                    Add(st.st_rdev, DiskWriter::Kind::OpenForWriting, false, false, true);
+            } else if (S_ISCHR(st.st_mode)) {
+                if (ScsiNode(st.st_rdev))
+                    Add(st.st_rdev, DiskWriter::Kind::ScsiGeneric, true);
+            } else if ((st.st_mode & S_IFMT) == 0 || (anonymous != 0 && st.st_dev == anonymous)) {
+                char target[32] = {};
+                if (::readlinkat(fdFolder, fd->d_name, target, sizeof(target) - 1) > 0
+                    && std::strcmp(target, "anon_inode:[io_uring]") == 0)
+                    Ring(path);
+            }
+        }
+        ::closedir(fds);
+        return seen;
+    }
+
+    // A ring's registered files, from its fdinfo: "UserFiles:\t<count>", then a line for each,
+    // "<index>: <name>" (the node's name and "<none>" for an empty slot, or on later kernels the
+    // path, and only the slots that hold a file). The kernel leaves every line out while the
+    // ring's lock is taken: asked again, and a ring that still lists none of its files may hold
+    // any disk.
+    void Ring(const std::string& fdinfo)
+    {
+        std::string text;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!ReadProcFile(procFd_, fdinfo.c_str(), text, kMaxProcFile))
+                return;  // closed meanwhile
+            size_t at = text.find("UserFiles:");
+            if (at == std::string::npos)
+                return;  // a kernel that does not tell them
+            char* end = nullptr;
+            const unsigned long count = std::strtoul(text.c_str() + at + 10, &end, 10);
+            if (count == 0)
+                return;
+            at = text.find('\n', at);
+            std::vector<std::string> names;
+            unsigned long listed = 0;
+            while (at != std::string::npos && at + 1 < text.size()) {
+                const size_t begin = at + 1;
+                at = text.find('\n', begin);
+                const std::string line = text.substr(begin, (at == std::string::npos ? text.size() : at) - begin);
+                const size_t first = line.find_first_not_of(" \t");
+                const size_t colon = line.find(": ");
+                if (first == std::string::npos || colon == std::string::npos || colon <= first
+                    || line.find_first_not_of("0123456789", first) != colon)
+                    break;
+                ++listed;
+                const std::string name = Unescaped(line.substr(colon + 2));
+                if (name != "<none>")
+                    names.push_back(name);
+            }
+            if (listed == 0 && attempt < 2)
+                continue;
+            for (const std::string& name : names)
+                RingFile(name);
+            if (listed == 0)
+                Add(0, DiskWriter::Kind::IoUring, false, true);
+            return;
+        }
+    }
+
+    // A registered file by the name the ring's fdinfo gives: a node of the device folder, or a path.
+    void RingFile(const std::string& name)
+    {
+        const std::string path = name.find('/') == std::string::npos ? roots_.dev + "/" + name : name;
+        struct stat st {};
+        if (StatPath(path, &st) != 0)
+            return;
+        if (S_ISBLK(st.st_mode))
+            Add(st.st_rdev, DiskWriter::Kind::IoUring);
+        else if (S_ISCHR(st.st_mode) && ScsiNode(st.st_rdev))
+            Add(st.st_rdev, DiskWriter::Kind::IoUring, true);
+    }
+
+    // The shared writable mappings of `task`'s memory: asked of the kernel by PROCMAP_QUERY (Linux
+    // 6.11 on: only such mappings are answered, with no text made of the rest), else read from
+    // maps ("start-end perms offset major:minor inode path"). Each is known by the file map_files
+    // leads to, else by its path when that still is the inode maps names. False when the task
+    // has no memory map (a kernel thread, a main thread that exited).
+    bool Maps(const std::string& task)
+    {
+        const std::string path = task + "/maps";
+        const int file = ::openat(procFd_, path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return false;
+        int mapFiles = -1;
+        const int asked = QueryMaps(file, task, mapFiles);
+        bool any = asked == 1;
+        if (asked < 0) {
+            std::string pending;
+            // Large enough for the whole of most processes' maps in one read.
+            static thread_local std::vector<char> buffer(64 * 1024);
+            for (;;) {
+                const ssize_t got = ::read(file, buffer.data(), buffer.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                any = true;
+                pending.append(buffer.data(), static_cast<size_t>(got));
+                size_t begin = 0;
+                for (size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1)
+                    MapsLine(task, pending.data() + begin, end - begin, mapFiles);
+                pending.erase(0, begin);
+            }
+        }
+        ::close(file);
+        if (mapFiles >= 0)
+            ::close(mapFiles);
+        return any;
+    }
+
+    // The kernel's answers to PROCMAP_QUERY for the shared writable file mappings of the open maps
+    // `file`: 1 asked, 0 no memory map, -1 not asked (a kernel without the question).
+    int QueryMaps(int file, const std::string& task, int& mapFiles)
+    {
+        struct Query {
+            uint64_t size, flags, address, start, end, vmaFlags, pageSize, offset, inode;
+            uint32_t major, minor, nameSize, buildIdSize;
+            uint64_t nameAddress, buildIdAddress;
+        };
+        static_assert(sizeof(Query) == 104, "struct procmap_query");
+        constexpr unsigned long kProcmapQuery = 0xc0686611;  // _IOWR('f', 17, struct procmap_query)
+        constexpr uint64_t kWritable = 0x02, kShared = 0x08, kCoveringOrNext = 0x10, kFileBacked = 0x20;
+        char name[4096];
+        for (uint64_t address = 0, asked = 0;; ++asked) {
+            Query query{};
+            query.size = sizeof(query);
+            query.flags = kWritable | kShared | kCoveringOrNext | kFileBacked;
+            query.address = address;
+            query.nameAddress = reinterpret_cast<uintptr_t>(name);
+            query.nameSize = sizeof(name);
+            if (::ioctl(file, kProcmapQuery, &query) != 0) {
+                if (errno == ENOENT)
+                    return 1;  // no more of them
+                if (errno == ESRCH)
+                    return 0;
+                return asked == 0 ? -1 : 1;
+            }
+            name[sizeof(name) - 1] = '\0';
+            SharedMapping(task, query.start, query.end, query.major, query.minor, query.inode,
+                          query.nameSize > 0 ? name : "", mapFiles);
+            if (query.end <= address)
+                return 1;
+            address = query.end;
+        }
+    }
+
+    void MapsLine(const std::string& task, const char* line, size_t length, int& mapFiles)
+    {
+        // Only a shared ('s') writable ('w') mapping is looked at further.
+        const char* space = static_cast<const char*>(std::memchr(line, ' ', length));
+        if (space == nullptr || static_cast<size_t>(space - line) + 5 > length || space[2] != 'w' || space[4] != 's')
+            return;
+        const std::string text(line, length);
+        unsigned long long start = 0;
+        unsigned long long end = 0;
+        char perms[8] = {};
+        unsigned long long offset = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        int consumed = 0;
+        if (std::sscanf(text.c_str(), "%llx-%llx %7s %llx %x:%x %llu %n", &start, &end, perms, &offset, &major, &minor,
+                        &inode, &consumed)
+            < 7)
+            return;
+        SharedMapping(task, start, end, major, minor, inode,
+                      consumed > 0 && static_cast<size_t>(consumed) < text.size() ? text.substr(static_cast<size_t>(consumed))
+                                                                                 : std::string(),
+                      mapFiles);
+    }
+
+    void SharedMapping(const std::string& task, uint64_t start, uint64_t end, unsigned major, unsigned minor,
+                       uint64_t inode, std::string file, int& mapFiles)
+    {
+        if (inode == 0)
+            return;
+        struct stat st {};
+        bool known = false;
+        if (mapFiles == -1) {  // opened at the first such mapping; -2: it cannot be
+            const std::string folder = task + "/map_files";
+            mapFiles = ::openat(procFd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (mapFiles < 0)
+                mapFiles = -2;
+        }
+        if (mapFiles >= 0) {
+            char range[64];
+            std::snprintf(range, sizeof(range), "%llx-%llx", static_cast<unsigned long long>(start),
+                          static_cast<unsigned long long>(end));
+            known = (roots_.openedFile ? roots_.openedFile(mapFiles, range, &st) : ::fstatat(mapFiles, range, &st, 0))
+                    == 0;
+        }
+        if (!known && !file.empty()) {
+            static const std::string kDeleted = " (deleted)";
+            if (file.size() > kDeleted.size() && file.compare(file.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+                file.resize(file.size() - kDeleted.size());
+            known = StatPath(file, &st) == 0 && st.st_ino == inode && st.st_dev == makedev(major, minor);
+        }
+        if (known && S_ISBLK(st.st_mode))
+            Add(st.st_rdev, DiskWriter::Kind::SharedMapping);
+    }
+
+    int StatPath(const std::string& path, struct stat* st) const
+    {
+        return roots_.pathStat ? roots_.pathStat(path, st) : ::stat(path.c_str(), st);
+    }
+
+    bool ScsiNode(dev_t device) const
+    {
+        return std::find(scsiMajors_.begin(), scsiMajors_.end(), major(device)) != scsiMajors_.end();
+    }
+
+    // Whether the process holds CAP_SYS_RAWIO, effective or permitted (it may take it up again),
+    // in any of its tasks; read once, at its first block device.
+    bool RawIo()
+    {
+        if (rawIo_ < 0) {
+            rawIo_ = 0;
+            std::vector<std::string> statuses{pid_ + "/status"};
+            for (const std::string& task : OtherTasks())
+                statuses.push_back(pid_ + "/task/" + task + "/status");
+            std::string status;
+            for (const std::string& path : statuses) {
+                if (ReadProcFile(procFd_, path.c_str(), status, kMaxProcFile)
+                    && (HasCapability(StatusMask(status, "CapEff"), kCapSysRawio)
+                        || HasCapability(StatusMask(status, "CapPrm"), kCapSysRawio)))
+                    rawIo_ = 1;
+            }
+        }
+        return rawIo_ == 1;
+    }
+
+    // A writer of `device`, or (`reader`) a holder of it that only reads.
+    void Add(dev_t device, DiskWriter::Kind kind, bool character = false, bool anyDisk = false, bool reader = false)
+    {
+        const bool rawIo = !character && !anyDisk && !reader && RawIo();
+        const bool known = std::any_of(writers_.begin(), writers_.end(), [&](const OpenWriter& w) {
+            return w.pid == pidNumber_ && w.device == device && w.kind == kind && w.character == character
+                && w.anyDisk == anyDisk && w.reader == reader;
+        });
+        if (known)
+            return;
+        OpenWriter writer{device, static_cast<int>(pidNumber_), Program()};
+        writer.kind = kind;
+        writer.character = character;
+        writer.rawIo = rawIo;
+        writer.anyDisk = anyDisk;
+        writer.reader = reader;
+        writers_.push_back(std::move(writer));
+    }
+
+    const LinuxDriveRoots& roots_;
+    const std::vector<unsigned>& scsiMajors_;
+    int procFd_;
+    std::string pid_;
+    long pidNumber_;
+    std::vector<OpenWriter>& writers_;
+    size_t& unseenNamed_;
+    std::string program_;
+    int rawIo_ = -1;
+};
+
+// Every way another process may write a block device, or reach a SCSI device through its generic
+// or bsg node, as one look through /proc finds it. A process whose descriptors cannot be looked
+// into (another user's, for a manager that is not root) or that ended meanwhile is passed over
+// (UnseenWriterProcesses tells the first).
 std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
 {
     std::vector<OpenWriter> writers;
@@ -358,102 +879,150 @@ std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
         return writers;
     const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
     const int procFd = ::dirfd(processes);
-    std::string path;
+    const std::vector<unsigned> scsiMajors = ScsiNodeMajors(roots.proc);
+    size_t unseenNamed = 0;
     while (const struct dirent* process = ::readdir(processes)) {
         long pid = 0;
         if (!ProcessNumber(process->d_name, pid) || pid == self)
             continue;
-        path.assign(process->d_name).append("/fd");
-        const int fdFolder = ::openat(procFd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdFolder < 0)
-            continue;
-        DIR* fds = ::fdopendir(fdFolder);
-        if (fds == nullptr) {
-            ::close(fdFolder);
-            continue;
-        }
-        std::string program;
-        while (const struct dirent* fd = ::readdir(fds)) {
-            if (fd->d_name[0] < '0' || fd->d_name[0] > '9')
-                continue;
-            struct stat st {};
-            const int statted = roots.openedFile ? roots.openedFile(fdFolder, fd->d_name, &st)
-                                                 : ::fstatat(fdFolder, fd->d_name, &st, 0);
-            if (statted != 0 || !S_ISBLK(st.st_mode))
-                continue;
-            // A mode that cannot be read (the process closed it meanwhile) counts as a writer's.
-            path.assign(process->d_name).append("/fdinfo/").append(fd->d_name);
-            if (AccessMode(procFd, path.c_str()) == O_RDONLY)
-                continue;
-            if (program.empty()) {
-                path.assign(process->d_name).append("/comm");
-                program = ProgramOf(procFd, path.c_str());
-            }
-            writers.push_back({st.st_rdev, static_cast<int>(pid), program});
-        }
-        ::closedir(fds);
+        ProcessLook(roots, scsiMajors, procFd, process->d_name, writers, unseenNamed).Run();
     }
     ::closedir(processes);
     return writers;
 }
 
-// The writers among `writers` of the disk or one of its partitions, once each.
-void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>& parts, bool partitionsUnknown,
-                 DiskUse& use)
+// The disk's SCSI generic and bsg nodes (<sysfs>/block/X/device/scsi_generic/*, .../bsg/*): their
+// character device numbers, and their paths under the device folder.
+std::vector<std::pair<dev_t, std::string>> ScsiNodesOf(const LinuxDriveRoots& roots, const fs::path& diskDir)
 {
+    std::vector<std::pair<dev_t, std::string>> nodes;
+    for (const char* kind : {"scsi_generic", "bsg"}) {
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(diskDir / "device" / kind, ec)) {
+            const dev_t device = ReadDeviceNumber((entry.path() / "dev").string());
+            const std::string name = entry.path().filename().string();
+            if (device != 0)
+                nodes.emplace_back(device, roots.dev + (std::strcmp(kind, "bsg") == 0 ? "/bsg/" : "/") + name);
+        }
+    }
+    return nodes;
+}
+
+// The writers among `writers` of the disk, one of its partitions or its SCSI generic and bsg
+// nodes, once each. A node's opener, a ring whose files cannot be read and a holder of
+// CAP_SYS_RAWIO (whose SG_IO through a partition reaches the whole disk) may write every sector.
+void NoteWriters(const std::vector<OpenWriter>& writers, const std::vector<Part>& parts,
+                 const std::vector<std::pair<dev_t, std::string>>& scsiNodes, bool partitionsUnknown, DiskUse& use)
+{
+    size_t unnamed = 0;
+    std::string unseenNames;
     for (const OpenWriter& w : writers) {
-        const auto part = std::find_if(parts.begin(), parts.end(),
-                                       [&w](const Part& p) { return p.device != 0 && p.device == w.device; });
-        if (part == parts.end())
+        if (w.unseen) {
+            if (w.program.empty())
+                ++unnamed;
+            else
+                unseenNames += (unseenNames.empty() ? "" : ", ") + w.program + " (process " + std::to_string(w.pid) + ")";
+            continue;
+        }
+        if (w.reader)
             continue;
         DiskWriter writer;
         writer.pid = w.pid;
         writer.program = w.program;
-        writer.wholeDisk = part->whole || !part->placed || partitionsUnknown;
-        writer.partition = part->extent;
+        writer.kind = w.kind;
+        if (w.anyDisk) {
+            writer.wholeDisk = true;
+        } else if (w.character) {
+            const auto node = std::find_if(scsiNodes.begin(), scsiNodes.end(),
+                                           [&w](const std::pair<dev_t, std::string>& n) { return n.first == w.device; });
+            if (node == scsiNodes.end())
+                continue;
+            writer.wholeDisk = true;
+            writer.node = node->second;
+        } else {
+            const auto part = std::find_if(parts.begin(), parts.end(),
+                                           [&w](const Part& p) { return p.device != 0 && p.device == w.device; });
+            if (part == parts.end())
+                continue;
+            writer.wholeDisk = part->whole || !part->placed || partitionsUnknown || w.rawIo;
+            if (!writer.wholeDisk)
+                writer.partition = part->extent;
+        }
         const bool known = std::any_of(use.writers.begin(), use.writers.end(), [&writer](const DiskWriter& x) {
-            return x.pid == writer.pid && x.wholeDisk == writer.wholeDisk
+            return x.pid == writer.pid && x.kind == writer.kind && x.wholeDisk == writer.wholeDisk
                 && x.partition.start == writer.partition.start && x.partition.count == writer.partition.count;
         });
         if (!known)
             use.writers.push_back(writer);
     }
+    if (!unseenNames.empty()) {
+        use.writersUnseen += (use.writersUnseen.empty() ? "" : "; ")
+            + std::string("the kernel let it not look into the descriptors of ") + unseenNames
+            + (unnamed > 0 ? " and " + std::to_string(unnamed) + " more processes" : "");
+    }
 }
 
 // Sector writes of this process (NoteSectorWritten), and the last look for writers, which the
-// questions about every disk share while it is young and nothing was written since.
+// questions about every disk share while the rule of writer_look.h lets them.
 std::atomic<uint64_t> g_sectorWrites{0};
+// Set when g_look has gone at the program's end: a handle a static object still held closes plainly.
+std::atomic<bool> g_lookGone{false};
 struct SharedLook {
+    SharedLook() = default;
+    ~SharedLook() { g_lookGone = true; }
+    SharedLook(const SharedLook&) = delete;
+    SharedLook& operator=(const SharedLook&) = delete;
     std::mutex lock;
-    bool taken = false;
-    std::string proc;
-    uint64_t writes = 0;
-    uint64_t takenMs = 0;
-    uint64_t costMs = 0;  // how long the look took
+    std::string roots;  // the proc, dev and sysfs folders of the look
+    std::unique_ptr<WriterLookRule> rule;
+    uint64_t scans = 0;  // DiskUseLookRequests when the rule was last asked
     uint64_t looks = 0;
     std::vector<OpenWriter> writers;
 };
 SharedLook g_look;
 
-std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, bool afterWrites)
+DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
+                             const std::vector<OpenWriter>& writers);
+
+// Whether the look `writers` found another program holding disk `name` (a node of it, a
+// partition's, its sg or bsg node) in any mode, or could not look into a process that may.
+bool HeldByAnother(const LinuxDriveRoots& roots, const std::string& name, const std::vector<OpenWriter>& writers)
 {
-    if (roots.openedFile)
+    std::vector<OpenWriter> holders;
+    for (const OpenWriter& w : writers) {
+        if (w.unseen)
+            return true;
+        holders.push_back(w);
+        holders.back().reader = false;
+    }
+    return !holders.empty() && !FindLinuxDiskUseWith(roots, name, false, holders).writers.empty();
+}
+
+std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::string& name, bool afterWrites)
+{
+    if (roots.openedFile && !roots.openWatch)
         return LookForWriters(roots);  // a test's fake answers are asked each time
     std::lock_guard<std::mutex> guard(g_look.lock);
-    const uint64_t now = MonotonicMs();
+    const std::string key = roots.proc + '\n' + roots.dev + '\n' + roots.sysfs;
+    if (!g_look.rule || g_look.roots != key) {
+        std::unique_ptr<NodeOpenWatch> watch = roots.openWatch ? roots.openWatch() : MakeInotifyOpenWatch();
+        g_look.rule = std::make_unique<WriterLookRule>(
+            std::move(watch), [roots](const std::string& disk) { return LinuxDiskNodes(roots, disk); },
+            std::vector<std::string>{roots.dev, roots.dev + "/bsg"});
+        g_look.roots = key;
+        g_look.scans = DiskUseLookRequests();
+    }
+    const uint64_t scans = DiskUseLookRequests();
+    if (scans != g_look.scans) {
+        g_look.rule->Forget();
+        g_look.scans = scans;
+    }
     const uint64_t writes = g_sectorWrites.load();
-    // A look that took long (many processes, a loaded machine) serves longer, so that looking
-    // stays a small part of the time disks are asked about.
-    const uint64_t serves = std::max<uint64_t>(kWriterLookReuseMs, kWriterLookShare * g_look.costMs);
-    const bool fresh = afterWrites ? g_look.writes == writes : now - g_look.takenMs < serves;
-    if (g_look.taken && g_look.proc == roots.proc && fresh)
+    if (g_look.rule->Serves(name, afterWrites, writes, [&roots, &name] { return HeldByAnother(roots, name, g_look.writers); }))
         return g_look.writers;
+    g_look.rule->LookStarts(writes);
     g_look.writers = LookForWriters(roots);
-    g_look.taken = true;
-    g_look.proc = roots.proc;
-    g_look.writes = writes;
-    g_look.takenMs = now;
-    g_look.costMs = MonotonicMs() - now;
+    g_look.rule->LookEnds();
     ++g_look.looks;
     return g_look.writers;
 }
@@ -511,7 +1080,71 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
 DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
                            bool afterWrites)
 {
-    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, afterWrites));
+    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, name, afterWrites));
+}
+
+void ForgetSharedWriterLook()
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    g_look.rule.reset();
+    g_look.roots.clear();
+    g_look.writers.clear();
+}
+
+int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags)
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    if (!g_look.rule)
+        return ops.open(path.c_str(), flags);  // nothing is watched yet
+    return g_look.rule->OwnOpen(path, [&ops, &path, flags] { return ops.open(path.c_str(), flags); });
+}
+
+int CloseOwnDiskNode(const FileOps& ops, const std::string& path, int fd)
+{
+    if (g_lookGone)
+        return ops.close(fd);
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    if (!g_look.rule)
+        return ops.close(fd);  // nothing is watched yet
+    return g_look.rule->OwnClose(path, [&ops, fd] { return ops.close(fd); });
+}
+
+std::string UnseenWriterProcesses(const LinuxDriveRoots& roots)
+{
+    const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
+    const std::string base = roots.proc + "/" + std::to_string(self);
+    std::string status;
+    if (!ReadProcFile(AT_FDCWD, (base + "/status").c_str(), status, kMaxProcFile))
+        return "its own status (" + base + "/status) cannot be read";
+    std::vector<std::string> reasons;
+    std::string nspid;
+    if (StatusField(status, "NSpid", nspid)) {
+        std::istringstream numbers(nspid);
+        int levels = 0;
+        for (std::string number; numbers >> number;)
+            ++levels;
+        if (levels > 1)
+            reasons.emplace_back("it runs in a PID namespace of its own (a container's), which shows none of the "
+                                 "processes outside it");
+    }
+    std::string uidMap;
+    if (ReadProcFile(AT_FDCWD, (base + "/uid_map").c_str(), uidMap, kMaxTextFile)) {
+        std::istringstream map(uidMap);
+        std::string inside, outside, count, more;
+        map >> inside >> outside >> count;
+        if (inside != "0" || outside != "0" || count != "4294967295" || (map >> more))
+            reasons.emplace_back("it runs in a user namespace of its own, whose rights do not reach the processes "
+                                 "outside it");
+    }
+    const uint64_t effective = StatusMask(status, "CapEff");
+    if (!HasCapability(effective, kCapSysPtrace)
+        || (!HasCapability(effective, kCapDacReadSearch) && !HasCapability(effective, kCapDacOverride)))
+        reasons.emplace_back("it is not root: without CAP_SYS_PTRACE and CAP_DAC_READ_SEARCH it can look only into "
+                             "the processes of its own user that may be dumped");
+    std::string text;
+    for (const std::string& reason : reasons)
+        text += (text.empty() ? "" : "; ") + reason;
+    return text;
 }
 
 namespace {
@@ -656,7 +1289,8 @@ DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& na
         }
     });
 
-    NoteWriters(writers, parts, partitionsUnknown, use);
+    use.writersUnseen = UnseenWriterProcesses(roots);
+    NoteWriters(writers, parts, ScsiNodesOf(roots, diskDir), partitionsUnknown, use);
 
     if (exclusiveRefused && !use.Held()) {
         use.busy = true;
@@ -675,7 +1309,7 @@ DiskUse LinuxDiskHold::Use(bool afterWrites)
     // The kernel is asked whether or not the exclusive open is had: a loop device over the disk,
     // or a partition the kernel keeps, is no claim that the open would meet.
     if (exclusiveFd_ < 0)
-        exclusiveFd_ = ops_.open(path_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        exclusiveFd_ = OpenOwnDiskNode(ops_, path_, O_RDONLY | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     return SharedLinuxDiskUse(roots_, name_, exclusiveFd_ < 0, afterWrites);
 }
 
@@ -690,7 +1324,7 @@ std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const File
         *openErrno = 0;
     const DiskLockTable::TryTake tryTake = [&](bool& retry) -> std::unique_ptr<DiskLockHold> {
         retry = false;
-        const int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = OpenOwnDiskNode(ops, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
             if (openErrno != nullptr)
                 *openErrno = errno;
@@ -699,7 +1333,7 @@ std::shared_ptr<DiskLockHold> TakeLinuxDiskLock(DiskLockTable& table, const File
         }
         if (FlockOf(ops, fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ops.close(fd);
+            (void)CloseOwnDiskNode(ops, path, fd);
             retry = error == EWOULDBLOCK || error == EINTR;
             failure = "cannot be locked: " + ErrnoText(error);
             return nullptr;
@@ -818,7 +1452,7 @@ LinuxDrive::LinuxDrive(const FileOps& ops, int fd, std::string path, Kind kind, 
 LinuxDrive::~LinuxDrive()
 {
     if (fd_ >= 0)
-        ops_.close(fd_);
+        (void)CloseOwnDiskNode(ops_, path_, fd_);
     std::free(bounce_);
 }
 
@@ -828,13 +1462,13 @@ std::unique_ptr<LinuxDrive> LinuxDrive::Open(const std::string& path, Kind kind,
 {
     error = OpenError::None;
     message.clear();
-    const int fd = ops.open(path.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenOwnDiskNode(ops, path, O_RDWR | O_DIRECT | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = ErrorFromErrno(errno, path, message);
         return nullptr;
     }
     auto fail = [&](OpenError reason, std::string text) -> std::unique_ptr<LinuxDrive> {
-        ops.close(fd);
+        (void)CloseOwnDiskNode(ops, path, fd);
         error = reason;
         message = path + ": " + std::move(text);
         return nullptr;

@@ -14,6 +14,7 @@
 
 #include "platform/disk_lock.h"
 #include "platform/drive.h"
+#include "platform/writer_look.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -65,6 +66,12 @@ using LoopStatusQuery = std::function<LoopStatus(const std::string& dev, const s
 // file it leads to (fstatat following the link), so a node that is gone or in another mount
 // namespace is still told by its device number.
 using OpenedFileQuery = std::function<int(int fdFolder, const char* fd, struct stat* st)>;
+// What a path leads to (stat): the names a ring's fdinfo gives its registered files by, and the
+// files maps names.
+using PathStatQuery = std::function<int(const std::string& path, struct stat* st)>;
+// Whether tasks `a` and `b` share one descriptor table: 0 they do, 1 they do not, -1 it cannot be
+// told (each is then looked into).
+using SameFilesQuery = std::function<int(pid_t a, pid_t b)>;
 
 // Where the backend looks: the sysfs mount, the device folder, the mount table, swap, the
 // process table, and the questions the fake trees of tests cannot answer.
@@ -78,6 +85,13 @@ struct LinuxDriveRoots {
     pid_t self = 0;
     LoopStatusQuery loopStatus;  // empty: AskLoopDriver
     OpenedFileQuery openedFile;  // empty: fstatat
+    // The watch of the disks' nodes that tells when the shared look may be reused (writer_look.h);
+    // empty: inotify. With it set, the shared look is used over a fake tree too.
+    std::function<std::unique_ptr<NodeOpenWatch>()> openWatch;
+    PathStatQuery pathStat;      // empty: stat
+    // Empty: kcmp(KCMP_FILES) on the real tree; a fake tree (openedFile set) then looks into
+    // every task.
+    SameFilesQuery sameFiles;
 };
 
 // What the running system holds disk `name` (a folder of <sysfs>/block) for, by every path the
@@ -87,27 +101,44 @@ struct LinuxDriveRoots {
 // LOOP_GET_STATUS64: its backing device number, or the device of the file system its backing
 // file lies on, whatever name backing_file shows; a loop device that cannot be asked holds the
 // disk whole), active swap on either; the kernel's own partitions of the disk (their sysfs start
-// and size); and the other processes that hold the disk or a partition open for writing
-// (/proc/<pid>/fd by device number, fdinfo's access mode; our own process is left out).
+// and size); and the other processes that may write the disk or a partition (DiskWriter: every
+// task's descriptor table by device number and fdinfo's access mode, the disk's SCSI generic and
+// bsg nodes from <sysfs>/block/X/device, CAP_SYS_RAWIO from status, a ring's registered files
+// from its fdinfo, shared writable mappings from maps and map_files; our own process and its
+// threads are left out), with what this process cannot see of them (UnseenWriterProcesses).
 // `exclusiveRefused`: an exclusive open of the disk was refused; when none of these uses is found
 // the disk is `busy` (where cannot be told, so the whole disk). The exclusive open does not tell
 // the rest: a loop device claims nothing of its backing device, so this is asked either way.
 [[nodiscard]] DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused);
 
-// The questions of drives' handles share one look through /proc for writers. SystemUse answers
-// from a look younger than this (the question before an operation's first write: the scan's
-// other disks in between cost no look of their own); SystemUseAfterWrites from one taken after
-// this process's last sector write (NoteSectorWritten), which serves every disk asked until the
-// next write. FindLinuxDiskUse itself always looks. A look serves SystemUse for
-// kWriterLookReuseMs, or for kWriterLookShare times as long as it took when that is longer.
-inline constexpr uint64_t kWriterLookReuseMs = 250;
-inline constexpr uint64_t kWriterLookShare = 20;
+// Why this process cannot look into every process's descriptors, from its own status (under
+// roots.proc) and uid_map: it lacks CAP_SYS_PTRACE or both CAP_DAC_READ_SEARCH and
+// CAP_DAC_OVERRIDE (not root), NSpid names it in more than one PID namespace (a container's), or
+// it runs in a user namespace of its own. Empty when it sees every process.
+[[nodiscard]] std::string UnseenWriterProcesses(const LinuxDriveRoots& roots);
+
+// The questions of drives' handles share one look through /proc for writers (writer_look.h):
+// SystemUse answers from a look that started at most kWriterLookReuseMs ago, or from an older one
+// while every open of a node of the disk since it started was closed again (the disk's nodes
+// watched since before it; closes count when the look found no other program holding the disk);
+// SystemUseAfterWrites from one taken after this process's last sector write
+// (NoteSectorWritten), or from an older one under the same watch. A full scan
+// (LookAgainAtDiskUse) takes a new look. FindLinuxDiskUse itself always looks.
 // The shared looks taken so far (for tests and benchmarks).
 [[nodiscard]] uint64_t SharedWriterLooks();
 // FindLinuxDiskUse with that shared look: the question a drive's handle asks (`afterWrites`: as
 // SystemUseAfterWrites).
 [[nodiscard]] DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
                                          bool afterWrites = false);
+// Drops the shared look and its watch (tests that change roots between cases).
+void ForgetSharedWriterLook();
+// Opens one of a disk's nodes for this process (the backend's every open of a disk goes here):
+// the open the watch then reports is not taken for another program's.
+[[nodiscard]] int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags);
+// Closes this process's descriptor `fd` of the disk's node `path` (every close of a descriptor
+// OpenOwnDiskNode gave goes here): the close the watch then reports is not taken for another
+// program's. Returns what close returned.
+int CloseOwnDiskNode(const FileOps& ops, const std::string& path, int fd);
 // A sector was written to a disk by this process (LinuxDrive::WriteAt calls it).
 void NoteSectorWritten();
 

@@ -151,6 +151,7 @@ bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
 
 std::mutex g_reportLock;
 LeftAloneReport g_report;
+UnseenWritersReport g_unseenReport;
 
 
 // "qemu-system-x86 (process 4242), dd (process 812)".
@@ -199,6 +200,26 @@ LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
     return disk;
 }
 
+// Tells once per start what the look for other writers cannot see.
+void TellUnseenWriters(const platform::DiskUse& use)
+{
+    if (use.writersUnseen.empty() || g_transport.writersUnseenTold)
+        return;
+    g_transport.writersUnseenTold = true;
+    const std::string text = "Other programs that may write the disks cannot all be seen: " + use.writersUnseen
+        + ". A disk that an unseen program holds open for writing is not known to be in use, so the scans may write "
+          "the controller's mailbox sector of that disk over what the program writes there. Run the manager as root, "
+          "in the host's PID namespace (not in a container of its own).";
+    std::fprintf(stderr, "Quillon: %s\n", text.c_str());
+    UnseenWritersReport report;
+    {
+        std::lock_guard<std::mutex> guard(g_reportLock);
+        report = g_unseenReport;
+    }
+    if (report)
+        report(text);
+}
+
 void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
 {
     LeftAloneDisk disk = DiskOf(handle, use);
@@ -207,13 +228,62 @@ void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
                      + ", with no room outside its data, so nothing is written to it");
 }
 
+// How each writer may write the disk, by kind: "open for writing by dd (process 812); open
+// through its SCSI generic node /dev/sg2 (SCSI commands write whatever its mode) by
+// qemu-system-x86 (process 4242)".
+std::string WaysText(const std::vector<platform::DiskWriter>& writers)
+{
+    using Kind = platform::DiskWriter::Kind;
+    std::string text;
+    const auto add = [&](Kind kind, const std::string& how) {
+        std::vector<platform::DiskWriter> of;
+        for (const platform::DiskWriter& w : writers) {
+            if (w.kind == kind)
+                of.push_back(w);
+        }
+        if (!of.empty())
+            text += (text.empty() ? "" : "; ") + how + " by " + WritersText(of);
+    };
+    add(Kind::OpenForWriting, "open for writing");
+    std::vector<std::string> nodes;
+    for (const platform::DiskWriter& w : writers) {
+        if (w.kind == Kind::ScsiGeneric && std::find(nodes.begin(), nodes.end(), w.node) == nodes.end())
+            nodes.push_back(w.node);
+    }
+    std::string through;
+    for (const std::string& node : nodes)
+        through += (through.empty() ? " " : ", ") + node;
+    add(Kind::ScsiGeneric, "open through its SCSI generic node" + through + " (SCSI commands write whatever its mode)");
+    add(Kind::RawIo, "open for reading with CAP_SYS_RAWIO (SG_IO writes through it)");
+    add(Kind::IoUring, "registered with an io_uring");
+    add(Kind::SharedMapping, "mapped shared and writable");
+    return text;
+}
+
 void NameWritten(platform::Drive* handle, const platform::DiskUse& use, const std::vector<platform::DiskWriter>& writers)
 {
     LeftAloneDisk disk = DiskOf(handle, use);
-    disk.reason = "open for writing by " + WritersText(writers);
+    disk.reason = WaysText(writers);
     Report(disk, " is left alone: in use by another program: " + disk.reason
                      + ", which may write where the controller's mailbox sector is, so nothing is written to it");
 }
+
+// Whether `disk` is one another program wrote during an exchange: the same drive number and
+// model, or, with a serial number, the same model and serial wherever the disk is now. A disk at
+// such a number that does not tell what it is (its IDENTIFY failed) may be it.
+bool WrittenByAnother(const LeftAloneDisk& disk)
+{
+    return std::any_of(g_transport.writtenDisks.begin(), g_transport.writtenDisks.end(),
+                       [&disk](const TRANSPORT_STATE::WrittenDisk& w) {
+                           if (w.drive == disk.drive && disk.model.empty() && disk.serial.empty())
+                               return true;
+                           if (w.model != disk.model || w.serial != disk.serial)
+                               return false;
+                           return !w.serial.empty() || w.drive == disk.drive;
+                       });
+}
+
+constexpr const char* kWrittenReason = "written by another program during an exchange";
 
 }  // namespace
 
@@ -261,15 +331,31 @@ void SetLeftAloneReport(LeftAloneReport report)
     g_report = std::move(report);
 }
 
+void SetUnseenWritersReport(UnseenWritersReport report)
+{
+    std::lock_guard<std::mutex> guard(g_reportLock);
+    g_unseenReport = std::move(report);
+}
+
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
 {
-    return handle != nullptr && MayWriteMailboxSector(handle, offset, handle->SystemUse());
+    return handle != nullptr && !LeftAloneForTheRun(handle)
+        && MayWriteMailboxSector(handle, offset, handle->SystemUse());
+}
+
+bool LeftAloneForTheRun(platform::Drive* handle)
+{
+    return handle != nullptr && !g_transport.writtenDisks.empty()
+        && WrittenByAnother(DiskOf(handle, platform::DiskUse{}));
 }
 
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
 {
     if (handle == nullptr)
         return false;
+    TellUnseenWriters(use);
+    if (LeftAloneForTheRun(handle))
+        return false;  // told when it was found
     // Another program that writes where the sector is would lose what it writes between two
     // writes of one exchange, and the write-back would put back what was read before it.
     const std::vector<platform::DiskWriter> writers =
@@ -291,6 +377,20 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platfo
     }
     NameLeftAlone(handle, use);
     return false;
+}
+
+void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset)
+{
+    if (handle == nullptr)
+        return;
+    LeftAloneDisk disk = DiskOf(handle, platform::DiskUse{});
+    if (!WrittenByAnother(disk))
+        g_transport.writtenDisks.push_back({disk.drive, disk.model, disk.serial});
+    disk.reason = kWrittenReason;
+    const std::string sector = offset >= 0 ? " " + std::to_string(offset / 512) : std::string();
+    Report(disk, " is left alone for as long as the manager runs: another program wrote its mailbox sector" + sector
+                     + " while an exchange used it (their data stays), so nothing more is written to the disk, by "
+                       "scans and monitoring alike; restart the manager once that program no longer uses the disk");
 }
 
 void TellWritersThatCame(platform::Drive* handle, int64_t offset, const platform::DiskUse& before,

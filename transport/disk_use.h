@@ -43,6 +43,13 @@ struct LeftAloneDisk {
 using LeftAloneReport = std::function<void(const LeftAloneDisk& disk)>;
 void SetLeftAloneReport(LeftAloneReport report);
 
+// What the kernel's look for the disks' other writers cannot see (platform::DiskUse::writersUnseen:
+// this process is not root, or runs in a PID or user namespace of its own), with what to do: told
+// once per start, at the first question before a write that meets it, on standard error and to
+// this hook; nullptr removes it.
+using UnseenWritersReport = std::function<void(const std::string& text)>;
+void SetUnseenWritersReport(UnseenWritersReport report);
+
 // For MailboxKeeper::Keep, before it keeps anything: whether the mailbox sector at `offset` of
 // `handle` may be written over. False: nothing may be written to the disk (it is named once).
 [[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset);
@@ -51,6 +58,16 @@ void SetLeftAloneReport(LeftAloneReport report);
 // disk, or a partition over it) is left alone too, and named once with the program and its
 // process id; a program that holds it open only for reading does not stop it.
 [[nodiscard]] bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use);
+
+// After a write-back that found another program's data in the mailbox sector at `offset` (the
+// compare-and-restore left it there): nothing more is written to the disk for as long as the
+// program runs, rescans and monitoring included, whatever the kernel shows of it later (a program
+// that opens, writes and closes each time is seen by no look). Told once, on standard error and
+// to the report hook; MayWriteMailboxSector refuses the disk from then on.
+void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset);
+// Whether the disk of `handle` is one LeaveWrittenDiskAlone left alone (asked before the kernel is,
+// so such a disk costs no look at it).
+[[nodiscard]] bool LeftAloneForTheRun(platform::Drive* handle);
 
 // After an operation's write-back: the programs that hold the disk open for writing over the
 // sector at `offset` now (`after`) but did not before its first write (`before`) are told once,

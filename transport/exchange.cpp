@@ -115,6 +115,8 @@ bool MailboxKeeper::Keep(int64_t offset)
     // A disk the running system holds is written only where none of its data can be. The kernel
     // is asked once an operation, before its first write.
     if (!asked_) {
+        if (LeftAloneForTheRun(handle_))
+            return false;
         use_ = handle_->SystemUse();
         asked_ = true;
     }
@@ -152,6 +154,10 @@ bool MailboxKeeper::Restore(bool* retried)
             std::memcpy(gone.kept.data(), sector.content, sizeof(sector.content));
             g_transport.deletedVolumeSectors.push_back(std::move(gone));
         }
+        // Another program wrote the sector meanwhile: it uses the disk, whatever a look at the
+        // kernel shows of it (one that opens, writes and closes each time shows nothing).
+        if (outcome == KeptSectorRestore::Foreign)
+            LeaveWrittenDiskAlone(handle_, sector.offset);
         sector.record.clear();
         again = again || repeated;
         all = outcome != KeptSectorRestore::NotWritten && all;

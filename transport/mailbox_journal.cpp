@@ -1225,6 +1225,9 @@ MailboxJournalScan::MailboxJournalScan()
 {
     if (g_transport.journalScan != nullptr)
         return;  // the scan around this one keeps the records together
+    // A full scan asks the kernel anew what holds each disk (a backend that shares its looks
+    // takes a new one when the last is a minute old).
+    platform::LookAgainAtDiskUse();
     ReplayMailboxJournal();
     if (!g_transport.journalUsable)
         return;

@@ -90,6 +90,16 @@ struct TRANSPORT_STATE {
     uint8_t partitionSectors[3][512] = {};
     // Disks left alone because the running system holds them, named once each (disk_use.h).
     std::vector<std::string> leftAloneNamed;
+    // Disks whose mailbox sector another program wrote while an exchange used it: left alone for
+    // as long as the program runs (LeaveWrittenDiskAlone), by drive number, model and serial.
+    struct WrittenDisk {
+        int drive = -1;
+        std::string model;
+        std::string serial;
+    };
+    std::vector<WrittenDisk> writtenDisks;
+    // What the look for the disks' other writers cannot see was told (disk_use.h).
+    bool writersUnseenTold = false;
 
     // Controller tables: current (filled by discovery and the controller reads) and stored (the
     // record each event derivation compares against).

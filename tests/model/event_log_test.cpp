@@ -283,6 +283,46 @@ TEST_F(EventLog, MailboxSectorWrittenBackIsLogged)
 
 namespace {
 
+// What the look for the disks' other writers cannot see is told once a start: in the event log,
+// among the reasons for no controller, and to the window's notices (kept until the window takes
+// them).
+TEST_F(EventLog, WhatTheLookForWritersCannotSeeReachesTheLogAndTheWindowOnce)
+{
+    platform::ScopedVirtualTime time;
+    ResetTransportState();
+    sim::Scenario scenario = transporttest::SmallScenario();
+    for (auto& drive : scenario.drives)
+        drive.systemUse.writersUnseen = "it is not root";
+    sim::InstallEmulator(std::make_shared<sim::Emulator>(scenario));
+    model_.LogMailboxJournalMessages();
+    (void)EnumerateControllers(nullptr);
+    ASSERT_TRUE(SetForceRescan(1));
+    (void)EnumerateControllers(nullptr);
+    QStringList shown;
+    model_.SetDiskNoticeSink([&shown](const QString& text) { shown << text; });
+    ASSERT_TRUE(SetForceRescan(1));
+    (void)EnumerateControllers(nullptr);
+    model_.SetDiskNoticeSink({});
+    SetMailboxJournalReport(nullptr);
+    SetLeftAloneReport(nullptr);
+    SetUnseenWritersReport(nullptr);
+    platform::SetDriveProvider(nullptr);
+    ResetTransportState();
+
+    ASSERT_EQ(shown.size(), 1) << qUtf8Printable(shown.join(QLatin1Char('\n')));
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Other programs that may write the disks cannot all be seen: it is "
+                                                   "not root.")))
+        << qUtf8Printable(shown[0]);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Run the manager as root, in the host's PID namespace")));
+    EXPECT_EQ(model_.NoControllerReasons(), QStringList{shown[0]});
+    QList<EVENT_LOG_ENTRY> back;
+    ASSERT_TRUE(CVXRaidAPI::ReadEventLogFile(model_.EventLogPath(), &back));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].module, QStringLiteral("Mailbox journal"));
+    EXPECT_EQ(back[0].type, 1);
+    EXPECT_EQ(back[0].arg1, shown[0]);
+}
+
 // A disk left alone because the running system holds it, and a journal that cannot be used, are
 // in the event log, and they are the reasons the information page gives for finding no
 // controller; a note of a sector written back is not such a reason.

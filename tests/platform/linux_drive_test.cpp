@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/clock.h"
@@ -935,6 +937,315 @@ TEST_F(LinuxDriveTest, OtherWritersAreFoundByDeviceNumberAndAccessMode)
     EXPECT_EQ(use.WritersOver(2048).size(), 1u);
     EXPECT_EQ(use.WritersOver(4095).size(), 1u);
     EXPECT_TRUE(use.WritersOver(4096).empty());
+}
+
+// Writers that no descriptor open for writing shows, as /proc and sysfs show them: the disk's SCSI
+// generic and bsg nodes (sysfs's device/scsi_generic and device/bsg, the majors of <proc>/devices),
+// a descriptor that only reads held by a process with CAP_SYS_RAWIO (status), a ring's registered
+// files (its fdinfo), shared writable mappings (maps, map_files) and the tables of tasks that
+// differ from the main thread's. The fake tree's nodes are told by the links' text.
+TEST_F(LinuxDriveTest, WritersByEveryPathTheKernelShows)
+{
+    using Kind = platform::DiskWriter::Kind;
+    struct Fd {
+        const char* link;    // "<dev>" the device folder
+        const char* fdinfo;  // the whole fdinfo; nullptr: none
+    };
+    const char* const kRead = "pos:\t0\nflags:\t0100000\n";
+    const char* const kWrite = "pos:\t0\nflags:\t0100002\n";
+    const char* const kRawIo = "Name:\tx\nCapInh:\t0000000000000000\nCapPrm:\t0000000000000000\n"
+                               "CapEff:\t0000000000020000\n";
+    const char* const kRawIoPermitted = "CapPrm:\t0000000000020000\nCapEff:\t0000000000000000\n";
+    const char* const kNoRawIo = "CapPrm:\t000001fffffdffff\nCapEff:\t000001fffffdffff\n";
+    struct Case {
+        const char* name;
+        int pid;  // 0: our own process
+        std::vector<Fd> fds;
+        std::vector<Fd> taskFds;  // of task 4243 (none: the process has one task)
+        int sameFiles;            // the answer for the main thread and task 4243
+        const char* status;       // nullptr: none
+        const char* maps;         // nullptr: none
+        bool mapFiles;            // map_files leads to each mapping's file
+        int writers;              // expected; the first of them:
+        Kind kind;
+        bool wholeDisk;
+        int over39;
+        bool unseen;  // the process is named as one that could not be looked into
+        int otherDisk = 0;  // writers of sdb
+    };
+    const Case cases[] = {
+        {"the disk's SCSI generic node, open only for reading", 4242, {{"<dev>/sg0", kRead}}, {}, 1, kNoRawIo, nullptr,
+         false, 1, Kind::ScsiGeneric, true, 1, false},
+        {"the disk's bsg node", 4242, {{"<dev>/bsg/0:0:0:0", kWrite}}, {}, 1, nullptr, nullptr, false, 1,
+         Kind::ScsiGeneric, true, 1, false},
+        {"another disk's SCSI generic node", 4242, {{"<dev>/sg1", kWrite}}, {}, 1, nullptr, nullptr, false, 0,
+         Kind::ScsiGeneric, false, 0, false, 1},
+        {"other character devices", 4242, {{"<dev>/null", kWrite}, {"<dev>/tty", kWrite}}, {}, 1, nullptr, nullptr,
+         false, 0, Kind::ScsiGeneric, false, 0, false},
+        {"a reader that holds CAP_SYS_RAWIO", 4242, {{"<dev>/sda", kRead}}, {}, 1, kRawIo, nullptr, false, 1,
+         Kind::RawIo, true, 1, false},
+        {"a reader that may take CAP_SYS_RAWIO up again", 4242, {{"<dev>/sda", kRead}}, {}, 1, kRawIoPermitted,
+         nullptr, false, 1, Kind::RawIo, true, 1, false},
+        {"a reader without CAP_SYS_RAWIO", 4242, {{"<dev>/sda", kRead}}, {}, 1, kNoRawIo, nullptr, false, 0,
+         Kind::RawIo, false, 0, false},
+        {"a reader of a partition outside the sector with CAP_SYS_RAWIO (SG_IO reaches the whole disk)", 4242,
+         {{"<dev>/sda1", kRead}}, {}, 1, kRawIo, nullptr, false, 1, Kind::RawIo, true, 1, false},
+        {"a writer of a partition outside the sector with CAP_SYS_RAWIO", 4242, {{"<dev>/sda1", kWrite}}, {}, 1,
+         kRawIo, nullptr, false, 1, Kind::OpenForWriting, true, 1, false},
+        {"a ring with the disk registered, by the node's name", 4242,
+         {{"anon_inode:[io_uring]", "SqThread:\t-1\nUserFiles:\t2\n    0: sda\n    1: <none>\nUserBufs:\t0\n"}}, {},
+         1, kNoRawIo, nullptr, false, 1, Kind::IoUring, true, 1, false},
+        {"a ring with a partition over the sector, by its path", 4242,
+         {{"anon_inode:[io_uring]", "UserFiles:\t1\n    0: <dev>/sda2\nUserBufs:\t0\nPollList:\n"}}, {}, 1, kNoRawIo,
+         nullptr, false, 1, Kind::IoUring, false, 1, false},
+        {"a ring with files that are no disk", 4242,
+         {{"anon_inode:[io_uring]", "UserFiles:\t2\n    0: data.db\n    1: <dev>/sdb\nUserBufs:\t0\n"}}, {}, 1,
+         nullptr, nullptr, false, 0, Kind::IoUring, false, 0, false, 1},
+        {"a ring whose files the kernel leaves out (its lock was taken)", 4242,
+         {{"anon_inode:[io_uring]", "UserFiles:\t3\nUserBufs:\t0\n"}}, {}, 1, nullptr, nullptr, false, 1,
+         Kind::IoUring, true, 1, false, 1},
+        {"a later kernel's ring, which lists only the slots that hold a file", 4242,
+         {{"anon_inode:[io_uring]", "UserFiles:\t4\n    2: <dev>/sda\nUserBufs:\t0\n"}}, {}, 1, kNoRawIo, nullptr,
+         false, 1, Kind::IoUring, true, 1, false},
+        {"a ring without registered files, and an eventfd", 4242,
+         {{"anon_inode:[io_uring]", "UserFiles:\t0\nUserBufs:\t0\n"}, {"anon_inode:[eventfd]", "eventfd-count: 0\n"}},
+         {}, 1, nullptr, nullptr, false, 0, Kind::IoUring, false, 0, false},
+        {"a shared writable mapping of the disk", 4242, {}, {}, 1, nullptr,
+         "55d0c0000000-55d0c0001000 r-xp 00000000 fd:01 77 /usr/bin/qemu\n"
+         "7f0000000000-7f0000002000 rw-s 00000000 00:05 100 /dev/sda\n",
+         true, 1, Kind::SharedMapping, true, 1, false},
+        {"a shared writable mapping by its path where map_files is refused", 4242, {}, {}, 1, nullptr,
+         "7f0000000000-7f0000002000 rw-s 00000000 00:05 102 <dev>/sda2\n", false, 1, Kind::SharedMapping, false, 1,
+         false},
+        {"a mapping whose path leads to another file now", 4242, {}, {}, 1, nullptr,
+         "7f0000000000-7f0000002000 rw-s 00000000 00:05 999 <dev>/sda (deleted)\n", false, 0, Kind::SharedMapping,
+         false, 0, false},
+        {"private and read-only mappings of the disk", 4242, {}, {}, 1, nullptr,
+         "7f0000000000-7f0000002000 rw-p 00000000 00:05 100 /dev/sda\n"
+         "7f0000002000-7f0000004000 r--s 00000000 00:05 100 /dev/sda\n",
+         true, 0, Kind::SharedMapping, false, 0, false},
+        {"a writer thread after its main thread exited", 4242, {}, {{"<dev>/sda", kWrite}}, 1, nullptr, nullptr,
+         false, 1, Kind::OpenForWriting, true, 1, false},
+        {"a thread that unshared its descriptors", 4242, {{"socket:[1]", kWrite}}, {{"<dev>/sda2", kWrite}}, 1,
+         nullptr, nullptr, false, 1, Kind::OpenForWriting, false, 1, false},
+        {"a thread sharing the main thread's table is not looked into again", 4242, {{"socket:[1]", kWrite}},
+         {{"<dev>/sda", kWrite}}, 0, nullptr, nullptr, false, 0, Kind::OpenForWriting, false, 0, false},
+        {"our own process and its threads, every kind", 0,
+         {{"<dev>/sg0", kWrite}, {"<dev>/sda", kRead}, {"anon_inode:[io_uring]", "UserFiles:\t1\n    0: sda\n"}},
+         {{"<dev>/sda", kWrite}}, 1, kRawIo, "7f0000000000-7f0000002000 rw-s 00000000 00:05 100 /dev/sda\n", true, 0,
+         Kind::OpenForWriting, false, 0, false},
+        {"a process the kernel lets us not look into", 4242, {{"refused", kWrite}, {"<dev>/sda", kWrite}}, {}, 1,
+         nullptr, nullptr, false, 0, Kind::OpenForWriting, false, 0, true},
+        {"a kernel thread the kernel lets us not look into", 4242, {{"refused", kWrite}}, {}, 1, nullptr, nullptr,
+         false, 0, Kind::OpenForWriting, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::LinuxDriveRoots roots = FakeTree({"sda", "sdb"});
+        fs::remove_all(roots.proc);
+        scratch_.Mkdir("proc");
+        for (const auto& [p, start, size] : {std::tuple<int, int, int>{1, 2048, 2048}, {2, 34, 2014}}) {
+            const std::string dir = "sys/block/sda/sda" + std::to_string(p);
+            scratch_.Write(dir + "/partition", std::to_string(p) + "\n");
+            scratch_.Write(dir + "/dev", "8:" + std::to_string(p) + "\n");
+            scratch_.Write(dir + "/start", std::to_string(start) + "\n");
+            scratch_.Write(dir + "/size", std::to_string(size) + "\n");
+        }
+        scratch_.Write("sys/block/sda/device/scsi_generic/sg0/dev", "21:0\n");
+        scratch_.Write("sys/block/sda/device/bsg/0:0:0:0/dev", "250:0\n");
+        scratch_.Write("sys/block/sdb/device/scsi_generic/sg1/dev", "21:1\n");
+        scratch_.Write("proc/devices", "Character devices:\n  1 mem\n  4 tty\n 21 sg\n250 bsg\n\nBlock devices:\n"
+                                       "  8 sd\n250 bsgblock\n");
+        roots.self = 777;
+        const std::string pid = std::to_string(c.pid != 0 ? c.pid : 777);
+        const std::string dev = roots.dev;
+        auto underDev = [&dev](std::string text) {
+            for (size_t at = text.find("<dev>"); at != std::string::npos; at = text.find("<dev>"))
+                text.replace(at, 5, dev);
+            return text;
+        };
+        scratch_.Write("proc/" + pid + "/comm", "qemu-system-x86\n");
+        const bool kernelThread = std::string(c.name).find("kernel thread") != std::string::npos;
+        scratch_.Write("proc/" + pid + "/stat", "4242 (qemu-system-x86) S 1 4242 4242 0 -1 "
+                                                    + std::string(kernelThread ? "2129984" : "4194560") + " 0 0\n");
+        auto table = [&](const std::string& task, const std::vector<Fd>& fds) {
+            scratch_.Mkdir(task + "/fd");
+            int fd = 3;
+            for (const Fd& d : fds) {
+                scratch_.Link(underDev(d.link), task + "/fd/" + std::to_string(fd));
+                if (d.fdinfo != nullptr)
+                    scratch_.Write(task + "/fdinfo/" + std::to_string(fd), underDev(d.fdinfo));
+                ++fd;
+            }
+        };
+        table("proc/" + pid, c.fds);
+        scratch_.Mkdir("proc/" + pid + "/task/" + pid);
+        if (!c.taskFds.empty())
+            table("proc/" + pid + "/task/4243", c.taskFds);
+        if (c.status != nullptr)
+            scratch_.Write("proc/" + pid + "/status", c.status);
+        if (c.maps != nullptr) {
+            const std::string maps = underDev(c.maps);
+            scratch_.Write("proc/" + pid + "/maps", maps);
+            std::istringstream lines(maps);
+            for (std::string line; c.mapFiles && std::getline(lines, line);) {
+                std::istringstream fields(line);
+                std::string range, perms, offset, device, inode, file;
+                fields >> range >> perms >> offset >> device >> inode >> file;
+                scratch_.Link(file == "/dev/sda" ? dev + "/sda" : file, "proc/" + pid + "/map_files/" + range);
+            }
+        }
+        // The nodes of the fake tree: what stat of a link's target or a path gives.
+        struct Node {
+            std::string path;
+            mode_t type;
+            dev_t device;
+            ino_t inode;
+        };
+        const std::vector<Node> nodes = {
+            {dev + "/sda", S_IFBLK, makedev(8, 0), 100},       {dev + "/sda1", S_IFBLK, makedev(8, 1), 101},
+            {dev + "/sda2", S_IFBLK, makedev(8, 2), 102},      {dev + "/sdb", S_IFBLK, makedev(8, 16), 116},
+            {dev + "/sg0", S_IFCHR, makedev(21, 0), 200},      {dev + "/sg1", S_IFCHR, makedev(21, 1), 201},
+            {dev + "/bsg/0:0:0:0", S_IFCHR, makedev(250, 0), 300}, {dev + "/null", S_IFCHR, makedev(1, 3), 3},
+            {dev + "/tty", S_IFCHR, makedev(5, 0), 5},        {"anon_inode:[io_uring]", 0, 0, 1},
+            {"anon_inode:[eventfd]", 0, 0, 2},
+        };
+        auto statOf = [nodes](const std::string& target, struct stat* st) {
+            *st = {};
+            if (target == "refused") {
+                errno = EACCES;
+                return -1;
+            }
+            st->st_mode = S_IFSOCK;
+            for (const Node& n : nodes) {
+                if (n.path == target) {
+                    st->st_mode = n.type | 0600;
+                    st->st_rdev = n.device;
+                    st->st_dev = makedev(0, 5);
+                    st->st_ino = n.inode;
+                }
+            }
+            return 0;
+        };
+        roots.openedFile = [statOf](int folder, const char* name, struct stat* st) {
+            char target[512] = {};
+            if (::readlinkat(folder, name, target, sizeof(target) - 1) <= 0)
+                return -1;
+            return statOf(target, st);
+        };
+        roots.pathStat = [statOf, nodes](const std::string& path, struct stat* st) {
+            const bool known = std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) { return n.path == path; });
+            if (!known) {
+                errno = ENOENT;
+                return -1;
+            }
+            return statOf(path, st);
+        };
+        const int sameFiles = c.sameFiles;
+        roots.sameFiles = [sameFiles](pid_t a, pid_t b) {
+            EXPECT_EQ(std::min(a, b), 4242);
+            EXPECT_EQ(std::max(a, b), 4243);
+            return sameFiles;
+        };
+        if (c.pid == 0)
+            roots.sameFiles = [](pid_t, pid_t) {
+                ADD_FAILURE() << "our own process is looked into";
+                return 1;
+            };
+        const platform::DiskUse use = platform::FindLinuxDiskUse(roots, "sda", false);
+        EXPECT_FALSE(use.Held());
+        ASSERT_EQ(static_cast<int>(use.writers.size()), c.writers);
+        EXPECT_EQ(static_cast<int>(use.WritersOver(39).size()), c.over39);
+        if (c.writers == 1) {
+            const platform::DiskWriter& w = use.writers[0];
+            EXPECT_EQ(w.pid, 4242);
+            EXPECT_EQ(w.program, "qemu-system-x86");
+            EXPECT_EQ(w.kind, c.kind);
+            EXPECT_EQ(w.wholeDisk, c.wholeDisk);
+            if (c.kind == Kind::ScsiGeneric) {
+                EXPECT_TRUE(w.node == dev + "/sg0" || w.node == dev + "/bsg/0:0:0:0") << w.node;
+            }
+        }
+        EXPECT_EQ(use.writersUnseen.find("the kernel let it not look into the descriptors of qemu-system-x86 (process "
+                                         "4242)")
+                      != std::string::npos,
+                  c.unseen)
+            << use.writersUnseen;
+        // The other disk has only its own.
+        EXPECT_EQ(static_cast<int>(platform::FindLinuxDiskUse(roots, "sdb", false).writers.size()), c.otherDisk);
+    }
+}
+
+// A manager that is not root is refused every other user's process: the first few are named,
+// the rest counted, and no more is read of them.
+TEST_F(LinuxDriveTest, ProcessesThatCannotBeLookedIntoAreNamedAndCounted)
+{
+    platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    fs::remove_all(roots.proc);
+    roots.self = 777;
+    scratch_.Write("proc/777/status", "CapEff:\t0000000000000000\nNSpid:\t777\n");
+    for (int pid = 101; pid <= 105; ++pid) {
+        const std::string folder = "proc/" + std::to_string(pid);
+        scratch_.Write(folder + "/comm", "worker" + std::to_string(pid) + "\n");
+        scratch_.Write(folder + "/stat", std::to_string(pid) + " (worker) S 1 1 1 0 -1 4194560 0\n");
+        scratch_.Link("refused", folder + "/fd/3");
+        scratch_.Link("refused", folder + "/fd/4");
+    }
+    int stats = 0;
+    roots.openedFile = [&stats](int, const char*, struct stat*) {
+        ++stats;
+        errno = EACCES;
+        return -1;
+    };
+    const platform::DiskUse use = platform::FindLinuxDiskUse(roots, "sda", false);
+    EXPECT_TRUE(use.writers.empty());
+    EXPECT_EQ(stats, 5);  // one refused stat a process
+    EXPECT_NE(use.writersUnseen.find("it is not root"), std::string::npos) << use.writersUnseen;
+    const size_t named = use.writersUnseen.find("the kernel let it not look into the descriptors of worker");
+    ASSERT_NE(named, std::string::npos) << use.writersUnseen;
+    EXPECT_NE(use.writersUnseen.find(" and 2 more processes", named), std::string::npos) << use.writersUnseen;
+}
+
+// What this process cannot see of the others, from its own status and uid_map.
+TEST_F(LinuxDriveTest, SaysWhatTheLookForWritersCannotSee)
+{
+    const char* const kRoot = "CapEff:\t000001ffffffffff\nNSpid:\t777\n";
+    const char* const kIdentity = "         0          0 4294967295\n";
+    struct Case {
+        const char* name;
+        const char* status;  // nullptr: none
+        const char* uidMap;  // nullptr: none
+        const char* says;    // "": nothing
+    };
+    const Case cases[] = {
+        {"root in the host's namespaces", kRoot, kIdentity, ""},
+        {"root without a uid_map to read", kRoot, nullptr, ""},
+        {"not root", "CapEff:\t0000000000000000\nNSpid:\t777\n", kIdentity, "it is not root"},
+        {"CAP_SYS_PTRACE without the right to read other users' folders", "CapEff:\t0000000000080000\nNSpid:\t777\n",
+         kIdentity, "it is not root"},
+        {"CAP_SYS_PTRACE and CAP_DAC_OVERRIDE", "CapEff:\t0000000000080002\nNSpid:\t777\n", kIdentity, ""},
+        {"a PID namespace of its own", "CapEff:\t000001ffffffffff\nNSpid:\t4242\t7\n", kIdentity,
+         "PID namespace of its own"},
+        {"a user namespace of its own", kRoot, "         0     100000      65536\n", "user namespace of its own"},
+        {"no status", nullptr, kIdentity, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::LinuxDriveRoots roots = FakeTree({"sda"});
+        fs::remove_all(roots.proc);
+        scratch_.Mkdir("proc/777");
+        roots.self = 777;
+        if (c.status != nullptr)
+            scratch_.Write("proc/777/status", c.status);
+        if (c.uidMap != nullptr)
+            scratch_.Write("proc/777/uid_map", c.uidMap);
+        const std::string says = platform::UnseenWriterProcesses(roots);
+        if (std::string(c.says).empty())
+            EXPECT_EQ(says, "");
+        else
+            EXPECT_NE(says.find(c.says), std::string::npos) << says;
+        EXPECT_EQ(platform::FindLinuxDiskUse(roots, "sda", false).writersUnseen, says);
+    }
 }
 
 // The handles' questions share one look through /proc: a question before an operation's first

@@ -30,32 +30,12 @@ rounds=${1:-2}
 tool=${2:-/bin/disk_use_rig}
 limit=${3:-600}
 journal=/var/lib/quillon/mailbox-journal
-passed=0 failed=0
-check() {  # STATUS WHAT
-  if [ "$1" = 0 ]; then echo "PASS $2"; passed=$((passed + 1)); else echo "FAIL $2"; failed=$((failed + 1)); fi
-}
+. /rig/disk_use_guest_lib.sh
 lvmc='devices{obtain_device_list_from_udev=0} activation{udev_sync=0 udev_rules=0} global{locking_dir="/run/lock/lvm"}'
 lv() { cmd=$1; shift; lvm "$cmd" --config "$lvmc" "$@"; }
 writes() { $tool stat "$1" | cut -d' ' -f1; }
-# The writes the last scans made to disk $1 (their "scanner writes:" line in /tmp/scan.out).
-scanned() { sed -n "s/^scanner writes:.* $1=\([0-9]*\).*/\1/p" /tmp/scan.out; }
 # Runs the scans ($1 rounds) and prints their output, the disks they name among it.
 scans() { $tool scan "$1" >/tmp/scan.out 2>&1; cat /tmp/scan.out; }
-# The first number in file $1 (a loop's count of work done so far), 0 before it has one.
-count_of() { n=$(cut -d' ' -f1 "$1" 2>/dev/null); echo "${n:-0}"; }
-# A phase's work: the count in FILE reaching COUNT (WHAT says what it counts) before the limit;
-# else a fault of the harness, not of the scans.
-harness=0
-need() {  # PHASE WHAT FILE COUNT
-  while [ "$(count_of "$3")" -lt "$4" ]; do
-    if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
-      echo "FAIL harness fault, not a fault of the scans: $1: $2 reached $(count_of "$3") of $4 before the test's limit: that work did not run"
-      failed=$((failed + 1)); harness=1
-      return 1
-    fi
-    usleep 100000
-  done
-}
 
 mkdir -p /mnt/ext4 /mnt/part /mnt/la /mnt/lb /mnt/lc /run/lock/lvm /etc/lvm
 mount -t ext4 -o errors=remount-ro /dev/sda /mnt/ext4 || check 1 "mount the whole-disk ext4"
@@ -293,7 +273,8 @@ sync
 #   sdc  a loop device over a node bind-mounted on a file and lazily unmounted (backing_file "/")
 #   sdd  a program that holds the whole disk open O_RDWR | O_DIRECT, writing numbered sectors at
 #        LBA 39 (no exclusive claim, no holder: only /proc shows it)
-#   sde  a program that holds the whole disk open only for reading, reading LBA 39: still knocked
+#   sde  a program that holds the whole disk open only for reading, reading LBA 39, without
+#        CAP_SYS_RAWIO (with it, SG_IO could write through that descriptor): still knocked
 #   sdf  free: still knocked
 # First a writer of numbered sectors at LBA 39 of each loop device, then an ext4 of 1 KiB blocks
 # without resize blocks (LBA 39 among its bitmaps and inode tables) made on each loop device and

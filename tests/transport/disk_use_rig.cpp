@@ -12,9 +12,21 @@
 //                                       back as an older write of ours, as one of the scanner's
 //                                       sectors, as anything else) and whether the last one is
 //                                       there at the end
+//   disk_use_rig writer KIND STOP PATH LBA
+//                                       as `numbered`, through a path that shows no descriptor
+//                                       of PATH open for writing: KIND sg (SG_IO WRITE(10) and
+//                                       READ(10) on the disk's /dev/sgN open O_RDWR), rawio (the
+//                                       same on PATH open O_RDONLY, with CAP_SYS_RAWIO), uring (an
+//                                       io_uring with PATH as its registered file, its descriptor
+//                                       closed), mapping (a shared writable mapping of PATH, its
+//                                       descriptor closed, msync; read back through a descriptor
+//                                       open for that read), thread (the writer is a thread and
+//                                       the main thread exits), unshared (the writer is a thread
+//                                       that unshared its descriptor table). Every kind but rawio
+//                                       first gives up CAP_SYS_RAWIO
 //   disk_use_rig reads STOP PATH LBA    until the file STOP exists, LBA of PATH read (O_RDONLY |
-//                                       O_DIRECT, held open all along): "R O" (reads, how many
-//                                       read one of the scanner's sectors)
+//                                       O_DIRECT, held open all along, without CAP_SYS_RAWIO):
+//                                       "R O" (reads, how many read one of the scanner's sectors)
 //   disk_use_rig table PATH LBA [START:COUNT:TYPE]...
 //                                       writes the four entries of the MBR or EBR at LBA of PATH
 //                                       (the rest of the sector kept, the boot signature set)
@@ -37,14 +49,25 @@
 //
 // Reads go past the page cache (O_DIRECT) on block devices, so they see what the disk holds.
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/io_uring.h>
+#include <pthread.h>
+#include <sched.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -266,31 +289,30 @@ void Numbered(uint32_t n, uint8_t* sector)
     }
 }
 
-int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+// One sector written and read back by a writer of numbered sectors, through whatever path it uses.
+struct SectorPath {
+    std::function<bool(const uint8_t* sector)> write;
+    std::function<bool(uint8_t* sector)> read;
+};
+
+// Until `stop` exists, numbered sectors written through `path`, each read back at once; then
+// "W F L O B kept|lost" as for `numbered`. `out` and `in` are its aligned buffers.
+int NumberedLoop(const std::string& stop, const std::string& name, const SectorPath& path, uint8_t* out, uint8_t* in)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
-    void* buffer = nullptr;
-    if (fd < 0 || ::posix_memalign(&buffer, 4096, 1024) != 0) {
-        std::printf("cannot open %s\n", path.c_str());
-        return 2;
-    }
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    uint8_t* in = out + 512;
     uint8_t expected[512];
     uint32_t n = 0;
     int failed = 0, older = 0, ours = 0, other = 0;
     uint32_t last = 0;
-    const std::string name = BaseName(path);
     while (::access(stop.c_str(), F_OK) != 0) {
         if (n % 8 == 0)
             Progress(stop, name, n);
         Numbered(++n, out);
-        if (::pwrite(fd, out, 512, static_cast<off_t>(lba * 512)) != 512) {
+        if (!path.write(out)) {
             ++failed;
             continue;
         }
         last = n;
-        if (::pread(fd, in, 512, static_cast<off_t>(lba * 512)) != 512) {
+        if (!path.read(in)) {
             ++failed;
             continue;
         }
@@ -307,15 +329,244 @@ int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lb
             ++other;
     }
     Numbered(last, out);
-    const bool kept = ::pread(fd, in, 512, static_cast<off_t>(lba * 512)) == 512 && std::memcmp(in, out, 512) == 0;
-    ::close(fd);
-    std::free(buffer);
+    const bool kept = path.read(in) && std::memcmp(in, out, 512) == 0;
     std::printf("%u %d %d %d %d %s\n", n, failed, older, ours, other, kept ? "kept" : "lost");
     return 0;
 }
 
+int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+    void* buffer = nullptr;
+    if (fd < 0 || ::posix_memalign(&buffer, 4096, 1024) != 0) {
+        std::printf("cannot open %s\n", path.c_str());
+        return 2;
+    }
+    const off_t at = static_cast<off_t>(lba * 512);
+    const SectorPath sectors{[fd, at](const uint8_t* s) { return ::pwrite(fd, s, 512, at) == 512; },
+                             [fd, at](uint8_t* s) { return ::pread(fd, s, 512, at) == 512; }};
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const int result = NumberedLoop(stop, BaseName(path), sectors, out, out + 512);
+    ::close(fd);
+    std::free(buffer);
+    return result;
+}
+
+// Takes CAP_SYS_RAWIO out of this process's effective and permitted sets (root keeps the rest):
+// a descriptor that only reads can then send no SCSI command that writes.
+bool DropRawIo()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~(1u << CAP_SYS_RAWIO);
+    data[0].permitted &= ~(1u << CAP_SYS_RAWIO);
+    data[0].inheritable &= ~(1u << CAP_SYS_RAWIO);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// One 512-byte block at `lba` moved by SCSI READ(10) or WRITE(10) through SG_IO on `fd`.
+bool ScsiBlock(int fd, bool write, uint64_t lba, uint8_t* sector)
+{
+    uint8_t cdb[10] = {static_cast<uint8_t>(write ? 0x2A : 0x28), 0,
+                       static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16),
+                       static_cast<uint8_t>(lba >> 8), static_cast<uint8_t>(lba), 0, 0, 1, 0};
+    uint8_t sense[32] = {};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.dxfer_direction = write ? SG_DXFER_TO_DEV : SG_DXFER_FROM_DEV;
+    io.cmd_len = sizeof(cdb);
+    io.cmdp = cdb;
+    io.dxfer_len = 512;
+    io.dxferp = sector;
+    io.mx_sb_len = sizeof(sense);
+    io.sbp = sense;
+    io.timeout = 20000;
+    return ::ioctl(fd, SG_IO, &io) == 0 && (io.info & SG_INFO_OK_MASK) == SG_INFO_OK && io.status == 0;
+}
+
+// A ring of the raw io_uring system calls with one registered file: every transfer one
+// submission of a fixed-file read or write, waited for.
+class Ring {
+public:
+    bool Open(int file)
+    {
+        io_uring_params params{};
+        fd_ = static_cast<int>(::syscall(__NR_io_uring_setup, 4, &params));
+        if (fd_ < 0)
+            return false;
+        sqSize_ = params.sq_off.array + params.sq_entries * sizeof(uint32_t);
+        cqSize_ = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
+        sq_ = static_cast<uint8_t*>(::mmap(nullptr, sqSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_,
+                                           IORING_OFF_SQ_RING));
+        cq_ = static_cast<uint8_t*>(::mmap(nullptr, cqSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_,
+                                           IORING_OFF_CQ_RING));
+        sqes_ = static_cast<io_uring_sqe*>(::mmap(nullptr, params.sq_entries * sizeof(io_uring_sqe),
+                                                  PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_SQES));
+        if (sq_ == MAP_FAILED || cq_ == MAP_FAILED || sqes_ == MAP_FAILED)
+            return false;
+        params_ = params;
+        return ::syscall(__NR_io_uring_register, fd_, IORING_REGISTER_FILES, &file, 1) == 0;
+    }
+    bool Transfer(bool write, uint8_t* sector, uint64_t offset)
+    {
+        auto* sqTail = reinterpret_cast<std::atomic<uint32_t>*>(sq_ + params_.sq_off.tail);
+        const uint32_t mask = *reinterpret_cast<uint32_t*>(sq_ + params_.sq_off.ring_mask);
+        const uint32_t tail = sqTail->load(std::memory_order_acquire);
+        io_uring_sqe& sqe = sqes_[tail & mask];
+        std::memset(&sqe, 0, sizeof(sqe));
+        sqe.opcode = write ? IORING_OP_WRITE : IORING_OP_READ;
+        sqe.flags = IOSQE_FIXED_FILE;
+        sqe.fd = 0;  // the first registered file
+        sqe.addr = reinterpret_cast<uint64_t>(sector);
+        sqe.len = 512;
+        sqe.off = offset;
+        reinterpret_cast<uint32_t*>(sq_ + params_.sq_off.array)[tail & mask] = tail & mask;
+        sqTail->store(tail + 1, std::memory_order_release);
+        if (::syscall(__NR_io_uring_enter, fd_, 1, 1, IORING_ENTER_GETEVENTS, nullptr, 0) < 0)
+            return false;
+        auto* cqHead = reinterpret_cast<std::atomic<uint32_t>*>(cq_ + params_.cq_off.head);
+        const uint32_t head = cqHead->load(std::memory_order_acquire);
+        if (reinterpret_cast<std::atomic<uint32_t>*>(cq_ + params_.cq_off.tail)->load(std::memory_order_acquire) == head)
+            return false;
+        const uint32_t cqMask = *reinterpret_cast<uint32_t*>(cq_ + params_.cq_off.ring_mask);
+        const int result = reinterpret_cast<io_uring_cqe*>(cq_ + params_.cq_off.cqes)[head & cqMask].res;
+        cqHead->store(head + 1, std::memory_order_release);
+        return result == 512;
+    }
+
+private:
+    int fd_ = -1;
+    io_uring_params params_{};
+    size_t sqSize_ = 0;
+    size_t cqSize_ = 0;
+    uint8_t* sq_ = nullptr;
+    uint8_t* cq_ = nullptr;
+    io_uring_sqe* sqes_ = nullptr;
+};
+
+// The disk's SCSI generic node (/dev/sgN), from sysfs.
+std::string ScsiGenericNode(const std::string& disk)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + BaseName(disk) + "/device/scsi_generic", ec))
+        return "/dev/" + entry.path().filename().string();
+    return std::string();
+}
+
+// A writer of numbered sectors at LBA of the disk PATH by a path that /proc/<pid>/fd does not
+// show as a descriptor open for writing; see the head of the file.
+int KindWriter(const std::string& kind, const std::string& stop, const std::string& path, uint64_t lba)
+{
+    if (kind != "rawio" && !DropRawIo()) {
+        std::printf("cannot drop CAP_SYS_RAWIO\n");
+        return 2;
+    }
+    void* buffer = nullptr;
+    if (::posix_memalign(&buffer, 4096, 8192) != 0)
+        return 2;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint8_t* in = out + 4096;
+    const std::string name = BaseName(path);
+    const off_t at = static_cast<off_t>(lba * 512);
+    // Reads back past the page cache through a descriptor that only reads, open for one read.
+    const auto directRead = [path, at](uint8_t* s) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+        const bool read = fd >= 0 && ::pread(fd, s, 512, at) == 512;
+        if (fd >= 0)
+            ::close(fd);
+        return read;
+    };
+    if (kind == "sg" || kind == "rawio") {
+        const std::string node = kind == "sg" ? ScsiGenericNode(path) : path;
+        const int fd = node.empty() ? -1 : ::open(node.c_str(), (kind == "sg" ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0) {
+            std::printf("cannot open %s for %s\n", node.c_str(), kind.c_str());
+            return 2;
+        }
+        const SectorPath sectors{[fd, lba](const uint8_t* s) { return ScsiBlock(fd, true, lba, const_cast<uint8_t*>(s)); },
+                                 [fd, lba](uint8_t* s) { return ScsiBlock(fd, false, lba, s); }};
+        return NumberedLoop(stop, name, sectors, out, in);
+    }
+    if (kind == "uring") {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+        static Ring ring;
+        if (fd < 0 || !ring.Open(fd)) {
+            std::printf("cannot register %s with an io_uring\n", path.c_str());
+            return 2;
+        }
+        ::close(fd);  // the ring's registered file is all that holds it now
+        const SectorPath sectors{[at](const uint8_t* s) { return ring.Transfer(true, const_cast<uint8_t*>(s), at); },
+                                 [at](uint8_t* s) { return ring.Transfer(false, s, at); }};
+        return NumberedLoop(stop, name, sectors, out, in);
+    }
+    if (kind == "mapping") {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const off_t page = at / 4096 * 4096;
+        void* map = fd >= 0 ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, page) : MAP_FAILED;
+        if (fd >= 0)
+            ::close(fd);  // the mapping is all that holds it now
+        if (map == MAP_FAILED) {
+            std::printf("cannot map %s\n", path.c_str());
+            return 2;
+        }
+        uint8_t* sector = static_cast<uint8_t*>(map) + (at - page);
+        const SectorPath sectors{[sector, map](const uint8_t* s) {
+                                     std::memcpy(sector, s, 512);
+                                     return ::msync(map, 4096, MS_SYNC) == 0;
+                                 },
+                                 directRead};
+        return NumberedLoop(stop, name, sectors, out, in);
+    }
+    if (kind == "thread") {
+        // The writer is a thread of its own; the main thread exits, so /proc/<pid>/fd shows
+        // nothing and only the thread's /proc/<pid>/task/<tid>/fd shows the disk.
+        static std::string args[2];
+        args[0] = stop;
+        args[1] = path;
+        static uint64_t threadLba = 0;
+        threadLba = lba;
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, [](void*) -> void* {
+                const int code = NumberedWriter(args[0], args[1], threadLba);
+                std::fflush(stdout);
+                std::exit(code);
+            }, nullptr) != 0)
+            return 2;
+        ::pthread_exit(nullptr);
+    }
+    if (kind == "unshared") {
+        // The writer is a thread with a descriptor table of its own: only its
+        // /proc/<pid>/task/<tid>/fd shows the disk; the main thread waits for it.
+        struct Work {
+            std::string stop, path;
+            uint64_t lba;
+            int code = 2;
+        } work{stop, path, lba};
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, [](void* argument) -> void* {
+                auto* w = static_cast<Work*>(argument);
+                if (::unshare(CLONE_FILES) == 0)
+                    w->code = NumberedWriter(w->stop, w->path, w->lba);
+                return nullptr;
+            }, &work) != 0)
+            return 2;
+        ::pthread_join(thread, nullptr);
+        return work.code;
+    }
+    std::printf("no writer kind %s\n", kind.c_str());
+    return 2;
+}
+
 int Reader(const std::string& stop, const std::string& path, uint64_t lba)
 {
+    // A reader as any program that only reads: one that holds CAP_SYS_RAWIO may write through
+    // SG_IO on its descriptor, and the scans leave its disk alone.
+    if (!DropRawIo()) {
+        std::printf("cannot drop CAP_SYS_RAWIO\n");
+        return 2;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
     void* buffer = nullptr;
     if (fd < 0 || ::posix_memalign(&buffer, 4096, 512) != 0) {
@@ -395,6 +646,8 @@ int main(int argc, char** argv)
         return Scan(std::atoi(argv[2]));
     if (mode == "numbered" && argc == 5)
         return NumberedWriter(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    if (mode == "writer" && argc == 6)
+        return KindWriter(argv[2], argv[3], argv[4], std::strtoull(argv[5], nullptr, 10));
     if (mode == "reads" && argc == 5)
         return Reader(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
     if (mode == "table" && argc >= 4)
@@ -413,7 +666,7 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | writer KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
                          "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
                          "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;

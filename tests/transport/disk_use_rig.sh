@@ -45,12 +45,9 @@ for i in 0 1 2 3 4 5; do args+=(--disk "${sizes[i]}:QUILLON DISK USE RIG $i:QDUR
 timeout=${KERNEL_DISK_RIG_TIMEOUT:-$((600 + rounds * 60))}
 # The guest's work must be done a minute before the rig gives up on it, so that its checks and
 # their report still come out.
-KERNEL_DISK_RIG_TIMEOUT=$timeout disk_rig_run "$rig" "${args[@]}" \
+disk_use_guest_run "$rig" "$timeout" disk_use_guest.sh "$program" "$rounds" "${args[@]}" \
   --keep-images "$images" --tool lvm --tool mdadm --tool losetup --tool sfdisk --tool addpart --tool delpart \
-  --tool mkfs.ext4 --tool e2fsck --tool unshare --module ext4 --module dm-mod --module raid1 --module loop \
-  --file "$(dirname "$0")/disk_use_guest.sh:/rig/disk_use_guest.sh" --tool "$program" \
-  -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_use_guest.sh "$rounds" "/bin/$(basename "$program")" \
-  $((timeout > 120 ? timeout - 60 : timeout / 2))
+  --tool mkfs.ext4 --tool e2fsck --tool unshare --module ext4 --module dm-mod --module raid1 --module loop
 code=$?
 
 failed=0

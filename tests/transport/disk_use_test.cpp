@@ -366,6 +366,15 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
     writerOver.writers.push_back({812, "postgres", false, {34, 2014}});
     writerOver.writers.push_back({813, "postgres", false, {34, 2014}});
     writerOver.kernelPartitions = {{34, 2014}};
+    // Writers that hold no descriptor open for writing, each named by the way it may write.
+    using Kind = platform::DiskWriter::Kind;
+    platform::DiskUse writerKinds;
+    writerKinds.writers.push_back({5, "sg_dd", true, {}, Kind::ScsiGeneric, "/dev/sg0"});
+    writerKinds.writers.push_back({6, "fio", true, {}, Kind::IoUring});
+    writerKinds.writers.push_back({7, "smartd", true, {}, Kind::RawIo});
+    writerKinds.writers.push_back({8, "db", false, {34, 2014}, Kind::SharedMapping});
+    writerKinds.writers.push_back({9, "dd", true, {}});
+    writerKinds.kernelPartitions = {{34, 2014}};
     const Case cases[] = {
         {"mounted partition, mailbox in the mbr gap", 1, mountedPartition, {sim::PartitionKind::Mbr, 2048}, 1, 2, true, ""},
         {"mounted partition, mailbox in the gpt gap", 1, mountedPartition, {sim::PartitionKind::Gpt, 2048}, 1, 2, true, ""},
@@ -400,6 +409,12 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
          ""},
         {"writers of a partition over the mailbox", 1, writerOver, {sim::PartitionKind::Gpt, 2048}, 1, 2, false,
          "open for writing by postgres (process 812), postgres (process 813)"},
+        {"writers by other paths than a descriptor open for writing", 1, writerKinds, {sim::PartitionKind::Mbr, 2048},
+         1, 2, false,
+         "open for writing by dd (process 9); open through its SCSI generic node /dev/sg0 (SCSI commands write "
+         "whatever its mode) by sg_dd (process 5); open for reading with CAP_SYS_RAWIO (SG_IO writes through it) by "
+         "smartd (process 7); registered with an io_uring by fio (process 6); mapped shared and writable by db "
+         "(process 8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +448,34 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
     }
 }
 
+// A manager that cannot see every other process says so once a start, with what to do, and
+// still knocks the disks it finds free: what it cannot see it cannot keep from harm.
+TEST_F(HeldDisks, WhatTheLookForWritersCannotSeeIsToldOnce)
+{
+    sim::Scenario s = OneControllerTwoDrives();
+    for (int d : {1, 2})
+        s.drives[static_cast<size_t>(d)].systemUse.writersUnseen = "it runs in a PID namespace of its own";
+    std::vector<std::string> unseen;
+    SetUnseenWritersReport([&unseen](const std::string& text) { unseen.push_back(text); });
+    Start(s);
+    EXPECT_EQ(ThreeScans(), 1);
+    SetUnseenWritersReport(nullptr);
+    EXPECT_GT(Writes(1), 0);
+    EXPECT_TRUE(told_.empty());
+    ASSERT_EQ(unseen.size(), 1u);
+    EXPECT_NE(unseen[0].find("cannot all be seen: it runs in a PID namespace of its own."), std::string::npos)
+        << unseen[0];
+    EXPECT_NE(unseen[0].find("Run the manager as root, in the host's PID namespace"), std::string::npos) << unseen[0];
+    // A process that sees them all says nothing.
+    ResetTransportState();
+    unseen.clear();
+    SetUnseenWritersReport([&unseen](const std::string& text) { unseen.push_back(text); });
+    Start(OneControllerTwoDrives());
+    EXPECT_EQ(ThreeScans(), 1);
+    SetUnseenWritersReport(nullptr);
+    EXPECT_TRUE(unseen.empty());
+}
+
 TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
 {
     sim::Scenario s = OneControllerTwoDrives();
@@ -464,6 +507,8 @@ public:
     }
     int asks[platform::kMaxPhysicalDrives] = {};
     int written[platform::kMaxPhysicalDrives] = {};
+    // Called after each write of ours goes down (another program's turn), when set.
+    std::function<void(int number, int64_t offset)> afterWrite;
 
 private:
     class Drive final : public platform::Drive {
@@ -484,7 +529,10 @@ private:
         int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
         {
             ++owner_.written[number_];
-            return inner_->WriteAt(offset, buffer, length);
+            const int64_t done = inner_->WriteAt(offset, buffer, length);
+            if (owner_.afterWrite)
+                owner_.afterWrite(number_, offset);
+            return done;
         }
         bool AtaIdentify(uint8_t data[512]) override { return inner_->AtaIdentify(data); }
         bool QueryStorageDescriptor(platform::StorageDescriptor& out) override
@@ -547,6 +595,76 @@ TEST_F(HeldDisks, AWriterThatCameDuringAnExchangeIsToldAndTheDiskLeftAlone)
     EXPECT_EQ(named, 1);
     EXPECT_EQ(came, 1);
     EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
+    platform::SetDriveProvider(nullptr);
+}
+
+// A program that writes the mailbox sector of drive 1 after each of ours, opening and closing the
+// disk each time (dd): no look at the kernel shows it, so the first write-back that finds its data
+// is what stops the writes. From then on the disk gets none, for the rest of the run: the scan's
+// later operations, rescans and the status poll; the controller is reached through drive 2,
+// which is still knocked. Told once, by drive, model and serial.
+TEST_F(HeldDisks, ADiskAnotherProgramWroteDuringAnExchangeIsLeftAloneForTheRun)
+{
+    Start(OneControllerTwoDrives());
+    auto drives = std::make_shared<AskedUseDrives>(platform::CurrentDriveProvider(),
+                                                   [](int) { return platform::DiskUse{}; });
+    std::array<uint8_t, 512> theirs{};
+    std::memcpy(theirs.data(), "numbered sector 17 of another program", 37);
+    drives->afterWrite = [this, &theirs](int number, int64_t offset) {
+        if (number == 1 && offset == 39 * 512)
+            emulator_->PokeSector(1, 39, theirs.data());
+    };
+    platform::SetDriveProvider(drives);
+    int writesWhenFound = -1;
+    SetLeftAloneReport([&](const LeftAloneDisk& disk) {
+        told_.push_back(disk);
+        if (disk.reason == "written by another program during an exchange")
+            writesWhenFound = drives->written[1];
+    });
+    EXPECT_EQ(ThreeScans(), 1);
+    EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
+    int controlWrites = drives->written[2];
+    for (int i = 0; i < 3; ++i) {
+        uint8_t report[2];
+        HW_MONITOR_INFO monitor;
+        (void)PollControllerStatus(0, report, &monitor);
+    }
+    EXPECT_GT(drives->written[2], controlWrites);  // the free disk is still written, by the poll too
+    controlWrites = drives->written[2];
+    const int asks = drives->asks[1];
+    KRC5X_CONTROLLER_INFO records[kMaxControllers];
+    EXPECT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    EXPECT_GT(drives->written[2], controlWrites);
+    EXPECT_EQ(drives->asks[1], asks);  // nor is the kernel asked about it any more
+    ASSERT_GT(writesWhenFound, 0);
+    EXPECT_EQ(drives->written[1], writesWhenFound);
+    // Their data stays in the sector.
+    EXPECT_EQ(emulator_->PeekSector(1, 39), theirs);
+    int named = 0;
+    for (const LeftAloneDisk& disk : told_) {
+        if (disk.reason != "written by another program during an exchange")
+            continue;
+        ++named;
+        EXPECT_EQ(disk.drive, 1);
+        EXPECT_EQ(disk.serial, sim::HostDriveTexts(emulator_->GetScenario(), 1).serial);
+        EXPECT_NE(disk.text.find("is left alone for as long as the manager runs: another program wrote its mailbox "
+                                 "sector 39 while an exchange used it"),
+                  std::string::npos)
+            << disk.text;
+    }
+    EXPECT_EQ(named, 1);
+    // The disk is known by its model and serial: found at another number after a change of the
+    // machine's disks, it is still left alone, and the disk now at its old number is not.
+    sim::Scenario swapped = OneControllerTwoDrives();
+    std::swap(swapped.drives[1], swapped.drives[2]);
+    Start(swapped);
+    emulator_->ClearIoLog();
+    EXPECT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(Writes(2), 0);
+    EXPECT_GT(Writes(1), 0);
+    EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(1).c_str());
     platform::SetDriveProvider(nullptr);
 }
 

@@ -256,6 +256,12 @@ TEST_F(Exchange, WriteOfAnotherWriterBeforeTheWriteBackIsKept)
         std::vector<std::string> records;
         ASSERT_TRUE(CurrentMailboxJournalFiles()->List(records));
         EXPECT_TRUE(records.empty());
+        // The disk is left alone for the rest of the run; the next case stands for a later one.
+        {
+            MailboxKeeper keeper(drive_.get());
+            EXPECT_FALSE(keeper.Keep(kMailboxOffset));
+        }
+        g_transport.writtenDisks.clear();
     }
     SetMailboxJournalReport(nullptr);
     ASSERT_EQ(notes.size(), 1u);
