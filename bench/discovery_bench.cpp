@@ -487,7 +487,7 @@ void BM_IdleMonitorKernelLook(benchmark::State& state)
         bool changed = DetectConfigurationChange();
         uint8_t report[2];
         HW_MONITOR_INFO monitor;
-        (void)PollControllerStatus(0, report, &monitor);
+        (void)PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
         if (probed) {
             const int fd = ::open(nodes.node.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0)

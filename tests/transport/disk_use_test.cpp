@@ -14,6 +14,7 @@
 #include "discovery_fixture.h"
 #include "sim/disk_layout.h"
 #include "tests/support/file_drive.h"
+#include "tests/support/poll_check.h"
 
 namespace {
 
@@ -627,7 +628,7 @@ TEST_F(HeldDisks, ADiskAnotherProgramWroteDuringAnExchangeIsLeftAloneForTheRun)
     for (int i = 0; i < 3; ++i) {
         uint8_t report[2];
         HW_MONITOR_INFO monitor;
-        (void)PollControllerStatus(0, report, &monitor);
+        (void)PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
     }
     EXPECT_GT(drives->written[2], controlWrites);  // the free disk is still written, by the poll too
     controlWrites = drives->written[2];
