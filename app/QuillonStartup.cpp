@@ -22,6 +22,7 @@
 #include "VXRaidMgrDlg.h"
 #include "platform/clock.h"
 #include "platform/drive.h"
+#include "platform/linux_drive.h"
 #include "platform/manager_presence.h"
 #include "platform/qt/ToolkitTranslation.h"
 #include "transport/board_identity.h"
@@ -374,6 +375,9 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
             PageDialogsSeam().warning(&window, SkinnedWindow::ProductName(), EventLogNotKeptText());
         result = app.exec();
     }
+    // The monitor has stopped with the window: the watch of the disks' nodes and its thread end
+    // here, not among the static objects.
+    platform::EndDiskOpenWatch();
     QCoreApplication::removeTranslator(&toolkitTranslator);
     QCoreApplication::removeTranslator(&translator);
     return result;

@@ -13,11 +13,7 @@ public:
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
-    uint64_t MonotonicMs() const override
-    {
-        using namespace std::chrono;
-        return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
+    uint64_t MonotonicMs() const override { return MachineMonotonicMs(); }
 };
 
 // Both outlive every static object: whatever ends last (an emulator that saves its state folder
@@ -50,6 +46,12 @@ std::shared_ptr<TimeSource> CurrentTimeSource()
 
 void SleepMs(uint32_t milliseconds) { CurrentTimeSource()->SleepMs(milliseconds); }
 uint64_t MonotonicMs() { return CurrentTimeSource()->MonotonicMs(); }
+
+uint64_t MachineMonotonicMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 void VirtualTime::SleepMs(uint32_t milliseconds)
 {

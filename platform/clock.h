@@ -21,6 +21,10 @@ void SetTimeSource(std::shared_ptr<TimeSource> source);
 [[nodiscard]] std::shared_ptr<TimeSource> CurrentTimeSource();
 void SleepMs(uint32_t milliseconds);
 [[nodiscard]] uint64_t MonotonicMs();
+// The machine's own monotonic clock, whatever time source is installed: only for timing what the
+// kernel itself times (how long a queue of its events waited unread), never for the program's
+// own waits.
+[[nodiscard]] uint64_t MachineMonotonicMs();
 
 // Time that passes only when somebody sleeps (or a test advances it). Thread-safe.
 class VirtualTime final : public TimeSource {

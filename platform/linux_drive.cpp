@@ -975,6 +975,7 @@ struct SharedLook {
     std::mutex lock;
     std::string roots;  // the proc, dev and sysfs folders of the look
     std::unique_ptr<WriterLookRule> rule;
+    bool watchEnded = false;  // EndDiskOpenWatch: no watch (and no thread of it) from then on
     uint64_t scans = 0;  // DiskUseLookRequests when the rule was last asked
     uint64_t looks = 0;
     std::vector<OpenWriter> writers;
@@ -1005,7 +1006,9 @@ std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::s
     std::lock_guard<std::mutex> guard(g_look.lock);
     const std::string key = roots.proc + '\n' + roots.dev + '\n' + roots.sysfs;
     if (!g_look.rule || g_look.roots != key) {
-        std::unique_ptr<NodeOpenWatch> watch = roots.openWatch ? roots.openWatch() : MakeInotifyOpenWatch();
+        std::unique_ptr<NodeOpenWatch> watch;
+        if (!g_look.watchEnded)
+            watch = roots.openWatch ? roots.openWatch() : MakeInotifyOpenWatch();
         g_look.rule = std::make_unique<WriterLookRule>(
             std::move(watch), [roots](const std::string& disk) { return LinuxDiskNodes(roots, disk); },
             std::vector<std::string>{roots.dev, roots.dev + "/bsg"});
@@ -1065,6 +1068,13 @@ DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& na
 }  // namespace
 
 void NoteSectorWritten() { ++g_sectorWrites; }
+
+void EndDiskOpenWatch()
+{
+    std::lock_guard<std::mutex> guard(g_look.lock);
+    g_look.watchEnded = true;
+    g_look.rule.reset();
+}
 
 uint64_t SharedWriterLooks()
 {

@@ -126,6 +126,9 @@ struct LinuxDriveRoots {
 // (LookAgainAtDiskUse) takes a new look. FindLinuxDiskUse itself always looks.
 // The shared looks taken so far (for tests and benchmarks).
 [[nodiscard]] uint64_t SharedWriterLooks();
+// Ends the watch of the disks' nodes and joins its reader thread, at the program's orderly end
+// (before any static object goes); a question asked after it is answered by a look of its own.
+void EndDiskOpenWatch();
 // FindLinuxDiskUse with that shared look: the question a drive's handle asks (`afterWrites`: as
 // SystemUseAfterWrites).
 [[nodiscard]] DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,

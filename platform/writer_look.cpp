@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -25,16 +24,9 @@ namespace fs = std::filesystem;
 // Events the watch keeps for Read at most; past that it reports an overflow.
 constexpr size_t kMaxKeptEvents = 4096;
 
-uint64_t SteadyMs()
-{
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-
 class InotifyOpenWatch final : public NodeOpenWatch {
 public:
-    explicit InotifyOpenWatch(int fd) : fd_(fd), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), emptyAt_(SteadyMs())
+    explicit InotifyOpenWatch(int fd) : fd_(fd), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), emptyAt_(MachineMonotonicMs())
     {
         // Without the thread the queue is read only at Read: opens read late are unsure, which
         // costs looks but misses nothing.
@@ -109,7 +101,7 @@ private:
     {
         alignas(struct inotify_event) char buffer[16384];
         for (;;) {
-            const uint64_t before = SteadyMs();
+            const uint64_t before = MachineMonotonicMs();
             const ssize_t got = ::read(fd_, buffer, sizeof(buffer));
             if (got < 0 && errno == EINTR)
                 continue;
@@ -123,7 +115,7 @@ private:
             }
             // Everything read was queued after emptyAt_: an open can have had others folded into it
             // for no longer than this.
-            const bool unsure = SteadyMs() - emptyAt_ > kOpenFoldBoundMs;
+            const bool unsure = MachineMonotonicMs() - emptyAt_ > kOpenFoldBoundMs;
             for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
                 struct inotify_event event;
                 std::memcpy(&event, buffer + at, sizeof(event));
