@@ -257,15 +257,35 @@ bool WriterLookRule::Serves(const std::string& name, bool afterWrites, uint64_t 
     forgotten_ = false;
     // Every file of the disk's nodes opened since before the look started is closed again: the
     // look shows the disk's users. Closes count only when no file the look started with could
-    // have made them.
-    const bool allClosed = std::all_of(disk.unclosed.begin(), disk.unclosed.end(),
-                                       [](const std::pair<const std::string, int>& n) { return n.second == 0; });
-    const bool closesCount = !disk.paired || (!disk.closedWhileLooking && !(held && held()));
-    if (!doubt_ && disk.coveredFrom <= look_ && !disk.unsure && allClosed && closesCount)
+    // have made them (`held` is asked once at most).
+    int heldAnswer = -1;
+    // Whether a close seen since the look can be matched to an open since it at all.
+    const auto closesCouldCount = [&] {
+        if (disk.closedWhileLooking)
+            return false;
+        if (heldAnswer < 0)
+            heldAnswer = held && held() ? 1 : 0;
+        return heldAnswer == 0;
+    };
+    const auto closesCount = [&] { return !disk.paired || closesCouldCount(); };
+    const auto allClosed = [&disk] {
+        return std::all_of(disk.unclosed.begin(), disk.unclosed.end(),
+                           [](const std::pair<const std::string, int>& n) { return n.second == 0; });
+    };
+    const auto watchedSince = [&] { return !doubt_ && disk.coveredFrom <= look_ && !disk.unsure; };
+    if (watchedSince() && allClosed() && closesCount())
         return true;
-    if (afterWrites)
-        return lookWrites_ == writes;  // a look taken after this process's last write
-    return MonotonicMs() - lookStartMs_ < kWriterLookReuseMs;
+    if (afterWrites ? lookWrites_ == writes : MonotonicMs() - lookStartMs_ < kWriterLookReuseMs)
+        return true;  // a look taken after this process's last write, or a young one
+    // Only opens not closed yet stand in the way: their closes are waited for a short while.
+    for (uint64_t waited = 0; waited < kOpenCloseWaitMs && watchedSince() && !allClosed() && closesCouldCount();
+         waited += kOpenCloseWaitStepMs) {
+        SleepMs(kOpenCloseWaitStepMs);
+        ReadWatch();
+        if (watchedSince() && allClosed() && closesCount())
+            return true;
+    }
+    return false;
 }
 
 void WriterLookRule::LookStarts(uint64_t writes)

@@ -59,6 +59,12 @@ inline constexpr uint64_t kScanLookAgeMs = 60000;
 inline constexpr uint64_t kOpenFoldBoundMs = kWriterLookReuseMs;
 // The inotify watch's thread reads the queue at least this often.
 inline constexpr uint64_t kOpenWatchReadMs = 100;
+// An open whose close has not come yet when a look would be taken is most often a prober still
+// reading the disk (udev opens a disk to probe it each time a handle that could write it closes,
+// the manager's own included): its close is waited for this long, in steps of
+// kOpenCloseWaitStepMs through the clock, before the look is taken.
+inline constexpr uint64_t kOpenCloseWaitMs = 100;
+inline constexpr uint32_t kOpenCloseWaitStepMs = 5;
 
 // One open or close of a watched node, as the kernel reported it.
 struct NodeEvent {

@@ -30,6 +30,8 @@ struct WatchScript {
     bool foldersRefused = false;
     platform::NodeOpenReport pending;
     std::vector<std::string> watched;
+    // Events the watch reports once the clock reached their time (ms).
+    std::vector<std::pair<uint64_t, platform::NodeEvent>> later;
 };
 
 class FakeWatch final : public platform::NodeOpenWatch {
@@ -45,6 +47,15 @@ public:
     bool WatchFolder(const std::string&) override { return !script_->foldersRefused; }
     platform::NodeOpenReport Read() override
     {
+        auto& later = script_->later;
+        for (auto at = later.begin(); at != later.end();) {
+            if (at->first > platform::MonotonicMs()) {
+                ++at;
+                continue;
+            }
+            script_->pending.events.push_back(at->second);
+            at = later.erase(at);
+        }
         platform::NodeOpenReport report = script_->pending;
         script_->pending = {};
         return report;
@@ -295,6 +306,59 @@ TEST_F(WriterLook, OpensClosedAgainSinceTheLookCostNoLook)
                   c.served);
         EXPECT_LE(asked, 1);
     }
+}
+
+// An open whose close has not come yet when a look would be taken (a prober still reading the
+// disk) has its close waited for up to kOpenCloseWaitMs through the clock: a close within that
+// time saves the look, a later one does not, and nothing is waited for when closes could not count
+// anyway (the look found another program holding the disk) or the look is young enough.
+TEST_F(WriterLook, AProbersCloseIsWaitedForBrieflyBeforeALook)
+{
+    const struct {
+        const char* name;
+        int64_t closeAfterMs;  // after the question starts; < 0: never
+        bool held;
+        uint64_t ageMs;  // of the look when asked
+        bool served;
+        uint64_t waitedMs;
+    } cases[] = {
+        {"closed 20 ms into the question", 20, false, 300, true, 20},
+        {"closed at the last step", static_cast<int64_t>(platform::kOpenCloseWaitMs), false, 300, true,
+         platform::kOpenCloseWaitMs},
+        {"closed after the wait", static_cast<int64_t>(platform::kOpenCloseWaitMs) + 30, false, 300, false,
+         platform::kOpenCloseWaitMs},
+        {"never closed", -1, false, 300, false, platform::kOpenCloseWaitMs},
+        {"a young look answers without a wait", -1, false, 100, true, 0},
+        {"the look found another program holding the disk: no wait", 20, true, 300, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *script_ = WatchScript{};
+        Make();
+        FirstLook();
+        rule_->LookEnds();
+        Opened("/dev/sda");
+        time_.time().Advance(c.ageMs);
+        const uint64_t asked = platform::MonotonicMs();
+        if (c.closeAfterMs >= 0)
+            script_->later.push_back({asked + static_cast<uint64_t>(c.closeAfterMs), platform::NodeEvent{"/dev/sda", false, false}});
+        EXPECT_EQ(rule_->Serves("sda", false, 0, [&] { return c.held; }), c.served);
+        EXPECT_EQ(platform::MonotonicMs() - asked, c.waitedMs);
+    }
+    // Where the look found another program holding the disk, a close may be that program's: the
+    // question asks it once and takes a look at once.
+    *script_ = WatchScript{};
+    Make();
+    FirstLook();
+    rule_->LookEnds();
+    Opened("/dev/sda");
+    time_.time().Advance(300);
+    int heldAsked = 0;
+    EXPECT_FALSE(rule_->Serves("sda", false, 0, [&] {
+        ++heldAsked;
+        return true;
+    }));
+    EXPECT_EQ(heldAsked, 1);
 }
 
 // This process's own closes are bracketed like its opens: the close the watch reports right
