@@ -117,6 +117,9 @@ int Crowd(const std::string& stop, int count)
     for (int i = 0; i < count; ++i) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // A small idle program of the guest's, as most processes of a machine are (a copy of
+            // this one would carry a sanitizer's large maps into every look).
+            ::execl("/bin/busybox", "busybox", "sleep", "86400", static_cast<char*>(nullptr));
             for (;;)
                 ::pause();
         }

@@ -61,7 +61,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +70,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -466,6 +466,7 @@ int KindWriter(const std::string& kind, const std::string& stop, const std::stri
     void* buffer = nullptr;
     if (::posix_memalign(&buffer, 4096, 8192) != 0)
         return 2;
+    const std::unique_ptr<void, decltype(&std::free)> held(buffer, &std::free);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint8_t* in = out + 4096;
     const std::string name = BaseName(path);
