@@ -30,7 +30,8 @@ QString WithUntoldBoards(const char* text, int first, int second, uint32_t seria
 
 QString BoardName(int place, uint32_t serial, const char* product)
 {
-    return QStringLiteral("controller %1 (serial %2, model %3)").arg(place + 1).arg(serial).arg(ModelText(product));
+    return QCoreApplication::translate("RequestBasis", "controller %1 (serial %2, model %3)")
+        .arg(QString::number(place + 1), QString::number(serial), ModelText(product));
 }
 
 QString OnBoardLine(const QString& board)
@@ -40,7 +41,8 @@ QString OnBoardLine(const QString& board)
 
 QString GoneBoardName(uint32_t serial, const char* product)
 {
-    return QStringLiteral("the controller of serial %1, model %2, no longer present").arg(serial).arg(ModelText(product));
+    return QCoreApplication::translate("RequestBasis", "the controller of serial %1, model %2, no longer present")
+        .arg(QString::number(serial), ModelText(product));
 }
 
 QString RequestBoardGoneText(uint32_t serial, const char* product)

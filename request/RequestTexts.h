@@ -24,8 +24,8 @@ QString BoardGoneCaption();
 // while it was open or while the request waited for the device.
 QString ControllersChangedText();
 
-// The name of a board in results and refusals: "controller <n> (serial <s>, model <m>)", `place`
-// an index, `product` the properties' product text (32 bytes).
+// The name of a board in results and refusals, in the user's language: "controller <n> (serial
+// <s>, model <m>)", `place` an index, `product` the properties' product text (32 bytes).
 QString BoardName(int place, uint32_t serial, const char* product);
 // The line under a question or a result that names the request's board: "On <board>.", `board`
 // as BoardName or GoneBoardName give it (RequestBasis::BoardNameNow); empty for an empty name.

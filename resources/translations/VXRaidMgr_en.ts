@@ -1468,6 +1468,14 @@ Do you want to reboot the system now?</source>
         <source>On %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>controller %1 (serial %2, model %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the controller of serial %1, model %2, no longer present</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -1487,6 +1487,14 @@ Do you want to reboot the system now?</source>
         <source>On %1.</source>
         <translation>対象: %1。</translation>
     </message>
+    <message>
+        <source>controller %1 (serial %2, model %3)</source>
+        <translation>コントローラ %1（シリアル番号 %2、モデル %3）</translation>
+    </message>
+    <message>
+        <source>the controller of serial %1, model %2, no longer present</source>
+        <translation>シリアル番号 %1、モデル %2 のコントローラ（もう存在しません）</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

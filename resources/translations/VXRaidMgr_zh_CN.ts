@@ -1487,6 +1487,14 @@ Do you want to reboot the system now?</source>
         <source>On %1.</source>
         <translation>目标：%1。</translation>
     </message>
+    <message>
+        <source>controller %1 (serial %2, model %3)</source>
+        <translation>控制器 %1（序列号 %2，型号 %3）</translation>
+    </message>
+    <message>
+        <source>the controller of serial %1, model %2, no longer present</source>
+        <translation>序列号 %1、型号 %2 的控制器（已不存在）</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

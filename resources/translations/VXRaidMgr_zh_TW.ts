@@ -1487,6 +1487,14 @@ Do you want to reboot the system now?</source>
         <source>On %1.</source>
         <translation>目標：%1。</translation>
     </message>
+    <message>
+        <source>controller %1 (serial %2, model %3)</source>
+        <translation>控制器 %1（序號 %2，型號 %3）</translation>
+    </message>
+    <message>
+        <source>the controller of serial %1, model %2, no longer present</source>
+        <translation>序號 %1、型號 %2 的控制器（已不存在）</translation>
+    </message>
 </context>
 <context>
     <name>SmartInfoWindow</name>

@@ -2,6 +2,9 @@
 // own board passes, wherever it is listed now, or nothing passes and the refusal says why.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "RequestBasis.h"
+#include "RequestTexts.h"
+#include "quillon_resources.h"
 
 namespace {
 
@@ -271,6 +276,31 @@ TEST(RequestBasis, TwinsThatNowDifferAreNotToldAsAlike)
     EXPECT_EQ(basis.HoldingPlace(now), -1);
     EXPECT_EQ(basis.RefusalText(now), BoardNotKnownText(0, 1, 5, shown.block(0).properties.product));
     EXPECT_TRUE(UntoldBoardsText(0, 1, 5, "P").contains(QStringLiteral("disconnect one of them")));
+}
+
+// The names of a board the boxes and results give are in the user's language like the sentences
+// around them, with its number, serial number and model as they are.
+TEST(RequestBasis, BoardNamesFollowTheLanguage)
+{
+    InitQuillonResources();
+    const QString english = BoardName(1, 77, "KRC5X-R1");
+    const QString englishGone = GoneBoardName(77, "KRC5X-R1");
+    for (const char* language : {"ja", "zh_CN", "zh_TW"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        for (const QString& name : {BoardName(1, 77, "KRC5X-R1"), GoneBoardName(77, "KRC5X-R1")}) {
+            EXPECT_NE(name, english);
+            EXPECT_NE(name, englishGone);
+            EXPECT_FALSE(name.contains(QLatin1String("controller"))) << name.toStdString();
+            EXPECT_TRUE(name.contains(QLatin1String("77")) && name.contains(QLatin1String("KRC5X-R1")))
+                << name.toStdString();
+        }
+        EXPECT_TRUE(BoardName(1, 77, "KRC5X-R1").contains(QLatin1Char('2')));
+        QCoreApplication::removeTranslator(&translator);
+    }
+    EXPECT_EQ(BoardName(1, 77, "KRC5X-R1"), QStringLiteral("controller 2 (serial 77, model KRC5X-R1)"));
 }
 
 }  // namespace
