@@ -3,7 +3,8 @@
 # boots of one guest with kept images: the program's arguments arrive as given whatever they hold,
 # --file puts a file in, --tool a program with its libraries, --module a module with those it
 # depends on, the disks report their model and serial, the program's exit status comes back, and
-# what the first boot wrote to a disk is there in the second.
+# what the first boot wrote to a disk is there in the second, which KERNEL_DISK_RIG_MEMORY gives
+# twice the memory.
 # Usage: kernel_disk_rig_test.sh RIG
 set -uo pipefail
 rig=${1:?usage: $0 RIG}
@@ -44,6 +45,10 @@ for r in "${refused[@]}"; do
   code=$?
   if ((code == 2)) && grep -qF -- "$text" <<<"$out"; then pass "refuses $what"; else fail "refuses $what: exit $code, said: $out"; fi
 done
+out=$(KERNEL_DISK_RIG_MEMORY=64 "$rig" --disk 8 -- true 2>&1)
+code=$?
+if ((code == 2)) && grep -qF "not a size in MiB from 128" <<<"$out"; then pass "refuses a guest memory below 128 MiB"; else
+  fail "a guest memory of 64 MiB: exit $code, said: $out"; fi
 out=$("$rig" --disk 8 2>&1)
 code=$?
 if ((code == 2)) && grep -qF "no program" <<<"$out"; then pass "refuses a command without a program"; else fail "no program: exit $code, said: $out"; fi
@@ -72,6 +77,7 @@ echo "sdb $(cat /sys/block/sdb/device/model)"
 grep -q '^ext4 ' /proc/modules && echo "module ext4 loaded"
 grep -q '^raid1 ' /proc/modules && grep -q '^md_mod ' /proc/modules && echo "module raid1 loaded with md_mod"
 mkfs.ext4 -V 2>&1 | grep -q '^mke2fs' && echo "tool mkfs.ext4 runs"
+[ "$(sed -n 's/^MemTotal: *\([0-9]*\) kB$/\1/p' /proc/meminfo)" -gt 786432 ] && echo "memory over 768 MiB"
 if [ "$mode" = write ]; then
   echo "QUILLON-KEPT" | dd of=/dev/sdb bs=512 seek=7 conv=notrunc,fsync 2>/dev/null
   exit 3
@@ -79,8 +85,8 @@ fi
 echo "read back $(dd if=/dev/sdb bs=512 skip=7 count=1 2>/dev/null | head -n 1)"
 GUEST
 busybox=$(command -v busybox || echo /bin/busybox)
-boot() {
-  "$rig" --disk "16:RIG CHECK ONE:CHECKSERIAL1" --disk "16:RIG CHECK TWO" --keep-images "$scratch/images" \
+boot() {  # MODE [MEMORY]
+  KERNEL_DISK_RIG_MEMORY=${2:-512} "$rig" --disk "16:RIG CHECK ONE:CHECKSERIAL1" --disk "16:RIG CHECK TWO" --keep-images "$scratch/images" \
     --file "$scratch/in:/data/in" --tool mkfs.ext4 --module ext4 --module raid1 -- "$busybox" sh /data/in/check.sh "$1" "it's" 'a $b "c"' 'two
 lines' 2>&1
 }
@@ -97,11 +103,14 @@ expect "the second disk reports its model" "sdb RIG CHECK TWO"
 expect "--module loads a module" "module ext4 loaded"
 expect "--module loads what a module depends on" "module raid1 loaded with md_mod"
 expect "--tool carries a program with its libraries" "tool mkfs.ext4 runs"
+if grep -qF "memory over 768 MiB" <<<"$out"; then fail "the guest has 512 MiB unless told otherwise: $out"; else
+  pass "the guest has 512 MiB unless told otherwise"; fi
 [[ -f $scratch/images/disk-0.img && -f $scratch/images/disk-1.img ]] && pass "--keep-images keeps the images" ||
   fail "no kept images: $(ls -l "$scratch/images" 2>&1)"
-out=$(boot read)
+out=$(boot read 1024)
 code=$?
 if ((code == 0)); then pass "a program that ends well gives 0"; else fail "exit status $code, want 0: $out"; fi
+expect "KERNEL_DISK_RIG_MEMORY sets the guest's memory" "memory over 768 MiB"
 expect "the disks keep their names in the second boot" "sda RIG CHECK ONE"
 expect "a kept image holds what the last boot wrote" "read back QUILLON-KEPT"
 ((failures == 0)) || { echo "$failures failed"; exit 1; }
