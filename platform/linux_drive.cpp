@@ -1011,7 +1011,8 @@ std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::s
             watch = roots.openWatch ? roots.openWatch() : MakeInotifyOpenWatch();
         g_look.rule = std::make_unique<WriterLookRule>(
             std::move(watch), [roots](const std::string& disk) { return LinuxDiskNodes(roots, disk); },
-            std::vector<std::string>{roots.dev, roots.dev + "/bsg"});
+            std::vector<std::string>{roots.dev, roots.dev + "/bsg"},
+            [roots] { return ListLinuxDisks(roots.sysfs); });
         g_look.roots = key;
         g_look.scans = DiskUseLookRequests();
     }

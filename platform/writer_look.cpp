@@ -206,8 +206,8 @@ std::vector<std::string> LinuxDiskNodes(const LinuxDriveRoots& roots, const std:
 
 WriterLookRule::WriterLookRule(std::unique_ptr<NodeOpenWatch> watch,
                                std::function<std::vector<std::string>(const std::string&)> nodes,
-                               std::vector<std::string> folders)
-    : watch_(std::move(watch)), nodesOf_(std::move(nodes)), folders_(std::move(folders))
+                               std::vector<std::string> folders, std::function<std::vector<std::string>()> present)
+    : watch_(std::move(watch)), nodesOf_(std::move(nodes)), folders_(std::move(folders)), present_(std::move(present))
 {
 }
 
@@ -296,6 +296,10 @@ void WriterLookRule::LookStarts(uint64_t writes)
     bool folders = watch_ != nullptr;
     for (const std::string& folder : folders_)
         folders = watch_ != nullptr && watch_->WatchFolder(folder) && folders;
+    if (present_) {
+        for (const std::string& name : present_())
+            (void)disks_[name];
+    }
     for (auto& [name, disk] : disks_) {
         disk.nodes = nodesOf_(name);
         bool watched = folders && !disk.nodes.empty();

@@ -109,9 +109,11 @@ public:
 class WriterLookRule {
 public:
     // `watch` nullptr: looks answer for kWriterLookReuseMs only. `nodes` gives a disk's nodes,
-    // `folders` the device folders whose changes matter.
+    // `folders` the device folders whose changes matter, `present` the disks there are now: each
+    // look watches theirs too, so a disk first asked about after a look (the next disk of a scan)
+    // is covered by it (empty: only the disks asked about).
     WriterLookRule(std::unique_ptr<NodeOpenWatch> watch, std::function<std::vector<std::string>(const std::string&)> nodes,
-                   std::vector<std::string> folders);
+                   std::vector<std::string> folders, std::function<std::vector<std::string>()> present = nullptr);
 
     // Whether the last look answers the question about disk `name` now (`afterWrites`: the one
     // after this process's writes; `writes`: this process's sector writes so far). The watch's
@@ -119,7 +121,7 @@ public:
     // the disk in any mode; it is asked only when an open since the look was matched by a close.
     [[nodiscard]] bool Serves(const std::string& name, bool afterWrites, uint64_t writes,
                               const std::function<bool()>& held = nullptr);
-    // A look is about to be taken: the nodes of every disk asked about are watched (again), what
+    // A look is about to be taken: the nodes of every disk present or asked about are watched (again), what
     // the watch reported is read, and the look counts as taken from now.
     void LookStarts(uint64_t writes);
     // The look is done: what the watch reported while it ran is read (a close then may be of a
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<NodeOpenWatch> watch_;
     std::function<std::vector<std::string>(const std::string&)> nodesOf_;
     std::vector<std::string> folders_;
+    std::function<std::vector<std::string>()> present_;
     std::map<std::string, Disk> disks_;
     bool foldersWatched_ = false;
     bool doubt_ = false;  // lost events or changed nodes since the last look started

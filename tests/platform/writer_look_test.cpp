@@ -32,6 +32,7 @@ struct WatchScript {
     std::vector<std::string> watched;
     // Events the watch reports once the clock reached their time (ms).
     std::vector<std::pair<uint64_t, platform::NodeEvent>> later;
+    std::vector<std::string> present;  // the disks there are (the rule's `present`)
 };
 
 class FakeWatch final : public platform::NodeOpenWatch {
@@ -78,7 +79,8 @@ public:  // the cases' steps use the fixture
     void Make(bool watched = true)
     {
         rule_ = std::make_unique<platform::WriterLookRule>(
-            watched ? std::make_unique<FakeWatch>(script_) : nullptr, Nodes, std::vector<std::string>{"/dev", "/dev/bsg"});
+            watched ? std::make_unique<FakeWatch>(script_) : nullptr, Nodes, std::vector<std::string>{"/dev", "/dev/bsg"},
+            [script = script_] { return script->present; });
     }
     // The first question about each disk looks, at writes 0.
     void FirstLook()
@@ -159,6 +161,8 @@ TEST_F(WriterLook, AWatchNotInPlaceBeforeTheLookLeavesOnlyItsAge)
         {"the device folders cannot be watched", [](WriterLook& t) { t.script_->foldersRefused = true; }, "sda", true,
          false},
         {"a disk first asked after the look started (its nodes watched after it)", nullptr, "sdc", true, false},
+        {"a disk present when the look started, first asked after it (the next disk of a scan)",
+         [](WriterLook& t) { t.script_->present = {"sda", "sdb", "sdd"}; }, "sdd", true, true},
         {"a disk asked before the look", nullptr, "sdb", true, true},
     };
     for (const Case& c : cases) {
