@@ -891,6 +891,31 @@ std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
     return writers;
 }
 
+// The disk `name` (its folder `diskDir` in sysfs) and the partitions the kernel keeps of it;
+// `unknown` is set when the place of one of them cannot be read.
+std::vector<Part> PartsOf(const std::string& name, const fs::path& diskDir, bool& unknown)
+{
+    std::vector<Part> parts{{name, ReadDeviceNumber((diskDir / "dev").string()), true, {}}};
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(diskDir, ec)) {
+        std::error_code partitionError;
+        if (!fs::exists(entry.path() / "partition", partitionError))
+            continue;
+        Part part{entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false, {}};
+        long long start = -1;
+        long long size = -1;
+        if (ReadNumber((entry.path() / "start").string(), start) && ReadNumber((entry.path() / "size").string(), size)
+            && start >= 0 && size >= 0) {
+            part.extent = {static_cast<uint64_t>(start), static_cast<uint64_t>(size)};
+            part.placed = true;
+        } else {
+            unknown = true;
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 // The disk's SCSI generic and bsg nodes (<sysfs>/block/X/device/scsi_generic/*, .../bsg/*): their
 // character device numbers, and their paths under the device folder.
 std::vector<std::pair<dev_t, std::string>> ScsiNodesOf(const LinuxDriveRoots& roots, const fs::path& diskDir)
@@ -982,9 +1007,6 @@ struct SharedLook {
 };
 SharedLook g_look;
 
-DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
-                             const std::vector<OpenWriter>& writers);
-
 // Whether the look `writers` found another program holding disk `name` (a node of it, a
 // partition's, its sg or bsg node) in any mode, or could not look into a process that may.
 bool HeldByAnother(const LinuxDriveRoots& roots, const std::string& name, const std::vector<OpenWriter>& writers)
@@ -996,7 +1018,14 @@ bool HeldByAnother(const LinuxDriveRoots& roots, const std::string& name, const 
         holders.push_back(w);
         holders.back().reader = false;
     }
-    return !holders.empty() && !FindLinuxDiskUseWith(roots, name, false, holders).writers.empty();
+    if (holders.empty())
+        return false;
+    const fs::path diskDir = fs::path(roots.sysfs) / "block" / name;
+    bool partitionsUnknown = false;
+    const std::vector<Part> parts = PartsOf(name, diskDir, partitionsUnknown);
+    DiskUse use;
+    NoteWriters(holders, parts, ScsiNodesOf(roots, diskDir), partitionsUnknown, use);
+    return !use.writers.empty();
 }
 
 std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::string& name, bool afterWrites)
@@ -1165,27 +1194,14 @@ DiskUse FindLinuxDiskUseWith(const LinuxDriveRoots& roots, const std::string& na
 {
     DiskUse use;
     const fs::path diskDir = fs::path(roots.sysfs) / "block" / name;
-    std::vector<Part> parts{{name, ReadDeviceNumber((diskDir / "dev").string()), true, {}}};
     // A partition of the kernel's whose place cannot be read leaves no sector known to be free.
     bool partitionsUnknown = false;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(diskDir, ec)) {
-        std::error_code partitionError;
-        if (!fs::exists(entry.path() / "partition", partitionError))
-            continue;
-        Part part{entry.path().filename().string(), ReadDeviceNumber((entry.path() / "dev").string()), false, {}};
-        long long start = -1;
-        long long size = -1;
-        if (ReadNumber((entry.path() / "start").string(), start) && ReadNumber((entry.path() / "size").string(), size)
-            && start >= 0 && size >= 0) {
-            part.extent = {static_cast<uint64_t>(start), static_cast<uint64_t>(size)};
-            part.placed = true;
-            use.kernelPartitions.push_back(part.extent);
-        } else {
-            partitionsUnknown = true;
-        }
-        parts.push_back(std::move(part));
+    const std::vector<Part> parts = PartsOf(name, diskDir, partitionsUnknown);
+    for (const Part& p : parts) {
+        if (!p.whole && p.placed)
+            use.kernelPartitions.push_back(p.extent);
     }
+    std::error_code ec;
     auto note = [&use](bool whole) {
         if (whole)
             use.wholeDisk = true;
