@@ -459,7 +459,7 @@ public:
 
     void Run()
     {
-        const std::vector<std::string> tasks = OtherTasks();
+        tasks_ = OtherTasks();
         if (!Table(pid_)) {
             Unseen();
             return;
@@ -467,7 +467,7 @@ public:
         // A task whose table differs from every one looked into (its main thread exited, or it
         // unshared its descriptors) is looked into as well.
         std::vector<long> looked{pidNumber_};
-        for (const std::string& task : tasks) {
+        for (const std::string& task : tasks_) {
             const long tid = std::atol(task.c_str());
             int same = 1;
             for (size_t i = 0; i < looked.size() && same != 0 && same != -2; ++i)
@@ -481,8 +481,8 @@ public:
             looked.push_back(tid);
         }
         // The threads share one memory map; a main thread that exited shows none.
-        if (!Maps(pid_) && !tasks.empty())
-            (void)Maps(pid_ + "/task/" + tasks.front());
+        if (!Maps(pid_) && !tasks_.empty())
+            (void)Maps(pid_ + "/task/" + tasks_.front());
     }
 
 private:
@@ -824,7 +824,7 @@ private:
         if (rawIo_ < 0) {
             rawIo_ = 0;
             std::vector<std::string> statuses{pid_ + "/status"};
-            for (const std::string& task : OtherTasks())
+            for (const std::string& task : tasks_)
                 statuses.push_back(pid_ + "/task/" + task + "/status");
             std::string status;
             for (const std::string& path : statuses) {
@@ -864,6 +864,7 @@ private:
     std::vector<OpenWriter>& writers_;
     size_t& unseenNamed_;
     std::string program_;
+    std::vector<std::string> tasks_;  // OtherTasks, as Run listed them
     int rawIo_ = -1;
 };
 
