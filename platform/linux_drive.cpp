@@ -597,8 +597,8 @@ private:
             }
             if (statted != 0)
                 continue;
-            path.assign(task).append("/fdinfo/").append(fd->d_name);
             if (S_ISBLK(st.st_mode)) {
+                path.assign(task).append("/fdinfo/").append(fd->d_name);
                 // A mode that cannot be read (the process closed it meanwhile) counts as a writer's.
                 if (AccessMode(procFd_, path.c_str()) != O_RDONLY)
                     Add(st.st_rdev, DiskWriter::Kind::OpenForWriting);
@@ -612,8 +612,10 @@ private:
             } else if ((st.st_mode & S_IFMT) == 0 || (anonymous != 0 && st.st_dev == anonymous)) {
                 char target[32] = {};
                 if (::readlinkat(fdFolder, fd->d_name, target, sizeof(target) - 1) > 0
-                    && std::strcmp(target, "anon_inode:[io_uring]") == 0)
+                    && std::strcmp(target, "anon_inode:[io_uring]") == 0) {
+                    path.assign(task).append("/fdinfo/").append(fd->d_name);
                     Ring(path);
+                }
             }
         }
         ::closedir(fds);
@@ -1169,7 +1171,7 @@ std::string UnseenWriterProcesses(const LinuxDriveRoots& roots)
                                  "processes outside it");
     }
     std::string uidMap;
-    if (ReadProcFile(AT_FDCWD, (base + "/uid_map").c_str(), uidMap, kMaxTextFile)) {
+    if (ReadSmallFile(base + "/uid_map", uidMap)) {
         std::istringstream map(uidMap);
         std::string inside, outside, count, more;
         map >> inside >> outside >> count;
