@@ -136,8 +136,6 @@ public:
     // A full scan begins: the next question takes a new look when the last is kScanLookAgeMs old.
     void Forget() { forgotten_ = true; }
 
-    [[nodiscard]] bool Taken() const { return taken_; }
-
 private:
     struct Disk {
         std::vector<std::string> nodes;
@@ -155,7 +153,6 @@ private:
     std::vector<std::string> folders_;
     std::function<std::vector<std::string>()> present_;
     std::map<std::string, Disk> disks_;
-    bool foldersWatched_ = false;
     bool doubt_ = false;  // lost events or changed nodes since the last look started
     bool forgotten_ = false;
     bool taken_ = false;
