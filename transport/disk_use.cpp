@@ -337,25 +337,11 @@ void SetUnseenWritersReport(UnseenWritersReport report)
     g_unseenReport = std::move(report);
 }
 
-bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
-{
-    return handle != nullptr && !LeftAloneForTheRun(handle)
-        && MayWriteMailboxSector(handle, offset, handle->SystemUse());
-}
+namespace {
 
-bool LeftAloneForTheRun(platform::Drive* handle)
+// MayWriteMailboxSector once the disk is known not to be left alone for the run.
+bool MayWriteSectorOfDiskInUse(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
 {
-    return handle != nullptr && !g_transport.writtenDisks.empty()
-        && WrittenByAnother(DiskOf(handle, platform::DiskUse{}));
-}
-
-bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
-{
-    if (handle == nullptr)
-        return false;
-    TellUnseenWriters(use);
-    if (LeftAloneForTheRun(handle))
-        return false;  // told when it was found
     // Another program that writes where the sector is would lose what it writes between two
     // writes of one exchange, and the write-back would put back what was read before it.
     const std::vector<platform::DiskWriter> writers =
@@ -377,6 +363,33 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platfo
     }
     NameLeftAlone(handle, use);
     return false;
+}
+
+}  // namespace
+
+bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
+{
+    if (handle == nullptr || LeftAloneForTheRun(handle))
+        return false;  // told when it was found
+    const platform::DiskUse use = handle->SystemUse();
+    TellUnseenWriters(use);
+    return MayWriteSectorOfDiskInUse(handle, offset, use);
+}
+
+bool LeftAloneForTheRun(platform::Drive* handle)
+{
+    return handle != nullptr && !g_transport.writtenDisks.empty()
+        && WrittenByAnother(DiskOf(handle, platform::DiskUse{}));
+}
+
+bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
+{
+    if (handle == nullptr)
+        return false;
+    TellUnseenWriters(use);
+    if (LeftAloneForTheRun(handle))
+        return false;  // told when it was found
+    return MayWriteSectorOfDiskInUse(handle, offset, use);
 }
 
 void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset)
