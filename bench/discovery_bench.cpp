@@ -438,6 +438,12 @@ struct StandInNodes {
     std::string node;
 };
 
+// The seconds from `start` to `end`, two readings of one clock.
+double SecondsBetween(const timespec& start, const timespec& end)
+{
+    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 // The CPU an idle manager with one controller spends on its monitoring: one cycle is the long
 // sleep (4 s, in virtual time), the change detection (every drive opened and identified) and
 // the controller's status poll (an exchange through its drive, asked about before its first
@@ -507,8 +513,7 @@ void BM_IdleMonitorKernelLook(benchmark::State& state)
     }
     timespec end{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-    const double cpuSeconds = static_cast<double>(end.tv_sec - start.tv_sec)
-        + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+    const double cpuSeconds = SecondsBetween(start, end);
     const double perCycle = cycles > 0 ? cpuSeconds / static_cast<double>(cycles) : 0.0;
     state.counters["core_percent"] = perCycle / 4.0 * 100.0;
     state.counters["cpu_ms_a_cycle"] = perCycle * 1000.0;
@@ -551,8 +556,7 @@ void BM_OpenWatchReaderIdle(benchmark::State& state)
         ::usleep(1000000);
         timespec end{};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-        cpuSeconds += static_cast<double>(end.tv_sec - start.tv_sec)
-            + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+        cpuSeconds += SecondsBetween(start, end);
         ++seconds;
     }
     state.counters["core_percent"] = seconds > 0 ? cpuSeconds / static_cast<double>(seconds) * 100.0 : 0.0;

@@ -38,20 +38,13 @@
 #include "sim/emulator.h"
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
+#include "tests/support/board_check.h"
 #include "tests/support/firmware_image.h"
 #include "transport/firmware.h"
 #include "transport/module_state.h"
 #include "transport/protocol_constants.h"
 
 namespace {
-
-// The send check of the flashes here: any board that answers as a controller (the rig has one).
-RecordCheck AnyBoard()
-{
-    return [](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES&) {
-        return record.marker == kControllerMarker;
-    };
-}
 
 constexpr size_t kImageBytes = 256 * 1024;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/board_check.h"
 #include "tests/support/firmware_image.h"
 #include "platform/clock.h"
 #include "sim/emulator.h"
@@ -18,14 +19,6 @@
 #include "transport/transport.h"
 
 namespace {
-
-// The send check of the flashes here: any board that answers as a controller (the rig has one).
-RecordCheck AnyBoard()
-{
-    return [](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES&) {
-        return record.marker == kControllerMarker;
-    };
-}
 
 constexpr int kDrive = 3;
 constexpr size_t kImageBytes = 64 * 1024;

@@ -581,11 +581,12 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
     const QString manager = ManagerPath(config);
     // Every folder the launcher was put in, and the desktop folder of now.
     QStringList folders = LauncherFolders(config);
-    const QString desktop = setupsys::CurrentLayout().desktopDir;
+    const setupsys::SystemLayout layout = setupsys::CurrentLayout();
+    const QString desktop = layout.desktopDir;
     if (!desktop.isEmpty() && !folders.contains(desktop))
         folders << desktop;
     for (const QString& folder : folders) {
-        if (!DeleteDesktopShortcut(manager, config.appName, &why, folder))
+        if (!DeleteDesktopShortcut(layout, folder, manager, config.appName, &why))
             *left << why;
     }
     if (!DeleteStartMenuShortcut(config.appName, manager, config.appName, false, &why))
@@ -1062,7 +1063,7 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
                                                                                : ::getuid()));
     } else if (!DesktopFolderSeen(layout)) {
         notes->missingDesktopFolder = desktop;
-    } else if (!CreateDesktopShortcut(manager, config.appName, &why)) {
+    } else if (!CreateDesktopShortcut(layout, manager, config.appName, &why)) {
         notes->leftOut << QStringLiteral("No desktop launcher was made: %1.").arg(why);
     } else if (QStringList folders = LauncherFolders(config); !folders.contains(desktop)) {
         // Where it went is kept with the uninstall entry, for the removal.
@@ -1365,17 +1366,13 @@ bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
     return left->isEmpty();
 }
 
-bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why)
+bool CreateDesktopShortcut(const setupsys::SystemLayout& l, const QString& target, const QString& linkName,
+                           QString* why)
 {
     QString dummy;
     if (!why)
         why = &dummy;
-    const setupsys::SystemLayout l = setupsys::CurrentLayout();
     const QString dir = l.desktopDir;
-    if (!DesktopFolderSeen(l)) {
-        *why = QStringLiteral("there is no desktop folder %1").arg(dir);
-        return false;
-    }
     const QString name = linkName + QStringLiteral(".desktop");
     const QByteArray text = setupsys::DesktopEntryText({linkName, target, {}, false, S(kIconName)}).toUtf8();
     // Written by root for the user who ran sudo: into a folder of theirs reached through no link,
@@ -1402,15 +1399,13 @@ bool CreateDesktopShortcut(const QString& target, const QString& linkName, QStri
     return true;
 }
 
-bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why, const QString& folder)
+bool DeleteDesktopShortcut(const setupsys::SystemLayout& l, const QString& folder, const QString& target,
+                           const QString& linkName, QString* why)
 {
     QString dummy;
     if (!why)
         why = &dummy;
-    const setupsys::SystemLayout l = setupsys::CurrentLayout();
-    const QString dir = folder.isEmpty() ? l.desktopDir : QDir::cleanPath(folder);
-    if (dir.isEmpty())
-        return true;
+    const QString dir = QDir::cleanPath(folder);
     const QString name = linkName + QStringLiteral(".desktop");
     const auto ours = [&target](const QByteArray& bytes) { return setupsys::IsEntryFor(bytes, target); };
     if (l.desktopOwner > 0 && geteuid() == 0) {

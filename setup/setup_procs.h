@@ -15,6 +15,7 @@
 
 namespace setupsys {
 class LanguageTable;
+struct SystemLayout;
 }
 
 // The language tables' text of InstallNotes::missingDesktopFolder ("%1" the folder).
@@ -149,12 +150,14 @@ bool RunProgram(const QString& program, const QStringList& args = {});
 // removal). A system installation started through sudo writes and removes the launcher in the
 // invoking user's desktop folder only when that is a folder of theirs reached through no link.
 // `why` (optional) gets the reason of a false result.
-bool CreateDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr);
-// The launcher is removed from `folder` (one the installation recorded), else from the desktop
-// folder of now; one in a folder root no longer reaches as the user's that they see there stays,
+// The launcher goes into the desktop folder of `layout`, one the caller has found to be there.
+bool CreateDesktopShortcut(const setupsys::SystemLayout& layout, const QString& target, const QString& linkName,
+                           QString* why = nullptr);
+// The launcher is removed from `folder` (one the installation recorded, or the desktop folder of
+// `layout`); one in a folder root no longer reaches as the user's that they see there stays,
 // and `why` names it.
-bool DeleteDesktopShortcut(const QString& target, const QString& linkName, QString* why = nullptr,
-                           const QString& folder = QString());
+bool DeleteDesktopShortcut(const setupsys::SystemLayout& layout, const QString& folder, const QString& target,
+                           const QString& linkName, QString* why = nullptr);
 bool CreateStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,
                              const QStringList& args, QString* why = nullptr);
 bool DeleteStartMenuShortcut(const QString& folderName, const QString& target, const QString& linkName,

@@ -252,8 +252,9 @@ bool IsManager(pid_t pid, const ManagerId& manager)
 
 // A manager process held by its handle, which is closed with it.
 struct HeldManager {
-    HeldProcess process;
+    pid_t pid = 0;
     UniqueFd handle;
+    HeldProcess process() const { return {pid, handle.get()}; }
 };
 
 // `pid` held when it runs the installed manager. The handle is taken first and the process looked
@@ -271,7 +272,7 @@ bool HoldManager(pid_t pid, const ManagerId& manager, HeldManager* held)
     const HeldProcess process{pid, handle.get()};
     if (Processes().ended(process))
         return false;
-    held->process = process;
+    held->pid = pid;
     held->handle = std::move(handle);
     return true;
 }
@@ -447,7 +448,7 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
         // is that manager's only while it still lives.
         const long owner = Processes().ownerUid(pid);
         const QStringList dirs = Processes().runtimeDirs(pid);
-        if (Processes().ended(held.process))
+        if (Processes().ended(held.process()))
             continue;
         managers.push_back(std::move(held));
         for (const QString& dir : dirs)
@@ -463,7 +464,7 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
     // state is its own only while its handle holds it alive after the read.
     const auto anyStopped = [&managers] {
         return std::any_of(managers.begin(), managers.end(), [](const HeldManager& m) {
-            return Processes().stopped(m.process.pid) && !Processes().ended(m.process);
+            return Processes().stopped(m.pid) && !Processes().ended(m.process());
         });
     };
     if (anyStopped())
@@ -471,10 +472,10 @@ CloseManagerResult CloseRunningManager(const QString& runtimeDir, const QString&
     // Through each one's handle: one that has ended meanwhile takes nothing and shows as ended
     // below, and no other process that took its id is ever signalled.
     for (const HeldManager& m : managers)
-        (void)Processes().sendTerminate(m.process);
+        (void)Processes().sendTerminate(m.process());
     const auto allEnded = [&managers] {
         return std::all_of(managers.begin(), managers.end(),
-                           [](const HeldManager& m) { return Processes().ended(m.process); });
+                           [](const HeldManager& m) { return Processes().ended(m.process()); });
     };
     for (int waited = 0; waited < timeoutMs; waited += 100) {
         if (allEnded())

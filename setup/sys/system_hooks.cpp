@@ -364,7 +364,7 @@ bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* w
     }
     // The emulator Setup was started with is the launched manager's too, so that a try on the
     // emulator never works on the machine's disks: passed on as a folder that user may read.
-    const QString simState = EmulatorStateNamed();
+    const QString simState = own.value(QLatin1String(kSimStateVariable));
     if (!simState.isEmpty()) {
         const QString clean = QDir::cleanPath(simState);
         const FsIdentity as{uid, account->gid, account->groups};

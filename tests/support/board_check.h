@@ -8,6 +8,14 @@
 #include "transport/controller_info.h"
 #include "transport/module_state.h"
 
+// Passes the record of any board that answers as a controller (a rig with one board).
+inline RecordCheck AnyBoard()
+{
+    return [](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES&) {
+        return record.marker == kControllerMarker;
+    };
+}
+
 // Passes the record of the board of serial number `serial`.
 inline RecordCheck BoardOfSerial(uint32_t serial)
 {

@@ -14,33 +14,18 @@ tool=${2:-/bin/disk_fresh_rig}
 writer=${3:-/bin/disk_use_rig}
 count=${4:-2000}
 limit=${5:-600}
-passed=0 failed=0
-check() {  # STATUS WHAT
-  if [ "$1" = 0 ]; then echo "PASS $2"; passed=$((passed + 1)); else echo "FAIL $2"; failed=$((failed + 1)); fi
-}
-scanned() { sed -n "s/^scanner writes:.* $1=\([0-9]*\).*/\1/p" /tmp/scan.out; }
-count_of() { n=$(cut -d' ' -f1 "$1" 2>/dev/null); echo "${n:-0}"; }
-need() {  # WHAT FILE COUNT
-  while [ "$(count_of "$2")" -lt "$3" ]; do
-    if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
-      echo "FAIL harness fault, not a fault of the scans: $1 reached $(count_of "$2") of $3 before the test's limit"
-      failed=$((failed + 1))
-      return 1
-    fi
-    usleep 100000
-  done
-}
+. /rig/disk_use_guest_lib.sh
 
 rm -f /tmp/stop /tmp/stop.*
 $tool crowd /tmp/stop $count &
 crowd_pid=$!
-need "the idle processes" /tmp/stop.crowd $count
+need start "the idle processes" /tmp/stop.crowd $count
 processes=$(ls /proc | grep -c '^[0-9]*$')
 [ "$processes" -ge "$count" ]; check $? "$processes processes run in the guest"
 
 $tool dd /tmp/stop /dev/sdc 39 >/tmp/dd.out &
 dd_pid=$!
-need "the open-write-close writer's writes" /tmp/stop.dd 3
+need start "the open-write-close writer's writes" /tmp/stop.dd 3
 $tool scan $rounds >/tmp/scan.out 2>&1 &
 scan_pid=$!
 usleep 500000

@@ -23,6 +23,7 @@ timeout=${KERNEL_DISK_RIG_TIMEOUT:-$((600 + rounds * 60))}
 # The idle processes take about 200 MiB of the guest's kernel, and a sanitizer build of the
 # scanner about 100 MiB more: the guest gets twice the rig's usual memory.
 KERNEL_DISK_RIG_MEMORY=1024 KERNEL_DISK_RIG_TIMEOUT=$timeout disk_rig_run "$rig" "${args[@]}" --keep-images "$images" \
+  --file "$(dirname "$0")/disk_use_guest_lib.sh:/rig/disk_use_guest_lib.sh" \
   --file "$(dirname "$0")/disk_fresh_guest.sh:/rig/disk_fresh_guest.sh" --tool "$program" --tool "$writer" \
   -- "$(command -v busybox || echo /bin/busybox)" sh /rig/disk_fresh_guest.sh "$rounds" "/bin/$(basename "$program")" \
   "/bin/$(basename "$writer")" "$count" $((timeout > 120 ? timeout - 60 : timeout / 2))
