@@ -276,24 +276,6 @@ VolumeSettingsOutcome CVXRaidAPI::SetCheckedVolumeSettings(int ctrl, uint8_t vol
     return ::SetCheckedVolumeSettings(ctrl, volume, check, settings);
 }
 
-bool CVXRaidAPI::WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8], const RecordCheck& check)
-{
-    uint8_t block[72] = {};
-    if (value != nullptr)
-        std::memcpy(block, value, 8);
-    return ::WriteRaidSettingSub2(ctrl, volume, block, check);
-}
-
-bool CVXRaidAPI::SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level, const RecordCheck& check)
-{
-    return ::SetRebuildPriority(ctrl, volume, level, check);
-}
-
-bool CVXRaidAPI::SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value, const RecordCheck& check)
-{
-    return ::SetStandbyTimer(ctrl, volume, value, check);
-}
-
 bool CVXRaidAPI::MuteBuzzer(int ctrl, const RecordCheck& check)
 {
     return IsController(ctrl) && ::MuteBuzzer(ctrl, check);
