@@ -272,11 +272,6 @@ public:
     // when it is not passed).
     VolumeSettingsOutcome SetCheckedVolumeSettings(int ctrl, uint8_t volume, const RecordCheck& check,
                                                    const VolumeSettings& settings);
-    // Setting sub-code 2: the eight bytes lead a 72-byte block of zeros. Each of the three goes
-    // only to the board that passes `check` (transport/properties.h).
-    bool WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8], const RecordCheck& check);
-    bool SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level, const RecordCheck& check);
-    bool SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value, const RecordCheck& check);
     // Silences the buzzer of the board that passes `check` at place `ctrl` (transport/
     // buzzer_led.h). The caller holds the token.
     bool MuteBuzzer(int ctrl, const RecordCheck& check);

@@ -15,6 +15,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -231,14 +232,17 @@ bool CVXRaidAPI::PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_IN
     // number that moved on since), or not the board at `ctrl` by its serial number and product.
     // A record that only no longer shows what the snapshot holds (the very change the events
     // announce) is acknowledged, so that the change becomes known.
-    const ControllersNow now = CopyControllersNow();
+    std::array<BoardIdentity, kMaxControllers> boards;
+    int count = 0;
+    {
+        QReadLocker lock(&snapshotLock);
+        count = IdentitiesOfBlocks(controllerBlocks, static_cast<int>(nControllerCount), boards.data());
+    }
     RecordCheck check;
-    if (ctrl >= 0 && ctrl < now.count()) {
-        check = [boards = std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()),
-                 ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+    if (ctrl >= 0 && ctrl < count) {
+        check = [boards, count, ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
             return record.marker == kControllerMarker &&
-                   !IsAnotherListedBoard(IdentityOf(record, properties.product), boards.data(),
-                                         static_cast<int>(boards.size()), ctrl);
+                   !IsAnotherListedBoard(IdentityOf(record, properties.product), boards.data(), count, ctrl);
         };
     }
     return ::PollControllerStatus(ctrl, report, monitor, check);
@@ -270,24 +274,6 @@ VolumeSettingsOutcome CVXRaidAPI::SetCheckedVolumeSettings(int ctrl, uint8_t vol
                                                           const VolumeSettings& settings)
 {
     return ::SetCheckedVolumeSettings(ctrl, volume, check, settings);
-}
-
-bool CVXRaidAPI::WriteRaidSettingSub2(int ctrl, uint8_t volume, const uint8_t value[8], const RecordCheck& check)
-{
-    uint8_t block[72] = {};
-    if (value != nullptr)
-        std::memcpy(block, value, 8);
-    return ::WriteRaidSettingSub2(ctrl, volume, block, check);
-}
-
-bool CVXRaidAPI::SetRebuildPriority(int ctrl, uint8_t volume, uint8_t level, const RecordCheck& check)
-{
-    return ::SetRebuildPriority(ctrl, volume, level, check);
-}
-
-bool CVXRaidAPI::SetStandbyTimer(int ctrl, uint8_t volume, uint16_t value, const RecordCheck& check)
-{
-    return ::SetStandbyTimer(ctrl, volume, value, check);
 }
 
 bool CVXRaidAPI::MuteBuzzer(int ctrl, const RecordCheck& check)

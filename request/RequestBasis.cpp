@@ -191,7 +191,6 @@ bool RequestBasis::HoldsForRecord(const KRC5X_CONTROLLER_INFO& record, const CON
     return holds;
 }
 
-
 bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
                               const std::vector<BoardIdentity>& now) const
 {
@@ -201,12 +200,6 @@ bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROL
     const int count = static_cast<int>(now.size());
     const int place = FindRequestBoard(m_board, now.data(), count);
     return IsRequestBoardRecord(m_board, IdentityOf(record, properties.product), now.data(), count, place);
-}
-
-bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
-                              const ControllersNow& now) const
-{
-    return IsItsBoard(record, properties, std::vector<BoardIdentity>(now.identities(), now.identities() + now.count()));
 }
 
 RecordCheck RequestBasis::SendCheck(const ControllersNow& now, bool& boardAnswered) const

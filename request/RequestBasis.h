@@ -140,11 +140,6 @@ public:
     // still holds there.
     [[nodiscard]] int HoldingPlace(const ControllersNow& now) const;
 
-    // Whether a record read from a controller (with the properties of the same status block) is
-    // the board of the basis among the boards of `now`, whatever else changed on it.
-    [[nodiscard]] bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
-                                  const ControllersNow& now) const;
-
 private:
     enum class Kind { Configuration, Firmware, VolumeSettings, Board };
     RequestBasis(Kind kind, unsigned char controller);
@@ -163,8 +158,10 @@ private:
     // Whether `info` with `properties` is the physical controller of the basis: its marker, serial
     // number and product.
     [[nodiscard]] bool SameBoard(const KRC5X_CONTROLLER_INFO& info, const CONTROLLER_PROPERTIES& properties) const;
-    bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
-                    const std::vector<BoardIdentity>& now) const;
+    // Whether a record read from a controller (with the properties of the same status block) is
+    // the board of the basis among the boards `now` lists, whatever else changed on it.
+    [[nodiscard]] bool IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
+                                  const std::vector<BoardIdentity>& now) const;
 
     Kind m_kind;
     unsigned char m_controller;

@@ -181,7 +181,7 @@ bool SendToCheckedBoard(int controller, const RecordCheck& check,
 }
 
 bool StatusRecordPasses(int controller, platform::Drive* drive, uint32_t lba, const uint8_t status[kStatusBlockBytes],
-                        uint32_t answerByte, const RecordCheck& check)
+                        uint32_t answerByte, const RecordCheck& check, KRC5X_CONTROLLER_INFO* checked)
 {
     if (!check)
         return false;
@@ -195,6 +195,8 @@ bool StatusRecordPasses(int controller, platform::Drive* drive, uint32_t lba, co
     CONTROLLER_PROPERTIES properties{};
     PropertiesFromStatus(status, answerByte, &properties);
     const bool passes = check(record, properties);
+    if (passes && checked != nullptr)
+        *checked = record;
     WipeRecord(&record);
     return passes;
 }

@@ -54,10 +54,11 @@ void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockB
 // Whether the board that answered `status` (its answer byte `answerByte`) through `drive` (mailbox
 // sector `lba`) passes `check`, with the disks of its port table read through the same drive; the
 // module's last answer byte is `answerByte` again afterwards. False when the table cannot be read
-// or there is no check.
+// or there is no check. When the record passes and `checked` is given, the record the check
+// passed is copied there.
 [[nodiscard]] bool StatusRecordPasses(int controller, platform::Drive* drive, uint32_t lba,
                                       const uint8_t status[kStatusBlockBytes], uint32_t answerByte,
-                                      const RecordCheck& check);
+                                      const RecordCheck& check, KRC5X_CONTROLLER_INFO* checked = nullptr);
 
 // Reads the identity of the controller, its disks and the volume in slot `volume` (status block,
 // port table and volume detail, the rest of the record zero) and hands them to `check`. False when the controller cannot

@@ -250,29 +250,16 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
     int error = kFirmwareNotConfirmed;
     const auto flashThrough = [&](ops::ControllerAccess& access) {
         alignas(4) uint8_t status[500] = {};
-        if (!ReadStatusWithRecovery(controller, access, status)) {
-            error = kFirmwareNotConfirmed;
+        if (!ReadStatusWithRecovery(controller, access, status))
             return ops::Attempt::NotReached;
-        }
         // The record the check passes, whose disks the flash record names the board by: the disks
         // tell the board from a twin of the same serial number and firmware. The status's answer
         // byte stays the one the flash goes on with.
-        const uint32_t answerByte = g_transport.lastAnswerByte;
         KRC5X_CONTROLLER_INFO record;
         std::memset(&record, 0, sizeof(record));
-        const bool disksRead = ReadDisksThrough(access.handle, access.lba, &record);
-        g_transport.lastAnswerByte = answerByte;
-        if (!disksRead) {
-            error = kFirmwareNotConfirmed;
+        if (!StatusRecordPasses(controller, access.handle, access.lba, status, g_transport.lastAnswerByte, check,
+                                &record))
             return ops::Attempt::NotReached;
-        }
-        RecordIdentityFromStatus(controller, status, &record);
-        CONTROLLER_PROPERTIES properties{};
-        PropertiesFromStatus(status, answerByte, &properties);
-        if (!check(record, properties)) {
-            error = kFirmwareNotConfirmed;
-            return ops::Attempt::NotReached;
-        }
         error = FlashChecked(controller, flashCount, imageSize, image, access, status, &record);
         return ops::Attempt::Reached;
     };

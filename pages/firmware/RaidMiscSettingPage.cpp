@@ -259,9 +259,7 @@ void RaidMiscSettingPage::slotWorkerFinished(const RequestOutcome& outcome)
     // The volume's cache follows the settings to the place they were sent to.
     if (outcome.place >= 0 && outcome.place < kMaxControllers)
         m_runController = static_cast<unsigned char>(outcome.place);
-    m_resultBoard = outcome.board;
-    slotUpdateFinish(m_worker.flags(), static_cast<unsigned char>(outcome.result));
-    m_resultBoard.clear();
+    slotUpdateFinish(m_worker.flags(), static_cast<unsigned char>(outcome.result), outcome.board);
 }
 
 void RaidMiscSettingPage::slotRequestRefused()
@@ -273,7 +271,7 @@ void RaidMiscSettingPage::slotRequestRefused()
     slotRefreshGUIData();
 }
 
-void RaidMiscSettingPage::slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult)
+void RaidMiscSettingPage::slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult, const QString& board)
 {
     if (nUpdateFlag == 0) {
         g_VXRaidAPI.SetMiscSettingApplying(false);
@@ -281,9 +279,10 @@ void RaidMiscSettingPage::slotUpdateFinish(unsigned char nUpdateFlag, unsigned c
         return;
     }
     // The result names the board the settings went to, by the number it has now.
-    const QString onBoard = OnBoardLine(m_resultBoard);
+    const QString onBoard = OnBoardLine(board);
+    const QString finish = FinishText(nUpdateFlag, nResult);
     Box(this, nResult == nUpdateFlag ? QMessageBox::Information : QMessageBox::Critical,
-        onBoard.isEmpty() ? FinishText(nUpdateFlag, nResult) : FinishText(nUpdateFlag, nResult) + QLatin1Char('\n') + onBoard);
+        onBoard.isEmpty() ? finish : finish + QLatin1Char('\n') + onBoard);
     // The cache of the volume that was updated takes the model's values, so a refused value
     // returns to what the controller keeps.
     if (m_runController < kMaxControllers && m_runVolume < kControllerVolumes) {

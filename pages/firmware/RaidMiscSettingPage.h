@@ -59,7 +59,9 @@ public slots:
     void slotCancelRaidSetting();
     // The worker's one finished signal: a refusal, else what the controller took.
     void slotWorkerFinished(const RequestOutcome& outcome);
-    void slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult);
+    // Tells what the controller took of `nUpdateFlag`, with the board the settings went to
+    // (`board`, by the number it has now).
+    void slotUpdateFinish(unsigned char nUpdateFlag, unsigned char nResult, const QString& board);
     // The worker sent nothing: the controller or the volume changed since the page showed it.
     void slotRequestRefused();
 
@@ -87,7 +89,5 @@ private:
     // The volume the running worker updates (the selection may move meanwhile).
     unsigned char m_runController = 0;
     unsigned char m_runVolume = 0;
-    // While a run's result is told: the board it went to, by the number it has now.
-    QString m_resultBoard;
     bool m_running = false;
 };
