@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,7 @@ int CVXRaidAPI::RefreshAllControllers()
     const MailboxJournalScan journal;
     KRC5X_CONTROLLER_INFO found[kMaxControllers] = {};
     const int n = std::clamp(::EnumerateControllers(found), 0, kMaxControllers);
+    auto kept = std::make_unique<CONTROLLER_BLOCK[]>(kMaxControllers);
     {
         QWriteLocker lock(&snapshotLock);
         // The hardware-monitor records follow their board to its slot; a new board starts empty.
@@ -99,6 +101,13 @@ int CVXRaidAPI::RefreshAllControllers()
                 monitors[i] = hwMonitorInfo[previous[i]];
         }
         std::memcpy(hwMonitorInfo, monitors, sizeof(monitors));
+        // A board listed but not reached (its disks left alone) keeps what was read of it.
+        for (int i = 0; i < n; ++i) {
+            if (previous[i] >= 0) {
+                kept[i].properties = controllerBlocks[previous[i]].properties;
+                std::memcpy(kept[i].smart, controllerBlocks[previous[i]].smart, sizeof(kept[i].smart));
+            }
+        }
         nControllerCount = n;
         std::memset(static_cast<void*>(controllerBlocks), 0, sizeof(controllerBlocks));
         for (int i = 0; i < n; ++i)
@@ -106,15 +115,19 @@ int CVXRaidAPI::RefreshAllControllers()
     }
     for (int i = 0; i < n; ++i) {
         CONTROLLER_PROPERTIES properties{};
-        (void)::ReadControllerProperties(i, &properties);
+        if (!::ReadControllerProperties(i, &properties) && ::ControllerLeftAlone(i))
+            properties = kept[i].properties;
         {
             QWriteLocker lock(&snapshotLock);
             controllerBlocks[i].properties = properties;
         }
         SMART_AREA area{};
-        (void)ReadControllerSmart(i, area);
+        const bool smartRead = ReadControllerSmart(i, area);
         QWriteLocker lock(&snapshotLock);
-        std::memcpy(controllerBlocks[i].smart, area, sizeof(area));
+        if (!smartRead && ::ControllerLeftAlone(i))
+            std::memcpy(controllerBlocks[i].smart, kept[i].smart, sizeof(area));
+        else
+            std::memcpy(controllerBlocks[i].smart, area, sizeof(area));
     }
     return n;
 }

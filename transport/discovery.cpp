@@ -11,6 +11,7 @@
 #include "transport/commands.h"
 #include "transport/controller_access.h"
 #include "transport/controller_info.h"
+#include "transport/disk_use.h"
 #include "transport/exchange.h"
 #include "transport/mailbox.h"
 #include "transport/mailbox_journal.h"
@@ -227,7 +228,44 @@ void KeepBoardOrder(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers],
     std::memcpy(g_transport.boardDriveCount, driveCounts, sizeof(driveCounts));
 }
 
+// The boards of the last scan that this one did not find again while every drive they answered
+// on is left alone now (disk_use.h): they are still there, only not reached, so they stay listed
+// as they were (their record, mailbox entry and drives; KeepBoardOrder gives them their place and
+// their stored record back), and what changed on them meanwhile is told once a disk is released.
+void KeepBoardsLeftAlone(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers], uint32_t previousCount,
+                         const MAILBOX_TABLE& previousTable, const TRANSPORT_STATE::BoardDrives previousDrives[],
+                         const uint8_t previousDriveCounts[kMaxControllers])
+{
+    const int count = static_cast<int>(std::min<uint32_t>(g_transport.controllerCount, kMaxControllers));
+    int8_t previous[kMaxControllers];
+    PairControllers(previousBoards, static_cast<int>(previousCount), g_transport.currentControllers, count, previous);
+    for (uint32_t old = 0; old < previousCount && old < static_cast<uint32_t>(kMaxControllers); ++old) {
+        if (std::find(previous, previous + count, static_cast<int8_t>(old)) != previous + count)
+            continue;  // found again
+        const int drives = std::min<int>(previousDriveCounts[old], platform::kMaxPhysicalDrives);
+        bool alone = drives > 0 && DiskLeftAloneNow(platform::ParsePhysicalDrivePath(previousTable.entries[old].devicePath));
+        for (int d = 0; d < drives && alone; ++d)
+            alone = DiskLeftAloneNow(platform::ParsePhysicalDrivePath(previousDrives[old][d].devicePath));
+        if (!alone || g_transport.controllerCount >= static_cast<uint32_t>(kMaxControllers))
+            continue;
+        const uint32_t index = g_transport.controllerCount++;
+        g_transport.currentControllers[index] = previousBoards[old];
+        g_transport.mailboxTable.entries[index] = previousTable.entries[old];
+        std::memcpy(g_transport.boardDrives[index], previousDrives[old], sizeof(g_transport.boardDrives[index]));
+        g_transport.boardDriveCount[index] = static_cast<uint8_t>(drives);
+    }
+}
+
 }  // namespace
+
+bool ControllerLeftAlone(int controller, LeftAloneDisk* disk)
+{
+    const int count = static_cast<int>(std::min<uint32_t>(g_transport.controllerCount, kMaxControllers));
+    if (controller < 0 || controller >= count)
+        return false;
+    const int drive = platform::ParsePhysicalDrivePath(g_transport.mailboxTable.entries[controller].devicePath);
+    return drive >= 0 && DiskLeftAloneNow(drive, disk);
+}
 
 bool SameSerial(const char* a, const char* b)
 {
@@ -257,12 +295,19 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
     std::optional<MailboxJournalScan> journal;
     if (firstScan || g_transport.changedFlag == 1 || g_transport.forceRescan == 1) {
         fullScan = true;
+        // Every disk is asked again, from the journal's look at the scan's disks on.
+        ForgetDisksLeftAlone();
         journal.emplace();
         // The boards as the last scan found them: what they are is what places them again.
         auto previousBoards = std::make_unique<KRC5X_CONTROLLER_INFO[]>(kMaxControllers);
         const uint32_t previousCount = firstScan ? 0 : std::min<uint32_t>(g_transport.controllerCount, kMaxControllers);
         for (uint32_t c = 0; c < previousCount; ++c)
             previousBoards[c] = g_transport.currentControllers[c];
+        const MAILBOX_TABLE previousTable = g_transport.mailboxTable;
+        auto previousDrives = std::make_unique<TRANSPORT_STATE::BoardDrives[]>(kMaxControllers);
+        std::memcpy(previousDrives.get(), g_transport.boardDrives, sizeof(g_transport.boardDrives));
+        uint8_t previousDriveCounts[kMaxControllers];
+        std::memcpy(previousDriveCounts, g_transport.boardDriveCount, sizeof(previousDriveCounts));
         std::memset(g_transport.currentControllers, 0, sizeof(g_transport.currentControllers));
         g_transport.controllerCount = 0;
         g_transport.mailboxTable = MAILBOX_TABLE{};
@@ -272,6 +317,8 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
         // The boards' records say which board is which.
         for (uint32_t c = 0; c < g_transport.controllerCount && c < static_cast<uint32_t>(kMaxControllers); ++c)
             (void)ReadControllerInfo(static_cast<int>(c), &g_transport.currentControllers[c]);
+        KeepBoardsLeftAlone(previousBoards.get(), previousCount, previousTable, previousDrives.get(),
+                            previousDriveCounts);
         KeepBoardOrder(previousBoards.get(), previousCount, isNew);
     }
     std::memcpy(g_transport.freshDrives, g_transport.knownDrives, sizeof(g_transport.freshDrives));

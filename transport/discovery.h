@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "transport/board_identity.h"
+#include "transport/disk_use.h"
 #include "transport/krc5x_records.h"
 
 // Controller ids: 0 and 1 mean none assigned, 2 to 9 are not used, 10 and above are assigned.
@@ -19,6 +20,12 @@ inline constexpr uint16_t kResetControllerId = 1;
 // after one that is gone move up. A board not seen before starts like one of the first scan
 // (its pending event reports acknowledged, its stored record its first reading).
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers]);
+// Whether controller `controller` (0 to the count) is reached only through a disk left alone now
+// (disk_use.h: DisksLeftAloneNow), the drive its mailbox entry names; `disk` (optional) is told
+// which and why. A full scan keeps listing a board it no longer reaches because every drive it
+// answered on is left alone (its record and stored record as they were), so that it keeps its
+// place and number and what changed on it meanwhile is told once a disk is released.
+[[nodiscard]] bool ControllerLeftAlone(int controller, LeftAloneDisk* disk = nullptr);
 // True when the drives changed since they were last identified (model, serial or path of any
 // drive), or when a rescan was forced; stays true until the next full scan.
 [[nodiscard]] bool DetectConfigurationChange();

@@ -125,7 +125,10 @@ bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
         return false;
     const uint64_t arrayBytes = static_cast<uint64_t>(entryCount) * entrySize;
     const uint64_t arraySectors = (arrayBytes + 511) / 512;
-    if (lba == alternate || InRange(lba, entriesLba, arraySectors))
+    // The array's last sector is free while no entry in it is used (the place a first partition
+    // at LBA 34 leaves the mailbox); any other sector of it is the table's.
+    const bool inArray = InRange(lba, entriesLba, arraySectors);
+    if (lba == alternate || (inArray && lba != entriesLba + arraySectors - 1))
         return false;
     std::vector<uint8_t> entries(static_cast<size_t>(arraySectors * 512));
     for (uint64_t s = 0; s < arraySectors; ++s) {
@@ -135,10 +138,14 @@ bool GptAllows(const protocol::SectorReader& read, uint64_t lba)
     if (GptCrc32(entries.data(), static_cast<size_t>(arrayBytes)) != LoadLe32(header + 88))
         return false;
     static const uint8_t kUnused[16] = {};
+    const uint64_t sectorFrom = (lba - entriesLba) * 512;  // meaningful when inArray
     for (uint32_t i = 0; i < entryCount; ++i) {
-        const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
+        const uint64_t from = static_cast<uint64_t>(i) * entrySize;
+        const uint8_t* e = entries.data() + static_cast<size_t>(from);
         if (std::memcmp(e, kUnused, 16) == 0)
             continue;
+        if (inArray && from < sectorFrom + 512 && from + entrySize > sectorFrom)
+            return false;  // a used entry lies in the sector
         const uint64_t first = LoadLe64(e + 32);
         const uint64_t last = LoadLe64(e + 40);
         if (first > last)
@@ -167,18 +174,44 @@ std::string WritersText(const std::vector<platform::DiskWriter>& writers)
     return text;
 }
 
+// Notes `disk` (its text made) as left alone now, in place of what its drive had noted.
+void NoteLeftAloneNow(const LeftAloneDisk& disk)
+{
+    std::vector<TRANSPORT_STATE::RefusedDisk>& now = g_transport.refusedDisks;
+    now.erase(std::remove_if(now.begin(), now.end(),
+                             [&disk](const TRANSPORT_STATE::RefusedDisk& r) { return r.drive == disk.drive; }),
+              now.end());
+    now.push_back({disk.drive, disk.device, disk.model, disk.serial, disk.reason, disk.text});
+}
+
+void NoteWritableNow(platform::Drive* handle)
+{
+    const int drive = platform::PhysicalDriveNumber(handle);
+    std::vector<TRANSPORT_STATE::RefusedDisk>& now = g_transport.refusedDisks;
+    now.erase(std::remove_if(now.begin(), now.end(),
+                             [drive](const TRANSPORT_STATE::RefusedDisk& r) { return r.drive == drive; }),
+              now.end());
+}
+
+// "drive 1 (/dev/sdb, WDC WD10, serial WX1)".
+std::string DriveName(const LeftAloneDisk& disk)
+{
+    return "drive " + std::to_string(disk.drive) + " (" + (disk.device.empty() ? "" : disk.device + ", ")
+        + (disk.model.empty() ? "no model" : disk.model) + ", serial " + (disk.serial.empty() ? "none" : disk.serial)
+        + ")";
+}
+
 // Tells `disk` (its text made from `sentence` after the drive's name) once per drive, model,
-// serial and reason: on standard error and to the report hook.
+// serial and reason: on standard error and to the report hook. It is left alone now in any case.
 void Report(LeftAloneDisk& disk, const std::string& sentence)
 {
+    disk.text = DriveName(disk) + sentence;
+    NoteLeftAloneNow(disk);
     const std::string key = std::to_string(disk.drive) + '\n' + disk.model + '\n' + disk.serial + '\n' + disk.reason;
     std::vector<std::string>& named = g_transport.leftAloneNamed;
     if (std::find(named.begin(), named.end(), key) != named.end())
         return;
     named.push_back(key);
-    disk.text = "drive " + std::to_string(disk.drive) + " (" + (disk.device.empty() ? "" : disk.device + ", ")
-        + (disk.model.empty() ? "no model" : disk.model) + ", serial " + (disk.serial.empty() ? "none" : disk.serial)
-        + ")" + sentence;
     std::fprintf(stderr, "Quillon: %s\n", disk.text.c_str());
     LeftAloneReport report;
     {
@@ -350,16 +383,20 @@ bool MayWriteSectorOfDiskInUse(platform::Drive* handle, int64_t offset, const pl
         NameWritten(handle, use, writers);
         return false;
     }
-    if (!use.Held())
+    if (!use.Held()) {
+        NoteWritableNow(handle);
         return true;
+    }
     if (!use.wholeDisk && offset >= 0 && offset % 512 == 0) {
         const protocol::SectorReader read = [handle](uint64_t lba, uint8_t* out) {
             return lba <= static_cast<uint64_t>(INT64_MAX / 512)
                 && ReadRawSector(handle, static_cast<int64_t>(lba * 512), out, 512);
         };
         const uint64_t lba = static_cast<uint64_t>(offset / 512);
-        if (OutsideKernelPartitions(use, lba) && LbaInPartitionGap(read, lba))
+        if (OutsideKernelPartitions(use, lba) && LbaInPartitionGap(read, lba)) {
+            NoteWritableNow(handle);
             return true;
+        }
     }
     NameLeftAlone(handle, use);
     return false;
@@ -378,9 +415,48 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
 
 bool LeftAloneForTheRun(platform::Drive* handle)
 {
-    return handle != nullptr && !g_transport.writtenDisks.empty()
-        && WrittenByAnother(DiskOf(handle, platform::DiskUse{}));
+    if (handle == nullptr || g_transport.writtenDisks.empty())
+        return false;
+    LeftAloneDisk disk = DiskOf(handle, platform::DiskUse{});
+    if (!WrittenByAnother(disk))
+        return false;
+    disk.reason = kWrittenReason;
+    disk.text = DriveName(disk) + " is left alone for as long as the manager runs: " + kWrittenReason
+        + "; restart the manager once that program no longer uses the disk";
+    NoteLeftAloneNow(disk);
+    return true;
 }
+
+std::vector<LeftAloneDisk> DisksLeftAloneNow()
+{
+    std::vector<LeftAloneDisk> out;
+    for (const TRANSPORT_STATE::RefusedDisk& r : g_transport.refusedDisks) {
+        LeftAloneDisk disk;
+        disk.drive = r.drive;
+        disk.device = r.device;
+        disk.model = r.model;
+        disk.serial = r.serial;
+        disk.reason = r.reason;
+        disk.text = r.text;
+        out.push_back(std::move(disk));
+    }
+    std::sort(out.begin(), out.end(), [](const LeftAloneDisk& a, const LeftAloneDisk& b) { return a.drive < b.drive; });
+    return out;
+}
+
+bool DiskLeftAloneNow(int drive, LeftAloneDisk* disk)
+{
+    for (const LeftAloneDisk& d : DisksLeftAloneNow()) {
+        if (d.drive != drive)
+            continue;
+        if (disk != nullptr)
+            *disk = d;
+        return true;
+    }
+    return false;
+}
+
+void ForgetDisksLeftAlone() { g_transport.refusedDisks.clear(); }
 
 bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platform::DiskUse& use)
 {

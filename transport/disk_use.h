@@ -4,7 +4,8 @@
 // mailbox sector the keeper asks here: a disk nothing holds (its handle holds it exclusively) may
 // be written; a held disk only when the mailbox sector lies in the unused gap that both a valid
 // partition table and the kernel's own partitions of the disk leave (outside every partition, the
-// MBR, the EBRs, the GPT header and its entry array), where no kernel structure lives. Any other
+// MBR, the EBRs, the GPT header and its entry array but for the array's last sector while every
+// entry in it is unused), where no kernel structure lives. Any other
 // held disk is left alone and named once: on standard error and to the report hook. So is a disk
 // that another program holds open for writing where the mailbox sector lies.
 #pragma once
@@ -24,7 +25,8 @@
 // valid table: an MBR (boot signature, sane entries, one partition at least; every entry with a
 // size counts, whatever its type, and the logical partitions of an extended one wherever its
 // chain of EBRs puts them) or a protective MBR with a GPT whose header and entry array check out
-// (CRCs, sizes, the header's own LBA). Every LBA is read at 64 bits.
+// (CRCs, sizes, the header's own LBA); the last sector of a GPT entry array counts as outside
+// when no entry in it is used (a zero type). Every LBA is read at 64 bits.
 [[nodiscard]] bool LbaInPartitionGap(const protocol::SectorReader& read, uint64_t lba);
 // True when `lba` lies outside every partition the kernel keeps of the disk.
 [[nodiscard]] bool OutsideKernelPartitions(const platform::DiskUse& use, uint64_t lba);
@@ -68,6 +70,16 @@ void LeaveWrittenDiskAlone(platform::Drive* handle, int64_t offset);
 // Whether the disk of `handle` is one LeaveWrittenDiskAlone left alone (asked before the kernel is,
 // so such a disk costs no look at it).
 [[nodiscard]] bool LeftAloneForTheRun(platform::Drive* handle);
+
+// The disks left alone now: those whose last question before a write (MayWriteMailboxSector, a
+// disk left alone for the run) was refused, each with why (`text`: the drive named, and why); a
+// disk asked again and found writable is not among them. Read by the drive number a controller's
+// mailbox entry names, this says why a controller cannot be reached.
+[[nodiscard]] std::vector<LeftAloneDisk> DisksLeftAloneNow();
+// The one of drive `drive` among them: true when it is left alone now.
+[[nodiscard]] bool DiskLeftAloneNow(int drive, LeftAloneDisk* disk = nullptr);
+// Forgets them all (a full scan, which asks every disk again).
+void ForgetDisksLeftAlone();
 
 // After an operation's write-back: the programs that hold the disk open for writing over the
 // sector at `offset` now (`after`) but did not before its first write (`before`) are told once,

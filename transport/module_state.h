@@ -98,6 +98,18 @@ struct TRANSPORT_STATE {
         std::string serial;
     };
     std::vector<WrittenDisk> writtenDisks;
+    // The disks the last question before a write over their mailbox sector refused, by drive
+    // number, with why (DisksLeftAloneNow): a disk found writable again goes, and a full scan
+    // asks every disk afresh.
+    struct RefusedDisk {
+        int drive = -1;
+        std::string device;
+        std::string model;
+        std::string serial;
+        std::string reason;
+        std::string text;
+    };
+    std::vector<RefusedDisk> refusedDisks;
     // What the look for the disks' other writers cannot see was told (disk_use.h).
     bool writersUnseenTold = false;
 

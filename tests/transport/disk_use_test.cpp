@@ -211,6 +211,36 @@ TEST(PartitionGap, OnlyOutsideEveryPartitionOfAValidTable)
          true},
         {"gpt entry array above 2^32 with a partition over the sector",
          [] { return GptArrayAt((uint64_t{1} << 32) + 2, 34); }, 39, false},
+        {"gpt entry array's last sector, its entries unused", [] { return Layout(sim::PartitionKind::Gpt, 34); }, 33,
+         true},
+        {"gpt entry array's last sector with an entry in use",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 34);
+             uint8_t* e = s.At(33) + 3 * 128;  // the array's last entry
+             std::memcpy(e, s.At(2), 16);
+             protocol::StoreLe32(e + 32, 4000);
+             protocol::StoreLe32(e + 40, 5000);
+             ResealGpt(s);
+             return s;
+         },
+         33, false},
+        {"gpt entry array's last sector, the header's crc damaged",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 34);
+             s.At(1)[16] ^= 1;
+             return s;
+         },
+         33, false},
+        {"gpt entry array's last sector, the array's crc damaged",
+         [] {
+             Sectors s = Layout(sim::PartitionKind::Gpt, 34);
+             s.At(1)[88] ^= 1;
+             protocol::StoreLe32(s.At(1) + 16, 0);
+             protocol::StoreLe32(s.At(1) + 16, GptCrc32(s.At(1), 92));
+             return s;
+         },
+         33, false},
+        {"gpt entry array's sector before its last", [] { return Layout(sim::PartitionKind::Gpt, 34); }, 32, false},
         {"gpt header", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 1, false},
         {"gpt entry array", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 20, false},
         {"gpt partition", [] { return Layout(sim::PartitionKind::Gpt, 2048); }, 4096, false},
@@ -379,6 +409,8 @@ TEST_F(HeldDisks, KnockedInTheGapOtherwiseLeftAloneAndNamedOnce)
     const Case cases[] = {
         {"mounted partition, mailbox in the mbr gap", 1, mountedPartition, {sim::PartitionKind::Mbr, 2048}, 1, 2, true, ""},
         {"mounted partition, mailbox in the gpt gap", 1, mountedPartition, {sim::PartitionKind::Gpt, 2048}, 1, 2, true, ""},
+        {"mounted partition, mailbox in the gpt entry array's unused last sector", 1, mountedPartition,
+         {sim::PartitionKind::Gpt, 34}, 1, 2, true, ""},
         {"mounted, no partition table", 1, mountedPartition, {sim::PartitionKind::Blank, 0}, 1, 2, false, "mounted"},
         {"whole-disk raid member despite a stale table", 2, wholeDiskRaid, {sim::PartitionKind::Mbr, 63}, 1, 1, false,
          "RAID member"},
@@ -492,6 +524,57 @@ TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
     EXPECT_EQ(told_[1].drive, 2);
     // The plain disk that nothing holds is knocked as before.
     EXPECT_GT(Writes(0), 0);
+}
+
+// A controller reached only through disks left alone is known as such (the poll cannot reach it),
+// and a full scan keeps listing it as it was, at its place, until a disk is released; a board
+// whose disks went away is not kept.
+TEST_F(HeldDisks, AControllerWhoseDisksAreLeftAloneStaysListedAndIsKnownAsNotReached)
+{
+    Start(OneControllerTwoDrives());
+    KRC5X_CONTROLLER_INFO before[kMaxControllers];
+    ASSERT_EQ(EnumerateControllers(before), 1);
+    EXPECT_FALSE(ControllerLeftAlone(0));
+    EXPECT_TRUE(DisksLeftAloneNow().empty());
+    const auto hold = [](const char* use) {
+        return [use](sim::Scenario& s, std::string* e) {
+            return sim::SetDriveUse(s, 1, use, true, e) && sim::SetDriveUse(s, 2, use, true, e);
+        };
+    };
+    Change(hold("mounted"));
+    uint8_t report[2];
+    HW_MONITOR_INFO monitor;
+    EXPECT_FALSE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
+    LeftAloneDisk why;
+    ASSERT_TRUE(ControllerLeftAlone(0, &why));
+    EXPECT_EQ(why.drive, platform::ParsePhysicalDrivePath(g_transport.mailboxTable.entries[0].devicePath));
+    EXPECT_EQ(why.reason, "mounted");
+    EXPECT_NE(why.text.find("is left alone: in use by the system: mounted"), std::string::npos) << why.text;
+    EXPECT_FALSE(ControllerLeftAlone(1));
+    // A forced rescan reaches neither disk: the board stays, its record as it was.
+    KRC5X_CONTROLLER_INFO records[kMaxControllers];
+    EXPECT_TRUE(SetForceRescan(1));
+    ASSERT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(std::memcmp(&records[0], &before[0], sizeof(records[0])), 0);
+    EXPECT_TRUE(ControllerLeftAlone(0));
+    ASSERT_EQ(DisksLeftAloneNow().size(), 2u);
+    EXPECT_EQ(DisksLeftAloneNow()[0].drive, 1);
+    EXPECT_EQ(DisksLeftAloneNow()[1].drive, 2);
+    // Released: reached again, and nothing is left alone.
+    Change(hold("none"));
+    EXPECT_TRUE(SetForceRescan(1));
+    ASSERT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(records[0].serialNumber, before[0].serialNumber);
+    EXPECT_FALSE(ControllerLeftAlone(0));
+    EXPECT_TRUE(DisksLeftAloneNow().empty());
+    // Disks that went away leave no board behind.
+    Change([](sim::Scenario& s, std::string*) {
+        s.drives[1].kind = sim::HostDriveKind::Absent;
+        s.drives[2].kind = sim::HostDriveKind::Absent;
+        return true;
+    });
+    EXPECT_TRUE(SetForceRescan(1));
+    EXPECT_EQ(EnumerateControllers(records), 0);
 }
 
 // Drives whose system use is asked through `use` at every question.
