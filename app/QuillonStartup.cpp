@@ -58,6 +58,11 @@ QString NoDiskRightsText(const QStringList& disks)
         .arg(disks.isEmpty() ? reason : disks.join(QStringLiteral(", ")) + QStringLiteral(": ") + reason);
 }
 
+QString LeftAloneAtStartText(const QString& diskText)
+{
+    return VXRaidTr(g_szWatchText[4]) + QLatin1Char('\n') + diskText;
+}
+
 QString EventLogNotKeptText()
 {
     const CVXRaidAPI& api = g_VXRaidAPI;
@@ -317,6 +322,10 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
     platform::ResetOpenCounts();
     const int found = api.RefreshAllControllers();
     api.SetControllerPresent(found > 0);
+    // The disks that first scan left alone: a controller behind one of them is not found.
+    QStringList leftAloneAtStart;
+    for (const LeftAloneDisk& disk : DisksLeftAloneNow())
+        leftAloneAtStart << QString::fromStdString(disk.text);
     // A user who may not open the disks would otherwise see an empty window and no reason.
     const platform::DriveOpenCounts opens = platform::OpenCountsSinceReset();
     const bool noDiskRights = found == 0 && opens.opened == 0 && opens.denied > 0;
@@ -365,6 +374,8 @@ int RunManager(QApplication& app, const QStringList& arguments, const QString& l
         TellCutShortFlashes(staleFlashFiles, [&window](const QString& text) { window.ShowNotice(text, 2); });
         if (noDiskRights)
             window.ShowNotice(NoDiskRightsText(deniedDisks), 1);
+        for (const QString& disk : leftAloneAtStart)
+            window.ShowNotice(LeftAloneAtStartText(disk), 1);
         // What the disk layer tells once a start (what it cannot see of other programs): as a
         // notice, the first scan's now and any later one's when it comes.
         api.SetDiskNoticeSink([&window](const QString& text) { window.ShowNotice(text, 1); });

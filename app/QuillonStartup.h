@@ -30,6 +30,9 @@ inline constexpr const char* kAlreadyRunningLine = "Quillon is already running";
 // controller is shown): which disks (`disks`, their system names), and that opening them needs
 // root or the "disk" group.
 [[nodiscard]] QString NoDiskRightsText(const QStringList& disks);
+// The notice of a disk left alone at the start (transport/disk_use.h): a controller behind it
+// cannot be found through it; the disk and why as the disk guard tells them.
+[[nodiscard]] QString LeftAloneAtStartText(const QString& diskText);
 // What the user is told once when the model found no place where the event log can be written
 // (CVXRaidAPI::GetEventLogProblem): that events will not be logged, and why. Empty without a
 // problem.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "DeviceHold.h"
 #include "VXRaidAPI.h"
@@ -311,6 +312,7 @@ bool StateMonitorThread::RunCycle()
     }
     if (StopRequested())
         return false;
+    TellWatchChanges();
 
     // 9. Report the events.
     bool stateReported = false;
@@ -355,6 +357,43 @@ bool StateMonitorThread::RunCycle()
     // 12. Give the device back.
     hold.release();
     return !StopRequested();
+}
+
+void StateMonitorThread::TellWatchChanges()
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    BoardIdentity listed[kMaxControllers];
+    const int count = ControllerIdentities(listed);
+    int8_t told[kMaxControllers];
+    PairBoards(m_unwatched.data(), static_cast<int>(m_unwatched.size()), listed, count, told);
+    QString why[kMaxControllers];
+    std::vector<BoardIdentity> unwatched;
+    for (int c = 0; c < count; ++c) {
+        LeftAloneDisk disk;
+        if (!ControllerLeftAlone(c, &disk))
+            continue;
+        why[c] = QString::fromStdString(disk.text);
+        if (why[c].isEmpty())
+            why[c] = QString::fromStdString("drive " + std::to_string(disk.drive) + ": " + disk.reason);
+        unwatched.push_back(listed[c]);
+    }
+    uint32_t serials[kMaxControllers] = {};
+    {
+        QWriteLocker lock(&snapshotLock);
+        for (int c = 0; c < kMaxControllers; ++c) {
+            api.controllerNotWatched[c] = c < count ? why[c] : QString();
+            serials[c] = api.controllerBlocks[c].controllerInfo.serialNumber;
+        }
+    }
+    // A board told as not watched that is no longer listed went with a rescan, which tells it.
+    for (int c = 0; c < count; ++c) {
+        const bool wasTold = told[c] >= 0;
+        if (!why[c].isEmpty() && !wasTold)
+            emit controllerWatchChanged(static_cast<unsigned char>(c), serials[c], false, why[c]);
+        else if (why[c].isEmpty() && wasTold)
+            emit controllerWatchChanged(static_cast<unsigned char>(c), serials[c], true, QString());
+    }
+    m_unwatched = std::move(unwatched);
 }
 
 void StateMonitorThread::EmitBatch(bool update, std::vector<CONTROLLER_EVENT_SET> batch)

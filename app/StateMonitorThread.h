@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QString>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "transport/board_identity.h"
 #include "transport/krc5x_records.h"
 
 // One controller's share of a polling cycle: its state as stored before the change, the events
@@ -78,6 +80,9 @@ signals:
     void SystemInfoFault(unsigned char nControllerID, unsigned char nFault);
     void BackupButtonPressed(QString backupFilename, QString backupArgument);
     void createSystemTrayIcon();
+    // Controller `controller` (serial number `serial`) can no longer be reached because its disks
+    // are left alone (`why`: the disk and why), or is reached again (`watched`); each once.
+    void controllerWatchChanged(unsigned char controller, quint32 serial, bool watched, QString why);
 
 protected:
     void run() override;
@@ -88,9 +93,14 @@ private:
     // Emits controllerStateChanged with a batch of its own.
     void EmitBatch(bool update, std::vector<CONTROLLER_EVENT_SET> batch);
     void ReportStartupAlarms();
+    // After the polls: which listed boards are reached only through disks left alone now; the
+    // model's snapshot is told, and each board that became so or is watched again is told once.
+    void TellWatchChanges();
 
     bool m_trayRequestMade = false;
     bool m_firstCycle = true;
+    // The boards told as not watched, as they were then.
+    std::vector<BoardIdentity> m_unwatched;
 
     SliceSleeper m_sliceSleeper;
     TaskbarProbe m_taskbarProbe;

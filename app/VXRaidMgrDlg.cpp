@@ -406,6 +406,7 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(&m_monitorThread, &StateMonitorThread::SystemInfoFault, this, &VXRaidMgrDlg::slotShowSystemInfoFault);  // 46
     connect(&m_monitorThread, &StateMonitorThread::SmartInfoChanged, m_raidDiskPage,
             &RaidDiskPage::slotUpdateSmartInfo);                                                             // 47
+    connect(&m_monitorThread, &StateMonitorThread::controllerWatchChanged, this, &VXRaidMgrDlg::ShowWatchEvent);
     if (env.startMonitor)
         m_monitorThread.start();
 }

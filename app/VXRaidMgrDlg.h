@@ -110,6 +110,9 @@ public:
     void SetStatusAnimation(bool bCenter, bool bStart);
     void UpdateRebuildStatusLine(bool bShow);
     void ShowControllerEvent(int code, unsigned char controller, unsigned char volumeOrPort, unsigned char disk);
+    // A controller not watched because its disks are left alone (`why`: the disk and why), or
+    // watched again: told as an event of its own (pop-up, event log, and a mail when mail is on).
+    void ShowWatchEvent(unsigned char controller, quint32 serial, bool watched, const QString& why);
 
     // For tests and tools: the parts of the window.
     [[nodiscard]] StateMonitorThread& monitor() { return m_monitorThread; }
@@ -237,6 +240,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // An event's pop-up, its event log line and, when `sendMail`, its mail (the English text).
+    void PresentEvent(const EVENT_LOG_ENTRY& entry, const QString& text, const QString& englishText, bool sendMail);
     static void ShowMovie(QLabel* label, QMovie* movie);
     static void PlayAnimationFile(QLabel* label, QMovie* movie, const QString& file);
     // The tray menu's open and close entries for a window that is (or is about to be) visible.

@@ -98,7 +98,6 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
     entry.arg1.clear();
     entry.arg2.clear();
     entry.arg3.clear();
-    QString body;
 
     const EventRow* row = FindRow(code);
     if (row == nullptr || controller >= kMaxControllers)
@@ -171,7 +170,44 @@ void VXRaidMgrDlg::ShowControllerEvent(int code, unsigned char controller, unsig
     if (code == kEventDiskErrors && (text.isEmpty() || englishText.isEmpty()))
         return;
 
-    if (MailSwitchOn(api.mailInfo, row->mailSwitch) || ExtraSwitchOn(api.mailInfo, code)) {
+    PresentEvent(entry, text, englishText,
+                 MailSwitchOn(api.mailInfo, row->mailSwitch) || ExtraSwitchOn(api.mailInfo, code));
+}
+
+void VXRaidMgrDlg::ShowWatchEvent(unsigned char controller, quint32 serial, bool watched, const QString& why)
+{
+    if (controller >= kMaxControllers)
+        return;
+    CVXRaidAPI& api = g_VXRaidAPI;
+    EVENT_LOG_ENTRY entry;
+    entry.dateTime = api.Now();
+    entry.type = watched ? 0 : 1;
+    entry.code = watched ? kEventControllerWatchedAgain : kEventControllerNotWatched;
+    entry.controllerIndex = controller;
+    // Named by its number, as a board a rescan found or lost is.
+    entry.module = QString::number(controller + 1);
+    entry.arg1 = watched || why.isEmpty() ? QStringLiteral("NULL") : why;
+    entry.arg2 = QStringLiteral("NULL");
+    entry.arg3 = QString::number(serial);
+    entry.diskIndex = 0;
+    QString text;
+    QString englishText;
+    CVXRaidAPI::FormatEventText(entry, text, englishText);
+    // No event switch of its own: mailed whenever mail is on for any event.
+    bool mailOn = false;
+    for (int i = 0; i < kMailEventCount; ++i)
+        mailOn = mailOn || MailSwitchOn(api.mailInfo, i);
+    PresentEvent(entry, text, englishText, mailOn);
+    // The pages show the board as the monitor now knows it.
+    emit InfoChanged();
+}
+
+void VXRaidMgrDlg::PresentEvent(const EVENT_LOG_ENTRY& entry, const QString& text, const QString& englishText,
+                                bool sendMail)
+{
+    CVXRaidAPI& api = g_VXRaidAPI;
+    QString body;
+    if (sendMail && entry.type < 3) {
         static const char* const kHeaders[3] = {"Information:\n", "Warning:\n", "Error:\n"};
         body = QString::fromLatin1(kHeaders[entry.type]) + englishText + QStringLiteral("\n\n");
     }

@@ -435,6 +435,24 @@ public:
     MAIL_INFO mailInfo;
     // Last hardware-monitor record of each controller (under snapshotLock like the blocks).
     HW_MONITOR_INFO hwMonitorInfo[kMaxControllers] = {};
+    // Why each listed controller is not watched now (its disks left alone: the disk and why, as
+    // the disk guard tells it), empty while it is watched; set by the monitor after every poll
+    // (under snapshotLock like the blocks). Its block then holds the last state read, which the
+    // pages never show as current.
+    QString controllerNotWatched[kMaxControllers];
+    // Whether controller `c` of the snapshot is not watched now (call under snapshotLock).
+    [[nodiscard]] bool IsNotWatched(int c) const
+    {
+        return c >= 0 && c < kMaxControllers && !controllerNotWatched[c].isEmpty();
+    }
+    // The same for every controller: bit c for controller c (call under snapshotLock).
+    [[nodiscard]] uint8_t NotWatchedMask() const
+    {
+        uint8_t mask = 0;
+        for (int c = 0; c < kMaxControllers; ++c)
+            mask = static_cast<uint8_t>(mask | (IsNotWatched(c) ? 1u << c : 0u));
+        return mask;
+    }
 
     // Names under which the pages know the members above.
     int32_t& controllerCount = nControllerCount;

@@ -142,6 +142,25 @@ inline constexpr const char* g_szEventText[16] = {
     QT_TRANSLATE_NOOP("CVXRaidAPI", "The temperature is abnormal."),
 };
 
+// A controller that cannot be watched because its disks are left alone, and one watched again:
+// row 0 heads the event of one not watched (the disk and why follow it, then row 1), row 2 is the
+// event of one watched again, row 3 the state its pages show meanwhile, row 4 the notice of a disk
+// left alone when the manager starts (the disk and why follow it).
+inline constexpr const char* g_szWatchText[5] = {
+    QT_TRANSLATE_NOOP("CVXRaidAPI",
+                      "The controller is not watched: the disk it is reached through is left alone, so its events are "
+                      "not seen and its pages do not show its present state."),
+    QT_TRANSLATE_NOOP("CVXRaidAPI",
+                      "Release the disk (unmount what is mounted from it, or stop the array, volume group or program "
+                      "that uses it) and the controller is watched again. A disk another program wrote during an "
+                      "exchange is written again only after the manager is restarted."),
+    QT_TRANSLATE_NOOP("CVXRaidAPI", "The controller is watched again: its disk is no longer left alone."),
+    QT_TRANSLATE_NOOP("CVXRaidAPI", "Not watched"),
+    QT_TRANSLATE_NOOP("CVXRaidAPI",
+                      "A disk is left alone, so a RAID controller behind it cannot be found through it: once the "
+                      "disk is released, restart the manager to find the controller."),
+};
+
 // Row 0 is the heading of a disk error text; row n (1 to 14) names error bit n-1.
 inline constexpr const char* g_szDiskErrorText[15] = {
     QT_TRANSLATE_NOOP("CVXRaidAPI", "This disk has the following error(s):"),

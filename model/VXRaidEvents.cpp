@@ -136,6 +136,21 @@ QString Build(const EVENT_LOG_ENTRY& e, const EventForm& f, bool translate, uint
     }
 }
 
+// A board not watched (the disk left alone and why in arg1, as the disk guard tells it) or
+// watched again, under the heading of a controller's events: "[Controller 1: 12648430]".
+QString WatchText(const EVENT_LOG_ENTRY& e, bool translate)
+{
+    QString out = QStringLiteral("[%1 %2: %3]\n")
+                      .arg(Row(g_szCommonText[1], translate),
+                           QString::number(static_cast<unsigned>(e.controllerIndex) + 1), e.arg3);
+    if (e.code == kEventControllerWatchedAgain)
+        return out + Row(g_szWatchText[2], translate);
+    out += Row(g_szWatchText[0], translate);
+    if (e.arg1 != QLatin1String("NULL") && !e.arg1.isEmpty())
+        out += QLatin1Char('\n') + e.arg1;
+    return out + QLatin1Char('\n') + Row(g_szWatchText[1], translate);
+}
+
 // A text field of a log line: the format has no quoting, so a separator or a line break inside a
 // text (disk names and serials come from the disks) would shift the fields of the line.
 QString Field(const QString& text)
@@ -207,6 +222,11 @@ void CVXRaidAPI::FormatEventText(const EVENT_LOG_ENTRY& entry, QString& text, QS
                       entry.module == QLatin1String(kRaidConfigurationModule))) {
         if (entry.arg1 != QLatin1String("NULL"))
             text = englishText = entry.arg1;
+        return;
+    }
+    if (code == kEventControllerNotWatched || code == kEventControllerWatchedAgain) {
+        text = WatchText(entry, true);
+        englishText = WatchText(entry, false);
         return;
     }
     if (code > 27)

@@ -284,7 +284,7 @@ static_assert(offsetof(CONTROLLER_PROPERTIES, controllerValue) == 76);
 
 inline constexpr int kMaxEventsPerPoll = 10;
 
-// Event codes 1 to 27.
+// Event codes 1 to 29.
 enum : int32_t {
     kEventControllerPlugged = 1,       // the monitor, after a rescan that found a new board
     kEventControllerUnplugged = 2,     // the monitor, after a rescan that lost a board
@@ -313,6 +313,10 @@ enum : int32_t {
     kEventVoltageAlarm = 25,
     kEventFanAlarm = 26,
     kEventTemperatureAlarm = 27,
+    // The monitor's own, never a controller's: a listed board that can no longer be reached
+    // because its disks are left alone (transport/disk_use.h), and such a board reached again.
+    kEventControllerNotWatched = 28,
+    kEventControllerWatchedAgain = 29,
 };
 
 struct KRC5X_EVENTINFO {

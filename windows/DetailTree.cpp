@@ -181,7 +181,7 @@ QByteArray MakeKey(uint8_t kind, uint8_t controller, uint8_t volume, uint8_t mem
     return key;
 }
 
-QList<Node> BuildNodes(const CONTROLLER_BLOCK (&blocks)[kMaxControllers], int count)
+QList<Node> BuildNodes(const CONTROLLER_BLOCK (&blocks)[kMaxControllers], int count, uint8_t notWatched)
 {
     QList<Node> nodes;
     const int controllers = std::clamp(count, 0, kMaxControllers);
@@ -192,11 +192,24 @@ QList<Node> BuildNodes(const CONTROLLER_BLOCK (&blocks)[kMaxControllers], int co
         controller.key = MakeKey(ITEM_CONTROLLER, c, 127, 127, 127, 127);
         controller.text = QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(ci + 1);
         controller.icon = kControllerIcon;
+        // A board not watched shows no state of its volumes as current: they read as not known.
+        const bool watched = (notWatched & (1u << ci)) == 0;
+        if (!watched) {
+            controller.text += QStringLiteral(" (%1)").arg(VXRaidTr(g_szWatchText[3]));
+            controller.colour = Qt::gray;
+        }
         const int controllerNode = Append(nodes, controller);
 
-        for (uint8_t v = 0; v < kControllerVolumes; ++v)
-            if (info.volumes[v].inUse == kVolumeInUse)
-                AddVolume(nodes, controllerNode, c, v, info);
+        for (uint8_t v = 0; v < kControllerVolumes; ++v) {
+            if (info.volumes[v].inUse != kVolumeInUse)
+                continue;
+            const int volumeNode = static_cast<int>(nodes.size());
+            AddVolume(nodes, controllerNode, c, v, info);
+            if (!watched) {
+                nodes[volumeNode].colour = Qt::gray;
+                nodes[volumeNode].icon = kAbnormalRaidIcon;
+            }
+        }
         AddLooseDisks(nodes, controllerNode, c, info);
     }
     return nodes;

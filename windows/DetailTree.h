@@ -45,8 +45,9 @@ bool IsBadKeptOutDisk(const DISK_INFO& disk);
 
 // The nodes of the first `count` blocks (clamped to 0 to 4): each controller, its volumes (in-use
 // byte 1) with their member and spare disks, then its single and free disks. A member entry whose
-// port lies outside 0 to 4 gives no node.
-QList<Node> BuildNodes(const CONTROLLER_BLOCK (&blocks)[kMaxControllers], int count);
+// port lies outside 0 to 4 gives no node. A controller whose bit is set in `notWatched` (bit c for
+// controller c) reads "(Not watched)" and its volumes show no state: grey, with the abnormal icon.
+QList<Node> BuildNodes(const CONTROLLER_BLOCK (&blocks)[kMaxControllers], int count, uint8_t notWatched = 0);
 
 // Index of the node that a key from elsewhere names, searched as the page selects it: the first
 // controller node with the key's controller byte, then among its children (kinds 2, 4, 5: bytes 2

@@ -96,6 +96,7 @@ void RaidDiskAdvPage::copySnapshot()
     QReadLocker lock(&snapshotLock);
     std::memcpy(m_controllerBlocks, VXRaidAPI().controllerBlocks, sizeof m_controllerBlocks);
     m_controllerCount = std::clamp<int>(VXRaidAPI().controllerCount, 0, kMaxControllers);
+    m_notWatched = VXRaidAPI().NotWatchedMask();
 }
 
 void RaidDiskAdvPage::slotUpdateData()
@@ -177,7 +178,7 @@ void RaidDiskAdvPage::buildTree(const QByteArray& key)
         ClearDetailTable(m_smartTable);
         return;
     }
-    m_nodes = BuildNodes(m_controllerBlocks, m_controllerCount);
+    m_nodes = BuildNodes(m_controllerBlocks, m_controllerCount, m_notWatched);
     m_items = AddTreeItems(m_tree, m_nodes);
     if (QTreeWidgetItem* match = ItemWithKey(m_nodes, m_items, key))
         m_tree->setCurrentItem(match);

@@ -71,6 +71,7 @@ private:
     QMutex m_mutex;
     int m_controllerCount = 0;
     CONTROLLER_BLOCK m_controllerBlocks[kMaxControllers]{};
+    uint8_t m_notWatched = 0;  // bit c: controller c is not watched (CVXRaidAPI::NotWatchedMask)
     // The nodes of the last build and their items, index for index.
     QList<detailtree::Node> m_nodes;
     QList<QTreeWidgetItem*> m_items;

@@ -323,6 +323,7 @@ void RaidDiskPage::copySnapshot()
     QReadLocker lock(&snapshotLock);
     std::memcpy(static_cast<void*>(m_blocks), api.controllerBlocks, sizeof m_blocks);
     m_controllerCount = std::clamp(static_cast<int>(api.nControllerCount), 0, kMaxControllers);
+    m_notWatched = api.NotWatchedMask();
 }
 
 void RaidDiskPage::copyMonitor(HW_MONITOR_INFO out[kMaxControllers]) const
@@ -353,7 +354,7 @@ void RaidDiskPage::buildTree(const QByteArray& wantedKey)
     m_table->setGeometry(m_tableRect);
     // The tree's items, keys, texts, colours and icons are those the advanced information page's
     // tree has as well: one builder for both.
-    m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount);
+    m_treeNodes = detailtree::BuildNodes(m_blocks, m_controllerCount, m_notWatched);
     m_treeItems = detailtree::AddTreeItems(m_tree, m_treeNodes);
     QTreeWidgetItem* wanted = detailtree::ItemWithKey(m_treeNodes, m_treeItems, wantedKey);
     m_tree->expandAll();

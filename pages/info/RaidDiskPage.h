@@ -142,6 +142,7 @@ private:
     QMutex m_mutex;
     int m_controllerCount = 0;
     CONTROLLER_BLOCK m_blocks[kMaxControllers] = {};
+    uint8_t m_notWatched = 0;  // bit c: controller c is not watched (CVXRaidAPI::NotWatchedMask)
     QString m_localeName;
     IdentifyDiskThread m_identifyThread;
 };

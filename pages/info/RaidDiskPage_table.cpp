@@ -145,6 +145,9 @@ void RaidDiskPage::fillControllerRows(uint8_t c)
         m_table->setItem(n, 2, EmptyCell());
         ++n;
     };
+    // What follows is the last record read of a board that is not watched.
+    if ((m_notWatched & (1u << c)) != 0)
+        appendRow(VXRaidTr(g_szWatchText[3]), QString());
     for (const RAID_PORT& vol : info.volumes)
         if (vol.inUse == kVolumeInUse)
             appendRow(Trimmed(vol.name, 41), diskmap::CapacityText(vol.capacity));
@@ -183,8 +186,10 @@ void RaidDiskPage::fillVolumeRows(uint8_t c, uint8_t v)
     const QColor blue(Qt::blue);
     const RAID_PORT& vol = m_blocks[c].controllerInfo.volumes[v];
 
-    QString status = RaidStateText(vol.state);
-    if (vol.state == kVolumeRebuilding || vol.state == kVolumeBackup)
+    // A board not watched has no present state to show: its record is the last one read.
+    const bool watched = (m_notWatched & (1u << c)) == 0;
+    QString status = watched ? RaidStateText(vol.state) : VXRaidTr(g_szWatchText[3]);
+    if (watched && (vol.state == kVolumeRebuilding || vol.state == kVolumeBackup))
         status += QStringLiteral(" (%1%)").arg(CVXRaidAPI::RebuildPercentOfRecord(vol));
     QStringList plugged;
     const int members = std::min<int>(vol.memberCount, kControllerPorts);
@@ -195,13 +200,16 @@ void RaidDiskPage::fillVolumeRows(uint8_t c, uint8_t v)
                                plugged.join(QStringLiteral(", "))};
     static const QColor stateColours[4] = {QColor(Qt::red), QColor(Qt::magenta), QColor(Qt::darkGreen),
                                            QColor(Qt::blue)};
+    const QColor grey(Qt::gray);
     for (int r = 0; r < 4; ++r) {
         m_table->insertRow(r);
         m_table->setRowHeight(r, 15);
         m_table->setItem(r, 0, Cell(QStringLiteral("  %1").arg(tr(g_szInfoItemName[5 + r])), &fonts.cell, &black));
         const QColor* colour = &blue;
-        if (r == 1)
+        if (r == 1 && watched)
             colour = vol.state < 4 ? &stateColours[vol.state] : nullptr;
+        else if (r == 1)
+            colour = &grey;
         m_table->setItem(r, 1, Cell(values[r], &fonts.cell, colour));
         m_table->setItem(r, 2, EmptyCell());
     }

@@ -483,6 +483,26 @@ You could NOT uncheck it and should enter the password.</source>
         <source>Data Address Mark Errors</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The controller is not watched: the disk it is reached through is left alone, so its events are not seen and its pages do not show its present state.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Release the disk (unmount what is mounted from it, or stop the array, volume group or program that uses it) and the controller is watched again. A disk another program wrote during an exchange is written again only after the manager is restarted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The controller is watched again: its disk is no longer left alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not watched</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

@@ -485,6 +485,26 @@ You could NOT uncheck it and should enter the password.</source>
         <source>Data Address Mark Errors</source>
         <translation>データアドレスマークエラー</translation>
     </message>
+    <message>
+        <source>The controller is not watched: the disk it is reached through is left alone, so its events are not seen and its pages do not show its present state.</source>
+        <translation>このコントローラは監視されていません。接続に使うディスクをそのままにしているため、イベントは検出されず、ページには現在の状態が表示されません。</translation>
+    </message>
+    <message>
+        <source>Release the disk (unmount what is mounted from it, or stop the array, volume group or program that uses it) and the controller is watched again. A disk another program wrote during an exchange is written again only after the manager is restarted.</source>
+        <translation>ディスクを解放してください (ディスク上のマウントを解除するか、ディスクを使用しているアレイ、ボリュームグループ、プログラムを停止します)。解放するとコントローラは再び監視されます。通信中に別のプログラムが書き込んだディスクは、マネージャを再起動した後にのみ再び書き込まれます。</translation>
+    </message>
+    <message>
+        <source>The controller is watched again: its disk is no longer left alone.</source>
+        <translation>コントローラは再び監視されています。ディスクはもうそのままにされていません。</translation>
+    </message>
+    <message>
+        <source>Not watched</source>
+        <translation>監視なし</translation>
+    </message>
+    <message>
+        <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
+        <translation>ディスクをそのままにしているため、その背後の RAID コントローラはこのディスクを通じて見つけられません。ディスクを解放した後、マネージャを再起動するとコントローラが見つかります。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

@@ -485,6 +485,26 @@ You could NOT uncheck it and should enter the password.</source>
         <source>Data Address Mark Errors</source>
         <translation>数据地址标记错误</translation>
     </message>
+    <message>
+        <source>The controller is not watched: the disk it is reached through is left alone, so its events are not seen and its pages do not show its present state.</source>
+        <translation>此控制器未被监视：用于访问它的磁盘保持原样未写入，因此无法检测其事件，页面也不显示其当前状态。</translation>
+    </message>
+    <message>
+        <source>Release the disk (unmount what is mounted from it, or stop the array, volume group or program that uses it) and the controller is watched again. A disk another program wrote during an exchange is written again only after the manager is restarted.</source>
+        <translation>请释放该磁盘 (卸载其上挂载的内容，或停止使用它的阵列、卷组或程序)，控制器随后会重新被监视。在通信期间被其他程序写入的磁盘，只有在重新启动管理程序后才会再次写入。</translation>
+    </message>
+    <message>
+        <source>The controller is watched again: its disk is no longer left alone.</source>
+        <translation>控制器重新被监视：其磁盘不再保持原样。</translation>
+    </message>
+    <message>
+        <source>Not watched</source>
+        <translation>未监视</translation>
+    </message>
+    <message>
+        <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
+        <translation>磁盘保持原样未写入，因此无法通过它找到其后的 RAID 控制器：释放该磁盘后，请重新启动管理程序以找到控制器。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

@@ -485,6 +485,26 @@ You could NOT uncheck it and should enter the password.</source>
         <source>Data Address Mark Errors</source>
         <translation>資料位址標記錯誤</translation>
     </message>
+    <message>
+        <source>The controller is not watched: the disk it is reached through is left alone, so its events are not seen and its pages do not show its present state.</source>
+        <translation>此控制器未受監視：用於存取它的磁碟維持原狀未寫入，因此無法偵測其事件，頁面也不顯示其目前狀態。</translation>
+    </message>
+    <message>
+        <source>Release the disk (unmount what is mounted from it, or stop the array, volume group or program that uses it) and the controller is watched again. A disk another program wrote during an exchange is written again only after the manager is restarted.</source>
+        <translation>請釋放該磁碟 (卸載其上掛載的內容，或停止使用它的陣列、磁碟區群組或程式)，控制器隨後會重新受到監視。在通訊期間被其他程式寫入的磁碟，只有在重新啟動管理程式後才會再次寫入。</translation>
+    </message>
+    <message>
+        <source>The controller is watched again: its disk is no longer left alone.</source>
+        <translation>控制器重新受到監視：其磁碟不再維持原狀。</translation>
+    </message>
+    <message>
+        <source>Not watched</source>
+        <translation>未監視</translation>
+    </message>
+    <message>
+        <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
+        <translation>磁碟維持原狀未寫入，因此無法透過它找到其後的 RAID 控制器：釋放該磁碟後，請重新啟動管理程式以找到控制器。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

@@ -11,6 +11,7 @@ add_executable(shell_tests
   shell_monitor_test.cpp
   shell_config_test.cpp
   shell_identity_test.cpp
+  shell_watch_test.cpp
   manager_presence_test.cpp
   shell_exit_test.cpp)
 set_target_properties(shell_tests PROPERTIES AUTOMOC ON)
