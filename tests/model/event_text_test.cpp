@@ -71,6 +71,9 @@ QString Expected(int code, const Tr& tr)
     case 25: return head1 + tr("The voltage is abnormal.") + QStringLiteral(" (Data (A1B2))");
     case 26: return head1 + tr("The fan speed is abnormal.") + QStringLiteral(" (Data (A1B2))");
     case 27: return head1 + tr("The temperature is abnormal.") + QStringLiteral(" (Data (A1B2))");
+    // A controller not watched: the disk guard's own words (arg1) between its two sentences.
+    case 28: return head1 + tr(g_szWatchText[0]) + QStringLiteral("\nData (A1B2)\n") + tr(g_szWatchText[1]);
+    case 29: return head1 + tr(g_szWatchText[2]);
     default: return QString();
     }
 }
@@ -106,7 +109,7 @@ TEST(EventText, EveryCodeTranslated)
 {
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    for (int code = 0; code <= 28; ++code) {
+    for (int code = 0; code <= 30; ++code) {
         if (code == 19)
             continue;
         QString text;

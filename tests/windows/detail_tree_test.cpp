@@ -53,6 +53,22 @@ TEST_F(TreeTest, TwoMirrorsOneUnderEachController)
     EXPECT_EQ(nodes[2].icon, QStringLiteral(":/Images/NormalDisk.png"));
 }
 
+// A controller not watched says so, and its volumes show no state (its record is the last read).
+TEST_F(TreeTest, AControllerNotWatchedShowsNoStateOfItsVolumes)
+{
+    MirrorController(blocks[0]);
+    MirrorController(blocks[1]);
+    const QList<Node> nodes = BuildNodes(blocks, 2, 0x02);
+    ASSERT_EQ(nodes.size(), 8);
+    EXPECT_EQ(nodes[0].text, QStringLiteral("Controller 1"));
+    EXPECT_EQ(nodes[1].colour, Qt::blue);
+    EXPECT_EQ(nodes[4].text, QStringLiteral("Controller 2 (Not watched)"));
+    EXPECT_EQ(nodes[4].colour, Qt::gray);
+    EXPECT_EQ(nodes[5].colour, Qt::gray);
+    EXPECT_EQ(nodes[5].icon, QStringLiteral(":/Images/AbnormalRaid.png"));
+    EXPECT_EQ(nodes[6].text, QStringLiteral("M0 : DISK-A"));  // its disks as they were read
+}
+
 TEST_F(TreeTest, VolumeLookByState)
 {
     struct Look {
