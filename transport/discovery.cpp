@@ -228,8 +228,9 @@ void KeepBoardOrder(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers],
     std::memcpy(g_transport.boardDriveCount, driveCounts, sizeof(driveCounts));
 }
 
-// The boards of the last scan that this one did not find again while every drive they answered
-// on is left alone now (disk_use.h): they are still there, only not reached, so they stay listed
+// The boards of the last scan that this one did not find again while a drive they answered on is
+// left alone now (disk_use.h; their other drives, if any, went): they are still there behind it,
+// only not reached (a board unplugged takes its disks with it), so they stay listed
 // as they were (their record, mailbox entry and drives; KeepBoardOrder gives them their place and
 // their stored record back), and what changed on them meanwhile is told once a disk is released.
 void KeepBoardsLeftAlone(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControllers], uint32_t previousCount,
@@ -243,14 +244,21 @@ void KeepBoardsLeftAlone(const KRC5X_CONTROLLER_INFO previousBoards[kMaxControll
         if (std::find(previous, previous + count, static_cast<int8_t>(old)) != previous + count)
             continue;  // found again
         const int drives = std::min<int>(previousDriveCounts[old], platform::kMaxPhysicalDrives);
-        bool alone = drives > 0 && DiskLeftAloneNow(platform::ParsePhysicalDrivePath(previousTable.entries[old].devicePath));
-        for (int d = 0; d < drives && alone; ++d)
+        MAILBOX_ENTRY entry = previousTable.entries[old];
+        bool alone = DiskLeftAloneNow(platform::ParsePhysicalDrivePath(entry.devicePath));
+        for (int d = 0; d < drives && !alone; ++d) {
+            // The entry names the drive left alone, so that the board is known as not reached.
             alone = DiskLeftAloneNow(platform::ParsePhysicalDrivePath(previousDrives[old][d].devicePath));
+            if (alone) {
+                std::memcpy(entry.devicePath, previousDrives[old][d].devicePath, sizeof(entry.devicePath));
+                entry.mailboxLba = previousDrives[old][d].mailboxLba;
+            }
+        }
         if (!alone || g_transport.controllerCount >= static_cast<uint32_t>(kMaxControllers))
             continue;
         const uint32_t index = g_transport.controllerCount++;
         g_transport.currentControllers[index] = previousBoards[old];
-        g_transport.mailboxTable.entries[index] = previousTable.entries[old];
+        g_transport.mailboxTable.entries[index] = entry;
         std::memcpy(g_transport.boardDrives[index], previousDrives[old], sizeof(g_transport.boardDrives[index]));
         g_transport.boardDriveCount[index] = static_cast<uint8_t>(drives);
     }

@@ -22,8 +22,8 @@ inline constexpr uint16_t kResetControllerId = 1;
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers]);
 // Whether controller `controller` (0 to the count) is reached only through a disk left alone now
 // (disk_use.h: DisksLeftAloneNow), the drive its mailbox entry names; `disk` (optional) is told
-// which and why. A full scan keeps listing a board it no longer reaches because every drive it
-// answered on is left alone (its record and stored record as they were), so that it keeps its
+// which and why. A full scan keeps listing a board it no longer finds while a drive it answered
+// on is left alone (its record and stored record as they were), so that it keeps its
 // place and number and what changed on it meanwhile is told once a disk is released.
 [[nodiscard]] bool ControllerLeftAlone(int controller, LeftAloneDisk* disk = nullptr);
 // True when the drives changed since they were last identified (model, serial or path of any

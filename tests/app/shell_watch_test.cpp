@@ -192,4 +192,29 @@ TEST_F(ShellWatch, AStartWithADiskLeftAloneNamesItInANotice)
     EXPECT_TRUE(notice.contains(QStringLiteral("in use by the system: mounted")));
 }
 
+// Reached also through a free disk, the board is watched through it while its volume is held
+// whole; that disk pulled, the board is reached only through the one left alone: it stays listed,
+// is told as not watched, and once released the pull it missed is told.
+TEST_F(ShellWatch, ABoardLeftWithOnlyADiskLeftAloneStaysAndTellsWhatItMissed)
+{
+    StartDemo();
+    VXRaidMgrDlg window(nullptr);
+    ASSERT_TRUE(window.monitor().RunCycle());
+    QCoreApplication::processEvents();
+    // The spare takes the pulled member's place; the member put back is a free disk of its own drive.
+    (void)Change(window, [](sim::Scenario& s, std::string* e) {
+        return sim::PullDisk(s, 0, 3, e) && sim::TakeOverSpare(s, 0, 0, e) && sim::InsertDisk(s, 0, 3, nullptr, e);
+    });
+    EXPECT_TRUE(Change(window, Hold("mounted", true)).empty());  // watched through the free disk
+    std::vector<Told> told = Change(window, PullMember());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, kEventControllerNotWatched);
+    EXPECT_EQ(ControllerCount(), 2);
+    told = Change(window, Hold("none", false));
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[0].code, kEventControllerWatchedAgain);
+    EXPECT_EQ(told[1].code, kEventDiskUnplugged);
+    EXPECT_EQ(told[1].controller, 0);
+}
+
 }  // namespace

@@ -567,10 +567,19 @@ TEST_F(HeldDisks, AControllerWhoseDisksAreLeftAloneStaysListedAndIsKnownAsNotRea
     EXPECT_EQ(records[0].serialNumber, before[0].serialNumber);
     EXPECT_FALSE(ControllerLeftAlone(0));
     EXPECT_TRUE(DisksLeftAloneNow().empty());
+    // One of its disks gone, the other left alone: still there, known through the one left alone.
+    Change([](sim::Scenario& s, std::string* e) {
+        s.drives[2].kind = sim::HostDriveKind::Absent;
+        return sim::SetDriveUse(s, 1, "mounted", true, e);
+    });
+    EXPECT_TRUE(SetForceRescan(1));
+    ASSERT_EQ(EnumerateControllers(records), 1);
+    EXPECT_EQ(records[0].serialNumber, before[0].serialNumber);
+    ASSERT_TRUE(ControllerLeftAlone(0, &why));
+    EXPECT_EQ(why.drive, 1);
     // Disks that went away leave no board behind.
     Change([](sim::Scenario& s, std::string*) {
         s.drives[1].kind = sim::HostDriveKind::Absent;
-        s.drives[2].kind = sim::HostDriveKind::Absent;
         return true;
     });
     EXPECT_TRUE(SetForceRescan(1));
