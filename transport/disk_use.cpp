@@ -174,24 +174,23 @@ std::string WritersText(const std::vector<platform::DiskWriter>& writers)
     return text;
 }
 
-// Notes `disk` (its text made) as left alone now, in place of what its drive had noted.
-void NoteLeftAloneNow(const LeftAloneDisk& disk)
+// Forgets what drive `drive` had noted as left alone now.
+void ForgetRefusal(int drive)
 {
-    std::vector<TRANSPORT_STATE::RefusedDisk>& now = g_transport.refusedDisks;
-    now.erase(std::remove_if(now.begin(), now.end(),
-                             [&disk](const TRANSPORT_STATE::RefusedDisk& r) { return r.drive == disk.drive; }),
-              now.end());
-    now.push_back({disk.drive, disk.device, disk.model, disk.serial, disk.reason, disk.text});
-}
-
-void NoteWritableNow(platform::Drive* handle)
-{
-    const int drive = platform::PhysicalDriveNumber(handle);
     std::vector<TRANSPORT_STATE::RefusedDisk>& now = g_transport.refusedDisks;
     now.erase(std::remove_if(now.begin(), now.end(),
                              [drive](const TRANSPORT_STATE::RefusedDisk& r) { return r.drive == drive; }),
               now.end());
 }
+
+// Notes `disk` (its text made) as left alone now, in place of what its drive had noted.
+void NoteLeftAloneNow(const LeftAloneDisk& disk)
+{
+    ForgetRefusal(disk.drive);
+    g_transport.refusedDisks.push_back({disk.drive, disk.device, disk.model, disk.serial, disk.reason, disk.text});
+}
+
+void NoteWritableNow(platform::Drive* handle) { ForgetRefusal(platform::PhysicalDriveNumber(handle)); }
 
 // "drive 1 (/dev/sdb, WDC WD10, serial WX1)".
 std::string DriveName(const LeftAloneDisk& disk)
