@@ -586,6 +586,64 @@ TEST_F(HeldDisks, AControllerWhoseDisksAreLeftAloneStaysListedAndIsKnownAsNotRea
     EXPECT_EQ(EnumerateControllers(records), 0);
 }
 
+// Whatever the rule that leaves the disk a controller is reached through alone, the controller is
+// known as not reached, and why; found writable again, it is reached.
+TEST_F(HeldDisks, EveryRuleThatLeavesTheControllersDiskAloneIsKnown)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sim::Scenario&, int drive)> hold;
+        bool written;  // another program wrote its mailbox sector during an exchange
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"held by the system",
+         [](sim::Scenario& s, int d) {
+             platform::DiskUse& use = s.drives[static_cast<size_t>(d)].systemUse;
+             use.swap = true;
+             use.wholeDisk = true;
+         },
+         false, "swap"},
+        {"open for writing by another program",
+         [](sim::Scenario& s, int d) {
+             s.drives[static_cast<size_t>(d)].systemUse.writers.push_back({4242, "qemu", true, {}});
+         },
+         false, "open for writing by qemu (process 4242)"},
+        {"written by another program during an exchange", nullptr, true,
+         "written by another program during an exchange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTransportState();
+        Start(OneControllerTwoDrives());
+        KRC5X_CONTROLLER_INFO records[kMaxControllers];
+        ASSERT_EQ(EnumerateControllers(records), 1);
+        const int drive = platform::ParsePhysicalDrivePath(g_transport.mailboxTable.entries[0].devicePath);
+        if (c.hold)
+            Change([&c, drive](sim::Scenario& s, std::string*) { c.hold(s, drive); return true; });
+        if (c.written) {
+            DriveByNumber handle(drive);
+            LeaveWrittenDiskAlone(handle.Get(), MailboxByteOffset(g_transport.mailboxTable.entries[0].mailboxLba));
+        }
+        uint8_t report[2];
+        HW_MONITOR_INFO monitor;
+        EXPECT_FALSE(PollControllerStatus(0, report, &monitor, StoredBoardCheck(0)));
+        LeftAloneDisk why;
+        ASSERT_TRUE(ControllerLeftAlone(0, &why));
+        EXPECT_EQ(why.drive, drive);
+        EXPECT_EQ(why.reason, c.reason);
+        EXPECT_FALSE(why.text.empty());
+        if (c.written)
+            continue;  // for the run
+        Change([drive](sim::Scenario& s, std::string*) {
+            s.drives[static_cast<size_t>(drive)].systemUse = platform::DiskUse{};
+            return true;
+        });
+        (void)PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
+        EXPECT_FALSE(ControllerLeftAlone(0));
+    }
+}
+
 // Drives whose system use is asked through `use` at every question.
 class AskedUseDrives final : public platform::DriveProvider {
 public:
