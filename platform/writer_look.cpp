@@ -293,9 +293,19 @@ void WriterLookRule::LookStarts(uint64_t writes)
     // What was opened before now is what the look shows.
     ReadWatch();
     ++look_;
+    unwatched_ = watch_ != nullptr ? std::string() : std::string("no inotify watch could be had");
+    // The first path that could not be watched, with the kernel's reason.
+    const auto failed = [this](const std::string& path) {
+        const int error = errno;
+        if (unwatched_.empty())
+            unwatched_ = error == ENOSPC
+                ? "the limit of inotify watches (fs.inotify.max_user_watches) is reached"
+                : path + " cannot be watched: " + std::strerror(error);
+        return false;
+    };
     bool folders = watch_ != nullptr;
     for (const std::string& folder : folders_)
-        folders = watch_ != nullptr && watch_->WatchFolder(folder) && folders;
+        folders = watch_ != nullptr && (watch_->WatchFolder(folder) || failed(folder)) && folders;
     if (present_) {
         for (const std::string& name : present_())
             (void)disks_[name];
@@ -304,7 +314,7 @@ void WriterLookRule::LookStarts(uint64_t writes)
         disk.nodes = nodesOf_(name);
         bool watched = folders && !disk.nodes.empty();
         for (size_t i = 0; watched && i < disk.nodes.size(); ++i)
-            watched = watch_->Watch(disk.nodes[i]);
+            watched = watch_->Watch(disk.nodes[i]) || failed(disk.nodes[i]);
         // Every watch is in place before the look starts, so it covers this look.
         disk.coveredFrom = watched ? look_ : UINT64_MAX;
         disk.unclosed.clear();

@@ -135,6 +135,10 @@ public:
     int OwnClose(const std::string& node, const std::function<int()>& close);
     // A full scan begins: the next question takes a new look when the last is kScanLookAgeMs old.
     void Forget() { forgotten_ = true; }
+    // Why the last look's disks are not all watched (every question then takes a look of its own):
+    // no watch at all, or the first node or folder that could not be watched and the kernel's
+    // reason; empty when they are.
+    [[nodiscard]] const std::string& Unwatched() const { return unwatched_; }
 
 private:
     struct Disk {
@@ -160,6 +164,7 @@ private:
     uint64_t look_ = 0;  // the number of the last look
     uint64_t lookStartMs_ = 0;
     uint64_t lookWrites_ = 0;
+    std::string unwatched_;
 };
 
 }  // namespace platform

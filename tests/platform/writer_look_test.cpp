@@ -27,6 +27,7 @@ namespace {
 // What the fake watch refuses and what it reports at the next read.
 struct WatchScript {
     std::set<std::string> refused;  // nodes that cannot be watched
+    int refusal = EACCES;           // the kernel's reason for them
     bool foldersRefused = false;
     platform::NodeOpenReport pending;
     std::vector<std::string> watched;
@@ -40,12 +41,18 @@ public:
     explicit FakeWatch(std::shared_ptr<WatchScript> script) : script_(std::move(script)) {}
     bool Watch(const std::string& node) override
     {
-        if (script_->refused.count(node) != 0)
+        if (script_->refused.count(node) != 0) {
+            errno = script_->refusal;
             return false;
+        }
         script_->watched.push_back(node);
         return true;
     }
-    bool WatchFolder(const std::string&) override { return !script_->foldersRefused; }
+    bool WatchFolder(const std::string&) override
+    {
+        errno = script_->refusal;
+        return !script_->foldersRefused;
+    }
     platform::NodeOpenReport Read() override
     {
         auto& later = script_->later;
@@ -153,13 +160,20 @@ TEST_F(WriterLook, AWatchNotInPlaceBeforeTheLookLeavesOnlyItsAge)
         const char* disk;
         bool servedAt100;
         bool servedAt300;
+        const char* unwatched = "";  // what Unwatched says (in part); "": nothing
     };
     const Case cases[] = {
-        {"no watch at all", [](WriterLook& t) { t.Make(false); }, "sda", true, false},
+        {"no watch at all", [](WriterLook& t) { t.Make(false); }, "sda", true, false, "no inotify watch could be had"},
         {"one of the disk's nodes cannot be watched", [](WriterLook& t) { t.script_->refused = {"/dev/sg0"}; }, "sda",
-         true, false},
+         true, false, "/dev/sg0 cannot be watched: Permission denied"},
+        {"the limit of watches is reached",
+         [](WriterLook& t) {
+             t.script_->refused = {"/dev/sda1"};
+             t.script_->refusal = ENOSPC;
+         },
+         "sda", true, false, "the limit of inotify watches (fs.inotify.max_user_watches) is reached"},
         {"the device folders cannot be watched", [](WriterLook& t) { t.script_->foldersRefused = true; }, "sda", true,
-         false},
+         false, "/dev cannot be watched"},
         {"a disk first asked after the look started (its nodes watched after it)", nullptr, "sdc", true, false},
         {"a disk present when the look started, first asked after it (the next disk of a scan)",
          [](WriterLook& t) { t.script_->present = {"sda", "sdb", "sdd"}; }, "sdd", true, true},
@@ -174,6 +188,10 @@ TEST_F(WriterLook, AWatchNotInPlaceBeforeTheLookLeavesOnlyItsAge)
         EXPECT_FALSE(rule_->Serves("sda", false, 0));
         EXPECT_FALSE(rule_->Serves("sdb", false, 0));
         rule_->LookStarts(0);
+        if (std::string(c.unwatched).empty())
+            EXPECT_EQ(rule_->Unwatched(), "");
+        else
+            EXPECT_NE(rule_->Unwatched().find(c.unwatched), std::string::npos) << rule_->Unwatched();
         time_.time().Advance(100);
         EXPECT_EQ(rule_->Serves(c.disk, false, 0), c.servedAt100);
         time_.time().Advance(200);

@@ -477,6 +477,27 @@ TEST_F(HeldDisks, WhatTheLookForWritersCannotSeeIsToldOnce)
     EXPECT_TRUE(unseen.empty());
 }
 
+// Disks that cannot be watched between looks cost a look at every question: that is said once a
+// start, with the reason, what it costs and what to do, and the disks are knocked as before.
+TEST_F(HeldDisks, ADiskWatchThatCannotBePlacedIsToldOnceWithWhatItCosts)
+{
+    sim::Scenario s = OneControllerTwoDrives();
+    for (int d : {1, 2})
+        s.drives[static_cast<size_t>(d)].systemUse.lookUnwatched =
+            "the limit of inotify watches (fs.inotify.max_user_watches) is reached";
+    std::vector<std::string> told;
+    SetUnseenWritersReport([&told](const std::string& text) { told.push_back(text); });
+    Start(s);
+    EXPECT_EQ(ThreeScans(), 1);
+    SetUnseenWritersReport(nullptr);
+    EXPECT_GT(Writes(1), 0);
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* part : {"cannot be watched for other programs' opens between the looks for them: the limit of "
+                             "inotify watches (fs.inotify.max_user_watches) is reached.",
+                             "20 % with 10,000 while monitoring", "Raise the limit"})
+        EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
+}
+
 TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
 {
     sim::Scenario s = OneControllerTwoDrives();
