@@ -901,24 +901,78 @@ private:
 // or bsg node, as one look through /proc finds it. A process whose descriptors cannot be looked
 // into (another user's, for a manager that is not root) or that ended meanwhile is passed over
 // (UnseenWriterProcesses tells the first).
-std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
+// The processes a look went through, each by its number and the inode of its folder in /proc
+// (a process that reuses a number gets a folder of its own).
+using SeenProcesses = std::set<std::pair<long, uint64_t>>;
+
+// Looks into the processes of roots.proc; with `seen` given, only into those not in it, which it
+// gains (the processes that appeared since a look).
+void LookIntoProcesses(const LinuxDriveRoots& roots, std::vector<OpenWriter>& writers, SeenProcesses* seen,
+                       bool onlyNew)
 {
-    std::vector<OpenWriter> writers;
     DIR* processes = ::opendir(roots.proc.c_str());
     if (processes == nullptr)
-        return writers;
+        return;
     const long self = OwnProcessNumber(roots);
     const int procFd = ::dirfd(processes);
-    const std::vector<unsigned> scsiMajors = ScsiNodeMajors(roots.proc);
+    std::vector<unsigned> scsiMajors;
+    bool majorsRead = false;
     size_t unseenNamed = 0;
     while (const struct dirent* process = ::readdir(processes)) {
         long pid = 0;
         if (!ProcessNumber(process->d_name, pid) || pid == self)
             continue;
+        if (seen != nullptr && !seen->insert({pid, static_cast<uint64_t>(process->d_ino)}).second && onlyNew)
+            continue;
+        if (!majorsRead) {
+            scsiMajors = ScsiNodeMajors(roots.proc);
+            majorsRead = true;
+        }
         ProcessLook(roots, scsiMajors, procFd, process->d_name, writers, unseenNamed).Run();
     }
     ::closedir(processes);
+}
+
+std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots, SeenProcesses* seen = nullptr)
+{
+    std::vector<OpenWriter> writers;
+    if (seen != nullptr)
+        seen->clear();
+    LookIntoProcesses(roots, writers, seen, false);
     return writers;
+}
+
+// The device folders of the other mount namespaces (a container's, a guest's private /dev),
+// each reached through one of its processes (<proc>/<pid>/root/dev), leaving out those that are
+// our own /dev. A disk's node made there is opened without a report of the watch of our /dev.
+std::vector<std::string> OtherNamespaceDevFolders(const LinuxDriveRoots& roots)
+{
+    std::vector<std::string> folders;
+    const long self = OwnProcessNumber(roots);
+    const std::string own = self > 0 ? LinkTarget(roots.proc + "/" + std::to_string(self) + "/ns/mnt") : std::string();
+    struct stat ownDev {};
+    if (own.empty() || ::stat(roots.dev.c_str(), &ownDev) != 0)
+        return folders;
+    std::set<std::string> namespaces{own};
+    std::set<std::pair<dev_t, ino_t>> places{{ownDev.st_dev, ownDev.st_ino}};
+    DIR* processes = ::opendir(roots.proc.c_str());
+    if (processes == nullptr)
+        return folders;
+    while (const struct dirent* process = ::readdir(processes)) {
+        long pid = 0;
+        if (!ProcessNumber(process->d_name, pid))
+            continue;
+        const std::string base = roots.proc + "/" + process->d_name;
+        const std::string space = LinkTarget(base + "/ns/mnt");
+        if (space.empty() || !namespaces.insert(space).second)
+            continue;
+        const std::string dev = base + "/root/dev";
+        struct stat st {};
+        if (::stat(dev.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && places.insert({st.st_dev, st.st_ino}).second)
+            folders.push_back(dev);
+    }
+    ::closedir(processes);
+    return folders;
 }
 
 // The disk `name` (its folder `diskDir` in sysfs) and the partitions the kernel keeps of it;
@@ -1035,6 +1089,8 @@ struct SharedLook {
     uint64_t scans = 0;  // DiskUseLookRequests when the rule was last asked
     uint64_t looks = 0;
     std::vector<OpenWriter> writers;
+    SeenProcesses seen;  // the processes looked into since the last look began
+    uint64_t newProcessesMs = 0;  // when the processes that appeared since were last looked into
 };
 SharedLook g_look;
 
@@ -1082,8 +1138,9 @@ std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::s
         }
         g_look.rule = std::make_unique<WriterLookRule>(
             std::move(watch), [roots](const std::string& disk) { return LinuxDiskNodes(roots, disk); },
-            std::vector<std::string>{roots.dev, roots.dev + "/bsg"},
-            [roots] { return ListLinuxDisks(roots.sysfs); });
+            std::vector<std::string>{roots.dev, roots.dev + "/bsg"}, [roots] { return ListLinuxDisks(roots.sysfs); },
+            [roots] { return OtherNamespaceDevFolders(roots); });
+        g_look.seen.clear();
         g_look.roots = key;
         g_look.scans = DiskUseLookRequests();
     }
@@ -1096,9 +1153,15 @@ std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::s
     if (!g_look.rule->Serves(name, afterWrites, writes,
                              [&roots, &name] { return HeldByAnother(roots, name, g_look.writers); })) {
         g_look.rule->LookStarts(writes);
-        g_look.writers = LookForWriters(roots);
+        g_look.writers = LookForWriters(roots, &g_look.seen);
         g_look.rule->LookEnds();
         ++g_look.looks;
+        g_look.newProcessesMs = MonotonicMs();
+    } else if (MonotonicMs() - g_look.newProcessesMs >= kWriterLookReuseMs) {
+        // An older look answers: the processes that appeared since it (a container's, a guest's)
+        // are looked into now, so what they hold is as fresh as a young look's.
+        LookIntoProcesses(roots, g_look.writers, &g_look.seen, true);
+        g_look.newProcessesMs = MonotonicMs();
     }
     if (!g_look.watchEnded && !g_look.rule->Unwatched().empty())
         unwatched = g_look.noWatch.empty() ? g_look.rule->Unwatched() : g_look.noWatch;
@@ -1178,6 +1241,7 @@ void ForgetSharedWriterLook()
     g_look.rule.reset();
     g_look.roots.clear();
     g_look.writers.clear();
+    g_look.seen.clear();
 }
 
 int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags)
