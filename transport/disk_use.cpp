@@ -230,8 +230,9 @@ void TellUnwatchedLook(const platform::DiskUse& use)
     const bool limit = use.lookUnwatched.find("limit") != std::string::npos;
     const std::string text = "The disks cannot be watched for other programs' opens between the looks for them: "
         + use.lookUnwatched
-        + ". So every question about a disk before a write looks through every process anew, which costs about 5 % "
-          "of a core with 2,000 processes and 20 % with 10,000 while monitoring, against 0.1 % with the watch. "
+        + ". So every question about a disk before a write looks through every process anew, which costs about 5 to "
+          "7 % of a core with 2,000 processes and 20 to 30 % with 10,000 while monitoring, against 0.1 to 0.3 % with "
+          "the watch. "
         + (limit ? std::string("Raise the limit (sysctl fs.inotify.max_user_watches, fs.inotify.max_user_instances) "
                                "and start the manager again.")
                  : std::string("Run the manager as root, which may watch every node of the disks."));

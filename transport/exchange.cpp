@@ -198,11 +198,6 @@ bool MailboxKeeper::Keep(int64_t offset)
     if (!asked_) {
         if (LeftAloneForTheRun(handle_))
             return false;
-        // An operation outside a full scan (the status poll, monitoring, a setting) is answered
-        // as freshly as one inside it: a look a minute old or more is taken anew, for what no
-        // watch of the nodes sees.
-        if (g_transport.journalScan == nullptr)
-            platform::LookAgainAtDiskUse();
         use_ = handle_->SystemUse();
         asked_ = true;
     }

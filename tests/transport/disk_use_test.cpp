@@ -477,24 +477,6 @@ TEST_F(HeldDisks, WhatTheLookForWritersCannotSeeIsToldOnce)
     EXPECT_TRUE(unseen.empty());
 }
 
-// A status poll asks for a look as a full scan does (a backend that shares its looks takes a new
-// one when the last is a minute old), so an answer during monitoring is as fresh as in a scan.
-TEST_F(HeldDisks, AStatusPollAsksForALookAsAScanDoes)
-{
-    Start(OneControllerTwoDrives());
-    KRC5X_CONTROLLER_INFO records[kMaxControllers];
-    uint64_t before = platform::DiskUseLookRequests();
-    EXPECT_EQ(EnumerateControllers(records), 1);
-    EXPECT_EQ(platform::DiskUseLookRequests() - before, 1u);  // once a scan, not per operation
-    for (int poll = 1; poll <= 3; ++poll) {
-        before = platform::DiskUseLookRequests();
-        uint8_t report[2];
-        HW_MONITOR_INFO monitor;
-        (void)PollControllerStatus(0, report, &monitor, StoredBoardCheck(0));
-        EXPECT_EQ(platform::DiskUseLookRequests() - before, 1u);
-    }
-}
-
 // Disks that cannot be watched between looks cost a look at every question: that is said once a
 // start, with the reason, what it costs and what to do, and the disks are knocked as before.
 TEST_F(HeldDisks, ADiskWatchThatCannotBePlacedIsToldOnceWithWhatItCosts)
@@ -512,7 +494,7 @@ TEST_F(HeldDisks, ADiskWatchThatCannotBePlacedIsToldOnceWithWhatItCosts)
     ASSERT_EQ(told.size(), 1u);
     for (const char* part : {"cannot be watched for other programs' opens between the looks for them: the limit of "
                              "inotify watches (fs.inotify.max_user_watches) is reached.",
-                             "20 % with 10,000 while monitoring", "Raise the limit"})
+                             "20 to 30 % with 10,000 while monitoring", "Raise the limit"})
         EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
 }
 
