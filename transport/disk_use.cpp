@@ -200,16 +200,12 @@ LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
     return disk;
 }
 
-// Tells once per start what the look for other writers cannot see.
-void TellUnseenWriters(const platform::DiskUse& use)
+// Says `text` on standard error and to the unseen-writers hook, once per start (`told`).
+void TellOncePerStart(bool& told, const std::string& text)
 {
-    if (use.writersUnseen.empty() || g_transport.writersUnseenTold)
+    if (told)
         return;
-    g_transport.writersUnseenTold = true;
-    const std::string text = "Other programs that may write the disks cannot all be seen: " + use.writersUnseen
-        + ". A disk that an unseen program holds open for writing is not known to be in use, so the scans may write "
-          "the controller's mailbox sector of that disk over what the program writes there. Run the manager as root, "
-          "in the host's PID namespace (not in a container of its own).";
+    told = true;
     std::fprintf(stderr, "Quillon: %s\n", text.c_str());
     UnseenWritersReport report;
     {
@@ -220,30 +216,35 @@ void TellUnseenWriters(const platform::DiskUse& use)
         report(text);
 }
 
+// Tells once per start what the look for other writers cannot see.
+void TellUnseenWriters(const platform::DiskUse& use)
+{
+    if (use.writersUnseen.empty())
+        return;
+    TellOncePerStart(g_transport.writersUnseenTold,
+                     "Other programs that may write the disks cannot all be seen: " + use.writersUnseen
+                         + ". A disk that an unseen program holds open for writing is not known to be in use, so the "
+                           "scans may write the controller's mailbox sector of that disk over what the program writes "
+                           "there. Run the manager as root, in the host's PID namespace (not in a container of its "
+                           "own).");
+}
+
 // Tells once per start that the disks' nodes cannot be watched between the looks for other
 // writers, and what that costs: every question then looks through every process anew.
 void TellUnwatchedLook(const platform::DiskUse& use)
 {
-    if (use.lookUnwatched.empty() || g_transport.lookUnwatchedTold)
+    if (use.lookUnwatched.empty())
         return;
-    g_transport.lookUnwatchedTold = true;
     const bool limit = use.lookUnwatched.find("limit") != std::string::npos;
-    const std::string text = "The disks cannot be watched for other programs' opens between the looks for them: "
-        + use.lookUnwatched
-        + ". So every question about a disk before a write looks through every process anew, which costs about 5 to "
-          "7 % of a core with 2,000 processes and 20 to 30 % with 10,000 while monitoring, against 0.1 to 0.3 % with "
-          "the watch. "
-        + (limit ? std::string("Raise the limit (sysctl fs.inotify.max_user_watches, fs.inotify.max_user_instances) "
-                               "and start the manager again.")
-                 : std::string("Run the manager as root, which may watch every node of the disks."));
-    std::fprintf(stderr, "Quillon: %s\n", text.c_str());
-    UnseenWritersReport report;
-    {
-        std::lock_guard<std::mutex> guard(g_reportLock);
-        report = g_unseenReport;
-    }
-    if (report)
-        report(text);
+    TellOncePerStart(
+        g_transport.lookUnwatchedTold,
+        "The disks cannot be watched for other programs' opens between the looks for them: " + use.lookUnwatched
+            + ". So every question about a disk before a write looks through every process anew, which costs about 5 "
+              "to 7 % of a core with 2,000 processes and 20 to 30 % with 10,000 while monitoring, against 0.1 to 0.3 % "
+              "with the watch. "
+            + (limit ? std::string("Raise the limit (sysctl fs.inotify.max_user_watches, fs.inotify.max_user_instances) "
+                                   "and start the manager again.")
+                     : std::string("Run the manager as root, which may watch every node of the disks.")));
 }
 
 void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)

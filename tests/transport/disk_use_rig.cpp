@@ -24,6 +24,19 @@
 //                                       the main thread exits), unshared (the writer is a thread
 //                                       that unshared its descriptor table). Every kind but rawio
 //                                       first gives up CAP_SYS_RAWIO
+//   disk_use_rig scan-after ROUNDS PAUSE one full scan, then the file PAUSE made and PAUSE.go waited
+//                                       for (the guest starts writers meanwhile), then ROUNDS full
+//                                       scans and forced rescans, reported as `scan`
+//   disk_use_rig nsscan ROUNDS          `scan` in a PID and mount namespace of its own, with a /proc
+//                                       of that namespace (a container's manager)
+//   disk_use_rig handed KIND STOP PATH LBA
+//                                       as `numbered`, through a descriptor of PATH that no open of
+//                                       its node in the guest's /dev gives: KIND nsnode (a node
+//                                       made in a private tmpfs of a mount namespace of its own),
+//                                       tmpnode (a node made in /tmp), devnode (one made in
+//                                       /dev/block, which is there already), scm (opened by a child
+//                                       and received over SCM_RIGHTS), pidfd (taken from a child
+//                                       that holds it with pidfd_getfd, the child then killed)
 //   disk_use_rig reads STOP PATH LBA    until the file STOP exists, LBA of PATH read (O_RDONLY |
 //                                       O_DIRECT, held open all along, without CAP_SYS_RAWIO):
 //                                       "R O" (reads, how many read one of the scanner's sectors)
@@ -56,6 +69,10 @@
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -257,12 +274,21 @@ ssize_t CountedPwrite(int fd, const void* buffer, size_t length, off_t offset)
     return platform::SystemFileOps().pwrite(fd, buffer, length, offset);
 }
 
-int Scan(int rounds)
+int Scan(int rounds, const std::string& pause = std::string())
 {
     platform::FileOps ops = platform::SystemFileOps();
     ops.pwrite = CountedPwrite;
     static const platform::FileOps counted = ops;
     platform::SetDriveProvider(std::make_shared<platform::LinuxDriveProvider>(platform::LinuxDriveRoots(), &counted));
+    if (!pause.empty()) {
+        // The first scan; then the writers come, and the scans go on within the minute its look
+        // answers for.
+        (void)EnumerateControllers(nullptr);
+        std::ofstream(pause) << "first scan done\n";
+        const std::string go = pause + ".go";
+        for (int waited = 0; ::access(go.c_str(), F_OK) != 0 && waited < 6000; ++waited)
+            ::usleep(50000);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
         (void)SetForceRescan(1);
@@ -334,12 +360,14 @@ int NumberedLoop(const std::string& stop, const std::string& name, const SectorP
     return 0;
 }
 
-int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+// As NumberedWriter, through `fd` (-1: `what` could not be had), which it closes.
+int DescriptorWriter(const std::string& stop, const std::string& path, uint64_t lba, int fd, const std::string& what)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
     void* buffer = nullptr;
     if (fd < 0 || ::posix_memalign(&buffer, 4096, 1024) != 0) {
-        std::printf("cannot open %s\n", path.c_str());
+        std::printf("cannot %s\n", what.c_str());
+        if (fd >= 0)
+            ::close(fd);
         return 2;
     }
     const off_t at = static_cast<off_t>(lba * 512);
@@ -350,6 +378,146 @@ int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lb
     ::close(fd);
     std::free(buffer);
     return result;
+}
+
+int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+{
+    return DescriptorWriter(stop, path, lba, ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT), "open " + path);
+}
+
+// A node of the block device `device` made at `node`, opened for writing.
+int OpenMadeNode(const std::string& node, dev_t device)
+{
+    (void)::unlink(node.c_str());
+    if (::mknod(node.c_str(), S_IFBLK | 0600, device) != 0)
+        return -1;
+    return ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+}
+
+// A child that opens `path` for writing and hands its descriptor over: over a socket (SCM_RIGHTS),
+// or by pidfd_getfd while it waits (`pidfd`); the child is gone when this returns.
+int HandedOver(const std::string& path, bool pidfd)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+        char byte = 'x';
+        struct iovec part {&byte, 1};
+        union {
+            char buffer[CMSG_SPACE(sizeof(int))];
+            struct cmsghdr align;
+        } control {};
+        struct msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        if (!pidfd && fd >= 0) {
+            message.msg_control = control.buffer;
+            message.msg_controllen = sizeof(control.buffer);
+            struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+        } else {
+            std::memcpy(&byte, &fd, 1);  // the descriptor's number (a small one)
+        }
+        (void)::sendmsg(pair[1], &message, 0);
+        if (pidfd)
+            ::pause();
+        ::_exit(0);
+    }
+    ::close(pair[1]);
+    char byte = 0;
+    struct iovec part {&byte, 1};
+    union {
+        char buffer[CMSG_SPACE(sizeof(int))];
+        struct cmsghdr align;
+    } control {};
+    struct msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.buffer;
+    message.msg_controllen = sizeof(control.buffer);
+    int fd = -1;
+    if (::recvmsg(pair[0], &message, MSG_CMSG_CLOEXEC) == 1) {
+        if (pidfd) {
+            const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+            fd = handle >= 0 ? static_cast<int>(::syscall(SYS_pidfd_getfd, handle, static_cast<int>(byte), 0)) : -1;
+            if (handle >= 0)
+                ::close(handle);
+        } else if (struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+                   header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+            std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+        }
+    }
+    ::close(pair[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return fd;
+}
+
+// The descriptor of PATH a `handed` writer of KIND writes through; -1 when it cannot be had.
+int HandedDescriptor(const std::string& kind, const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return -1;
+    const std::string name = BaseName(path);
+    if (kind == "nsnode") {
+        // As a container runtime or libvirt gives a guest its disk: a private /dev of its own.
+        const std::string folder = "/tmp/nsdev-" + name;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return -1;
+        (void)::mkdir(folder.c_str(), 0700);
+        if (::mount("none", folder.c_str(), "tmpfs", 0, "mode=0700") != 0)
+            return -1;
+        return OpenMadeNode(folder + "/x" + name, st.st_rdev);
+    }
+    if (kind == "tmpnode")
+        return OpenMadeNode("/tmp/x" + name, st.st_rdev);
+    if (kind == "devnode")
+        return OpenMadeNode("/dev/block/x" + name, st.st_rdev);
+    if (kind == "scm" || kind == "pidfd")
+        return HandedOver(path, kind == "pidfd");
+    return -1;
+}
+
+int HandedWriter(const std::string& kind, const std::string& stop, const std::string& path, uint64_t lba)
+{
+    return DescriptorWriter(stop, path, lba, HandedDescriptor(kind, path), "reach " + path + " as " + kind);
+}
+
+// `scan` in a PID and mount namespace of its own with its own /proc: see the head of the file.
+int NamespaceScan(int rounds)
+{
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
+        std::printf("cannot make namespaces of its own\n");
+        return 2;
+    }
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 2;
+    if (child == 0) {
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+            std::printf("cannot mount a /proc of its own\n");
+            std::fflush(stdout);
+            ::_exit(2);
+        }
+        const int code = Scan(rounds);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }
 
 // Takes CAP_SYS_RAWIO out of this process's effective and permitted sets (root keeps the rest):
@@ -645,6 +813,12 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "scan" && argc == 3)
         return Scan(std::atoi(argv[2]));
+    if (mode == "scan-after" && argc == 4)
+        return Scan(std::atoi(argv[2]), argv[3]);
+    if (mode == "nsscan" && argc == 3)
+        return NamespaceScan(std::atoi(argv[2]));
+    if (mode == "handed" && argc == 6)
+        return HandedWriter(argv[2], argv[3], argv[4], std::strtoull(argv[5], nullptr, 10));
     if (mode == "numbered" && argc == 5)
         return NumberedWriter(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
     if (mode == "writer" && argc == 6)
@@ -667,7 +841,7 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | writer KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | scan-after ROUNDS PAUSE | nsscan ROUNDS | numbered STOP PATH LBA | writer KIND STOP PATH LBA | handed KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
                          "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
                          "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;
