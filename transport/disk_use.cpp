@@ -240,7 +240,7 @@ void TellUnwatchedLook(const platform::DiskUse& use)
         g_transport.lookUnwatchedTold,
         "The disks cannot be watched for other programs' opens between the looks for them: " + use.lookUnwatched
             + ". So every question about a disk before a write looks through every process anew, which costs about 5 "
-              "to 7 % of a core with 2,000 processes and 20 to 30 % with 10,000 while monitoring, against 0.1 to 0.3 % "
+              "to 7 % of a core with 2,000 processes and 20 to 45 % with 10,000 while monitoring, against 0.1 to 0.4 % "
               "with the watch. "
             + (limit ? std::string("Raise the limit (sysctl fs.inotify.max_user_watches, fs.inotify.max_user_instances) "
                                    "and start the manager again.")

@@ -494,7 +494,7 @@ TEST_F(HeldDisks, ADiskWatchThatCannotBePlacedIsToldOnceWithWhatItCosts)
     ASSERT_EQ(told.size(), 1u);
     for (const char* part : {"cannot be watched for other programs' opens between the looks for them: the limit of "
                              "inotify watches (fs.inotify.max_user_watches) is reached.",
-                             "20 to 30 % with 10,000 while monitoring", "Raise the limit"})
+                             "20 to 45 % with 10,000 while monitoring", "Raise the limit"})
         EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
 }
 
