@@ -5,12 +5,13 @@
 #   sda  a node made in a private tmpfs of a mount namespace of its own (a container's, a guest's)
 #   sdb  a node made in /tmp
 #   sdc  a node made in /dev/block, a folder of /dev there before the scans
-#   sdd  a descriptor a child opened and handed over SCM_RIGHTS
-#   sde  a descriptor taken from a child with pidfd_getfd
+#   sdd  a descriptor a child opened through a node it made in /tmp, handed over SCM_RIGHTS
+#   sde  such a descriptor taken from the child with pidfd_getfd
 #   sdf  free: still knocked
 # First a control run without scans; then the writers during the scans: after the first scan,
 # ROUNDS full scans and forced rescans. None of their sectors may be put back older, none of ours
-# may be left on a disk, and the node of the private mount namespace is left alone. Last, a
+# may be left on a disk, and the disk written through the private mount namespace's node is left
+# alone before a write of ours goes over one of its. Last, a
 # manager in a PID and mount namespace of its own with two writers holding disks from before it:
 # it names them or says it cannot see them all.
 # Usage: disk_use_paths_guest.sh ROUNDS TOOL LIMIT   (TOOL: the guest's path of disk_use_rig)
@@ -81,6 +82,9 @@ for k in $kinds; do
 done
 grep -q "QUILLON WRITERS RIG 0.*is left alone" /tmp/scan.out
 check $? "scans: sda, written through a node of a private mount namespace opened after the first scan, is left alone"
+read n bad older ours other kept </tmp/scans.nsnode
+[ "${ours:-1}" = 0 ]
+check $? "scans: the writer through the private mount namespace's node never read back one of our sectors over its own ($ours times): it was left alone before the scans wrote again"
 [ "$(scanned sdf)" -gt 0 ]; check $? "scans: the free sdf is still knocked ($(scanned sdf) writes)"
 images scans
 

@@ -35,8 +35,9 @@
 //                                       made in a private tmpfs of a mount namespace of its own),
 //                                       tmpnode (a node made in /tmp), devnode (one made in
 //                                       /dev/block, which is there already), scm (opened by a child
-//                                       and received over SCM_RIGHTS), pidfd (taken from a child
-//                                       that holds it with pidfd_getfd, the child then killed)
+//                                       through a node it made in /tmp and received over
+//                                       SCM_RIGHTS), pidfd (taken with pidfd_getfd from such a child
+//                                       that holds it, the child then killed)
 //   disk_use_rig reads STOP PATH LBA    until the file STOP exists, LBA of PATH read (O_RDONLY |
 //                                       O_DIRECT, held open all along, without CAP_SYS_RAWIO):
 //                                       "R O" (reads, how many read one of the scanner's sectors)
@@ -394,9 +395,10 @@ int OpenMadeNode(const std::string& node, dev_t device)
     return ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
 }
 
-// A child that opens `path` for writing and hands its descriptor over: over a socket (SCM_RIGHTS),
-// or by pidfd_getfd while it waits (`pidfd`); the child is gone when this returns.
-int HandedOver(const std::string& path, bool pidfd)
+// A child that opens the block device `device` for writing (through a node it makes at `node`,
+// so that no open of a node in /dev shows) and hands its descriptor over: over a socket
+// (SCM_RIGHTS), or by pidfd_getfd while it waits (`pidfd`); the child is gone when this returns.
+int HandedOver(const std::string& node, dev_t device, bool pidfd)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -405,7 +407,7 @@ int HandedOver(const std::string& path, bool pidfd)
     if (child < 0)
         return -1;
     if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+        const int fd = OpenMadeNode(node, device);
         char byte = 'x';
         struct iovec part {&byte, 1};
         union {
@@ -483,7 +485,7 @@ int HandedDescriptor(const std::string& kind, const std::string& path)
     if (kind == "devnode")
         return OpenMadeNode("/dev/block/x" + name, st.st_rdev);
     if (kind == "scm" || kind == "pidfd")
-        return HandedOver(path, kind == "pidfd");
+        return HandedOver("/tmp/x" + name + "-" + kind, st.st_rdev, kind == "pidfd");
     return -1;
 }
 
