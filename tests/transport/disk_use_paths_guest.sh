@@ -11,7 +11,8 @@
 # First a control run without scans; then the writers during the scans: after the first scan,
 # ROUNDS full scans and forced rescans. None of their sectors may be put back older, none of ours
 # may be left on a disk, and the disk written through the private mount namespace's node is left
-# alone before a write of ours goes over one of its. Last, a
+# alone before a write of ours goes over one of its. Then the same for a reader of sdd whose setuid
+# child writes through the descriptor it inherits. Last, a
 # manager in a PID and mount namespace of its own with two writers holding disks from before it:
 # it names them or says it cannot see them all.
 # Usage: disk_use_paths_guest.sh ROUNDS TOOL LIMIT   (TOOL: the guest's path of disk_use_rig)
@@ -87,6 +88,28 @@ read n bad older ours other kept </tmp/scans.nsnode
 check $? "scans: the writer through the private mount namespace's node never read back one of our sectors over its own ($ours times): it was left alone before the scans wrote again"
 [ "$(scanned sdf)" -gt 0 ]; check $? "scans: the free sdf is still knocked ($(scanned sdf) writes)"
 images scans
+
+# A reader whose setuid child writes through the descriptor it inherits (SG_IO, CAP_SYS_RAWIO):
+# the same process, the same descriptor, so no look shows a writer; what bounds it is the read
+# before each write over the sector.
+cp "$tool" /tmp/suid_tool && chmod 4755 /tmp/suid_tool
+rm -f /tmp/stop /tmp/stop.* /tmp/pause /tmp/pause.go /tmp/go
+$tool reader-then-root /tmp/stop /dev/sdd 39 /tmp/go /tmp/suid_tool >/tmp/setuid.sdd &
+$tool scan-after "$rounds" /tmp/pause >/tmp/scan.out 2>&1 &
+scanner=$!
+while [ ! -f /tmp/pause ] && [ "$(cut -d. -f1 /proc/uptime)" -lt "$limit" ]; do usleep 100000; done
+touch /tmp/go
+need setuid "the numbered writes of the setuid child" /tmp/stop.sdd 30
+touch /tmp/pause.go
+wait $scanner
+need setuid "the numbered writes of the setuid child" /tmp/stop.sdd 60
+touch /tmp/stop
+wait
+cat /tmp/scan.out
+read n bad older ours other kept </tmp/setuid.sdd
+[ "${older:-1}" = 0 ] && [ "$kept" = kept ] && [ "${n:-0}" -gt 0 ]
+check $? "setuid: no numbered sector of the setuid child of a reader on sdd was put back older, its last one kept ($n writes, $bad failed, $older older, $ours ours, $other other, $(scanned sdd) scanner writes)"
+images setuid
 
 # A manager in a PID and mount namespace of its own, with two writers holding disks from before.
 rm -f /tmp/stop /tmp/stop.*

@@ -27,6 +27,13 @@
 //   disk_use_rig scan-after ROUNDS PAUSE one full scan, then the file PAUSE made and PAUSE.go waited
 //                                       for (the guest starts writers meanwhile), then ROUNDS full
 //                                       scans and forced rescans, reported as `scan`
+//   disk_use_rig reader-then-root STOP PATH LBA GO PROGRAM
+//                                       PATH opened only for reading, the process then another
+//                                       user's without capabilities; once GO exists, PROGRAM (a
+//                                       setuid-root copy of this tool) executed as
+//   disk_use_rig inherited STOP FD LBA PATH
+//                                       which writes numbered sectors as `numbered` through SG_IO
+//                                       on the inherited descriptor FD of PATH
 //   disk_use_rig nsscan ROUNDS          `scan` in a PID and mount namespace of its own, with a /proc
 //                                       of that namespace (a container's manager)
 //   disk_use_rig handed KIND STOP PATH LBA
@@ -625,6 +632,43 @@ std::string ScsiGenericNode(const std::string& disk)
     return std::string();
 }
 
+// A reader that becomes a writer: PATH opened only for reading, this process then another user's
+// without any capability (what a look sees: a reader), and once GO exists it executes PROGRAM (a
+// setuid-root copy of this tool) as `inherited`, which writes through the descriptor it inherits.
+int ReaderThenRoot(const std::string& stop, const std::string& path, uint64_t lba, const std::string& go,
+                   const std::string& program)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);  // inherited across the exec below
+    if (fd < 0 || ::setresgid(1000, 1000, 1000) != 0 || ::setresuid(1000, 1000, 1000) != 0) {
+        std::printf("cannot open %s and become another user\n", path.c_str());
+        return 2;
+    }
+    while (::access(go.c_str(), F_OK) != 0)
+        ::usleep(50000);
+    const std::string number = std::to_string(fd);
+    const std::string at = std::to_string(lba);
+    ::execl(program.c_str(), program.c_str(), "inherited", stop.c_str(), number.c_str(), at.c_str(), path.c_str(),
+            static_cast<char*>(nullptr));
+    std::printf("cannot execute %s\n", program.c_str());
+    return 2;
+}
+
+// The setuid child's half: numbered sectors through SG_IO on the inherited descriptor FD, which
+// was opened only for reading, as `numbered` on PATH.
+int InheritedWriter(const std::string& stop, int fd, uint64_t lba, const std::string& path)
+{
+    void* buffer = nullptr;
+    if (::geteuid() != 0 || ::posix_memalign(&buffer, 4096, 8192) != 0) {
+        std::printf("not root after the exec\n");
+        return 2;
+    }
+    const std::unique_ptr<void, decltype(&std::free)> held(buffer, &std::free);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const SectorPath sectors{[fd, lba](const uint8_t* s) { return ScsiBlock(fd, true, lba, const_cast<uint8_t*>(s)); },
+                             [fd, lba](uint8_t* s) { return ScsiBlock(fd, false, lba, s); }};
+    return NumberedLoop(stop, BaseName(path), sectors, out, out + 4096);
+}
+
 // A writer of numbered sectors at LBA of the disk PATH by a path that /proc/<pid>/fd does not
 // show as a descriptor open for writing; see the head of the file.
 int KindWriter(const std::string& kind, const std::string& stop, const std::string& path, uint64_t lba)
@@ -819,6 +863,10 @@ int main(int argc, char** argv)
         return Scan(std::atoi(argv[2]), argv[3]);
     if (mode == "nsscan" && argc == 3)
         return NamespaceScan(std::atoi(argv[2]));
+    if (mode == "reader-then-root" && argc == 7)
+        return ReaderThenRoot(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), argv[5], argv[6]);
+    if (mode == "inherited" && argc == 6)
+        return InheritedWriter(argv[2], std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10), argv[5]);
     if (mode == "handed" && argc == 6)
         return HandedWriter(argv[2], argv[3], argv[4], std::strtoull(argv[5], nullptr, 10));
     if (mode == "numbered" && argc == 5)
@@ -843,7 +891,7 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | scan-after ROUNDS PAUSE | nsscan ROUNDS | numbered STOP PATH LBA | writer KIND STOP PATH LBA | handed KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | scan-after ROUNDS PAUSE | nsscan ROUNDS | reader-then-root STOP PATH LBA GO PROGRAM | inherited STOP FD LBA PATH | numbered STOP PATH LBA | writer KIND STOP PATH LBA | handed KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
                          "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
                          "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;
