@@ -402,6 +402,24 @@ int OpenMadeNode(const std::string& node, dev_t device)
     return ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
 }
 
+// One byte of a message over a socket, with room for one descriptor passed along (SCM_RIGHTS).
+struct OneByteMessage {
+    char byte = 0;
+    struct iovec part {};
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr header {};
+    explicit OneByteMessage(bool withDescriptor)
+    {
+        part = {&byte, 1};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        if (withDescriptor) {
+            header.msg_control = control;
+            header.msg_controllen = sizeof(control);
+        }
+    }
+};
+
 // A child that opens the block device `device` for writing (through a node it makes at `node`,
 // so that no open of a node in /dev shows) and hands its descriptor over: over a socket
 // (SCM_RIGHTS), or by pidfd_getfd while it waits (`pidfd`); the child is gone when this returns.
@@ -415,51 +433,32 @@ int HandedOver(const std::string& node, dev_t device, bool pidfd)
         return -1;
     if (child == 0) {
         const int fd = OpenMadeNode(node, device);
-        char byte = 'x';
-        struct iovec part {&byte, 1};
-        union {
-            char buffer[CMSG_SPACE(sizeof(int))];
-            struct cmsghdr align;
-        } control {};
-        struct msghdr message {};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        if (!pidfd && fd >= 0) {
-            message.msg_control = control.buffer;
-            message.msg_controllen = sizeof(control.buffer);
-            struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+        OneByteMessage message(!pidfd && fd >= 0);
+        if (struct cmsghdr* header = message.header.msg_control != nullptr ? CMSG_FIRSTHDR(&message.header) : nullptr;
+            header != nullptr) {
             header->cmsg_level = SOL_SOCKET;
             header->cmsg_type = SCM_RIGHTS;
             header->cmsg_len = CMSG_LEN(sizeof(int));
             std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
         } else {
-            std::memcpy(&byte, &fd, 1);  // the descriptor's number (a small one)
+            std::memcpy(&message.byte, &fd, 1);  // the descriptor's number (a small one)
         }
-        (void)::sendmsg(pair[1], &message, 0);
+        (void)::sendmsg(pair[1], &message.header, 0);
         if (pidfd)
             ::pause();
         ::_exit(0);
     }
     ::close(pair[1]);
-    char byte = 0;
-    struct iovec part {&byte, 1};
-    union {
-        char buffer[CMSG_SPACE(sizeof(int))];
-        struct cmsghdr align;
-    } control {};
-    struct msghdr message {};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control.buffer;
-    message.msg_controllen = sizeof(control.buffer);
+    OneByteMessage message(true);
     int fd = -1;
-    if (::recvmsg(pair[0], &message, MSG_CMSG_CLOEXEC) == 1) {
+    if (::recvmsg(pair[0], &message.header, MSG_CMSG_CLOEXEC) == 1) {
         if (pidfd) {
             const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-            fd = handle >= 0 ? static_cast<int>(::syscall(SYS_pidfd_getfd, handle, static_cast<int>(byte), 0)) : -1;
+            fd = handle >= 0 ? static_cast<int>(::syscall(SYS_pidfd_getfd, handle, static_cast<int>(message.byte), 0))
+                             : -1;
             if (handle >= 0)
                 ::close(handle);
-        } else if (struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+        } else if (struct cmsghdr* header = CMSG_FIRSTHDR(&message.header);
                    header != nullptr && header->cmsg_type == SCM_RIGHTS) {
             std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
         }
