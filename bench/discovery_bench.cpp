@@ -110,6 +110,9 @@ void BM_FullDiscoverySixteenDrives(benchmark::State& state)
     // Besides, every operation on a drive keeps the mailbox sector: one read before its first
     // request and one write-back when it ends.
     const uint64_t keeping = n.keptReads + n.restores;
+    // And every write over the sector (knock, request, write-back) comes after a read of it that
+    // finds what the operation left there.
+    const uint64_t readsBeforeWrites = n.knocks + n.requests + n.restores;
 
     emulator->SetIoLogEnabled(false);
     for (auto _ : state) {
@@ -122,6 +125,7 @@ void BM_FullDiscoverySixteenDrives(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(n.requests);
     state.counters["protocol_minimum"] = static_cast<double>(minimum);
     state.counters["mailbox_keeping"] = static_cast<double>(keeping);
+    state.counters["reads_before_writes"] = static_cast<double>(readsBeforeWrites);
     state.counters["ratio_to_minimum"] = static_cast<double>(n.reads + n.writes) / static_cast<double>(minimum);
     state.counters["slept_ms"] = static_cast<double>(time.time().SleptMs());
     platform::SetDriveProvider(nullptr);

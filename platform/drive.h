@@ -94,6 +94,9 @@ struct DiskUse {
     // Why the look for those writers cannot see every process of the machine (this process is
     // not root, or runs in a PID or user namespace of its own); empty when it sees them all.
     std::string writersUnseen;
+    // Why the disks' device nodes cannot be watched between looks for those writers (writer_look.h),
+    // so that every question takes a look of its own; empty when they are watched.
+    std::string lookUnwatched;
     [[nodiscard]] bool Held() const;
     // The writers whose part of the disk holds sector `lba`.
     [[nodiscard]] std::vector<DiskWriter> WritersOver(uint64_t lba) const;

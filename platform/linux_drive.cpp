@@ -49,6 +49,33 @@ constexpr unsigned kScsiTimeoutMs = 10000;
 constexpr uint8_t kScsiCheckCondition = 0x02;
 constexpr size_t kMaxTextFile = 4096;
 
+// The target of symbolic link `path`, empty when it cannot be read.
+std::string LinkTarget(const std::string& path)
+{
+    char target[256];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof(target) - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+// This process's number in the process table under roots.proc: roots.self for a fake tree, else
+// what <proc>/self leads to, which counts in the PID namespace of that /proc mount (getpid()
+// counts in our own, and is another process's number in an ancestor's /proc). -1 when this
+// process is not in that table at all.
+long OwnProcessNumber(const LinuxDriveRoots& roots)
+{
+    if (roots.self != 0)
+        return static_cast<long>(roots.self);
+    const std::string target = LinkTarget(roots.proc + "/self");
+    if (target.empty() || target.size() > 9
+        || !std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::strtol(target.c_str(), nullptr, 10);
+}
+
+// What /proc/<pid>/ns/pid leads to in the initial PID namespace: the kernel numbers it so
+// (PROC_PID_INIT_INO), whichever /proc is mounted.
+constexpr const char* kInitialPidNamespace = "pid:[4026531836]";
+
 // Reads at most kMaxTextFile bytes of a (sysfs) file; false when it cannot be opened.
 bool ReadSmallFile(const std::string& path, std::string& out)
 {
@@ -874,24 +901,78 @@ private:
 // or bsg node, as one look through /proc finds it. A process whose descriptors cannot be looked
 // into (another user's, for a manager that is not root) or that ended meanwhile is passed over
 // (UnseenWriterProcesses tells the first).
-std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots)
+// The processes a look went through, each by its number and the inode of its folder in /proc
+// (a process that reuses a number gets a folder of its own).
+using SeenProcesses = std::set<std::pair<long, uint64_t>>;
+
+// Looks into the processes of roots.proc; with `seen` given, only into those not in it, which it
+// gains (the processes that appeared since a look).
+void LookIntoProcesses(const LinuxDriveRoots& roots, std::vector<OpenWriter>& writers, SeenProcesses* seen,
+                       bool onlyNew)
 {
-    std::vector<OpenWriter> writers;
     DIR* processes = ::opendir(roots.proc.c_str());
     if (processes == nullptr)
-        return writers;
-    const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
+        return;
+    const long self = OwnProcessNumber(roots);
     const int procFd = ::dirfd(processes);
-    const std::vector<unsigned> scsiMajors = ScsiNodeMajors(roots.proc);
+    std::vector<unsigned> scsiMajors;
+    bool majorsRead = false;
     size_t unseenNamed = 0;
     while (const struct dirent* process = ::readdir(processes)) {
         long pid = 0;
         if (!ProcessNumber(process->d_name, pid) || pid == self)
             continue;
+        if (seen != nullptr && !seen->insert({pid, static_cast<uint64_t>(process->d_ino)}).second && onlyNew)
+            continue;
+        if (!majorsRead) {
+            scsiMajors = ScsiNodeMajors(roots.proc);
+            majorsRead = true;
+        }
         ProcessLook(roots, scsiMajors, procFd, process->d_name, writers, unseenNamed).Run();
     }
     ::closedir(processes);
+}
+
+std::vector<OpenWriter> LookForWriters(const LinuxDriveRoots& roots, SeenProcesses* seen = nullptr)
+{
+    std::vector<OpenWriter> writers;
+    if (seen != nullptr)
+        seen->clear();
+    LookIntoProcesses(roots, writers, seen, false);
     return writers;
+}
+
+// The device folders of the other mount namespaces (a container's, a guest's private /dev),
+// each reached through one of its processes (<proc>/<pid>/root/dev), leaving out those that are
+// our own /dev. A disk's node made there is opened without a report of the watch of our /dev.
+std::vector<std::string> OtherNamespaceDevFolders(const LinuxDriveRoots& roots)
+{
+    std::vector<std::string> folders;
+    const long self = OwnProcessNumber(roots);
+    const std::string own = self > 0 ? LinkTarget(roots.proc + "/" + std::to_string(self) + "/ns/mnt") : std::string();
+    struct stat ownDev {};
+    if (own.empty() || ::stat(roots.dev.c_str(), &ownDev) != 0)
+        return folders;
+    std::set<std::string> namespaces{own};
+    std::set<std::pair<dev_t, ino_t>> places{{ownDev.st_dev, ownDev.st_ino}};
+    DIR* processes = ::opendir(roots.proc.c_str());
+    if (processes == nullptr)
+        return folders;
+    while (const struct dirent* process = ::readdir(processes)) {
+        long pid = 0;
+        if (!ProcessNumber(process->d_name, pid))
+            continue;
+        const std::string base = roots.proc + "/" + process->d_name;
+        const std::string space = LinkTarget(base + "/ns/mnt");
+        if (space.empty() || !namespaces.insert(space).second)
+            continue;
+        const std::string dev = base + "/root/dev";
+        struct stat st {};
+        if (::stat(dev.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && places.insert({st.st_dev, st.st_ino}).second)
+            folders.push_back(dev);
+    }
+    ::closedir(processes);
+    return folders;
 }
 
 // The disk `name` (its folder `diskDir` in sysfs) and the partitions the kernel keeps of it;
@@ -1004,9 +1085,12 @@ struct SharedLook {
     std::string roots;  // the proc, dev and sysfs folders of the look
     std::unique_ptr<WriterLookRule> rule;
     bool watchEnded = false;  // EndDiskOpenWatch: no watch (and no thread of it) from then on
+    std::string noWatch;      // why no watch could be had for the rule, empty when one was
     uint64_t scans = 0;  // DiskUseLookRequests when the rule was last asked
     uint64_t looks = 0;
     std::vector<OpenWriter> writers;
+    SeenProcesses seen;  // the processes looked into since the last look began
+    uint64_t newProcessesMs = 0;  // when the processes that appeared since were last looked into
 };
 SharedLook g_look;
 
@@ -1031,20 +1115,32 @@ bool HeldByAnother(const LinuxDriveRoots& roots, const std::string& name, const 
     return !use.writers.empty();
 }
 
-std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::string& name, bool afterWrites)
+// `unwatched` is set to why the disks cannot be watched between looks (empty when they are, and
+// after the watch ended at the program's end).
+std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::string& name, bool afterWrites,
+                                      std::string& unwatched)
 {
+    unwatched.clear();
     if (roots.openedFile && !roots.openWatch)
         return LookForWriters(roots);  // a test's fake answers are asked each time
     std::lock_guard<std::mutex> guard(g_look.lock);
     const std::string key = roots.proc + '\n' + roots.dev + '\n' + roots.sysfs;
     if (!g_look.rule || g_look.roots != key) {
         std::unique_ptr<NodeOpenWatch> watch;
-        if (!g_look.watchEnded)
+        g_look.noWatch.clear();
+        if (!g_look.watchEnded) {
             watch = roots.openWatch ? roots.openWatch() : MakeInotifyOpenWatch();
+            if (!watch)
+                g_look.noWatch = errno == EMFILE
+                    ? "no inotify instance could be had: the limit of inotify instances "
+                      "(fs.inotify.max_user_instances) is reached"
+                    : std::string("no inotify instance could be had: ") + std::strerror(errno);
+        }
         g_look.rule = std::make_unique<WriterLookRule>(
             std::move(watch), [roots](const std::string& disk) { return LinuxDiskNodes(roots, disk); },
-            std::vector<std::string>{roots.dev, roots.dev + "/bsg"},
-            [roots] { return ListLinuxDisks(roots.sysfs); });
+            std::vector<std::string>{roots.dev, roots.dev + "/bsg"}, [roots] { return ListLinuxDisks(roots.sysfs); },
+            [roots] { return OtherNamespaceDevFolders(roots); });
+        g_look.seen.clear();
         g_look.roots = key;
         g_look.scans = DiskUseLookRequests();
     }
@@ -1054,12 +1150,21 @@ std::vector<OpenWriter> SharedWriters(const LinuxDriveRoots& roots, const std::s
         g_look.scans = scans;
     }
     const uint64_t writes = g_sectorWrites.load();
-    if (g_look.rule->Serves(name, afterWrites, writes, [&roots, &name] { return HeldByAnother(roots, name, g_look.writers); }))
-        return g_look.writers;
-    g_look.rule->LookStarts(writes);
-    g_look.writers = LookForWriters(roots);
-    g_look.rule->LookEnds();
-    ++g_look.looks;
+    if (!g_look.rule->Serves(name, afterWrites, writes,
+                             [&roots, &name] { return HeldByAnother(roots, name, g_look.writers); })) {
+        g_look.rule->LookStarts(writes);
+        g_look.writers = LookForWriters(roots, &g_look.seen);
+        g_look.rule->LookEnds();
+        ++g_look.looks;
+        g_look.newProcessesMs = MonotonicMs();
+    } else if (MonotonicMs() - g_look.newProcessesMs >= kWriterLookReuseMs) {
+        // An older look answers: the processes that appeared since it (a container's, a guest's)
+        // are looked into now, so what they hold is as fresh as a young look's.
+        LookIntoProcesses(roots, g_look.writers, &g_look.seen, true);
+        g_look.newProcessesMs = MonotonicMs();
+    }
+    if (!g_look.watchEnded && !g_look.rule->Unwatched().empty())
+        unwatched = g_look.noWatch.empty() ? g_look.rule->Unwatched() : g_look.noWatch;
     return g_look.writers;
 }
 
@@ -1123,7 +1228,11 @@ DiskUse FindLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, 
 DiskUse SharedLinuxDiskUse(const LinuxDriveRoots& roots, const std::string& name, bool exclusiveRefused,
                            bool afterWrites)
 {
-    return FindLinuxDiskUseWith(roots, name, exclusiveRefused, SharedWriters(roots, name, afterWrites));
+    std::string unwatched;
+    const std::vector<OpenWriter> writers = SharedWriters(roots, name, afterWrites, unwatched);
+    DiskUse use = FindLinuxDiskUseWith(roots, name, exclusiveRefused, writers);
+    use.lookUnwatched = std::move(unwatched);
+    return use;
 }
 
 void ForgetSharedWriterLook()
@@ -1132,6 +1241,7 @@ void ForgetSharedWriterLook()
     g_look.rule.reset();
     g_look.roots.clear();
     g_look.writers.clear();
+    g_look.seen.clear();
 }
 
 int OpenOwnDiskNode(const FileOps& ops, const std::string& path, int flags)
@@ -1154,22 +1264,38 @@ int CloseOwnDiskNode(const FileOps& ops, const std::string& path, int fd)
 
 std::string UnseenWriterProcesses(const LinuxDriveRoots& roots)
 {
-    const long self = roots.self != 0 ? static_cast<long>(roots.self) : static_cast<long>(::getpid());
+    const long self = OwnProcessNumber(roots);
+    if (self < 0)
+        return "its own process is not in the process table it reads (" + roots.proc
+            + ", the /proc of another PID namespace), so it cannot tell which processes are there";
     const std::string base = roots.proc + "/" + std::to_string(self);
     std::string status;
     if (!ReadProcFile(AT_FDCWD, (base + "/status").c_str(), status, kMaxProcFile))
         return "its own status (" + base + "/status) cannot be read";
     std::vector<std::string> reasons;
+    // Its place among the PID namespaces, told by what does not depend on which /proc is mounted:
+    // NSpid lists its numbers from the namespace of the /proc mount down (one only, where the
+    // container mounted its own), so its namespace's own link is asked too: the kernel gives the
+    // initial PID namespace a fixed number, and the table's first process (the host's init in the
+    // host's /proc) shares the namespace of a manager in the host's.
+    bool ownNamespace = false;
     std::string nspid;
     if (StatusField(status, "NSpid", nspid)) {
         std::istringstream numbers(nspid);
         int levels = 0;
         for (std::string number; numbers >> number;)
             ++levels;
-        if (levels > 1)
-            reasons.emplace_back("it runs in a PID namespace of its own (a container's), which shows none of the "
-                                 "processes outside it");
+        ownNamespace = levels > 1;
     }
+    const std::string namespaceLink = LinkTarget(base + "/ns/pid");
+    if (!namespaceLink.empty()) {
+        const std::string first = LinkTarget(roots.proc + "/1/ns/pid");
+        ownNamespace = ownNamespace || namespaceLink != kInitialPidNamespace
+            || (!first.empty() && first != namespaceLink);
+    }
+    if (ownNamespace)
+        reasons.emplace_back("it runs in a PID namespace of its own (a container's), which shows none of the "
+                             "processes outside it");
     std::string uidMap;
     if (ReadSmallFile(base + "/uid_map", uidMap)) {
         std::istringstream map(uidMap);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,13 @@ public:
         return added || errno == ENOENT;
     }
 
+    bool WatchOpensIn(const std::string& folder) override
+    {
+        return Add(folder, IN_OPEN | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+                               | IN_ONLYDIR,
+                   true, true);
+    }
+
     NodeOpenReport Read() override
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -77,6 +85,7 @@ private:
     struct Watched {
         std::vector<std::string> names;
         bool folder = false;
+        bool opensIn = false;  // WatchOpensIn: opens of the block nodes in it are reported
     };
 
     // The thread: reads the queue as soon as something arrives and at least every
@@ -119,13 +128,17 @@ private:
             for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
                 struct inotify_event event;
                 std::memcpy(&event, buffer + at, sizeof(event));
+                const size_t room = static_cast<size_t>(got - at) - sizeof(event);
+                const char* name = buffer + at + sizeof(event);
+                const std::string child = event.len > 0 && event.len <= room ? std::string(name, strnlen(name, event.len))
+                                                                              : std::string();
                 at += static_cast<ssize_t>(sizeof(event) + event.len);
-                Note(event, unsure);
+                Note(event, child, unsure);
             }
         }
     }
 
-    void Note(const struct inotify_event& event, bool unsure)
+    void Note(const struct inotify_event& event, const std::string& child, bool unsure)
     {
         if ((event.mask & IN_Q_OVERFLOW) != 0)
             kept_.overflow = true;
@@ -137,6 +150,26 @@ private:
             kept_.nodesChanged = true;
             watches_.erase(watched);
             return;
+        }
+        if ((event.mask & IN_OPEN) != 0 && watched->second.opensIn && !child.empty() && !watched->second.names.empty()) {
+            // Only a block device node there may be a disk's. The folder is reached through a
+            // process of its namespace; the latest one that still leads there is asked.
+            for (auto name = watched->second.names.rbegin(); name != watched->second.names.rend(); ++name) {
+                struct stat folder {};
+                if (::stat(name->c_str(), &folder) != 0)
+                    continue;
+                // A node gone again by now may have been a disk's too.
+                const std::string path = *name + "/" + child;
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) != 0 || S_ISBLK(st.st_mode)) {
+                    if (kept_.events.size() >= kMaxKeptEvents) {
+                        kept_.overflow = true;
+                        kept_.events.clear();
+                    }
+                    kept_.events.push_back(NodeEvent{path, true, unsure, true});
+                }
+                break;
+            }
         }
         if ((event.mask & (IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0 && !watched->second.folder) {
             for (const std::string& name : watched->second.names) {
@@ -155,7 +188,7 @@ private:
             kept_.nodesChanged = true;
     }
 
-    bool Add(const std::string& path, uint32_t mask, bool folder)
+    bool Add(const std::string& path, uint32_t mask, bool folder, bool opensIn = false)
     {
         std::lock_guard<std::mutex> guard(lock_);
         const int wd = ::inotify_add_watch(fd_, path.c_str(), mask);
@@ -163,6 +196,7 @@ private:
             return false;
         Watched& w = watches_[wd];
         w.folder = folder;
+        w.opensIn = opensIn;
         if (std::find(w.names.begin(), w.names.end(), path) == w.names.end())
             w.names.push_back(path);
         return true;
@@ -206,8 +240,13 @@ std::vector<std::string> LinuxDiskNodes(const LinuxDriveRoots& roots, const std:
 
 WriterLookRule::WriterLookRule(std::unique_ptr<NodeOpenWatch> watch,
                                std::function<std::vector<std::string>(const std::string&)> nodes,
-                               std::vector<std::string> folders, std::function<std::vector<std::string>()> present)
-    : watch_(std::move(watch)), nodesOf_(std::move(nodes)), folders_(std::move(folders)), present_(std::move(present))
+                               std::vector<std::string> folders, std::function<std::vector<std::string>()> present,
+                               std::function<std::vector<std::string>()> elsewhere)
+    : watch_(std::move(watch)),
+      nodesOf_(std::move(nodes)),
+      folders_(std::move(folders)),
+      present_(std::move(present)),
+      elsewhere_(std::move(elsewhere))
 {
 }
 
@@ -220,6 +259,11 @@ void WriterLookRule::ReadWatch(const std::string& ours, bool ourOpen)
         doubt_ = true;
     bool forgiven = ours.empty();
     for (const NodeEvent& event : report.events) {
+        if (event.elsewhere) {
+            // A block node of another mount namespace: it may be any disk's.
+            doubt_ = doubt_ || event.open;
+            continue;
+        }
         if (!forgiven && event.node == ours && event.open == ourOpen) {
             forgiven = true;
             continue;
@@ -293,9 +337,23 @@ void WriterLookRule::LookStarts(uint64_t writes)
     // What was opened before now is what the look shows.
     ReadWatch();
     ++look_;
+    unwatched_ = watch_ != nullptr ? std::string() : std::string("no inotify watch could be had");
+    // The first path that could not be watched, with the kernel's reason.
+    const auto failed = [this](const std::string& path) {
+        const int error = errno;
+        if (unwatched_.empty())
+            unwatched_ = error == ENOSPC
+                ? "the limit of inotify watches (fs.inotify.max_user_watches) is reached"
+                : path + " cannot be watched: " + std::strerror(error);
+        return false;
+    };
     bool folders = watch_ != nullptr;
     for (const std::string& folder : folders_)
-        folders = watch_ != nullptr && watch_->WatchFolder(folder) && folders;
+        folders = watch_ != nullptr && (watch_->WatchFolder(folder) || failed(folder)) && folders;
+    if (elsewhere_) {
+        for (const std::string& folder : elsewhere_())
+            folders = watch_ != nullptr && (watch_->WatchOpensIn(folder) || failed(folder)) && folders;
+    }
     if (present_) {
         for (const std::string& name : present_())
             (void)disks_[name];
@@ -304,7 +362,7 @@ void WriterLookRule::LookStarts(uint64_t writes)
         disk.nodes = nodesOf_(name);
         bool watched = folders && !disk.nodes.empty();
         for (size_t i = 0; watched && i < disk.nodes.size(); ++i)
-            watched = watch_->Watch(disk.nodes[i]);
+            watched = watch_->Watch(disk.nodes[i]) || failed(disk.nodes[i]);
         // Every watch is in place before the look starts, so it covers this look.
         disk.coveredFrom = watched ? look_ : UINT64_MAX;
         disk.unclosed.clear();

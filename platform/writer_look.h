@@ -71,6 +71,9 @@ struct NodeEvent {
     std::string node;
     bool open = true;     // an open; false: a close (the opened file released for good, written or not)
     bool unsure = false;  // an open read more than kOpenFoldBoundMs after the queue was last empty
+    // An open of a block device node in a folder watched with WatchOpensIn (another mount
+    // namespace's /dev): which disk it is cannot be told by the node's name.
+    bool elsewhere = false;
 };
 
 // What the open watch read since it was last asked.
@@ -88,6 +91,13 @@ public:
     [[nodiscard]] virtual bool Watch(const std::string& node) = 0;
     // Watches `folder` for nodes made, removed or renamed in it; false when it cannot be watched.
     [[nodiscard]] virtual bool WatchFolder(const std::string& folder) = 0;
+    // Watches `folder` (another mount namespace's /dev) for opens of the block device nodes in it
+    // (NodeEvent::elsewhere) and for nodes made, removed or renamed; false when it cannot be.
+    [[nodiscard]] virtual bool WatchOpensIn(const std::string& folder)
+    {
+        (void)folder;
+        return false;
+    }
     // What arrived since the last call; never waits.
     [[nodiscard]] virtual NodeOpenReport Read() = 0;
 };
@@ -112,8 +122,12 @@ public:
     // `folders` the device folders whose changes matter, `present` the disks there are now: each
     // look watches theirs too, so a disk first asked about after a look (the next disk of a scan)
     // is covered by it (empty: only the disks asked about).
+    // `elsewhere` lists, at each look, the device folders of the other mount namespaces: a disk's
+    // node made there is opened without a report of its nodes here, so an open of a block node
+    // in one of them means a new look, and one that cannot be watched leaves only the look's age.
     WriterLookRule(std::unique_ptr<NodeOpenWatch> watch, std::function<std::vector<std::string>(const std::string&)> nodes,
-                   std::vector<std::string> folders, std::function<std::vector<std::string>()> present = nullptr);
+                   std::vector<std::string> folders, std::function<std::vector<std::string>()> present = nullptr,
+                   std::function<std::vector<std::string>()> elsewhere = nullptr);
 
     // Whether the last look answers the question about disk `name` now (`afterWrites`: the one
     // after this process's writes; `writes`: this process's sector writes so far). The watch's
@@ -135,6 +149,12 @@ public:
     int OwnClose(const std::string& node, const std::function<int()>& close);
     // A full scan begins: the next question takes a new look when the last is kScanLookAgeMs old.
     void Forget() { forgotten_ = true; }
+    // Why the last look's disks are not all watched (every question then takes a look of its own):
+    // no watch at all, or the first node or folder that could not be watched and the kernel's
+    // reason; empty when they are.
+    [[nodiscard]] const std::string& Unwatched() const { return unwatched_; }
+    // When the last look started (platform::MonotonicMs).
+    [[nodiscard]] uint64_t LookStartMs() const { return lookStartMs_; }
 
 private:
     struct Disk {
@@ -152,6 +172,7 @@ private:
     std::function<std::vector<std::string>(const std::string&)> nodesOf_;
     std::vector<std::string> folders_;
     std::function<std::vector<std::string>()> present_;
+    std::function<std::vector<std::string>()> elsewhere_;
     std::map<std::string, Disk> disks_;
     bool doubt_ = false;  // lost events or changed nodes since the last look started
     bool forgotten_ = false;
@@ -160,6 +181,7 @@ private:
     uint64_t look_ = 0;  // the number of the last look
     uint64_t lookStartMs_ = 0;
     uint64_t lookWrites_ = 0;
+    std::string unwatched_;
 };
 
 }  // namespace platform

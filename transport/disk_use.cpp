@@ -232,16 +232,12 @@ LeftAloneDisk DiskOf(platform::Drive* handle, const platform::DiskUse& use)
     return disk;
 }
 
-// Tells once per start what the look for other writers cannot see.
-void TellUnseenWriters(const platform::DiskUse& use)
+// Says `text` on standard error and to the unseen-writers hook, once per start (`told`).
+void TellOncePerStart(bool& told, const std::string& text)
 {
-    if (use.writersUnseen.empty() || g_transport.writersUnseenTold)
+    if (told)
         return;
-    g_transport.writersUnseenTold = true;
-    const std::string text = "Other programs that may write the disks cannot all be seen: " + use.writersUnseen
-        + ". A disk that an unseen program holds open for writing is not known to be in use, so the scans may write "
-          "the controller's mailbox sector of that disk over what the program writes there. Run the manager as root, "
-          "in the host's PID namespace (not in a container of its own).";
+    told = true;
     std::fprintf(stderr, "Quillon: %s\n", text.c_str());
     UnseenWritersReport report;
     {
@@ -250,6 +246,37 @@ void TellUnseenWriters(const platform::DiskUse& use)
     }
     if (report)
         report(text);
+}
+
+// Tells once per start what the look for other writers cannot see.
+void TellUnseenWriters(const platform::DiskUse& use)
+{
+    if (use.writersUnseen.empty())
+        return;
+    TellOncePerStart(g_transport.writersUnseenTold,
+                     "Other programs that may write the disks cannot all be seen: " + use.writersUnseen
+                         + ". A disk that an unseen program holds open for writing is not known to be in use, so the "
+                           "scans may write the controller's mailbox sector of that disk over what the program writes "
+                           "there. Run the manager as root, in the host's PID namespace (not in a container of its "
+                           "own).");
+}
+
+// Tells once per start that the disks' nodes cannot be watched between the looks for other
+// writers, and what that costs: every question then looks through every process anew.
+void TellUnwatchedLook(const platform::DiskUse& use)
+{
+    if (use.lookUnwatched.empty())
+        return;
+    const bool limit = use.lookUnwatched.find("limit") != std::string::npos;
+    TellOncePerStart(
+        g_transport.lookUnwatchedTold,
+        "The disks cannot be watched for other programs' opens between the looks for them: " + use.lookUnwatched
+            + ". So every question about a disk before a write looks through every process anew, which costs about 5 "
+              "to 7 % of a core with 2,000 processes and 20 to 45 % with 10,000 while monitoring, against 0.1 to 0.4 % "
+              "with the watch. "
+            + (limit ? std::string("Raise the limit (sysctl fs.inotify.max_user_watches, fs.inotify.max_user_instances) "
+                                   "and start the manager again.")
+                     : std::string("Run the manager as root, which may watch every node of the disks.")));
 }
 
 void NameLeftAlone(platform::Drive* handle, const platform::DiskUse& use)
@@ -409,6 +436,7 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset)
         return false;  // told when it was found
     const platform::DiskUse use = handle->SystemUse();
     TellUnseenWriters(use);
+    TellUnwatchedLook(use);
     return MayWriteSectorOfDiskInUse(handle, offset, use);
 }
 
@@ -462,6 +490,7 @@ bool MayWriteMailboxSector(platform::Drive* handle, int64_t offset, const platfo
     if (handle == nullptr)
         return false;
     TellUnseenWriters(use);
+    TellUnwatchedLook(use);
     if (LeftAloneForTheRun(handle))
         return false;  // told when it was found
     return MayWriteSectorOfDiskInUse(handle, offset, use);

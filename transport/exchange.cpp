@@ -9,6 +9,7 @@
 #include "transport/mailbox.h"
 #include "transport/mailbox_journal.h"
 #include "transport/module_state.h"
+#include "transport/protocol_constants.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
 
@@ -27,6 +28,16 @@ MailboxKeeper& KeeperFor(platform::Drive* handle, std::optional<MailboxKeeper>& 
     return keeper != nullptr ? *keeper : own.emplace(handle);
 }
 
+// Writes `sector` over the mailbox sector at `offset`: through the keeper open for `handle`, which
+// writes only over what it left there; without one (the raw primitives alone) as it stands.
+bool WriteMailboxSector(platform::Drive* handle, int64_t offset, const uint8_t sector[512],
+                        const uint8_t* request = nullptr)
+{
+    if (MailboxKeeper* keeper = MailboxKeeper::For(handle))
+        return keeper->WriteOver(offset, sector, request);
+    return WriteRawSector(handle, offset, sector, 512);
+}
+
 }  // namespace
 
 bool WriteRequestSector(platform::Drive* handle, int64_t byteOffset, uint32_t tag, const uint8_t* command,
@@ -35,7 +46,7 @@ bool WriteRequestSector(platform::Drive* handle, int64_t byteOffset, uint32_t ta
     alignas(4) uint8_t sector[512];
     BuildRequestSector(tag, sector, sizeof(sector), command, length);
     protocol::Scramble(sector, sector, sizeof(sector));
-    return WriteRawSector(handle, byteOffset, sector, sizeof(sector));
+    return command != nullptr && length >= 2 && WriteMailboxSector(handle, byteOffset, sector, command);
 }
 
 bool ReadResponseSector(platform::Drive* handle, int64_t byteOffset, uint32_t tag, const uint8_t command[2],
@@ -61,7 +72,7 @@ void WriteKnockSector(platform::Drive* handle, int64_t byteOffset, uint8_t mode)
 {
     alignas(4) uint8_t sector[512];
     protocol::BuildKnock(mode, sector);
-    (void)WriteRawSector(handle, byteOffset, sector, sizeof(sector));
+    (void)WriteMailboxSector(handle, byteOffset, sector);
 }
 
 uint32_t AdvanceCommandTag()
@@ -106,6 +117,76 @@ bool MailboxKeeper::Kept(int64_t offset) const
     return false;
 }
 
+MailboxKeeper::KeptSector* MailboxKeeper::Find(int64_t offset)
+{
+    for (int i = 0; i < count_; ++i) {
+        if (kept_[i].offset == offset)
+            return &kept_[i];
+    }
+    return nullptr;
+}
+
+bool MailboxKeeper::Foreign(int64_t offset) const
+{
+    for (int i = 0; i < count_; ++i) {
+        if (kept_[i].offset == offset)
+            return kept_[i].foreign;
+    }
+    return false;
+}
+
+namespace {
+
+// A digest of a sector this keeper wrote (FNV-1a, 64 bits): another writer's data matches one
+// only by chance.
+uint64_t SectorDigest(const uint8_t sector[512])
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < 512; ++i)
+        hash = (hash ^ sector[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+}  // namespace
+
+bool MailboxKeeper::LeftThere(const KeptSector& sector, const uint8_t now[512])
+{
+    if (std::memcmp(now, sector.content, sizeof(sector.content)) == 0)
+        return true;
+    if (sector.written.count(SectorDigest(now)) != 0)
+        return true;
+    if (sector.commands.empty())
+        return false;
+    // The controller's answer to one of the requests: its CRC after descrambling, naming that
+    // request's command (an answer with another tag is still the controller's own).
+    alignas(4) uint8_t plain[512];
+    protocol::Scramble(now, plain, sizeof(plain));
+    return protocol::LoadLe32(plain + protocol::kCrcOffset) == protocol::WordsCrc(plain, protocol::kCrcWordCount)
+        && sector.commands.count(static_cast<uint16_t>(plain[9] << 8 | plain[10])) != 0;
+}
+
+bool MailboxKeeper::WriteOver(int64_t offset, const uint8_t sector[512], const uint8_t* request)
+{
+    KeptSector* kept = Find(offset);
+    if (kept == nullptr || foreign_)
+        return false;
+    uint8_t now[512];
+    if (!ReadRawSector(handle_, offset, now, sizeof(now)) && !ReadRawSector(handle_, offset, now, sizeof(now)))
+        return false;  // no sight of what is there: nothing is written over it
+    if (!LeftThere(*kept, now)) {
+        // Another writer's data, by whatever path it came: it stays, and so does the disk's.
+        kept->foreign = true;
+        foreign_ = true;
+        LeaveWrittenDiskAlone(handle_, offset);
+        return false;
+    }
+    // Noted before the write: one that fails may still have reached the medium.
+    kept->written.insert(SectorDigest(sector));
+    if (request != nullptr)
+        kept->commands.insert(static_cast<uint16_t>(request[0] << 8 | request[1]));
+    return WriteRawSector(handle_, offset, sector, 512);
+}
+
 bool MailboxKeeper::Keep(int64_t offset)
 {
     if (Kept(offset))
@@ -131,6 +212,9 @@ bool MailboxKeeper::Keep(int64_t offset)
     if (!JournalKeptSector(handle_, offset, sector.content, sector.record))
         return false;
     sector.offset = offset;
+    sector.written.clear();
+    sector.commands.clear();
+    sector.foreign = false;
     ++count_;
     return true;
 }
@@ -144,8 +228,11 @@ bool MailboxKeeper::Restore(bool* retried)
     while (count_ > 0) {
         KeptSector& sector = kept_[--count_];
         bool repeated = false;
-        const KeptSectorRestore outcome =
-            RestoreKeptSector(handle_, sector.offset, sector.content, sector.record, volumeDeleted_, &repeated);
+        // Put back only over what this keeper left there; a sector another writer was found in
+        // before a write gets nothing.
+        const KeptSectorRestore outcome = RestoreKeptSector(
+            handle_, sector.offset, sector.content, sector.record, volumeDeleted_, &repeated,
+            [&sector](const uint8_t now[512]) { return !sector.foreign && LeftThere(sector, now); });
         if (outcome == KeptSectorRestore::GoneWithVolume && !deletedMembers_.empty()) {
             TRANSPORT_STATE::DeletedVolumeSector gone;
             gone.volume = deletedVolume_;
@@ -174,6 +261,7 @@ bool MailboxKeeper::Restore(bool* retried)
             TellWritersThatCame(handle_, first, use_, handle_->SystemUseAfterWrites());
     }
     asked_ = false;
+    foreign_ = false;
     return all;
 }
 
@@ -190,8 +278,10 @@ bool ExchangeCommand(platform::Drive* handle, int64_t byteOffset, uint32_t tag, 
     }
     const bool writeOnly = command[0] == 3 && command[1] == 4;
     for (int attempt = 0; attempt < kExchangeTries; ++attempt) {
-        if (!WriteRequestSector(handle, byteOffset, tag, command, length))
+        if (!WriteRequestSector(handle, byteOffset, tag, command, length)) {
+            ClearAnswer(answer, answerSize);
             return false;
+        }
         if (writeOnly)
             return true;
         if (ReadResponseSector(handle, byteOffset, tag, command, answer, answerSize))
@@ -203,8 +293,12 @@ bool ExchangeCommand(platform::Drive* handle, int64_t byteOffset, uint32_t tag, 
 
 void SendKnockSequence(platform::Drive* handle, int64_t byteOffset)
 {
-    for (uint8_t mode : protocol::kKnockSequence)
+    const MailboxKeeper* keeper = MailboxKeeper::For(handle);
+    for (uint8_t mode : protocol::kKnockSequence) {
+        if (keeper != nullptr && keeper->Foreign(byteOffset))
+            return;  // another writer's data is there: nothing more goes over it
         WriteKnockSector(handle, byteOffset, mode);
+    }
 }
 
 bool KnockedExchange(platform::Drive* handle, const KnockedExchanges& exchanges, KnockedExchangeResult* result)
@@ -219,12 +313,13 @@ bool KnockedExchange(platform::Drive* handle, const KnockedExchanges& exchanges,
     g_transport.mailboxOffset = offset;
 
     std::optional<MailboxKeeper> own;
-    if (!KeeperFor(handle, own).Keep(offset))
+    MailboxKeeper& keeper = KeeperFor(handle, own);
+    if (!keeper.Keep(offset))
         return false;
     r.sectorSaved = true;
 
     SendKnockSequence(handle, offset);
-    const bool ok = exchanges ? exchanges(handle, offset) : true;
+    const bool ok = !keeper.Foreign(offset) && (exchanges ? exchanges(handle, offset) : true);
     if (own.has_value())
         r.restored = own->Restore(&r.restoreRetried);
     else

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ uint32_t AdvanceCommandTag();
 // write-back is a compare-and-restore: a sector that another writer wrote meanwhile keeps their
 // data.
 //
+// Every write over a kept sector, the write-back included, comes after a read of it that finds
+// what this keeper left there: the kept content (before the first write, or where the controller
+// took our sectors without storing them), a sector it wrote over it during the operation, or the
+// controller's answer to one of its requests (its CRC, naming that request's command). Anything else is another
+// writer's: nothing more is written to the disk, nothing is put back, their data stays, and the
+// disk is left alone for the run (LeaveWrittenDiskAlone). So whatever path the other writer took,
+// seen by the kernel's look or not, none of its writes is overwritten by the next one of ours, nor
+// put back older by the write-back.
+//
 // A keeper is registered with the module while it lives: ExchangeCommand and KnockedExchange use
 // the keeper open for their handle, or bracket themselves when there is none. Keepers live on
 // the stack or inside an open controller handle; they are neither copied nor moved.
@@ -55,6 +65,15 @@ public:
     // the keeper holds no more sectors.
     [[nodiscard]] bool Keep(int64_t offset);
     [[nodiscard]] bool Kept(int64_t offset) const;
+
+    // Writes `sector` over the kept sector at `offset` once a read of it finds what this keeper
+    // left there (see above); `request` (optional) is the command of the request `sector` holds,
+    // whose answer the controller may leave. False, with nothing written, for a sector not kept,
+    // one that cannot be read, or one another writer wrote (the disk is then left alone for the
+    // run, and nothing more is written through this keeper); false also when the write fails.
+    [[nodiscard]] bool WriteOver(int64_t offset, const uint8_t sector[512], const uint8_t* request = nullptr);
+    // Whether a read before a write found another writer's data in the sector at `offset`.
+    [[nodiscard]] bool Foreign(int64_t offset) const;
 
     // Gives every kept sector its content back and forgets it, as a compare-and-restore: only a
     // sector that still holds one of our own exchange's sectors is written (RestoreKeptSector in
@@ -82,7 +101,17 @@ private:
         int64_t offset = 0;
         uint8_t content[512] = {};
         std::string record;  // its journal record, empty without one
+        // What this keeper wrote over it during the operation (a controller takes a knock or a
+        // request without storing it, so the sector may still hold any earlier one): each
+        // sector's digest, whether its write went down or not, and the commands of the requests
+        // among them, whose answers the controller may leave.
+        std::set<uint64_t> written;
+        std::set<uint16_t> commands;
+        bool foreign = false;  // another writer's data was found before a write
     };
+    [[nodiscard]] KeptSector* Find(int64_t offset);
+    // Whether `now` is what this keeper left in `sector` (see the class comment).
+    [[nodiscard]] static bool LeftThere(const KeptSector& sector, const uint8_t now[512]);
     platform::Drive* handle_;
     MailboxKeeper* next_;
     KeptSector kept_[kMaxSectors];
@@ -93,10 +122,13 @@ private:
     // What the system held the disk for at the operation's first keep.
     bool asked_ = false;
     platform::DiskUse use_;
+    // Another writer's data was found before a write of this operation: nothing more is written.
+    bool foreign_ = false;
 };
 
-// One exchange: up to three tries of write and read-back, 200 ms apart; (3,4) is written once
-// and never read. A null handle or command returns false and leaves the tag unchanged. Without a
+// One exchange: up to three tries of write and read-back, 200 ms apart, each write after a read
+// of the sector that finds what the keeper left there (MailboxKeeper::WriteOver); (3,4) is
+// written once and its answer never read. A failed exchange leaves `answer` zero. A null handle or command returns false and leaves the tag unchanged. Without a
 // keeper open for the handle the exchange brackets itself (one read before, one write after);
 // when the sector cannot be kept, nothing is written and the exchange fails.
 [[nodiscard]] bool ExchangeCommand(platform::Drive* handle, int64_t byteOffset, uint32_t tag, const uint8_t* command,

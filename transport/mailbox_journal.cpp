@@ -1121,8 +1121,10 @@ bool HoldsOurSector(const uint8_t sector[512])
 }
 
 KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, const uint8_t content[512],
-                                    const std::string& record, bool volumeDeleted, bool* retried)
+                                    const std::string& record, bool volumeDeleted, bool* retried,
+                                    const std::function<bool(const uint8_t sector[512])>& ours)
 {
+    const auto isOurs = [&ours](const uint8_t sector[512]) { return ours ? ours(sector) : HoldsOurSector(sector); };
     if (retried != nullptr)
         *retried = false;
     MailboxJournalFiles& files = *CurrentMailboxJournalFiles();
@@ -1165,7 +1167,7 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
             (void)Drop(files, record);  // nothing of ours is there
         return KeptSectorRestore::NothingToWrite;
     }
-    if (!HoldsOurSector(now)) {
+    if (!isOurs(now)) {
         // Another writer wrote the sector after our last request: their data is newer than what
         // was kept and stays.
         const MailboxJournalRecord r = numbered ? RecordOf(handle, offset) : MailboxJournalRecord();
@@ -1205,7 +1207,7 @@ KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, con
             (void)Drop(files, record);
         return KeptSectorRestore::WrittenBack;
     }
-    if (!HoldsOurSector(again)) {
+    if (!isOurs(again)) {
         // Written after our write-back by whatever else uses the disk (md rewriting its bitmap,
         // say): the sector holds their data, which is newer than ours.
         if (!record.empty()) {

@@ -197,9 +197,12 @@ enum class KeptSectorRestore {
 // system refuses is named and the record dropped; after `volumeDeleted` (the configuration sent
 // through this disk deleted the volume it is), a disk that can no longer be read or written has
 // its record dropped with a word; any other failure keeps the record for the next start.
-// `retried` (optional) tells whether the write had to be repeated.
+// `retried` (optional) tells whether the write had to be repeated. `ours` (optional) tells what
+// counts as our own exchange's sector (the keeper: what it left there itself); without it, any
+// knock, request or answer (HoldsOurSector).
 KeptSectorRestore RestoreKeptSector(platform::Drive* handle, int64_t offset, const uint8_t content[512],
-                                    const std::string& record, bool volumeDeleted, bool* retried = nullptr);
+                                    const std::string& record, bool volumeDeleted, bool* retried = nullptr,
+                                    const std::function<bool(const uint8_t sector[512])>& ours = {});
 
 // True for a sector that one of our exchanges leaves there: a knock sector, a request (our
 // signature and its CRC after descrambling) or the controller's answer to one (its CRC).

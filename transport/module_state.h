@@ -112,6 +112,7 @@ struct TRANSPORT_STATE {
     std::vector<RefusedDisk> refusedDisks;
     // What the look for the disks' other writers cannot see was told (disk_use.h).
     bool writersUnseenTold = false;
+    bool lookUnwatchedTold = false;  // the disks' nodes could not be watched between looks: told
 
     // Controller tables: current (filled by discovery and the controller reads) and stored (the
     // record each event derivation compares against).

@@ -1216,9 +1216,18 @@ TEST_F(LinuxDriveTest, SaysWhatTheLookForWritersCannotSee)
         const char* status;  // nullptr: none
         const char* uidMap;  // nullptr: none
         const char* says;    // "": nothing
+        const char* pidNamespace = nullptr;  // what its ns/pid leads to; nullptr: none
+        const char* firstNamespace = nullptr;  // what the table's first process's leads to
     };
+    const char* const kHostNamespace = "pid:[4026531836]";
+    const char* const kOtherNamespace = "pid:[4026532871]";
     const Case cases[] = {
-        {"root in the host's namespaces", kRoot, kIdentity, ""},
+        {"root in the host's namespaces", kRoot, kIdentity, "", kHostNamespace, kHostNamespace},
+        // Its own /proc counts from its own namespace: NSpid names one number only.
+        {"a PID namespace of its own with its own /proc", kRoot, kIdentity, "PID namespace of its own",
+         kOtherNamespace, kOtherNamespace},
+        {"the host's /proc, whose first process is in another namespace", kRoot, kIdentity,
+         "PID namespace of its own", kHostNamespace, kOtherNamespace},
         {"root without a uid_map to read", kRoot, nullptr, ""},
         {"not root", "CapEff:\t0000000000000000\nNSpid:\t777\n", kIdentity, "it is not root"},
         {"CAP_SYS_PTRACE without the right to read other users' folders", "CapEff:\t0000000000080000\nNSpid:\t777\n",
@@ -1239,6 +1248,10 @@ TEST_F(LinuxDriveTest, SaysWhatTheLookForWritersCannotSee)
             scratch_.Write("proc/777/status", c.status);
         if (c.uidMap != nullptr)
             scratch_.Write("proc/777/uid_map", c.uidMap);
+        if (c.pidNamespace != nullptr)
+            scratch_.Link(c.pidNamespace, "proc/777/ns/pid");
+        if (c.firstNamespace != nullptr)
+            scratch_.Link(c.firstNamespace, "proc/1/ns/pid");
         const std::string says = platform::UnseenWriterProcesses(roots);
         if (std::string(c.says).empty())
             EXPECT_EQ(says, "");
@@ -1246,6 +1259,45 @@ TEST_F(LinuxDriveTest, SaysWhatTheLookForWritersCannotSee)
             EXPECT_NE(says.find(c.says), std::string::npos) << says;
         EXPECT_EQ(platform::FindLinuxDiskUse(roots, "sda", false).writersUnseen, says);
     }
+}
+
+// Its own process is the one the /proc it reads names `self`, counted in that /proc's namespace:
+// in a PID namespace of its own with the host's /proc, getpid() is another process's number there
+// (1, the host's init), which is looked into like any other, and its own is not taken for
+// another program; a /proc it is not in at all is said.
+TEST_F(LinuxDriveTest, ItsOwnProcessIsTheOneItsProcNamesSelf)
+{
+    platform::LinuxDriveRoots roots = FakeTree({"sda"});
+    fs::remove_all(roots.proc);
+    for (const char* pid : {"1", "4242"}) {
+        const std::string folder = std::string("proc/") + pid;
+        scratch_.Write(folder + "/comm", pid == std::string("1") ? "init\n" : "quillon\n");
+        scratch_.Write(folder + "/status", "CapEff:\t000001ffffffffff\nNSpid:\t" + std::string(pid) + "\t1\n");
+        scratch_.Link(roots.dev + "/sda", folder + "/fd/3");
+        scratch_.Write(folder + "/fdinfo/3", "pos:\t0\nflags:\t02\nmnt_id:\t29\n");
+    }
+    const std::string dev = roots.dev;
+    roots.openedFile = [dev](int folder, const char* name, struct stat* st) {
+        char target[512] = {};
+        if (::readlinkat(folder, name, target, sizeof(target) - 1) <= 0)
+            return -1;
+        *st = {};
+        st->st_mode = dev + "/sda" == target ? S_IFBLK | 0660 : S_IFSOCK;
+        st->st_rdev = makedev(8, 0);
+        return 0;
+    };
+    scratch_.Link("4242", "proc/self");
+    const platform::DiskUse use = platform::FindLinuxDiskUse(roots, "sda", false);
+    ASSERT_EQ(use.writers.size(), 1u);
+    EXPECT_EQ(use.writers[0].pid, 1);
+    EXPECT_EQ(use.writers[0].program, "init");
+    EXPECT_NE(use.writersUnseen.find("PID namespace of its own"), std::string::npos) << use.writersUnseen;
+
+    fs::remove(scratch_.path() + "/proc/self");
+    const platform::DiskUse elsewhere = platform::FindLinuxDiskUse(roots, "sda", false);
+    EXPECT_EQ(elsewhere.writers.size(), 2u);
+    EXPECT_NE(elsewhere.writersUnseen.find("its own process is not in the process table it reads"), std::string::npos)
+        << elsewhere.writersUnseen;
 }
 
 // The handles' questions share one look through /proc: a question before an operation's first

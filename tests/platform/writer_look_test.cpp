@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,12 +29,15 @@ namespace {
 // What the fake watch refuses and what it reports at the next read.
 struct WatchScript {
     std::set<std::string> refused;  // nodes that cannot be watched
+    int refusal = EACCES;           // the kernel's reason for them
     bool foldersRefused = false;
     platform::NodeOpenReport pending;
     std::vector<std::string> watched;
     // Events the watch reports once the clock reached their time (ms).
     std::vector<std::pair<uint64_t, platform::NodeEvent>> later;
     std::vector<std::string> present;  // the disks there are (the rule's `present`)
+    std::vector<std::string> elsewhere;  // other mount namespaces' device folders
+    bool elsewhereRefused = false;
 };
 
 class FakeWatch final : public platform::NodeOpenWatch {
@@ -40,12 +45,23 @@ public:
     explicit FakeWatch(std::shared_ptr<WatchScript> script) : script_(std::move(script)) {}
     bool Watch(const std::string& node) override
     {
-        if (script_->refused.count(node) != 0)
+        if (script_->refused.count(node) != 0) {
+            errno = script_->refusal;
             return false;
+        }
         script_->watched.push_back(node);
         return true;
     }
-    bool WatchFolder(const std::string&) override { return !script_->foldersRefused; }
+    bool WatchFolder(const std::string&) override
+    {
+        errno = script_->refusal;
+        return !script_->foldersRefused;
+    }
+    bool WatchOpensIn(const std::string&) override
+    {
+        errno = script_->refusal;
+        return !script_->elsewhereRefused;
+    }
     platform::NodeOpenReport Read() override
     {
         auto& later = script_->later;
@@ -80,7 +96,7 @@ public:  // the cases' steps use the fixture
     {
         rule_ = std::make_unique<platform::WriterLookRule>(
             watched ? std::make_unique<FakeWatch>(script_) : nullptr, Nodes, std::vector<std::string>{"/dev", "/dev/bsg"},
-            [script = script_] { return script->present; });
+            [script = script_] { return script->present; }, [script = script_] { return script->elsewhere; });
     }
     // The first question about each disk looks, at writes 0.
     void FirstLook()
@@ -120,6 +136,9 @@ TEST_F(WriterLook, AnOldLookAnswersOnlyWhileNobodyOpenedTheDisksNodesSinceItStar
         {"300 ms old, another disk's node opened", [](WriterLook& t) { t.Opened("/dev/sdb"); }, 300, false, 0, true},
         {"100 ms old, the disk's node opened: young enough", [](WriterLook& t) { t.Opened("/dev/sda"); }, 100, false,
          0, true},
+        {"300 ms old, a block node in another mount namespace's /dev opened",
+         [](WriterLook& t) { t.script_->pending.events.push_back(platform::NodeEvent{"/proc/9/root/dev/xvda", true, false, true}); },
+         300, false, 0, false},
         {"events were lost", [](WriterLook& t) { t.script_->pending.overflow = true; }, 300, false, 0, false},
         {"a node was made or removed in the device folders",
          [](WriterLook& t) { t.script_->pending.nodesChanged = true; }, 300, false, 0, false},
@@ -153,13 +172,28 @@ TEST_F(WriterLook, AWatchNotInPlaceBeforeTheLookLeavesOnlyItsAge)
         const char* disk;
         bool servedAt100;
         bool servedAt300;
+        const char* unwatched = "";  // what Unwatched says (in part); "": nothing
     };
     const Case cases[] = {
-        {"no watch at all", [](WriterLook& t) { t.Make(false); }, "sda", true, false},
+        {"no watch at all", [](WriterLook& t) { t.Make(false); }, "sda", true, false, "no inotify watch could be had"},
         {"one of the disk's nodes cannot be watched", [](WriterLook& t) { t.script_->refused = {"/dev/sg0"}; }, "sda",
-         true, false},
+         true, false, "/dev/sg0 cannot be watched: Permission denied"},
+        {"the limit of watches is reached",
+         [](WriterLook& t) {
+             t.script_->refused = {"/dev/sda1"};
+             t.script_->refusal = ENOSPC;
+         },
+         "sda", true, false, "the limit of inotify watches (fs.inotify.max_user_watches) is reached"},
         {"the device folders cannot be watched", [](WriterLook& t) { t.script_->foldersRefused = true; }, "sda", true,
-         false},
+         false, "/dev cannot be watched"},
+        {"another mount namespace's /dev cannot be watched",
+         [](WriterLook& t) {
+             t.script_->elsewhere = {"/proc/9/root/dev"};
+             t.script_->elsewhereRefused = true;
+         },
+         "sda", true, false, "/proc/9/root/dev cannot be watched"},
+        {"another mount namespace's /dev watched", [](WriterLook& t) { t.script_->elsewhere = {"/proc/9/root/dev"}; },
+         "sda", true, true},
         {"a disk first asked after the look started (its nodes watched after it)", nullptr, "sdc", true, false},
         {"a disk present when the look started, first asked after it (the next disk of a scan)",
          [](WriterLook& t) { t.script_->present = {"sda", "sdb", "sdd"}; }, "sdd", true, true},
@@ -174,6 +208,10 @@ TEST_F(WriterLook, AWatchNotInPlaceBeforeTheLookLeavesOnlyItsAge)
         EXPECT_FALSE(rule_->Serves("sda", false, 0));
         EXPECT_FALSE(rule_->Serves("sdb", false, 0));
         rule_->LookStarts(0);
+        if (std::string(c.unwatched).empty())
+            EXPECT_EQ(rule_->Unwatched(), "");
+        else
+            EXPECT_NE(rule_->Unwatched().find(c.unwatched), std::string::npos) << rule_->Unwatched();
         time_.time().Advance(100);
         EXPECT_EQ(rule_->Serves(c.disk, false, 0), c.servedAt100);
         time_.time().Advance(200);
@@ -520,6 +558,28 @@ TEST(InotifyOpenWatch, ReportsOpensOfWatchedNodesAndChangesOfTheirFolder)
     std::error_code ec;
     std::filesystem::remove(dev + "/sda", ec);
     EXPECT_TRUE(watch->Read().nodesChanged);
+    // Another mount namespace's /dev: an open of a block node there is reported as one that may
+    // be any disk's, other opens not at all.
+    const std::string elsewhere = dev + "/other";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere + "/null") << "";
+    ASSERT_TRUE(watch->WatchOpensIn(elsewhere));
+    fd = ::open((elsewhere + "/null").c_str(), O_RDONLY | O_CLOEXEC);
+    ::close(fd);
+    report = watch->Read();
+    EXPECT_TRUE(report.events.empty());
+    // A block node needs the right to make one (root) and a loop driver to open it.
+    if (::mknod((elsewhere + "/loopnode").c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0) {
+        (void)watch->Read();  // its making
+        fd = ::open((elsewhere + "/loopnode").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            report = watch->Read();
+            ASSERT_FALSE(report.events.empty());
+            EXPECT_TRUE(report.events[0].elsewhere);
+            EXPECT_EQ(report.events[0].node, elsewhere + "/loopnode");
+        }
+    }
     std::filesystem::remove_all(dev, ec);
 }
 
@@ -647,6 +707,24 @@ TEST(SharedWriterLook, ServesAnOldLookWhileTheDisksNodesAreQuiet)
     time.time().Advance(1000);
     probe();
     EXPECT_EQ(ask("sda"), first + 7);
+    // A process that appeared since the look (a container's, a guest's, its node made elsewhere)
+    // is looked into at the next question, without a look at every other process.
+    write("proc/5151/comm", "qemu-system-x86\n");
+    write("proc/5151/fdinfo/3", "pos:\t0\nflags:\t0100002\nmnt_id:\t29\n");
+    std::filesystem::create_directories(root + "/proc/5151/fd");
+    std::filesystem::create_symlink(dev + "/sda", root + "/proc/5151/fd/3");
+    time.time().Advance(1000);
+    const platform::DiskUse use = platform::SharedLinuxDiskUse(roots, "sda", false);
+    EXPECT_EQ(platform::SharedWriterLooks(), first + 7);
+    ASSERT_EQ(use.writers.size(), 1u);
+    EXPECT_EQ(use.writers[0].pid, 5151);
+    std::filesystem::remove_all(root + "/proc/5151");
+    EXPECT_EQ(ask("sda"), first + 8);  // it held the disk at the look: anything may have come since
+    // An open of a block node in another mount namespace's /dev may be of any disk: a new look.
+    time.time().Advance(1000);
+    EXPECT_EQ(ask("sda"), first + 8);
+    script->pending.events.push_back(platform::NodeEvent{root + "/proc/77/root/dev/vdb", true, false, true});
+    EXPECT_EQ(ask("sda"), first + 9);
     reported.reset();
     platform::ForgetSharedWriterLook();
     std::error_code ec;

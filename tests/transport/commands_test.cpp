@@ -155,7 +155,7 @@ TEST_F(Commands, RaidConfigurationOption)
         EXPECT_EQ(Last()[16], 0x90);
         EXPECT_EQ(g_transport.configOptionByte, option);
         EXPECT_EQ(CountIo(kVolume).writes, 1);
-        EXPECT_EQ(CountIo(kVolume).reads, 0);
+        EXPECT_EQ(CountIo(kVolume).reads, 1);  // the sector before the write, never an answer
     }
 }
 

@@ -24,6 +24,27 @@
 //                                       the main thread exits), unshared (the writer is a thread
 //                                       that unshared its descriptor table). Every kind but rawio
 //                                       first gives up CAP_SYS_RAWIO
+//   disk_use_rig scan-after ROUNDS PAUSE one full scan, then the file PAUSE made and PAUSE.go waited
+//                                       for (the guest starts writers meanwhile), then ROUNDS full
+//                                       scans and forced rescans, reported as `scan`
+//   disk_use_rig reader-then-root STOP PATH LBA GO PROGRAM
+//                                       PATH opened only for reading, the process then another
+//                                       user's without capabilities; once GO exists, PROGRAM (a
+//                                       setuid-root copy of this tool) executed as
+//   disk_use_rig inherited STOP FD LBA PATH
+//                                       which writes numbered sectors as `numbered` through SG_IO
+//                                       on the inherited descriptor FD of PATH
+//   disk_use_rig nsscan ROUNDS          `scan` in a PID and mount namespace of its own, with a /proc
+//                                       of that namespace (a container's manager)
+//   disk_use_rig handed KIND STOP PATH LBA
+//                                       as `numbered`, through a descriptor of PATH that no open of
+//                                       its node in the guest's /dev gives: KIND nsnode (a node
+//                                       made in a private tmpfs of a mount namespace of its own),
+//                                       tmpnode (a node made in /tmp), devnode (one made in
+//                                       /dev/block, which is there already), scm (opened by a child
+//                                       through a node it made in /tmp and received over
+//                                       SCM_RIGHTS), pidfd (taken with pidfd_getfd from such a child
+//                                       that holds it, the child then killed)
 //   disk_use_rig reads STOP PATH LBA    until the file STOP exists, LBA of PATH read (O_RDONLY |
 //                                       O_DIRECT, held open all along, without CAP_SYS_RAWIO):
 //                                       "R O" (reads, how many read one of the scanner's sectors)
@@ -56,6 +77,10 @@
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -257,12 +282,21 @@ ssize_t CountedPwrite(int fd, const void* buffer, size_t length, off_t offset)
     return platform::SystemFileOps().pwrite(fd, buffer, length, offset);
 }
 
-int Scan(int rounds)
+int Scan(int rounds, const std::string& pause = std::string())
 {
     platform::FileOps ops = platform::SystemFileOps();
     ops.pwrite = CountedPwrite;
     static const platform::FileOps counted = ops;
     platform::SetDriveProvider(std::make_shared<platform::LinuxDriveProvider>(platform::LinuxDriveRoots(), &counted));
+    if (!pause.empty()) {
+        // The first scan; then the writers come, and the scans go on within the minute its look
+        // answers for.
+        (void)EnumerateControllers(nullptr);
+        std::ofstream(pause) << "first scan done\n";
+        const std::string go = pause + ".go";
+        for (int waited = 0; ::access(go.c_str(), F_OK) != 0 && waited < 6000; ++waited)
+            ::usleep(50000);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
         (void)SetForceRescan(1);
@@ -334,12 +368,14 @@ int NumberedLoop(const std::string& stop, const std::string& name, const SectorP
     return 0;
 }
 
-int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+// As NumberedWriter, through `fd` (-1: `what` could not be had), which it closes.
+int DescriptorWriter(const std::string& stop, const std::string& path, uint64_t lba, int fd, const std::string& what)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
     void* buffer = nullptr;
     if (fd < 0 || ::posix_memalign(&buffer, 4096, 1024) != 0) {
-        std::printf("cannot open %s\n", path.c_str());
+        std::printf("cannot %s\n", what.c_str());
+        if (fd >= 0)
+            ::close(fd);
         return 2;
     }
     const off_t at = static_cast<off_t>(lba * 512);
@@ -350,6 +386,146 @@ int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lb
     ::close(fd);
     std::free(buffer);
     return result;
+}
+
+int NumberedWriter(const std::string& stop, const std::string& path, uint64_t lba)
+{
+    return DescriptorWriter(stop, path, lba, ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT), "open " + path);
+}
+
+// A node of the block device `device` made at `node`, opened for writing.
+int OpenMadeNode(const std::string& node, dev_t device)
+{
+    (void)::unlink(node.c_str());
+    if (::mknod(node.c_str(), S_IFBLK | 0600, device) != 0)
+        return -1;
+    return ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_DIRECT);
+}
+
+// One byte of a message over a socket, with room for one descriptor passed along (SCM_RIGHTS).
+struct OneByteMessage {
+    char byte = 0;
+    struct iovec part {};
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr header {};
+    explicit OneByteMessage(bool withDescriptor)
+    {
+        part = {&byte, 1};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        if (withDescriptor) {
+            header.msg_control = control;
+            header.msg_controllen = sizeof(control);
+        }
+    }
+};
+
+// A child that opens the block device `device` for writing (through a node it makes at `node`,
+// so that no open of a node in /dev shows) and hands its descriptor over: over a socket
+// (SCM_RIGHTS), or by pidfd_getfd while it waits (`pidfd`); the child is gone when this returns.
+int HandedOver(const std::string& node, dev_t device, bool pidfd)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int fd = OpenMadeNode(node, device);
+        OneByteMessage message(!pidfd && fd >= 0);
+        if (struct cmsghdr* header = message.header.msg_control != nullptr ? CMSG_FIRSTHDR(&message.header) : nullptr;
+            header != nullptr) {
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+        } else {
+            std::memcpy(&message.byte, &fd, 1);  // the descriptor's number (a small one)
+        }
+        (void)::sendmsg(pair[1], &message.header, 0);
+        if (pidfd)
+            ::pause();
+        ::_exit(0);
+    }
+    ::close(pair[1]);
+    OneByteMessage message(true);
+    int fd = -1;
+    if (::recvmsg(pair[0], &message.header, MSG_CMSG_CLOEXEC) == 1) {
+        if (pidfd) {
+            const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+            fd = handle >= 0 ? static_cast<int>(::syscall(SYS_pidfd_getfd, handle, static_cast<int>(message.byte), 0))
+                             : -1;
+            if (handle >= 0)
+                ::close(handle);
+        } else if (struct cmsghdr* header = CMSG_FIRSTHDR(&message.header);
+                   header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+            std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+        }
+    }
+    ::close(pair[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return fd;
+}
+
+// The descriptor of PATH a `handed` writer of KIND writes through; -1 when it cannot be had.
+int HandedDescriptor(const std::string& kind, const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return -1;
+    const std::string name = BaseName(path);
+    if (kind == "nsnode") {
+        // As a container runtime or libvirt gives a guest its disk: a private /dev of its own.
+        const std::string folder = "/tmp/nsdev-" + name;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return -1;
+        (void)::mkdir(folder.c_str(), 0700);
+        if (::mount("none", folder.c_str(), "tmpfs", 0, "mode=0700") != 0)
+            return -1;
+        return OpenMadeNode(folder + "/x" + name, st.st_rdev);
+    }
+    if (kind == "tmpnode")
+        return OpenMadeNode("/tmp/x" + name, st.st_rdev);
+    if (kind == "devnode")
+        return OpenMadeNode("/dev/block/x" + name, st.st_rdev);
+    if (kind == "scm" || kind == "pidfd")
+        return HandedOver("/tmp/x" + name + "-" + kind, st.st_rdev, kind == "pidfd");
+    return -1;
+}
+
+int HandedWriter(const std::string& kind, const std::string& stop, const std::string& path, uint64_t lba)
+{
+    return DescriptorWriter(stop, path, lba, HandedDescriptor(kind, path), "reach " + path + " as " + kind);
+}
+
+// `scan` in a PID and mount namespace of its own with its own /proc: see the head of the file.
+int NamespaceScan(int rounds)
+{
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
+        std::printf("cannot make namespaces of its own\n");
+        return 2;
+    }
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 2;
+    if (child == 0) {
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+            std::printf("cannot mount a /proc of its own\n");
+            std::fflush(stdout);
+            ::_exit(2);
+        }
+        const int code = Scan(rounds);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }
 
 // Takes CAP_SYS_RAWIO out of this process's effective and permitted sets (root keeps the rest):
@@ -453,6 +629,43 @@ std::string ScsiGenericNode(const std::string& disk)
     for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + BaseName(disk) + "/device/scsi_generic", ec))
         return "/dev/" + entry.path().filename().string();
     return std::string();
+}
+
+// A reader that becomes a writer: PATH opened only for reading, this process then another user's
+// without any capability (what a look sees: a reader), and once GO exists it executes PROGRAM (a
+// setuid-root copy of this tool) as `inherited`, which writes through the descriptor it inherits.
+int ReaderThenRoot(const std::string& stop, const std::string& path, uint64_t lba, const std::string& go,
+                   const std::string& program)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);  // inherited across the exec below
+    if (fd < 0 || ::setresgid(1000, 1000, 1000) != 0 || ::setresuid(1000, 1000, 1000) != 0) {
+        std::printf("cannot open %s and become another user\n", path.c_str());
+        return 2;
+    }
+    while (::access(go.c_str(), F_OK) != 0)
+        ::usleep(50000);
+    const std::string number = std::to_string(fd);
+    const std::string at = std::to_string(lba);
+    ::execl(program.c_str(), program.c_str(), "inherited", stop.c_str(), number.c_str(), at.c_str(), path.c_str(),
+            static_cast<char*>(nullptr));
+    std::printf("cannot execute %s\n", program.c_str());
+    return 2;
+}
+
+// The setuid child's half: numbered sectors through SG_IO on the inherited descriptor FD, which
+// was opened only for reading, as `numbered` on PATH.
+int InheritedWriter(const std::string& stop, int fd, uint64_t lba, const std::string& path)
+{
+    void* buffer = nullptr;
+    if (::geteuid() != 0 || ::posix_memalign(&buffer, 4096, 8192) != 0) {
+        std::printf("not root after the exec\n");
+        return 2;
+    }
+    const std::unique_ptr<void, decltype(&std::free)> held(buffer, &std::free);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const SectorPath sectors{[fd, lba](const uint8_t* s) { return ScsiBlock(fd, true, lba, const_cast<uint8_t*>(s)); },
+                             [fd, lba](uint8_t* s) { return ScsiBlock(fd, false, lba, s); }};
+    return NumberedLoop(stop, BaseName(path), sectors, out, out + 4096);
 }
 
 // A writer of numbered sectors at LBA of the disk PATH by a path that /proc/<pid>/fd does not
@@ -645,6 +858,16 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "scan" && argc == 3)
         return Scan(std::atoi(argv[2]));
+    if (mode == "scan-after" && argc == 4)
+        return Scan(std::atoi(argv[2]), argv[3]);
+    if (mode == "nsscan" && argc == 3)
+        return NamespaceScan(std::atoi(argv[2]));
+    if (mode == "reader-then-root" && argc == 7)
+        return ReaderThenRoot(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), argv[5], argv[6]);
+    if (mode == "inherited" && argc == 6)
+        return InheritedWriter(argv[2], std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10), argv[5]);
+    if (mode == "handed" && argc == 6)
+        return HandedWriter(argv[2], argv[3], argv[4], std::strtoull(argv[5], nullptr, 10));
     if (mode == "numbered" && argc == 5)
         return NumberedWriter(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
     if (mode == "writer" && argc == 6)
@@ -667,7 +890,7 @@ int main(int argc, char** argv)
                      std::vector<std::string>(argv + 6, argv + argc));
     if (mode == "stat" && argc == 3)
         return Stat(argv[2]);
-    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | numbered STOP PATH LBA | writer KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
+    std::fprintf(stderr, "usage: disk_use_rig scan ROUNDS | scan-after ROUNDS PAUSE | nsscan ROUNDS | reader-then-root STOP PATH LBA GO PROGRAM | inherited STOP FD LBA PATH | numbered STOP PATH LBA | writer KIND STOP PATH LBA | handed KIND STOP PATH LBA | reads STOP PATH LBA | table PATH LBA [START:COUNT:TYPE]... "
                          "| ours PATH COUNT | bits PATH FIRST COUNT | hash PATH COUNT "
                          "| watch STOP COUNTFILE FIRST FS MEMBER... | stat DISK\n");
     return 2;

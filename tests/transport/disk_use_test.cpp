@@ -509,6 +509,27 @@ TEST_F(HeldDisks, WhatTheLookForWritersCannotSeeIsToldOnce)
     EXPECT_TRUE(unseen.empty());
 }
 
+// Disks that cannot be watched between looks cost a look at every question: that is said once a
+// start, with the reason, what it costs and what to do, and the disks are knocked as before.
+TEST_F(HeldDisks, ADiskWatchThatCannotBePlacedIsToldOnceWithWhatItCosts)
+{
+    sim::Scenario s = OneControllerTwoDrives();
+    for (int d : {1, 2})
+        s.drives[static_cast<size_t>(d)].systemUse.lookUnwatched =
+            "the limit of inotify watches (fs.inotify.max_user_watches) is reached";
+    std::vector<std::string> told;
+    SetUnseenWritersReport([&told](const std::string& text) { told.push_back(text); });
+    Start(s);
+    EXPECT_EQ(ThreeScans(), 1);
+    SetUnseenWritersReport(nullptr);
+    EXPECT_GT(Writes(1), 0);
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* part : {"cannot be watched for other programs' opens between the looks for them: the limit of "
+                             "inotify watches (fs.inotify.max_user_watches) is reached.",
+                             "20 to 45 % with 10,000 while monitoring", "Raise the limit"})
+        EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
+}
+
 TEST_F(HeldDisks, AControllerWhoseEveryDiskIsHeldIsNotFound)
 {
     sim::Scenario s = OneControllerTwoDrives();
@@ -660,6 +681,8 @@ public:
     int written[platform::kMaxPhysicalDrives] = {};
     // Called after each write of ours goes down (another program's turn), when set.
     std::function<void(int number, int64_t offset)> afterWrite;
+    // Called after each read of ours, when set.
+    std::function<void(int number, int64_t offset)> afterRead;
 
 private:
     class Drive final : public platform::Drive {
@@ -675,7 +698,10 @@ private:
         }
         int64_t ReadAt(int64_t offset, void* buffer, uint32_t length) override
         {
-            return inner_->ReadAt(offset, buffer, length);
+            const int64_t done = inner_->ReadAt(offset, buffer, length);
+            if (owner_.afterRead)
+                owner_.afterRead(number_, offset);
+            return done;
         }
         int64_t WriteAt(int64_t offset, const void* buffer, uint32_t length) override
         {
@@ -817,6 +843,73 @@ TEST_F(HeldDisks, ADiskAnotherProgramWroteDuringAnExchangeIsLeftAloneForTheRun)
     EXPECT_GT(Writes(1), 0);
     EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(1).c_str());
     platform::SetDriveProvider(nullptr);
+}
+
+// Another program writes the mailbox sector of drive 1 once, at one point of the first scan's
+// first operation on it, by a path no look shows (a node in a container's /dev, a descriptor
+// passed over a socket). Each write of ours over the sector comes after a read that finds what
+// we left there: the first one after theirs finds their data, so nothing more is written to the
+// disk, nothing is put back, and the disk is left alone for the run; the controller is still
+// reached through drive 2.
+TEST_F(HeldDisks, NoWriteGoesOverAnotherWritersDataWhateverItsPath)
+{
+    struct Case {
+        const char* name;
+        int afterWrite;  // their write comes after this many of ours (0: after the keep's read)
+    };
+    const Case cases[] = {
+        {"between the keep and the first knock", 0},
+        {"between two knocks", 1},
+        {"between the last knock and the first request", 4},
+        {"between the first request and the next", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(OneControllerTwoDrives());
+        told_.clear();
+        g_transport.writtenDisks.clear();
+        g_transport.leftAloneNamed.clear();  // each case stands for a run of its own
+        auto drives = std::make_shared<AskedUseDrives>(platform::CurrentDriveProvider(),
+                                                       [](int) { return platform::DiskUse{}; });
+        std::array<uint8_t, 512> theirs{};
+        std::memcpy(theirs.data(), "numbered sector 3 of another program", 36);
+        bool done = false;
+        const auto theirTurn = [&](int number, int64_t offset, int writes) {
+            if (done || number != 1 || offset != 39 * 512 || writes != c.afterWrite)
+                return;
+            done = true;
+            ASSERT_EQ(emulator_->Write(1, 39 * 512, theirs.data(), 512), 512);  // as any host write
+        };
+        int writesAtTheirs = -1;
+        drives->afterWrite = [&](int number, int64_t offset) { theirTurn(number, offset, drives->written[1]); };
+        // Of the reads of the sector before the first write, the first looks for it (its layout)
+        // and the second is the one kept.
+        int reads = 0;
+        drives->afterRead = [&](int number, int64_t offset) {
+            if (c.afterWrite == 0 && number == 1 && offset == 39 * 512 && ++reads == 2)
+                theirTurn(number, offset, 0);
+        };
+        platform::SetDriveProvider(drives);
+        KRC5X_CONTROLLER_INFO records[kMaxControllers];
+        EXPECT_TRUE(SetForceRescan(1));
+        EXPECT_EQ(EnumerateControllers(records), 1);
+        ASSERT_TRUE(done);
+        writesAtTheirs = c.afterWrite;
+        EXPECT_TRUE(SetForceRescan(1));
+        EXPECT_EQ(EnumerateControllers(records), 1);
+        // Not one write of ours after theirs: their data stays, and nothing older is put back.
+        EXPECT_EQ(drives->written[1], writesAtTheirs);
+        EXPECT_EQ(emulator_->PeekSector(1, 39), theirs);
+        std::vector<std::string> records2;
+        ASSERT_TRUE(CurrentMailboxJournalFiles()->List(records2));
+        EXPECT_TRUE(records2.empty());
+        EXPECT_STREQ(g_transport.mailboxTable.entries[0].devicePath, DrivePath(2).c_str());
+        const int named = static_cast<int>(std::count_if(told_.begin(), told_.end(), [](const LeftAloneDisk& d) {
+            return d.drive == 1 && d.reason == "written by another program during an exchange";
+        }));
+        EXPECT_EQ(named, 1);
+        platform::SetDriveProvider(nullptr);
+    }
 }
 
 // ---- The lock of a disk ----------------------------------------------------------------------

@@ -5,10 +5,12 @@
 # an io_uring whose registered file is the disk, through a shared writable mapping, and by a
 # thread whose main thread exited (disk_use_writers_guest.sh tells the work and the checks, each
 # against a control run without scans). Afterwards every image is checked here for our sectors.
-# Usage: disk_use_writers_rig.sh RIG PROGRAM [ROUNDS]   (PROGRAM: disk_use_rig; ROUNDS of full
-#        scans and forced rescans, 2 by default)
+# With GUEST disk_use_paths_guest.sh, the writers reach the disks through paths that open none of
+# their nodes in /dev, after the first scan (that script tells which).
+# Usage: disk_use_writers_rig.sh RIG PROGRAM [ROUNDS [GUEST]]   (PROGRAM: disk_use_rig; ROUNDS of
+#        full scans and forced rescans, 2 by default; GUEST the guest's half, beside this script)
 set -uo pipefail
-rig=$1 program=$2 rounds=${3:-2}
+rig=$1 program=$2 rounds=${3:-2} guest=${4:-disk_use_writers_guest.sh}
 [[ -x $rig ]] || { echo "no kernel-disk-rig at $rig"; exit 1; }
 [[ -x $program ]] || { echo "no program $program"; exit 1; }
 export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
@@ -26,7 +28,7 @@ for i in 0 1 2 3 4 5; do
 done
 . "$(dirname "$0")/../support/disk_rig_run.sh"
 timeout=${KERNEL_DISK_RIG_TIMEOUT:-$((420 + rounds * 60))}
-disk_use_guest_run "$rig" "$timeout" disk_use_writers_guest.sh "$program" "$rounds" "${args[@]}" --keep-images "$images"
+disk_use_guest_run "$rig" "$timeout" "$guest" "$program" "$rounds" "${args[@]}" --keep-images "$images"
 code=$?
 
 failed=0

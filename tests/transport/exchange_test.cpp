@@ -56,8 +56,9 @@ TEST_F(Exchange, TriesWritesReadsAndPauses)
     writeFails.failWrites = -1;
     sim::DriveFaults late1;
     late1.answerAfterReads = 1;
-    sim::DriveFaults late3;
-    late3.answerAfterReads = 3;
+    // Each try reads the sector before its write and after it: five reads take the three tries.
+    sim::DriveFaults late5;
+    late5.answerAfterReads = 5;
     sim::DriveFaults wrongTag;
     wrongTag.wrongTag = true;
     sim::DriveFaults failing;
@@ -65,19 +66,21 @@ TEST_F(Exchange, TriesWritesReadsAndPauses)
     sim::DriveFaults readFailsOnce;
     readFailsOnce.failReads = 1;
     const ExchangeCase cases[] = {
-        {"answered at once", {}, true, 1, 1, 0},
-        {"never valid", never, false, 3, 3, 3},
-        {"write fails", writeFails, false, 1, 0, 0},
-        {"answer after one read", late1, true, 2, 2, 1},
-        {"answer after three reads", late3, false, 3, 3, 3},
-        {"wrong tag", wrongTag, false, 3, 3, 3},
-        {"non-zero status", failing, false, 3, 3, 3},
-        {"read fails once", readFailsOnce, true, 2, 2, 1},
+        {"answered at once", {}, true, 1, 2, 0},
+        {"never valid", never, false, 3, 6, 3},
+        {"write fails", writeFails, false, 1, 1, 0},
+        {"answer after one read", late1, true, 2, 4, 1},
+        {"answer after the tries", late5, false, 3, 6, 3},
+        {"wrong tag", wrongTag, false, 3, 6, 3},
+        {"non-zero status", failing, false, 3, 6, 3},
+        // The read before the write fails and is made once more.
+        {"read fails once", readFailsOnce, true, 1, 3, 0},
     };
     for (const ExchangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Inside an operation whose keeper holds the mailbox sector already, an exchange costs
-        // exactly what the protocol needs.
+        // exactly what the protocol needs, and a read of the sector before each write (that it
+        // still holds what we left there).
         MailboxKeeper keeper(drive_.get());
         ASSERT_TRUE(keeper.Keep(kMailboxOffset));
         emulator_->SetFaults(kVolume, c.faults);
@@ -125,8 +128,8 @@ TEST_F(Exchange, LoneExchangeKeepsTheSectorContent)
         int reads;
     };
     const LoneCase cases[] = {
-        {"answered", true, {}, true, 2, 4},
-        {"channel closed", false, {}, false, 4, 6},
+        {"answered", true, {}, true, 2, 5},
+        {"channel closed", false, {}, false, 4, 9},
         {"sector unreadable", true, unreadable, false, 0, 1},
     };
     for (const LoneCase& c : cases) {
@@ -159,7 +162,7 @@ TEST_F(Exchange, RaidConfigurationIsWrittenOnceAndNeverRead)
     EXPECT_TRUE(ExchangeCommand(drive_.get(), kMailboxOffset, g_transport.commandTag, command, sizeof(command), answer,
                                 sizeof(answer)));
     EXPECT_EQ(CountIo(kVolume).writes, 1);
-    EXPECT_EQ(CountIo(kVolume).reads, 0);
+    EXPECT_EQ(CountIo(kVolume).reads, 1);  // the sector before the write, never an answer
     EXPECT_EQ(time_.time().SleepCount(), 0u);
 }
 

@@ -159,7 +159,7 @@ std::vector<Flow> Flows()
     sim::DriveFaults status5;
     status5.status = 5;
     sim::DriveFaults late;
-    late.answerAfterReads = 3;
+    late.answerAfterReads = 5;  // later than the three tries' reads (one before each write, one after)
     sim::DriveFaults lateOnce;
     lateOnce.answerAfterReads = 1;
     return {
