@@ -262,7 +262,11 @@ TEST(StateFolder, InstallFromEnvironment)
     char path[128];
     platform::FormatPhysicalDrivePath(1, path);
     platform::Drive* drive = platform::OpenPhysicalDrive(path);
-    EXPECT_NE(drive, nullptr);
+    ASSERT_NE(drive, nullptr);
+    // A manager's emulator keeps no I/O log: nothing reads it, and it would grow with every scan.
+    uint8_t sector[512];
+    EXPECT_EQ(drive->ReadAt(0, sector, sizeof(sector)), static_cast<int64_t>(sizeof(sector)));
+    EXPECT_TRUE(emulator->IoLog().empty());
     platform::CloseDrive(drive);
     platform::SetDriveProvider(nullptr);
 }
