@@ -33,6 +33,13 @@
 //                               and `n` (default 10,000) outcomes already (median of 21), and the
 //                               resident memory of those outcomes and the undo steps the warning's
 //                               text keeps
+//   shell_bench --rescans [n]   memory of the manager (the demo's controllers in a state folder, as
+//                               the manager installs them, its window shown) over `n` (default 100)
+//                               monitor cycles on a thread of their own that each rescan (a free
+//                               disk pulled, then put back through the folder), every event window
+//                               closed after its cycle: the main heap in use and the anonymous
+//                               resident memory after 20 such cycles and after `n` more, and per
+//                               cycle (SHELL_BENCH_IN_MEMORY=1: the emulator in memory)
 //
 // Each measurement runs in a child process of its own (this program with --child-...), so the
 // start includes loading the program. The display is QT_QPA_PLATFORM's (offscreen when unset; run
@@ -63,11 +70,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "EventLogPage.h"
 #include "MailNoticeBox.h"
 #include "MessageWindow.h"
 #include "QuillonStartup.h"
@@ -81,6 +92,7 @@
 #include "sim/emulator.h"
 #include "sim/scenario.h"
 #include "sim/sim_drive_provider.h"
+#include "sim/state_changes.h"
 #include "tests/support/movie_files.h"
 
 namespace {
@@ -97,6 +109,18 @@ double ProcessCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Anonymous resident memory now (RssAnon), in KiB.
+long RssAnonKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 // Resident memory now (not the peak), in KiB.
@@ -469,9 +493,10 @@ public:
     {
         InstallFontSubstitutions();
         platform::SetRuntimeFolder(runtime_.path().toStdString());
-        sim::InstallEmulator(std::make_shared<sim::Emulator>(ControllersOnly()));
+        sim::InstallEmulator(emulator_);
     }
     [[nodiscard]] QApplication& App() { return app_; }
+    [[nodiscard]] sim::Emulator& Emulator() { return *emulator_; }
 
 private:
     static bool Prepare()
@@ -484,6 +509,7 @@ private:
     bool prepared_;
     QApplication app_;
     QTemporaryDir runtime_;
+    std::shared_ptr<sim::Emulator> emulator_ = std::make_shared<sim::Emulator>(ControllersOnly());
 };
 
 // The manager on the demo's controllers (in memory) with its program folder at `folder`, for
@@ -707,6 +733,157 @@ int Mail(int n)
     return 0;
 }
 
+// The manager's window with its monitor run cycle by cycle on this thread: each cycle a free disk
+// of controller 2 pulled or put back (a rescan), the event windows then closed. Heap in use (after
+// a trim) after 20 cycles and after `n` more.
+int RescanChild(int argc, char** argv, int n)
+{
+    InMemoryManagerChild child(argc, argv);
+    QTemporaryDir appDir;
+    g_VXRaidAPI.SetAppDir(appDir.path());
+    ShellEnvironment env = VXRaidMgrDlg::Environment();
+    env.startMonitor = false;
+    env.trayAvailable = [] { return false; };
+    env.monitorSleeper = [](uint32_t) {};
+    VXRaidMgrDlg::SetEnvironment(env);
+    // The emulator in a state folder as the manager installs it, changed through the folder as
+    // krcsim does; SHELL_BENCH_IN_MEMORY: the bench's own emulator in memory (its I/O log on, as
+    // the tests keep it), changed directly.
+    QTemporaryDir state;
+    const bool onDisk = !qEnvironmentVariableIsSet("SHELL_BENCH_IN_MEMORY");
+    std::string error;
+    std::shared_ptr<sim::Emulator> installed;
+    if (onDisk) {
+        qputenv(sim::kSimStateEnvironmentVariable, state.path().toLocal8Bit());
+        installed = sim::InstallFromEnvironment(&error);
+        if (!installed) {
+            std::fprintf(stderr, "state folder: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const int found = g_VXRaidAPI.RefreshAllControllers();
+    g_VXRaidAPI.SetControllerPresent(found > 0);
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<MessageWindow*>(w) != nullptr && w->isVisible())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    std::mutex cycleLock;
+    std::condition_variable cycleWake;
+    int cyclesAsked = 0;
+    int cyclesDone = 0;
+    bool cyclesOk = true;
+    bool stopCycles = false;
+    bool pulled = false;
+    // A disk change (told by one event), or a rescan the model asks for with nothing changed.
+    auto cycle = [&](bool diskChange) {
+        if (diskChange) {
+            const bool pull = !pulled;
+            const sim::Change change = [pull](sim::Scenario& s, std::string* e) {
+                return pull ? sim::PullDisk(s, 1, 2, e) : sim::InsertDisk(s, 1, 2, nullptr, e);
+            };
+            if (!(onDisk ? sim::ChangeStateFolder(state.path().toStdString(), change, &error)
+                         : sim::ApplyChange(child.Emulator(), change, &error))) {
+                std::fprintf(stderr, "change: %s\n", error.c_str());
+                return false;
+            }
+            pulled = pull;
+        } else {
+            (void)g_VXRaidAPI.SetForceRescan(1);
+        }
+        // The cycle on a thread of its own, as the monitor runs it (its allocations then come
+        // from that thread's heap).
+        {
+            std::unique_lock<std::mutex> lock(cycleLock);
+            ++cyclesAsked;
+            cycleWake.notify_all();
+            cycleWake.wait(lock, [&] { return cyclesDone == cyclesAsked; });
+            if (!cyclesOk)
+                return false;
+        }
+        settle();
+        return true;
+    };
+    std::thread worker([&] {
+        std::unique_lock<std::mutex> lock(cycleLock);
+        int seen = 0;
+        for (;;) {
+            cycleWake.wait(lock, [&] { return stopCycles || cyclesAsked > seen; });
+            if (stopCycles)
+                return;
+            seen = cyclesAsked;
+            lock.unlock();
+            const bool ok = window.monitor().RunCycle();
+            lock.lock();
+            cyclesOk = cyclesOk && ok;
+            ++cyclesDone;
+            cycleWake.notify_all();
+        }
+    });
+    // Every heap trimmed: the main heap's bytes in use and the anonymous resident memory.
+    auto measure = [](long* heap, long* anonKb) {
+        malloc_trim(0);
+        *heap = static_cast<long>(mallinfo2().uordblks);
+        *anonKb = RssAnonKb();
+    };
+    settle();
+    bool ok = true;
+    for (int i = 0; i < 20 && ok; ++i)
+        ok = cycle(true);
+    // Rescans alone, then disk changes, `n` each.
+    long heap[3] = {};
+    long anon[3] = {};
+    measure(&heap[0], &anon[0]);
+    for (int i = 0; i < n && ok; ++i)
+        ok = cycle(false);
+    measure(&heap[1], &anon[1]);
+    for (int i = 0; i < n && ok; ++i)
+        ok = cycle(true);
+    measure(&heap[2], &anon[2]);
+    {
+        std::lock_guard<std::mutex> lock(cycleLock);
+        stopCycles = true;
+        cycleWake.notify_all();
+    }
+    worker.join();
+    if (!ok)
+        return 1;
+    std::printf("RESCANS %d %ld %ld %ld %ld %ld %ld %d\n", n, heap[0], heap[1], heap[2], anon[0], anon[1], anon[2],
+                window.eventLogPage() != nullptr ? window.eventLogPage()->rowCount() : -1);
+    std::fflush(stdout);
+    return 0;
+}
+
+int Rescans(int n)
+{
+    const QList<QByteArray> words =
+        ChildFigures({QStringLiteral("--child-rescans"), QString::number(n)}, "RESCANS", 1800000, "rescan child");
+    if (words.isEmpty())
+        return 1;
+    auto each = [&words, n](int from, int to, double scale) {
+        return static_cast<double>(words.value(to).toLong() - words.value(from).toLong()) * scale / n;
+    };
+    const double rescanHeap = each(2, 3, 1);
+    const double rescanAnon = each(5, 6, 1024);
+    const double changeHeap = each(3, 4, 1);
+    const double changeAnon = each(6, 7, 1024);
+    std::printf("memory per monitor cycle (%d cycles each, after 20 with disk changes, monitor on a thread of its own, "
+                "%s): a rescan with nothing changed: main heap %+.0f bytes, anonymous resident %+.0f bytes (limit "
+                "512): %s; a disk pulled or put back (a rescan and one event told, whose line the event log page "
+                "keeps): main heap %+.0f bytes, anonymous resident %+.0f bytes (limit 4096): %s; event log rows %d\n",
+                n, qEnvironmentVariableIsSet("SHELL_BENCH_IN_MEMORY") ? "emulator in memory, its I/O log on"
+                                                                      : "emulator in a state folder as the manager's",
+                rescanHeap, rescanAnon, rescanAnon <= 512 ? "ok" : "OVER", changeHeap, changeAnon,
+                changeAnon <= 4096 ? "ok" : "OVER", words.value(8).toInt());
+    return 0;
+}
+
 // Runs the idle children side by side for `seconds` and gives each one's CPU in % of one core.
 bool IdlePercents(const QStringList& modes, int seconds, const std::vector<double*>& percents)
 {
@@ -757,6 +934,8 @@ int main(int argc, char** argv)
         return WindowsChild(argc, argv, true, count > 0 ? count : 16);
     if (mode == QLatin1String("--child-frame-cost"))
         return FrameCostChild(argc, argv, count > 0 ? count : 100000);
+    if (mode == QLatin1String("--child-rescans"))
+        return RescanChild(argc, argv, count > 0 ? count : 100);
     if (mode == QLatin1String("--child-mail"))
         return MailChild(argc, argv, count > 0 ? count : 10000);
     if (mode == QLatin1String("--child-movie") || mode == QLatin1String("--child-movie-hidden"))
@@ -770,6 +949,8 @@ int main(int argc, char** argv)
         return FrameCost(argc > 2 ? std::max(2, std::atoi(argv[2])) : 100000);
     if (mode == QLatin1String("--mail"))
         return Mail(argc > 2 ? std::max(11, std::atoi(argv[2])) : 10000);
+    if (mode == QLatin1String("--rescans"))
+        return Rescans(argc > 2 ? std::max(1, std::atoi(argv[2])) : 100);
     if (mode == QLatin1String("--movies"))
         return Movies(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
     if (mode == QLatin1String("--log"))

@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 // Guards the controller snapshot (controller count, controller blocks, hardware-monitor table):
 // held for writing by every store into it, for reading by every copy made on a thread that does
@@ -229,7 +230,10 @@ public:
 
     // Full scan: refills all four blocks (properties and SMART included); the controller count.
     // A board keeps its slot as the controller module keeps it; its hardware-monitor record goes
-    // with it, and that of a board that is gone is dropped.
+    // with it, and that of a board that is gone is dropped. The alarms a gone board had raised
+    // are kept for it (the last kMaxControllers such boards): when it is found again, its new
+    // slot's record holds those alarms and no reading (valid 0), so that the alarms already told
+    // are not told again as new while they stay raised.
     int RefreshAllControllers();
     // Re-reads one controller into its block; false (block unchanged) when it does not answer.
     bool RefreshController(int ctrl);
@@ -462,6 +466,13 @@ public:
 private:
     // Serial number of a controller of the snapshot, read under snapshotLock.
     bool ControllerSerial(uint8_t controller, uint32_t* serial) const;
+    // Part of RefreshAllControllers (snapshotLock held for writing): `previous` pairs the `count`
+    // boards found (`after`) with those listed before. A board found anew that is a gone board
+    // with raised alarms gets those alarms into its record of `monitors`; the boards that went
+    // with raised alarms are kept.
+    void KeepAlarmsOfGoneBoards(const BoardIdentity before[kMaxControllers], int beforeCount,
+                                const int8_t previous[kMaxControllers], int count,
+                                const BoardIdentity after[kMaxControllers], HW_MONITOR_INFO monitors[kMaxControllers]);
 
     QString strDataDir;
     Clock clock_;
@@ -488,6 +499,12 @@ private:
     };
     mutable std::mutex rebuildMutex_;
     RebuildReading lastRebuild_[kMaxControllers][kControllerVolumes];
+    // The raised alarms of boards that went, oldest first (the token holder's, as the snapshot).
+    struct GoneBoardAlarms {
+        BoardIdentity board;
+        HW_MONITOR_INFO alarms{};  // alarm, voltage-abnormal and channel bits only
+    };
+    std::vector<GoneBoardAlarms> goneBoardAlarms_;
 };
 
 // The one model object (static storage duration, constructed before main()).

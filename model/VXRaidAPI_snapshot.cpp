@@ -100,6 +100,7 @@ int CVXRaidAPI::RefreshAllControllers()
             if (previous[i] >= 0)
                 monitors[i] = hwMonitorInfo[previous[i]];
         }
+        KeepAlarmsOfGoneBoards(before, beforeCount, previous, n, after, monitors);
         std::memcpy(hwMonitorInfo, monitors, sizeof(monitors));
         // A board listed but not reached (its disks left alone) keeps what was read of it.
         for (int i = 0; i < n; ++i) {
@@ -130,6 +131,58 @@ int CVXRaidAPI::RefreshAllControllers()
             std::memcpy(controllerBlocks[i].smart, area, sizeof(area));
     }
     return n;
+}
+
+void CVXRaidAPI::KeepAlarmsOfGoneBoards(const BoardIdentity before[kMaxControllers], int beforeCount,
+                                        const int8_t previous[kMaxControllers], int count,
+                                        const BoardIdentity after[kMaxControllers],
+                                        HW_MONITOR_INFO monitors[kMaxControllers])
+{
+    // Boards found now that were not listed before, and that a gone board's alarms may be.
+    BoardIdentity fresh[kMaxControllers];
+    int freshSlot[kMaxControllers] = {};
+    int freshCount = 0;
+    for (int i = 0; i < count; ++i) {
+        if (previous[i] < 0) {
+            freshSlot[freshCount] = i;
+            fresh[freshCount++] = after[i];
+        }
+    }
+    if (freshCount > 0 && !goneBoardAlarms_.empty()) {
+        BoardIdentity gone[kMaxControllers];
+        const int goneCount = static_cast<int>(std::min<size_t>(goneBoardAlarms_.size(), kMaxControllers));
+        for (int g = 0; g < goneCount; ++g)
+            gone[g] = goneBoardAlarms_[static_cast<size_t>(g)].board;
+        int8_t back[kMaxControllers];
+        PairBoards(gone, goneCount, fresh, freshCount, back);
+        bool taken[kMaxControllers] = {};
+        for (int f = 0; f < freshCount; ++f) {
+            if (back[f] < 0 || back[f] >= goneCount)
+                continue;
+            monitors[freshSlot[f]] = goneBoardAlarms_[static_cast<size_t>(back[f])].alarms;
+            taken[back[f]] = true;
+        }
+        for (int g = goneCount - 1; g >= 0; --g)
+            if (taken[g])
+                goneBoardAlarms_.erase(goneBoardAlarms_.begin() + g);
+    }
+    // The boards that went with alarms raised.
+    const int listed = std::clamp(beforeCount, 0, kMaxControllers);
+    for (int old = 0; old < listed; ++old) {
+        if (std::find(previous, previous + count, static_cast<int8_t>(old)) != previous + count)
+            continue;
+        const HW_MONITOR_INFO& record = hwMonitorInfo[old];
+        if (record.valid != 1 || record.alarmBits == 0)
+            continue;
+        GoneBoardAlarms kept;
+        kept.board = before[old];
+        kept.alarms.alarmBits = record.alarmBits;
+        kept.alarms.voltageAbnormal = record.voltageAbnormal;
+        kept.alarms.channelBits = record.channelBits;
+        if (goneBoardAlarms_.size() >= static_cast<size_t>(kMaxControllers))
+            goneBoardAlarms_.erase(goneBoardAlarms_.begin());
+        goneBoardAlarms_.push_back(kept);
+    }
 }
 
 bool CVXRaidAPI::RefreshController(int ctrl)

@@ -3,7 +3,9 @@
 #include <QtCore/QDir>
 
 // Q_INIT_RESOURCE must stand outside any namespace.
+#ifdef QUILLON_RESOURCE_PICTURES
 static void InitImages() { Q_INIT_RESOURCE(krc_images); }
+#endif
 static void InitTranslations() { Q_INIT_RESOURCE(krc_translations); }
 
 void InitQuillonResources()
@@ -12,6 +14,8 @@ void InitQuillonResources()
     if (done)
         return;
     done = true;
+#ifdef QUILLON_RESOURCE_PICTURES
     InitImages();
+#endif
     InitTranslations();
 }

@@ -108,8 +108,12 @@ std::shared_ptr<Emulator> InstallFromEnvironment(std::string* error)
     if (folder == nullptr || folder[0] == '\0')
         return nullptr;
     std::shared_ptr<Emulator> emulator = EmulatorFromStateFolder(folder, error);
-    if (emulator)
+    if (emulator) {
+        // The I/O log is the tests' (which read it); a manager running on the emulator for days
+        // would keep thousands of records for every rescan up to the log's bound, read by no one.
+        emulator->SetIoLogEnabled(false);
         InstallEmulator(emulator);
+    }
     return emulator;
 }
 

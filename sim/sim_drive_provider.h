@@ -37,7 +37,8 @@ void InstallEmulator(std::shared_ptr<Emulator> emulator);
 inline constexpr const char* kSimStateEnvironmentVariable = "QUILLON_SIM_STATE";
 
 // When QUILLON_SIM_STATE names a folder: makes the emulator on it, installs it as the drive
-// backend and returns it. Otherwise (or on failure, with a reason) nullptr and nothing installed.
+// backend and returns it, its I/O log off. Otherwise (or on failure, with a reason) nullptr and
+// nothing installed.
 std::shared_ptr<Emulator> InstallFromEnvironment(std::string* error = nullptr);
 
 }  // namespace sim

@@ -18,6 +18,7 @@
 #include "transport/module_state.h"
 #include "transport/request.h"
 #include "transport/sector_io.h"
+#include "transport/status_poll.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers])
             uint8_t status[kStatusBlockBytes];
             if (!ReadControllerStatus(drive.Get(), entry.mailboxLba, g_transport.commandTag, status))
                 continue;
-            pending = (status[kStatusEventBytesOffset] & 0x3F) != 0 || (status[kStatusEventBytesOffset + 4] & 0x1F) != 0;
+            pending = AnnouncesStateChange(status + kStatusEventBytesOffset);
         }
         if (!pending)
             std::memcpy(&stored, &current, sizeof(stored));

@@ -18,7 +18,9 @@ inline constexpr uint16_t kResetControllerId = 1;
 // A full scan keeps every board where it was: controllers found again (the same board as
 // PairControllers tells it) keep their order, and their mailbox entries and stored records go with them; new boards follow; boards
 // after one that is gone move up. A board not seen before starts like one of the first scan
-// (its pending event reports acknowledged, its stored record its first reading).
+// (its pending event reports acknowledged, its stored record its first reading). A board found
+// again keeps its stored record while its status announces a change not yet told
+// (`AnnouncesStateChange`), so the next poll tells it against what was last told.
 int EnumerateControllers(KRC5X_CONTROLLER_INFO out[kMaxControllers]);
 // Whether controller `controller` (0 to the count) is reached only through a disk left alone now
 // (disk_use.h: DisksLeftAloneNow), the drive its mailbox entry names; `disk` (optional) is told

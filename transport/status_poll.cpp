@@ -43,6 +43,11 @@ void DecideReport(const uint8_t e[10], uint8_t report[2])
     }
 }
 
+bool AnnouncesStateChange(const uint8_t e[10])
+{
+    return (e[0] & 0x3F) != 0 || (e[4] & 0x1F) != 0 || (e[5] & 0x1F) != 0;
+}
+
 bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor, const RecordCheck& check)
 {
     uint8_t localReport[2];

@@ -19,6 +19,12 @@ inline constexpr uint8_t kReportMembershipErrors = 5; // full comparison, then d
 // membership E4 flags for the derivation that follows.
 void DecideReport(const uint8_t eventBytes[10], uint8_t report[2]);
 
+// True when the ten event report bytes announce a change the poll derives events from by comparing
+// the controller with its stored record (a membership, a volume's state, a setting), whether or not
+// the report of this poll acts on it yet. A rescan keeps such a board's stored record until the
+// change has been told.
+[[nodiscard]] bool AnnouncesStateChange(const uint8_t eventBytes[10]);
+
 // Reads the controller's status, hands back its monitor record and the report of what it
 // announces, and acknowledges the announcement. True when something was announced and
 // acknowledged. A failed status exchange is recovered with the knock sequence, and the answer

@@ -86,6 +86,66 @@ TEST_F(ShellMonitor, AnAlarmPresentAtStartIsReportedOnce)
     EXPECT_EQ(fault.at(1).at(1).toInt(), 0x80 | 0x02);
 }
 
+// A board unplugged and plugged back does not tell again as new the alarms it had told before it
+// went and still raises; an alarm raised while it was away is told.
+TEST_F(ShellMonitor, ABoardPluggedBackTellsOnlyTheAlarmsItHadNotTold)
+{
+    const struct {
+        const char* name;
+        sim::Change away;  // while it is unplugged
+        int told;          // the alarm bits told once it is back
+    } cases[] = {
+        {"the same alarm", [](sim::Scenario&, std::string*) { return true; }, 0},
+        {"a fan alarm came", [](sim::Scenario& s, std::string* e) { return sim::RaiseAlarm(s, 1, sim::Alarm::Fan, e); },
+         0x02},
+        {"its alarm cleared", [](sim::Scenario& s, std::string* e) { return sim::ClearAlarms(s, 1, e); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTransportState();
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        std::string error;
+        scenario.controllers[1].monitor.fitted = true;
+        ASSERT_TRUE(sim::RaiseAlarm(scenario, 1, sim::Alarm::Temperature, &error)) << error;
+        StartEmulator(scenario);
+        g_VXRaidAPI.ReadAllHwMonitors(ControllerCount());
+        auto monitor = MakeMonitor();
+        QSignalSpy fault(monitor.get(), &StateMonitorThread::SystemInfoFault);
+        QSignalSpy state(monitor.get(), &StateMonitorThread::controllerStateChanged);
+        ASSERT_TRUE(monitor->RunCycle());
+        ASSERT_EQ(fault.count(), 1);  // told at the start
+        EXPECT_EQ(fault.at(0).at(1).toInt(), 0x04);
+        std::vector<sim::HostDrive> drives;
+        emulator_->ModifyScenario([&drives](sim::Scenario& s) {
+            drives.assign(s.drives.begin(), s.drives.end());
+            for (sim::HostDrive& drive : s.drives)
+                if (drive.controller == 1)
+                    drive = sim::HostDrive();
+        });
+        ASSERT_TRUE(monitor->RunCycle());
+        ASSERT_EQ(ControllerCount(), 1);
+        Change(c.away);
+        emulator_->ModifyScenario([&drives](sim::Scenario& s) { std::copy(drives.begin(), drives.end(), s.drives.begin()); });
+        ASSERT_TRUE(monitor->RunCycle());
+        ASSERT_EQ(ControllerCount(), 2);
+        ASSERT_TRUE(monitor->RunCycle());
+        int told = 0;
+        for (int i = 1; i < fault.count(); ++i)
+            told |= fault.at(i).at(1).toInt() & 0x7F;
+        EXPECT_EQ(told, c.told);
+        // Raised again once it was seen clear, an alarm is told.
+        Change([](sim::Scenario& s, std::string* e) { return sim::ClearAlarms(s, 1, e); });
+        ASSERT_TRUE(monitor->RunCycle());
+        const int before = fault.count();
+        Change([](sim::Scenario& s, std::string* e) { return sim::RaiseAlarm(s, 1, sim::Alarm::Temperature, e); });
+        ASSERT_TRUE(monitor->RunCycle());
+        ASSERT_EQ(fault.count(), before + 1);
+        EXPECT_EQ(fault.last().at(1).toInt() & 0x7F, 0x04);
+        for (const QList<QVariant>& emission : state)
+            monitor->ReleaseBatch(emission.at(1).value<KRC5X_EVENTINFO*>());
+    }
+}
+
 TEST_F(ShellMonitor, LosingEveryControllerRetriesThreeTimesOrSixWhileConfiguring)
 {
     int scans[2] = {};
@@ -170,6 +230,88 @@ TEST_F(ShellMonitor, RebuildProgressAloneIsReportedAsProgress)
     EXPECT_EQ(state.count(), reportsBefore + 1);
     EXPECT_EQ(progress.count(), progressBefore);
     monitor->ReleaseBatch(state.last().at(1).value<KRC5X_EVENTINFO*>());
+}
+
+// A rebuild's end is told whatever else its cycle holds: beside a pull, an insert or an unplug of
+// the other controller (each a rescan) as alone and beside a change of its own controller.
+TEST_F(ShellMonitor, ARebuildsEndIsToldWhateverElseItsCycleHolds)
+{
+    using sim::Scenario;
+    auto pull = [](int c, int p) { return [=](Scenario& s, std::string* e) { return sim::PullDisk(s, c, p, e); }; };
+    auto insert = [](int c, int p) {
+        return [=](Scenario& s, std::string* e) { return sim::InsertDisk(s, c, p, nullptr, e); };
+    };
+    auto unplug = [](int c) {
+        return [=](Scenario& s, std::string*) {
+            for (sim::HostDrive& drive : s.drives)
+                if (drive.controller == c)
+                    drive = sim::HostDrive();
+            return true;
+        };
+    };
+    auto none = [](Scenario&, std::string*) { return true; };
+    // Controller 0's RAID 5 rebuilds onto its spare (port 3 left empty); controller 1's RAID 1
+    // onto a new disk (port 2 is its free disk).
+    const struct {
+        const char* name;
+        int rebuilding;
+        sim::Change before;  // a cycle ahead
+        sim::Change with;    // in the rebuild end's cycle
+        bool rescan;
+        int otherCode;  // what the other change is told as (0: nothing)
+    } cases[] = {
+        {"alone", 0, none, none, false, 0},
+        {"alone, controller 1", 1, none, none, false, 0},
+        {"a disk put into its own controller", 0, none, insert(0, 3), true, kEventDiskPlugged},
+        {"its own controller's free disk pulled", 1, none, pull(1, 2), true, kEventDiskUnplugged},
+        {"the other controller's free disk pulled", 0, none, pull(1, 2), true, kEventDiskUnplugged},
+        {"a disk put into the other controller", 0, pull(1, 2), insert(1, 2), true, kEventDiskPlugged},
+        {"the other controller unplugged", 0, none, unplug(1), true, kEventControllerUnplugged},
+        {"the controller before it unplugged", 1, none, unplug(0), true, kEventControllerUnplugged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTransportState();
+        Scenario scenario = sim::DefaultDemoScenario();
+        std::string error;
+        scenario.controllers[static_cast<size_t>(c.rebuilding)].extra["rebuildMs"] = 100000000;
+        ASSERT_TRUE(sim::DegradeVolume(scenario, c.rebuilding, 0, -1, &error)) << error;
+        if (c.rebuilding == 0)
+            ASSERT_TRUE(sim::TakeOverSpare(scenario, 0, 0, &error)) << error;
+        else
+            ASSERT_TRUE(sim::StartRebuild(scenario, 1, 0, &error)) << error;
+        StartEmulator(scenario);
+        ASSERT_EQ(ControllerCount(), 2);
+        auto monitor = MakeMonitor();
+        QSignalSpy state(monitor.get(), &StateMonitorThread::controllerStateChanged);
+        Change(c.before);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(monitor->RunCycle());
+        state.clear();
+        Change([&c](Scenario& s, std::string* e) { return sim::FinishRebuild(s, c.rebuilding, 0, e); });
+        Change(c.with);
+        ASSERT_TRUE(monitor->RunCycle());
+        ASSERT_TRUE(monitor->RunCycle());
+        int rescans = 0;
+        int rebuilt = 0;
+        int other = 0;
+        for (const QList<QVariant>& emission : state) {
+            const auto* batch = emission.at(1).value<KRC5X_EVENTINFO*>();
+            const auto* records = reinterpret_cast<const CONTROLLER_EVENT_SET*>(batch);
+            for (int r = 0; r < emission.at(2).toInt(); ++r) {
+                for (int e = 0; e < records[r].count; ++e) {
+                    const KRC5X_EVENTINFO& ev = records[r].events[e];
+                    rescans += ev.code == kEventControllerSetChanged ? 1 : 0;
+                    rebuilt += ev.code == kEventRebuildDone && ev.volumeOrPort == 0 ? 1 : 0;
+                    other += c.otherCode != 0 && ev.code == c.otherCode ? 1 : 0;
+                }
+            }
+            monitor->ReleaseBatch(batch);
+        }
+        EXPECT_EQ(rescans, c.rescan ? 1 : 0);
+        EXPECT_EQ(rebuilt, 1);
+        EXPECT_EQ(other, c.otherCode != 0 ? 1 : 0);
+    }
 }
 
 TEST_F(ShellMonitor, SmartIsReadAgainInEveryTenthQuietCycle)

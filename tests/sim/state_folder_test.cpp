@@ -262,7 +262,11 @@ TEST(StateFolder, InstallFromEnvironment)
     char path[128];
     platform::FormatPhysicalDrivePath(1, path);
     platform::Drive* drive = platform::OpenPhysicalDrive(path);
-    EXPECT_NE(drive, nullptr);
+    ASSERT_NE(drive, nullptr);
+    // A manager's emulator keeps no I/O log: nothing reads it, and it would grow with every scan.
+    uint8_t sector[512];
+    EXPECT_EQ(drive->ReadAt(0, sector, sizeof(sector)), static_cast<int64_t>(sizeof(sector)));
+    EXPECT_TRUE(emulator->IoLog().empty());
     platform::CloseDrive(drive);
     platform::SetDriveProvider(nullptr);
 }
@@ -510,14 +514,30 @@ TEST(ControlTool, BadArgumentsSayWhichAndTheirRange)
         {"hold 16 mounted", "krcsim: hold: host drive 16 is outside 0..15"},
         {"create 0 1 0,8", "krcsim: create: port \"8\" of P,P,... is outside 0..4"},
         {"alarm 0 smoke", "krcsim: alarm: \"smoke\" is none of fan, voltage, temperature"},
+        {"alarm 7 fan", "krcsim: alarm: controller 7 is outside 0..1, the controllers of the state"},
+        {"finish-rebuild 2 0", "krcsim: finish-rebuild: controller 2 is outside 0..1, the controllers of the state"},
+        {"firmware-image 7 /dev/null", "krcsim: firmware-image: controller 7 is outside 0..1, the controllers of"},
+        {"firmware-image", "krcsim: firmware-image: too few arguments"},
         {"frobnicate 1", "krcsim: unknown command: frobnicate"},
     };
     for (const auto& c : cases) {
         std::string out;
-        EXPECT_FALSE(testsupport::RunCommand(tool + c.arguments, &out)) << c.arguments;
+        EXPECT_EQ(testsupport::CommandStatus(tool + c.arguments, &out), 2) << c.arguments;
         EXPECT_NE(out.find(c.said), std::string::npos) << c.arguments << ": " << out;
+        EXPECT_NE(out.find("usage: krcsim"), std::string::npos) << c.arguments << ": " << out;
         EXPECT_EQ(out.find("unknown command or bad arguments"), std::string::npos) << c.arguments << ": " << out;
     }
+    // A change the state refuses is no bad argument: its reason, no usage, status 1.
+    std::string refused;
+    EXPECT_EQ(testsupport::CommandStatus(tool + "finish-rebuild 0 0", &refused), 1);
+    EXPECT_NE(refused.find("krcsim: finish-rebuild: volume 0 is not rebuilding"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("usage:"), std::string::npos) << refused;
+    // Without a command: "no command" and the usage; asked for the usage, it gives it.
+    std::string usage;
+    EXPECT_EQ(testsupport::CommandStatus(tool, &usage), 2);
+    EXPECT_NE(usage.find("krcsim: no command\nusage: krcsim"), std::string::npos) << usage;
+    EXPECT_EQ(testsupport::CommandStatus(std::string(QUILLON_KRCSIM) + " --help", &usage), 0);
+    EXPECT_EQ(usage.rfind("usage: krcsim", 0), 0u) << usage;
     // A command's own usage line follows its reason.
     std::string out;
     EXPECT_FALSE(testsupport::RunCommand(tool + "pull 0 9", &out));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -89,9 +90,14 @@ bool MakeImage(const std::string& path, uint64_t bytes)
 
 bool RunCommand(const std::string& command, std::string* output)
 {
+    return CommandStatus(command, output) == 0;
+}
+
+int CommandStatus(const std::string& command, std::string* output)
+{
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr)
-        return false;
+        return -1;
     std::array<char, 512> chunk{};
     std::string text;
     size_t n = 0;
@@ -100,7 +106,7 @@ bool RunCommand(const std::string& command, std::string* output)
     const int status = ::pclose(pipe);
     if (output != nullptr)
         *output = text;
-    return status == 0;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool HaveProgram(const std::string& name)

@@ -54,6 +54,8 @@ private:
 [[nodiscard]] bool MakeImage(const std::string& path, uint64_t bytes);
 // Runs a shell command line; true when it exits with 0. Output goes to `output` when given.
 bool RunCommand(const std::string& command, std::string* output = nullptr);
+// The same, with its exit status (-1 when it did not exit on its own).
+int CommandStatus(const std::string& command, std::string* output = nullptr);
 // Whether a program is on PATH (or in /sbin, /usr/sbin).
 [[nodiscard]] bool HaveProgram(const std::string& name);
 

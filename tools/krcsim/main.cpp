@@ -89,6 +89,14 @@ int BadArguments(const std::string& command, const std::string& why)
     return 2;
 }
 
+// A controller the state does not have, with the controllers it has.
+std::string ControllerOutside(int controller, size_t count)
+{
+    return "controller " + std::to_string(controller) + " is outside " +
+           (count == 0 ? std::string("the state, which has no controller")
+                       : "0.." + std::to_string(count - 1) + ", the controllers of the state");
+}
+
 // The arguments of one command; the first that is wrong leaves its reason in `why`.
 struct Arguments {
     explicit Arguments(const std::vector<std::string>& all) : args(all) {}
@@ -135,16 +143,12 @@ struct Arguments {
 // when there is no folder or it holds none yet).
 int FirmwareImageCommand(const std::string& folder, const std::vector<std::string>& args)
 {
+    const std::string command = args[0];
+    Arguments parsed(args);
     int controller = 0;
-    size_t fileAt = 1;
-    if (args.size() == 3) {
-        if (!ParseInt(args[1], 0, 3, &controller))
-            return Usage("C must be 0 to 3");
-        fileAt = 2;
-    } else if (args.size() != 2) {
-        return Usage("firmware-image takes [C] FILE");
-    }
-    const std::string& path = args[fileAt];
+    if (!parsed.Count(2, 3) || (args.size() == 3 && !parsed.Number(1, "controller", 0, 0x7FFFFFFF, &controller)))
+        return BadArguments(command, parsed.why);
+    const std::string& path = args.back();
     sim::Scenario scenario = sim::DefaultDemoScenario();
     std::string error;
     std::error_code ec;
@@ -153,6 +157,8 @@ int FirmwareImageCommand(const std::string& folder, const std::vector<std::strin
         std::cerr << "krcsim: " << error << "\n";
         return 1;
     }
+    if (static_cast<size_t>(controller) >= scenario.controllers.size())
+        return BadArguments(command, ControllerOutside(controller, scenario.controllers.size()));
     if (!sim::WriteFirmwareImageFile(scenario, controller, path, sim::kDemoFirmwareImageBytes, &error)) {
         std::cerr << "krcsim: " << error << "\n";
         return 1;
@@ -170,12 +176,18 @@ int main(int argc, char** argv)
     std::string folder;
     if (const char* env = std::getenv(sim::kSimStateEnvironmentVariable))
         folder = env;
-    if (args.size() >= 2 && args[0] == "--state") {
+    if (!args.empty() && args[0] == "--state") {
+        if (args.size() < 2)
+            return Usage("--state names no folder");
         folder = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h")
-        return Usage(args.empty() ? "no command" : "");
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (args.empty())
+        return Usage("no command");
     if (args[0] == "firmware-image")
         return FirmwareImageCommand(folder, args);
     if (folder.empty())
@@ -315,7 +327,22 @@ int main(int argc, char** argv)
     }
     if (!change)
         return BadArguments(command, parsed.why);
-    if (!sim::ChangeStateFolder(folder, change, &error)) {
+    // Every command but "hold" names a controller (alarm and clear-alarm 0 when none is given);
+    // whether the state has it is known only under the folder's lock, where the change is made.
+    bool outside = false;
+    const bool namesController = command != "hold";
+    const sim::Change checked = [&, change](sim::Scenario& s, std::string* e) {
+        if (namesController && static_cast<size_t>(c) >= s.controllers.size()) {
+            outside = true;
+            if (e != nullptr)
+                *e = ControllerOutside(c, s.controllers.size());
+            return false;
+        }
+        return change(s, e);
+    };
+    if (!sim::ChangeStateFolder(folder, checked, &error)) {
+        if (outside)
+            return BadArguments(command, error);
         std::cerr << "krcsim: " << command << ": " << error << "\n";
         return 1;
     }

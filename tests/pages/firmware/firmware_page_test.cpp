@@ -941,11 +941,11 @@ TEST_F(FirmwarePageTest, TheControlToolsImageIsFlashedThroughThePage)
         EXPECT_GT(Erases(controller), erases);
     }
 
-    // A controller the scenario does not have gets no image.
+    // A controller the scenario does not have gets no image: a bad argument.
     QProcess tool;
     ASSERT_NO_FATAL_FAILURE(RunControlTool(
         tool, {QStringLiteral("firmware-image"), QStringLiteral("3"), dir_.filePath(QStringLiteral("none.bin"))}));
-    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(tool.exitCode(), 2);
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("none.bin"))));
 }
 
