@@ -25,6 +25,7 @@
 
 #include "AboutWindow.h"
 #include "MailNoticeBox.h"
+#include "EventLogPage.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "caption_fit.h"
@@ -502,7 +503,8 @@ TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
     EXPECT_EQ(skipped, 0);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].code, kEventVolumeCreated);
-    EXPECT_EQ(g_VXRaidAPI.newEvents.size(), 1);
+    // The event log page shows the event's row alone.
+    EXPECT_EQ(window.eventLogPage()->rowCount(), 1);
 }
 
 // The window the user sees on top is the one the keys answer. Two event windows, then the warning
@@ -668,15 +670,16 @@ TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
     };
 
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    // The event as it was logged (the event log page takes it from the list once it is shown).
+    const EVENT_LOG_ENTRY created = g_VXRaidAPI.newEvents.last();
     ASSERT_TRUE(waitForNotices(1));
     const QString partly = told[0];
     EXPECT_TRUE(partly.contains(QStringLiteral("gone@test: 550 5.1.1 No such user here"))) << partly.toStdString();
     // Named by its event: the event's time and text.
     QString eventText;
     QString english;
-    CVXRaidAPI::FormatEventText(g_VXRaidAPI.newEvents.last(), eventText, english);
-    EXPECT_TRUE(partly.startsWith(VXRaidMgrDlg::MailName(g_VXRaidAPI.newEvents.last().dateTime, eventText) +
-                                  QLatin1Char('\n')))
+    CVXRaidAPI::FormatEventText(created, eventText, english);
+    EXPECT_TRUE(partly.startsWith(VXRaidMgrDlg::MailName(created.dateTime, eventText) + QLatin1Char('\n')))
         << partly.toStdString();
 
     mail.serverPort = nobody;
