@@ -243,9 +243,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // True when `widget` is a window of this one: this window is its parent, or its parent's
-    // parent and so on, across windows.
-    bool isAncestorOfWindow(const QWidget* widget) const;
     static void ShowMovie(QLabel* label, QMovie* movie);
     static void PlayAnimationFile(QLabel* label, QMovie* movie, const QString& file);
     // The tray menu's open and close entries for a window that is (or is about to be) visible.
@@ -274,6 +271,9 @@ private:
     // window the user sees on top: always after a notice was closed (the window manager would hand
     // the focus to whichever window it chooses), else only while the focus is in this program.
     void FocusTopNotice(bool always);
+    // True when `widget` is a window of this one: this window is its parent, or its parent's
+    // parent and so on, across windows.
+    bool isAncestorOfWindow(const QWidget* widget) const;
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);
