@@ -18,8 +18,8 @@
 #      message window on top (so after section 2's tray too).
 #   5. A mail warning that comes while the user types in a field of the main window's e-mail page
 #      comes without the keyboard focus: the main window keeps it, and a Return typed then stays
-#      with the page, leaving the warning open; a click on the warning gives it the focus, and a
-#      Return then closes it.
+#      with the page, leaving the warning open; a click on the tray icon, or on the warning, gives
+#      the warning the focus, and a Return then closes it.
 #   6. A message window that comes while a message box of a page is open is shown over the box,
 #      with its face in sight, and has the keyboard focus: a Return closes it, and the box has the
 #      focus again (a further Return closes the box). A box opened over a message window: a Return
@@ -426,12 +426,29 @@ send typed
 typed=${REPLY_LINE#ok typed }
 send focus
 [[ $typed == sender ]] || fail "the keys typed did not reach the page's field (it holds '$typed', the focus is on: ${REPLY_LINE#ok focus })"
+# The user goes to it from the tray: a click on the icon.
+send tray
+read -r _ _ x y <<<"$REPLY_LINE"
+xdotool mousemove "$x" "$y" click 1
+wait_for "a click on the tray icon gives the mail warning the keyboard focus" is_active "$mailbox"
+xdotool key Return
+wait_for "a Return closes the mail warning once it has the focus" unmanaged "$mailbox"
+report "from the tray, a Return closed the mail warning"
+# Or with a click on it.
+send type
+read -r _ _ x y <<<"$REPLY_LINE"
+xdotool mousemove "$x" "$y" click 1
+wait_for "a click on the page's field gives the main window the focus" is_active "$main"
+send mail
+mailbox=$(hex "${REPLY_LINE##* }")
+wait_for "a second mail warning is shown" shown "$mailbox"
+holds_for "the main window keeps the keyboard focus as the second mail warning stays" mail_shown_unfocused
 read -r x y < <(origin "$mailbox" | tr ',' ' ')
 xdotool mousemove $((x + 200)) $((y + 200)) click 1
 wait_for "a click on the mail warning gives it the keyboard focus" is_active "$mailbox"
 xdotool key Return
 wait_for "a Return closes the mail warning once it has the focus" unmanaged "$mailbox"
-report "a Return closed the mail warning"
+report "after a click on it, a Return closed the mail warning"
 mailbox=""
 end_session
 

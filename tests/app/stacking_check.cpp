@@ -21,6 +21,7 @@
 //                window id>"
 //   boxes        "ok boxes N": how many of those boxes are open
 //   active       "ok active <X window id of the program's active window, or ->"
+//   tray         "ok tray X Y": the middle of the program's tray icon on the screen
 //   focus        "ok focus <class of the widget with the keyboard focus, or ->"
 //   shot FILE    a PNG of the whole screen
 //   quit
@@ -203,6 +204,13 @@ bool Run(VXRaidMgrDlg& window, const QString& line)
         Answer(QStringLiteral("ok box ") + Hex(box->winId()));
     } else if (command == QLatin1String("boxes")) {
         Answer(QStringLiteral("ok boxes %1").arg(window.findChildren<QMessageBox*>().size()));
+    } else if (command == QLatin1String("tray")) {
+        const QRect icon = window.trayIcon() != nullptr ? window.trayIcon()->geometry() : QRect();
+        if (icon.isEmpty()) {
+            Answer(QStringLiteral("error tray: the tray does not tell where the icon is"));
+            return true;
+        }
+        Answer(QStringLiteral("ok tray %1 %2").arg(icon.center().x()).arg(icon.center().y()));
     } else if (command == QLatin1String("focus")) {
         QWidget* focus = QApplication::focusWidget();
         Answer(QStringLiteral("ok focus ") +
