@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include <QWindow>
 
 #include <algorithm>
+
+#include "WindowPlace.h"
 
 namespace {
 
@@ -64,6 +67,7 @@ MailNoticeBox::MailNoticeBox(QWidget* owner) : QDialog(owner)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->installEventFilter(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     m_top = new QHBoxLayout;
@@ -87,6 +91,9 @@ void MailNoticeBox::showEvent(QShowEvent* event)
 
 bool MailNoticeBox::eventFilter(QObject* watched, QEvent* event)
 {
+    // The OK button takes Return and Space itself, before the box sees them.
+    if (watched == m_ok && event->type() == QEvent::KeyPress && IsKeyUnderWay(static_cast<QKeyEvent*>(event)))
+        return true;
     auto* window = qobject_cast<QWindow*>(watched);
     if (m_awaitingScreen && window != nullptr && event->type() == QEvent::Expose && window->isExposed()) {
         m_awaitingScreen = false;
@@ -325,6 +332,37 @@ void MailNoticeBox::FitInto(const QRect& available)
     y = std::clamp(y, top, std::max(top, available.bottom() - kFrameRoomY - h + 1));
     move(x, y);
     ShowSummary();
+}
+
+void MailNoticeBox::FitBeside(const QRect& other)
+{
+    // Its size as in FitInto; its place beside the other window (its frame included), within what
+    // the tray leaves free of the screen.
+    QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : this;
+    const QRect area = skin::FreeArea(anchor);
+    FitInto(area.isEmpty() ? AvailableGeometry() : area);
+    const QSize framed(width() + 2 * kFrameRoomX, height() + kFrameRoomY);
+    move(skin::BesidePlace(other, framed, area));
+}
+
+void MailNoticeBox::keyPressEvent(QKeyEvent* event)
+{
+    if (IsKeyUnderWay(event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+bool MailNoticeBox::IsKeyUnderWay(QKeyEvent* event)
+{
+    // A key held down since before the box had the focus (typed on the page, or the Return that
+    // closed the notice over it) repeats here: it answers nothing, so the box is never closed
+    // unread. A key pressed anew does.
+    const int key = event->key();
+    const bool answers = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
+    if (!answers || !event->isAutoRepeat())
+        return false;
+    event->accept();
+    return true;
 }
 
 void MailNoticeBox::resizeEvent(QResizeEvent* event)

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -76,6 +77,9 @@ public:
     // Sizes and places the box inside `available` (the usable part of a screen, in global
     // coordinates): at most its own size, centred on its owner where that fits.
     void FitInto(const QRect& available);
+    // Sized as FitInto, placed beside the window `other` (its frame on the screen): the warning
+    // that comes while a box is open leaves the box's text in sight.
+    void FitBeside(const QRect& other);
 
     // The whole text of the scrolling part: the earlier outcomes' counts one line per event (and a
     // blank line) when there are any, then for each run of kept mails with the same outcome, the
@@ -98,8 +102,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // True (the key taken, answering nothing) for a repeat of Return, Enter, Escape or Space: a
+    // key held down since before the box had the focus.
+    static bool IsKeyUnderWay(QKeyEvent* event);
     void ShowSummary();
     void UpdateSummaryLines();
     // The first block of the kept mails' runs.

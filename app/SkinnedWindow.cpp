@@ -62,6 +62,12 @@ void SkinnedWindow::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const bool answers = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
     const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    // A key held down since before the window had the focus (a Return typed on a page as the
+    // window came) repeats here: it answers nothing, so the window is never closed unread.
+    if (answers && event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
     if (answers && other == Qt::NoModifier && m_defaultButton != nullptr && m_defaultButton->isEnabled() &&
         m_defaultButton->isVisible()) {
         event->accept();

@@ -291,6 +291,24 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(this, &VXRaidMgrDlg::InfoChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);    // 21
     connect(this, &VXRaidMgrDlg::InfoChanged, m_configPage, &ConfigurationPage::slotRefreshGUIData); // 22
     connect(this, &VXRaidMgrDlg::EventLogChanged, m_eventLogPage, &EventLogPage::slotRefreshGUIData);  // 23
+    // Whatever logs a line (an event, a flash's or a configuration's result, the disk layer), the
+    // event log page shows it as it is written: once the handler that logged it has returned (a
+    // run of lines logged together comes in one go).
+    g_VXRaidAPI.SetEventLogWritten([this] {
+        if (m_logShowQueued)
+            return;
+        m_logShowQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_logShowQueued = false;
+                emit EventLogChanged();
+            },
+            Qt::QueuedConnection);
+    });
+    // The boxes of the pages close on their own: the focus is handed on from there (eventFilter).
+    if (qApp != nullptr)
+        qApp->installEventFilter(this);
     connect(this, &VXRaidMgrDlg::RebuildDataChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateRebuildProgress);  // 24
     connect(this, &VXRaidMgrDlg::AdvInfoWndStateChanged, m_raidDiskPage, &RaidDiskPage::slotUpdateAdvInfoWndState);  // 25
     m_basicStack->setGeometry(147, 94, subpage->width(), subpage->height());
@@ -417,6 +435,9 @@ VXRaidMgrDlg::~VXRaidMgrDlg()
     // instance start, and only then are the pages and pictures it reports to destroyed.
     m_monitorThread.StopAndWait();
     g_VXRaidAPI.SetMailResultHandler(nullptr);
+    g_VXRaidAPI.SetEventLogWritten(nullptr);
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
     g_muteStop = true;
     if (m_muteWorker != nullptr) {
         m_muteWorker->wait();
@@ -607,6 +628,11 @@ void VXRaidMgrDlg::setVisible(bool visible)
 void VXRaidMgrDlg::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // While a box of this window is open this window takes no keys (the box blocks it): should
+    // the window manager hand it the focus all the same (as a window over it closes), the focus
+    // goes on to the window on top.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && openBox() != nullptr)
+        QMetaObject::invokeMethod(this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
     if (event->type() != QEvent::WindowStateChange)
         return;
     UpdateTrayActions(isVisible());
@@ -665,12 +691,49 @@ void VXRaidMgrDlg::RaiseOpenPopUps()
         if (popup->isOpen() && popup->isVisible())
             popup->raise();
     }
-    // The warning may have taken the focus as it came up: it goes to the window over it.
-    FocusTopNotice(false);
+    // Should the warning have taken the focus as it came up, it goes to the window over it. A
+    // warning that came while the user typed elsewhere leaves the focus there.
+    QWidget* box = m_mailFailureBox.data();
+    if (box != nullptr && QApplication::activeWindow() == box && topNotice() != box)
+        FocusTopNotice(false);
+}
+
+QWidget* VXRaidMgrDlg::openBox() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal->isMinimized())
+        return nullptr;
+    return isAncestorOfWindow(modal) ? modal : nullptr;
+}
+
+bool VXRaidMgrDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // A box of this window (a page's question or result, a file dialog) has closed: the keys go to
+    // the notice that waited under it (queued: the box is off the screen by then).
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal() && widget != this && !qobject_cast<MessageWindow*>(widget) &&
+            isAncestorOfWindow(widget))
+            QMetaObject::invokeMethod(this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool VXRaidMgrDlg::isAncestorOfWindow(const QWidget* widget) const
+{
+    for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+    }
+    return false;
 }
 
 QWidget* VXRaidMgrDlg::topNotice() const
 {
+    // A box open over this window is on top of the notices that came before it, and a notice that
+    // comes while it is open is made modal over it (ShowPopUp): the latest modal window is on top.
+    if (QWidget* box = openBox())
+        return box;
     const QList<MessageWindow*> popups = findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
     for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
         MessageWindow* popup = *it;
@@ -1136,6 +1199,11 @@ void VXRaidMgrDlg::ShowPopUp(MessageWindow* popup)
     // Once it is closed, the keys go to the notice under it (queued: the window is off the screen
     // by then).
     connect(popup, &SkinnedWindow::closed, this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
+    // A box of this window is open (it blocks this window and every window of it that is not
+    // modal itself): the notice comes over it, modal to this window too, so that the keys reach
+    // the window the user sees on top. The box has them again once the notice is closed.
+    if (openBox() != nullptr)
+        popup->setWindowModality(Qt::WindowModal);
     popup->show();
     popup->raise();
     FocusTopNotice(false);

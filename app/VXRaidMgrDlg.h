@@ -175,10 +175,14 @@ public:
     void ShowMailFailure(const QString& mail, const QString& detail, const QString& event = QString());
     // The mail warning on screen, nullptr when none is open.
     [[nodiscard]] MailNoticeBox* mailNoticeBox() const { return m_mailFailureBox.data(); }
-    // The notice the user sees on top, the one the keyboard answers: the latest open message
-    // window on screen (they are stacked in the order they came, over the mail warning), else the
-    // mail warning; nullptr when neither is open.
+    // The notice the user sees on top, the one the keyboard answers: a box of this window that is
+    // open (openBox, with the message windows that came while it was open over it), else the
+    // latest open message window on screen (they are stacked in the order they came, over the
+    // mail warning), else the mail warning; nullptr when none is open.
     [[nodiscard]] QWidget* topNotice() const;
+    // The modal window of this window on top (a page's question or result box, a file dialog, or
+    // a message window that came while one was open), nullptr when none is open.
+    [[nodiscard]] QWidget* openBox() const;
     // What a mail is called in the mail warning, on one line: the time and text of the event it
     // tells, or for a mail without an event (the e-mail page's test mail) the time its outcome came.
     [[nodiscard]] static QString MailName(const QDateTime& when, const QString& eventText);
@@ -230,6 +234,8 @@ public slots:
     void slotTrayWaitExpired();
 
 protected:
+    // Watches the application's windows for a box of this window that closes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -270,6 +276,9 @@ private:
     // window the user sees on top: always after a notice was closed (the window manager would hand
     // the focus to whichever window it chooses), else only while the focus is in this program.
     void FocusTopNotice(bool always);
+    // True when `widget` is a window of this one: this window is its parent, or its parent's
+    // parent and so on, across windows.
+    bool isAncestorOfWindow(const QWidget* widget) const;
     // Places a pop-up at BoxPosition() and shows it on top, bringing a minimised window back so
     // that the pop-up, which is kept above this window, is in sight.
     void ShowPopUp(MessageWindow* popup);
@@ -297,6 +306,8 @@ private:
     QStackedWidget* m_advancedStack = nullptr;
     RaidDiskPage* m_raidDiskPage = nullptr;
     EventLogPage* m_eventLogPage = nullptr;
+    // A line was logged and the event log page is yet to show it.
+    bool m_logShowQueued = false;
     ConfigurationPage* m_configPage = nullptr;
     EmailPage* m_emailPage = nullptr;
     ConfigurationAdvPage* m_configAdvPage = nullptr;

@@ -270,10 +270,15 @@ void VXRaidMgrDlg::ShowMailFailure(const QString& mail, const QString& detail, c
     connect(box, &MailNoticeBox::cameOnScreen, this, &VXRaidMgrDlg::RaiseOpenPopUps);
     // Read or not, the keys go to the notice the user sees on top next.
     connect(box, &QDialog::finished, this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
-    // Under the event windows it takes no focus: the keys answer the window on top, and the
-    // warning has the focus only once it is the notice on top.
-    box->setAttribute(Qt::WA_ShowWithoutActivating, topNotice() != nullptr);
+    // It comes without the focus: the keys stay where the user types (a page's field, the event
+    // window on top, a box), and a Return meant for there never closes it unread. The user goes to
+    // it with a click or the tray; it takes the focus once the notices over it are closed.
+    box->setAttribute(Qt::WA_ShowWithoutActivating, true);
     m_mailFailureBox = box;
     box->SetNotices(m_mailNotices);
+    // A box of this window is open: the warning comes beside it, not over its text (it takes no
+    // keys before the box is closed).
+    if (QWidget* open = openBox())
+        box->FitBeside(open->frameGeometry());
     box->show();
 }

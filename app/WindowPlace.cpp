@@ -148,10 +148,32 @@ QPoint BesidePlace(const QRect& owner, QSize size, const QRect& area)
     const int above = owner.top() - kBesideGap - h;
     if (fitsDown && above >= area.top())
         return belowAt(above);
-    // No side has room: as far out as the area allows on the side with the most of it.
+    // No side has room: into a corner of the area, as far out as it allows, on the side with the
+    // most room first, and where it leaves the most of the owner's caption band (its title and its
+    // window buttons) in sight.
     const int roomRight = area.right() - owner.right();
     const int roomLeft = owner.left() - area.left();
-    return besideAt(roomRight >= roomLeft ? area.right() + 1 - w : area.left());
+    const int roomBelow = area.bottom() - owner.bottom();
+    const int roomAbove = owner.top() - area.top();
+    const int xs[2] = {roomRight >= roomLeft ? area.right() + 1 - w : area.left(),
+                       roomRight >= roomLeft ? area.left() : area.right() + 1 - w};
+    const int ys[2] = {roomBelow >= roomAbove ? area.bottom() + 1 - h : area.top(),
+                       roomBelow >= roomAbove ? area.top() : area.bottom() + 1 - h};
+    const QRect band(owner.left(), owner.top(), owner.width(), std::min(owner.height(), kOwnerCaptionBand));
+    QPoint best;
+    qint64 bestCovered = -1;
+    for (const int y : ys) {
+        for (const int x : xs) {
+            const QPoint place = KeptInside(QPoint(x, y), size, area);
+            const QRect covered = band & QRect(place, size);
+            const qint64 n = covered.isEmpty() ? 0 : qint64{covered.width()} * covered.height();
+            if (bestCovered < 0 || n < bestCovered) {
+                best = place;
+                bestCovered = n;
+            }
+        }
+    }
+    return best;
 }
 
 }  // namespace skin

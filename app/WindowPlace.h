@@ -50,9 +50,14 @@ QPoint CascadePlace(QPoint first, int slot, QSize size, const QRect& area);
 
 // A window of `size` beside the window `owner` (its frame on the screen) within `area`: to the
 // right of it, else to the left, else below, else above, its top (or left) edge in line with the
-// owner's as far as the area lets it. When no side has room, it goes to the side with the most
-// room, as far out as the area allows, over the owner's edge.
+// owner's as far as the area lets it. When no side has room, it goes into a corner of the area,
+// over the owner's edge as little as the area allows: on the side with the most room, and where it
+// covers the least of the owner's caption band (kOwnerCaptionBand rows: its title and its close and
+// minimise buttons), so the owner can still be closed or moved.
 QPoint BesidePlace(const QRect& owner, QSize size, const QRect& area);
+
+// The rows at the top of a window that hold its caption and its window buttons.
+inline constexpr int kOwnerCaptionBand = 48;
 
 // The gap between a window placed beside its owner and the owner.
 inline constexpr int kBesideGap = 8;

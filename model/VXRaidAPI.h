@@ -126,8 +126,12 @@ public:
     static void FormatEventText(const EVENT_LOG_ENTRY& entry, QString& text, QString& englishText);
     static void FormatEventText(const EVENT_LOG_ENTRY& entry, QString* text, QString* englishText);
 
-    // ---- Event log. Appends a copy to newEvents, then the entry's line to the event log file.
+    // ---- Event log. Appends a copy to newEvents, then the entry's line to the event log file,
+    // then tells the hook SetEventLogWritten installed (thread of the application object).
     void WriteEventLog(const EVENT_LOG_ENTRY& entry);
+    // What is called each time WriteEventLog has logged an entry (the window hands it to the event
+    // log page, which shows it at once); an empty function removes it.
+    void SetEventLogWritten(std::function<void()> written) { eventLogWritten_ = std::move(written); }
     // Makes the lines written so far last a power cut (before what they tell of is removed);
     // false when the log cannot be synced.
     bool SyncEventLog() const;
@@ -464,6 +468,8 @@ public:
     HW_MONITOR_INFO (&hwMonitorTable)[kMaxControllers] = hwMonitorInfo;
 
 private:
+    // Appends one line (its line end included) to the event log file, whole or not at all.
+    void AppendEventLogLine(QByteArray line) const;
     // Serial number of a controller of the snapshot, read under snapshotLock.
     bool ControllerSerial(uint8_t controller, uint32_t* serial) const;
     // Part of RefreshAllControllers (snapshotLock held for writing): `previous` pairs the `count`
@@ -485,6 +491,7 @@ private:
     QList<NoControllerReason> noControllerReasons_;
     QStringList pendingDiskNotices_;
     std::function<void(const QString& text)> diskNoticeSink_;
+    std::function<void()> eventLogWritten_;
     QString eventLogProblemReason_;
     platform::ChosenFileKind eventLogKind_ = platform::ChosenFileKind::Missing;
 

@@ -295,6 +295,13 @@ void CVXRaidAPI::WriteEventLog(const EVENT_LOG_ENTRY& entry)
     // Only a regular file takes it: a FIFO or a device in the log's place would hold the program
     // in its write (start-up has told that the log is not used).
     QByteArray line = EventLogLine(entry).toUtf8() + '\n';
+    AppendEventLogLine(std::move(line));
+    if (eventLogWritten_)
+        eventLogWritten_();
+}
+
+void CVXRaidAPI::AppendEventLogLine(QByteArray line) const
+{
     const int fd = platform::OpenRegularFile(QFile::encodeName(EventLogPath()).toStdString(),
                                              O_RDWR | O_APPEND | O_CREAT, nullptr, nullptr);
     if (fd < 0)

@@ -16,6 +16,16 @@
 #      opened from it: the mail warning comes back with the message windows, above the main window
 #      and under them, and stays so as further outcomes come to it; the keyboard focus is on the
 #      message window on top (so after section 2's tray too).
+#   5. A mail warning that comes while the user types in a field of the main window's e-mail page
+#      comes without the keyboard focus: the main window keeps it, and a Return typed then stays
+#      with the page, leaving the warning open; a click on the tray icon, or on the warning, gives
+#      the warning the focus, and a Return then closes it.
+#   6. A message window that comes while a message box of a page is open is shown over the box,
+#      with its face in sight, and has the keyboard focus: a Return closes it, and the box has the
+#      focus again (a further Return closes the box). A box opened over a message window: a Return
+#      closes the box, and the message window under it has the focus again. A mail warning that
+#      comes while a box is open comes beside it, the box keeping the focus; once the box is closed
+#      the warning has it.
 #   Each time message windows come (back) on screen, the screen shows their faces inside their
 #   outlines, not black or what was there before. The driver reads the screen from the root
 #   window (as xwd -root would not: its reading by colormaps leaves out a window of the program's
@@ -117,6 +127,7 @@ name() {
   [[ $(hex "$1") == "$main" ]] && { echo main; return; }
   [[ -n ${about:-} && $(hex "$1") == "$about" ]] && { echo about; return; }
   [[ -n ${mailbox:-} && $(hex "$1") == "$mailbox" ]] && { echo mail; return; }
+  [[ -n ${boxwin:-} && $(hex "$1") == "$boxwin" ]] && { echo box; return; }
   for p in ${popups:-}; do
     [[ $(hex "$1") == "$p" ]] && { echo "message$i"; return; }
     i=$((i + 1))
@@ -178,6 +189,18 @@ top_is_active() {
   [[ -n $t ]] && is_active "$t"
 }
 at() { [[ $(origin "$1") == "$2" ]]; }
+# The outline of a window with its frame on the screen: x y width height.
+outline() {
+  xwininfo -id "$1" -frame | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# The two windows do not overlap on the screen.
+apart() {
+  local ax ay aw ah bx by bw bh
+  read -r ax ay aw ah < <(outline "$1")
+  read -r bx by bw bh < <(outline "$2")
+  ((ax + aw <= bx || bx + bw <= ax || ay + ah <= by || by + bh <= ay))
+}
 report() { echo "  $1: $(names "$(stacking)")"; }
 # Every message window on screen shows its face (at least 95 per cent of its uncovered outline).
 faces_shown() {
@@ -193,7 +216,7 @@ faces_shown() {
 
 # --- the program ------------------------------------------------------------------------------------
 session() {
-  coproc DRIVER { QT_QPA_PLATFORM=xcb exec "$driver" 2>"$tmp/driver.err"; }
+  coproc DRIVER { QT_QPA_PLATFORM=xcb QUILLON_STACKING_LANGUAGE=${STACKING_LANGUAGE:-} exec "$driver" 2>"$tmp/driver.err"; }
   pids+=("$DRIVER_PID")
   expect ready
 }
@@ -361,6 +384,134 @@ send mail
 holds_for "the mail warning stays above the main window and under the message windows" mail_between
 report "further outcomes after the tray"
 shot mail-warning-tray
+end_session
+
+# The main window alone, shown and placed by the window manager; no message window open.
+open_main() {
+  send ids
+  main=$(hex "$(cut -d' ' -f3 <<<"$REPLY_LINE")")
+  popups=""
+  about=""
+  wait_for "the main window is shown" shown "$main"
+}
+# The message windows now open (ids), in the order opened.
+read_popups() {
+  send ids
+  local p list=""
+  read -r _ _ _ popups <<<"$REPLY_LINE"
+  for p in $popups; do list+="$(hex "$p") "; done
+  popups=$list
+}
+mail_shown_unfocused() { shown "$mailbox" && is_active "$main"; }
+
+# 5. A mail warning while the user types on the e-mail page.
+session
+open_main
+send type
+read -r _ _ x y <<<"$REPLY_LINE"
+xdotool mousemove "$x" "$y" click 1
+wait_for "the main window has the keyboard focus" is_active "$main"
+send focus
+[[ $REPLY_LINE == "ok focus QLineEdit" ]] || fail "a click on the field did not give it the keyboard focus (${REPLY_LINE#ok focus })"
+send mail
+mailbox=$(hex "${REPLY_LINE##* }")
+wait_for "the mail warning is shown" shown "$mailbox"
+holds_for "the main window keeps the keyboard focus as the mail warning comes" mail_shown_unfocused
+report "a mail warning came while the user typed"
+shot mail-while-typing
+xdotool key s e n d e r
+xdotool key Return
+holds_for "a Return typed on the page leaves the mail warning open and the focus on the page" mail_shown_unfocused
+send typed
+typed=${REPLY_LINE#ok typed }
+send focus
+[[ $typed == sender ]] || fail "the keys typed did not reach the page's field (it holds '$typed', the focus is on: ${REPLY_LINE#ok focus })"
+# The user goes to it from the tray: a click on the icon.
+send tray
+read -r _ _ x y <<<"$REPLY_LINE"
+xdotool mousemove "$x" "$y" click 1
+wait_for "a click on the tray icon gives the mail warning the keyboard focus" is_active "$mailbox"
+xdotool key Return
+wait_for "a Return closes the mail warning once it has the focus" unmanaged "$mailbox"
+report "from the tray, a Return closed the mail warning"
+# Or with a click on it.
+send type
+read -r _ _ x y <<<"$REPLY_LINE"
+xdotool mousemove "$x" "$y" click 1
+wait_for "a click on the page's field gives the main window the focus" is_active "$main"
+send mail
+mailbox=$(hex "${REPLY_LINE##* }")
+wait_for "a second mail warning is shown" shown "$mailbox"
+holds_for "the main window keeps the keyboard focus as the second mail warning stays" mail_shown_unfocused
+read -r x y < <(origin "$mailbox" | tr ',' ' ')
+xdotool mousemove $((x + 200)) $((y + 200)) click 1
+wait_for "a click on the mail warning gives it the keyboard focus" is_active "$mailbox"
+xdotool key Return
+wait_for "a Return closes the mail warning once it has the focus" unmanaged "$mailbox"
+report "after a click on it, a Return closed the mail warning"
+mailbox=""
+end_session
+
+# 6. A message window and a message box of a page.
+box_open() { send boxes; [[ $REPLY_LINE == "ok boxes 1" ]]; }
+box_closed() { send boxes; [[ $REPLY_LINE == "ok boxes 0" ]]; }
+session
+open_main
+send type
+send box
+boxwin=$(hex "${REPLY_LINE##* }")
+wait_for "the message box is shown" shown "$boxwin"
+wait_for "the message box has the keyboard focus" is_active "$boxwin"
+send events 1
+read_popups
+wait_for "the message window is shown" shown "${popups%% *}"
+wait_for "the message window is above the message box" popups_above "$boxwin"
+wait_for "the message window shows its face" faces_shown
+wait_for "the message window on top has the keyboard focus" top_is_active
+report "a message window came over a message box"
+shot event-over-box
+first=${popups%% *}
+xdotool key Return
+wait_for "a Return closes the message window on top" unmanaged "$first"
+wait_for "the message box has the keyboard focus again" is_active "$boxwin"
+box_open || fail "the Return that closed the message window closed the message box too"
+xdotool key Return
+wait_for "a further Return closes the message box" box_closed
+report "Returns closed the message window, then the box"
+# The other way round: a box over a message window.
+send events 1
+read_popups
+first=${popups%% *}
+wait_for "the message window is shown" shown "$first"
+wait_for "the message window has the keyboard focus" is_active "$first"
+send box
+boxwin=$(hex "${REPLY_LINE##* }")
+wait_for "the message box is shown" shown "$boxwin"
+wait_for "the message box has the keyboard focus" is_active "$boxwin"
+xdotool key Return
+wait_for "a Return closes the message box" box_closed
+wait_for "the message window under the box has the keyboard focus again" is_active "$first"
+xdotool key Return
+wait_for "a further Return closes the message window" unmanaged "$first"
+report "a Return closed the box, then the message window"
+# A mail warning while a box is open: beside the box, the box keeping the keyboard focus.
+send box
+boxwin=$(hex "${REPLY_LINE##* }")
+wait_for "the message box has the keyboard focus" is_active "$boxwin"
+send mail
+mailbox=$(hex "${REPLY_LINE##* }")
+wait_for "the mail warning is shown" shown "$mailbox"
+holds_for "the message box keeps the keyboard focus as the mail warning comes" is_active "$boxwin"
+apart "$mailbox" "$boxwin" || fail "the mail warning lies over the message box"
+shot mail-beside-box
+xdotool key Return
+wait_for "a Return closes the message box" box_closed
+wait_for "the mail warning has the keyboard focus once the box is closed" is_active "$mailbox"
+xdotool key Return
+wait_for "a Return closes the mail warning" unmanaged "$mailbox"
+report "a Return closed the box, then the mail warning beside it"
+boxwin=""
+mailbox=""
 end_session
 
 echo "stacking check passed"

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The header spans the window's face from its left margin to the right one.
+constexpr int kTitleWidth = 431;
+
 [[maybe_unused]] constexpr const char* kColumnTitles[5] = {
     QT_TRANSLATE_NOOP("SmartInfoWindow", "ID"),        QT_TRANSLATE_NOOP("SmartInfoWindow", "Attribute Name"),
     QT_TRANSLATE_NOOP("SmartInfoWindow", "Value"),     QT_TRANSLATE_NOOP("SmartInfoWindow", "Threshold"),
@@ -24,16 +27,17 @@ QString PlainTitle()
         .arg(QStringLiteral("blue"), VXRaidTr(g_szCommonText[11]));
 }
 
-// The title of a disk; its model comes from the disk and is escaped, never read as markup.
-QString DiskTitle(const QString& model)
+// The header of a disk: its port, which tells it from the others of its model, its model and its
+// serial number. Both come from the disk and are escaped, never read as markup.
+QString DiskTitle(const QString& disk)
 {
     return QStringLiteral("<font face=Verdana color=%1>%2 [%3]</font>")
-        .arg(QStringLiteral("blue"), VXRaidTr(g_szCommonText[11]), model.toHtmlEscaped());
+        .arg(QStringLiteral("blue"), VXRaidTr(g_szCommonText[11]), disk.toHtmlEscaped());
 }
 
 }  // namespace
 
-SmartInfoWindow::SmartInfoWindow(QWidget* parent) : DetailWindow(parent, 400, PlainTitle())
+SmartInfoWindow::SmartInfoWindow(QWidget* parent) : DetailWindow(parent, kTitleWidth, PlainTitle())
 {
     m_table = NewSmartTable(this, "SmartInfoWindow", 68);
     m_table->setShowGrid(true);
@@ -53,9 +57,17 @@ void SmartInfoWindow::slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo
     std::memcpy(&m_block, controllerInfo, sizeof m_block);
     m_port = nDiskID;
 
+    const DISK_INFO& disk = m_block.controllerInfo.disks[nDiskID];
     QString model;
-    CVXRaidAPI::BytesToTrimmedString(m_block.controllerInfo.disks[nDiskID].model, model, 41);
-    titleLabel()->setText(DiskTitle(model));
+    QString serial;
+    CVXRaidAPI::BytesToTrimmedString(disk.model, model, sizeof disk.model);
+    CVXRaidAPI::BytesToTrimmedString(disk.serial, serial, sizeof disk.serial);
+    // Five disks of one model are told apart by their ports and serial numbers.
+    const QString named = QStringLiteral("%1 %2: %3, %4")
+                              .arg(VXRaidTr(g_szCommonText[2]), QString::number(nDiskID + 1), model, serial);
+    titleLabel()->setText(DiskTitle(named));
+    // The window list and the task bar name the disk too, not only the program.
+    setWindowTitle(QStringLiteral("%1 [%2] - %3").arg(VXRaidTr(g_szCommonText[11]), named, ProductName()));
 
     AppendDetailRows(m_table, BuildSmartRows(m_block, nDiskID), DetailFont(8, false));
 }

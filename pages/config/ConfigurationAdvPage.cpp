@@ -1256,7 +1256,8 @@ void ConfigurationAdvPage::applyDelete()
                     "you want to continue it?") +
                  QStringLiteral("\n\n") +
                  configparts::DeleteTargetLine(currentController, block.controllerInfo, choices.volumeSlots,
-                                               choices.volumeCount)))
+                                               choices.volumeCount) +
+                 QLatin1Char('\n') + OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()))))
         return;
     if (!stillApplies(basis))
         return;

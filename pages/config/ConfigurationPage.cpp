@@ -604,8 +604,9 @@ void ConfigurationPage::applyDeleteAll()
                    QStringLiteral("\n\n") + PageTr(kContinueQuestion);
     }
     if (records > 0)
-        question += QStringLiteral("\n\n") + configparts::DeleteTargetLine(currentController, b.controllerInfo, deleted,
-                                                                           nDeleted);
+        question += QStringLiteral("\n\n") +
+                    configparts::DeleteTargetLine(currentController, b.controllerInfo, deleted, nDeleted) +
+                    QLatin1Char('\n') + OnBoardLine(basis.BoardNameNow(g_VXRaidAPI.CopyControllersNow()));
     if (!ask(question))
         return;
     if (records == 0) {

@@ -178,6 +178,13 @@ QString FirmwarePage::ResultText(int code, QMessageBox::Icon* icon)
              tr("Please don't restart the system unless you update the firmware successfully!"));
 }
 
+QString FirmwarePage::ResultBoxText(int code, const QString& board, QMessageBox::Icon* icon)
+{
+    const QString text = ResultText(code, icon);
+    const QString onBoard = OnBoardLine(board);
+    return onBoard.isEmpty() ? text : text + QStringLiteral("\n\n") + onBoard;
+}
+
 QString FirmwarePage::ResultLogLine(int controllerIndex, int code)
 {
     return ResultLogLine(QStringLiteral("controller %1").arg(controllerIndex + 1), code);
@@ -451,7 +458,7 @@ void FirmwarePage::slotUpdateFinish(int bResult)
     // A flash that was not sent tells the true reason: its board is gone, cannot be told apart, or changed.
     const QString text = bResult == kFirmwareBoardsUntold || bResult == kFirmwareControllersChanged
                              ? m_worker.RefusalText()
-                             : ResultText(bResult, &icon);
+                             : ResultBoxText(bResult, m_worker.BoardNameNow(), &icon);
     // The result goes to the log first: a program that is being ended does not wait for the box.
     // The worker handed its line over before it reported (the program's end through exit() logs
     // it from there when this thread never gets here).

@@ -41,6 +41,9 @@ public:
     static QString ResultLogLine(int controllerIndex, int code);
     // The same line for the board named `board` ("controller <n> (serial <s>, model <m>)").
     static QString ResultLogLine(const QString& board, int code);
+    // The text of the result box: the result's message and, under it, the line that names the
+    // board the update went to ("On controller <n> (serial <s>, model <m>)."), when there is one.
+    static QString ResultBoxText(int code, const QString& board, QMessageBox::Icon* icon = nullptr);
     // "V%x.%x%x [%x/%x]" from the version words of a properties record.
     static QString VersionText(const CONTROLLER_PROPERTIES& properties);
 

@@ -60,7 +60,12 @@ QString FirmwareThread::ResultLine(int result) const
 {
     if (!m_basis)
         return FirmwarePage::ResultLogLine(m_sentAt, result);
-    return FirmwarePage::ResultLogLine(m_basis->BoardNameNow(g_VXRaidAPI.CopyControllersNow()), result);
+    return FirmwarePage::ResultLogLine(BoardNameNow(), result);
+}
+
+QString FirmwareThread::BoardNameNow() const
+{
+    return m_basis ? m_basis->BoardNameNow(g_VXRaidAPI.CopyControllersNow()) : QString();
 }
 
 int FirmwareThread::BoardNumberNow() const

@@ -54,6 +54,9 @@ public:
     // After a run: the line that logs `result`, naming the board the update went to by the number
     // it has now, with its serial number and model (FirmwarePage::ResultLogLine).
     [[nodiscard]] QString ResultLine(int result) const;
+    // After a run: the board the update went to, named by the number it has now, with its serial
+    // number and model (RequestBasis::BoardNameNow); empty for a run without a board.
+    [[nodiscard]] QString BoardNameNow() const;
     // After a refused run (kFirmwareBoardsUntold, kFirmwareControllersChanged): the sentence that
     // tells why, made as the run ended (for twins it names both boards).
     [[nodiscard]] QString RefusalText() const;

@@ -125,9 +125,8 @@ qsizetype CutAt(const QString& text, qsizetype chars)
 
 }  // namespace
 
-// The rows of the event table: the texts of the columns, the row number and whether it carries a
-// full stop, and which cells are cut at their column's limit (they show whole in their tooltip).
-// Rows that repeat a text share it.
+// The rows of the event table: the texts of the columns, the row number, and which cells are cut
+// at their column's limit (they show whole in their tooltip). Rows that repeat a text share it.
 class EventLogModel final : public QAbstractTableModel {
 public:
     struct Row {
@@ -136,7 +135,6 @@ public:
         QString type;
         QString message;
         int number = 0;
-        bool fullStop = false;
         uint8_t cut = 0;  // bit c: the cell of column c is wider than the column may grow
     };
 
@@ -155,7 +153,8 @@ public:
     {
         switch (column) {
         case 0:
-            return row.fullStop ? QStringLiteral("%1.").arg(row.number) : QString::number(row.number);
+            // Rows read from the file and rows logged since are numbered alike.
+            return QStringLiteral("%1.").arg(row.number);
         case 1:
             return row.module;
         case 2:
@@ -557,7 +556,6 @@ void EventLogPage::loadEventLog()
         }
         cells[2] = measure(row.date);
         row.number = static_cast<int>(rowCount() + added.rows.size() + 1);
-        row.fullStop = true;
         added.rows.append(std::move(row));
         measureRow(added, cells);
     }
@@ -707,16 +705,13 @@ void EventLogPage::measureRow(NewRows& rows, const TextMeasure (&cells)[5])
 template <typename Rows>
 void EventLogPage::fitNumberColumn(const Rows& rows)
 {
-    // With digits of one width the highest number of each form is the widest.
+    // With digits of one width the highest number is the widest.
     const int margin = cellMargin();
-    for (int r = static_cast<int>(rows.size()) - 1, seen = 0; r >= 0 && seen != 3; --r) {
-        const EventLogModel::Row& row = rows.at(r);
-        const int form = row.fullStop ? 1 : 2;
-        if (m_uniformDigits && (seen & form) != 0)
-            continue;
-        seen |= m_uniformDigits ? form : 0;
-        m_cellWidth[0] = std::max(m_cellWidth[0], std::min(measure(EventLogModel::Text(row, 0)).width + margin,
+    for (int r = static_cast<int>(rows.size()) - 1; r >= 0; --r) {
+        m_cellWidth[0] = std::max(m_cellWidth[0], std::min(measure(EventLogModel::Text(rows.at(r), 0)).width + margin,
                                                            m_columnLimits[0]));
+        if (m_uniformDigits)
+            break;
     }
 }
 

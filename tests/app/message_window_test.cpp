@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -215,6 +216,30 @@ TEST_F(MessageWindowTest, ReturnAndEscapePressOkAndTheFocusShows)
     EXPECT_TRUE(w.okButton()->showsFocus());
     QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(w.isVisible()) << "Ctrl+Return is not OK";
+}
+
+// A key held down since before the window had the focus (a Return typed on a page as the window
+// came) repeats there: its repeats answer nothing, a key pressed anew does.
+TEST_F(MessageWindowTest, ARepeatOfAKeyHeldSinceBeforeAnswersNothing)
+{
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        MessageWindow w(QStringLiteral("Disk 2 unplugged"), MessageWindow::Warning, owner.get(), true);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), /*autorep=*/true);
+            QApplication::sendEvent(focus, &repeat);
+        }
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), /*autorep=*/false);
+        QApplication::sendEvent(focus, &release);
+        EXPECT_TRUE(w.isVisible()) << "a repeat closed it";
+        QTest::keyClick(focus, static_cast<Qt::Key>(key));
+        EXPECT_FALSE(w.isVisible()) << "a new press answers it";
+    }
 }
 
 TEST_F(MessageWindowTest, OutOfRangeKindShowsInformationLook)

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonObject>
 #include <QHostAddress>
 #include <QPointer>
@@ -25,6 +26,8 @@
 
 #include "AboutWindow.h"
 #include "MailNoticeBox.h"
+#include "EmailPage.h"
+#include "EventLogPage.h"
 #include "MessageWindow.h"
 #include "SkinButton.h"
 #include "caption_fit.h"
@@ -502,7 +505,8 @@ TEST_F(ShellEvents, AMailThatFailsIsToldToTheUser)
     EXPECT_EQ(skipped, 0);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].code, kEventVolumeCreated);
-    EXPECT_EQ(g_VXRaidAPI.newEvents.size(), 1);
+    // The event log page shows the event's row alone.
+    EXPECT_EQ(window.eventLogPage()->rowCount(), 1);
 }
 
 // The window the user sees on top is the one the keys answer. Two event windows, then the warning
@@ -565,6 +569,115 @@ TEST_F(ShellEvents, TheKeysAnswerTheNoticeTheUserSeesOnTop)
         EXPECT_TRUE(window.mailNoticeText().isEmpty());
         EXPECT_EQ(window.topNotice(), nullptr);
     }
+}
+
+// A message box of a page and an event window: the one that came last is on top and has the
+// keys; an event window that comes over an open box is modal over it, so the box (which blocks
+// the main window and what is not modal) takes no keys meanwhile; whichever is closed, the keys
+// go to the other. The mail warning takes the focus neither from the box nor from the page.
+TEST_F(ShellEvents, AMessageBoxAndAnEventWindowHandTheKeysToEachOther)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto openBox = [&window] {
+        // As the pages open their boxes: window-modal, not blocking.
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("E-mail"), QStringLiteral("Applied."),
+                                    QMessageBox::Ok, window.emailPage());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return QPointer<QMessageBox>(box);
+    };
+    auto press = [] {
+        QWidget* to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(to, nullptr);
+        QTest::keyClick(to, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto lastPopUp = [&window] {
+        const QList<MessageWindow*> popups = window.findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly);
+        return popups.isEmpty() ? QPointer<MessageWindow>() : QPointer<MessageWindow>(popups.last());
+    };
+
+    // The box first, then the event window over it.
+    QPointer<QMessageBox> box = openBox();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 5000));
+    EXPECT_EQ(window.topNotice(), box.data());
+    window.ShowControllerEvent(kEventMemberOutDegraded, 0, 0, 1);
+    QPointer<MessageWindow> popup = lastPopUp();
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_EQ(popup->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(window.topNotice(), popup.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }, 5000));
+    press();
+    EXPECT_TRUE(popup.isNull());
+    ASSERT_FALSE(box.isNull()) << "the Return closed the event window only";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 5000));
+    EXPECT_EQ(window.topNotice(), box.data());
+
+    // A mail warning while the box is open: it comes beside the box and takes no focus.
+    window.ShowMailFailure(QStringLiteral("Mail of the event"), QStringLiteral("Mail through 127.0.0.1:25 failed"));
+    QPointer<MailNoticeBox> warning = window.mailNoticeBox();
+    ASSERT_FALSE(warning.isNull());
+    EXPECT_TRUE(warning->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(warning->frameGeometry().intersects(box->frameGeometry()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), box.data());
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+    // Closed, the box hands the keys to the notice that waits.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == warning; }, 5000));
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warning.isNull(); }, 5000));
+
+    // The event window first, then a box over it: the box has the keys, then the window again.
+    window.ShowControllerEvent(kEventMemberOutDegraded, 0, 0, 1);
+    popup = lastPopUp();
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_EQ(popup->windowModality(), Qt::NonModal) << "no box was open: the event window blocks nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }, 5000));
+    box = openBox();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 5000));
+    EXPECT_EQ(window.topNotice(), box.data());
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }, 5000));
+    press();
+    EXPECT_TRUE(popup.isNull());
+}
+
+// A mail warning that comes while the user types on a page of the main window asks to be shown
+// without the focus (the window manager keeps it where it is; scripts/stacking-check.sh shows it
+// under X), and once the user has gone to it, it answers a key pressed anew, never the repeats of
+// one held down since before.
+TEST_F(ShellEvents, AMailWarningComesWithoutTheFocusAndAnswersNoRepeat)
+{
+    StartEmulator();
+    VXRaidMgrDlg window(nullptr);
+    window.setVisible(true);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.ShowMailFailure(QStringLiteral("Mail of the event"), QStringLiteral("Mail through 127.0.0.1:25 failed"));
+    QPointer<MailNoticeBox> warning = window.mailNoticeBox();
+    ASSERT_FALSE(warning.isNull());
+    EXPECT_TRUE(warning->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(warning));
+    EXPECT_EQ(window.topNotice(), warning.data());
+    QApplication::setActiveWindow(warning);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(warning));
+    for (QWidget* to : {static_cast<QWidget*>(warning->okButton()), static_cast<QWidget*>(warning.data())}) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+            QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), /*autorep=*/true);
+            QApplication::sendEvent(to, &repeat);
+        }
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(warning.isNull());
+    EXPECT_TRUE(warning->isVisible()) << "a repeat closed it";
+    QTest::keyClick(warning->okButton(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warning.isNull(); }, 5000));
 }
 
 // A disk that holds members of two volumes is pulled, and later put back: each volume's change
@@ -668,15 +781,16 @@ TEST_F(ShellEvents, AMailNoticeIsNotReplacedBeforeItIsRead)
     };
 
     window.ShowControllerEvent(kEventVolumeCreated, 0, 0, 0);
+    // The event as it was logged (the event log page takes it from the list once it is shown).
+    const EVENT_LOG_ENTRY created = g_VXRaidAPI.newEvents.last();
     ASSERT_TRUE(waitForNotices(1));
     const QString partly = told[0];
     EXPECT_TRUE(partly.contains(QStringLiteral("gone@test: 550 5.1.1 No such user here"))) << partly.toStdString();
     // Named by its event: the event's time and text.
     QString eventText;
     QString english;
-    CVXRaidAPI::FormatEventText(g_VXRaidAPI.newEvents.last(), eventText, english);
-    EXPECT_TRUE(partly.startsWith(VXRaidMgrDlg::MailName(g_VXRaidAPI.newEvents.last().dateTime, eventText) +
-                                  QLatin1Char('\n')))
+    CVXRaidAPI::FormatEventText(created, eventText, english);
+    EXPECT_TRUE(partly.startsWith(VXRaidMgrDlg::MailName(created.dateTime, eventText) + QLatin1Char('\n')))
         << partly.toStdString();
 
     mail.serverPort = nobody;

@@ -14,35 +14,52 @@
 //                much of what the screen shows inside its outline (where no later window covers
 //                it) is its own face, its rendering of itself; "-" for a window wholly covered. A
 //                window that came up black, or stale, shows little of it
+//   type         shows the e-mail page: "ok type X Y", the middle of its "Sender Username" field on the
+//                screen (where a user who types there clicks)
+//   typed        "ok typed <text>": what that field holds
+//   box          opens a message box as a page does (window-modal, not blocking): "ok box <its X
+//                window id>"
+//   boxes        "ok boxes N": how many of those boxes are open
+//   active       "ok active <X window id of the program's active window, or ->"
+//   tray         "ok tray X Y": the middle of the program's tray icon on the screen
+//   focus        "ok focus <class of the widget with the keyboard focus, or ->"
 //   shot FILE    a PNG of the whole screen
 //   quit
 //
-// It builds the window once the tray has turned up (at most 10 s, else it ends with 3).
+// It builds the window once the tray has turned up (at most 10 s, else it ends with 3). With the
+// environment's QUILLON_STACKING_LANGUAGE set (ja, zh_CN, zh_TW) it speaks that language.
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
 
 #include "AboutWindow.h"
+#include "EmailPage.h"
 #include "MailNoticeBox.h"
 #include "MessageWindow.h"
+#include "PageDialogs.h"
 #include "SkinButton.h"
 #include "Smtp.h"
 #include "VXRaidAPI.h"
+#include "VXRaidDefs.h"
 #include "VXRaidMgrDlg.h"
 #include "platform/drive.h"
+#include "platform/qt/ToolkitTranslation.h"
 #include "platform/system.h"
 #include "quillon_resources.h"
 #include "sim/emulator.h"
@@ -165,6 +182,42 @@ bool Run(VXRaidMgrDlg& window, const QString& line)
             shown << (percent < 0 ? QStringLiteral("-") : QString::number(percent));
         }
         Answer(QStringLiteral("ok face ") + shown.join(QLatin1Char(' ')));
+    } else if (command == QLatin1String("type")) {
+        window.slotShowAdvancedModePages();
+        window.slotShowEmailPage();
+        QLineEdit* field = window.emailPage()->userNameField();
+        const QPoint centre = field->mapToGlobal(field->rect().center());
+        Answer(QStringLiteral("ok type %1 %2").arg(centre.x()).arg(centre.y()));
+    } else if (command == QLatin1String("typed")) {
+        Answer(QStringLiteral("ok typed ") + window.emailPage()->userNameField()->text());
+    } else if (command == QLatin1String("box")) {
+        // As the e-mail page tells its Apply.
+        EmailPage* page = window.emailPage();
+        PageDialogsSeam().information(
+            page, QCoreApplication::translate("CVXRaidAPI", g_szCommonText[12]),
+            QCoreApplication::translate("EmailPage", "Apply the email notification and event settings successfully."));
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            Answer(QStringLiteral("error box: no box"));
+            return true;
+        }
+        Answer(QStringLiteral("ok box ") + Hex(box->winId()));
+    } else if (command == QLatin1String("boxes")) {
+        Answer(QStringLiteral("ok boxes %1").arg(window.findChildren<QMessageBox*>().size()));
+    } else if (command == QLatin1String("tray")) {
+        const QRect icon = window.trayIcon() != nullptr ? window.trayIcon()->geometry() : QRect();
+        if (icon.isEmpty()) {
+            Answer(QStringLiteral("error tray: the tray does not tell where the icon is"));
+            return true;
+        }
+        Answer(QStringLiteral("ok tray %1 %2").arg(icon.center().x()).arg(icon.center().y()));
+    } else if (command == QLatin1String("focus")) {
+        QWidget* focus = QApplication::focusWidget();
+        Answer(QStringLiteral("ok focus ") +
+               (focus != nullptr ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("-")));
+    } else if (command == QLatin1String("active")) {
+        QWidget* active = QApplication::activeWindow();
+        Answer(QStringLiteral("ok active ") + (active != nullptr ? Hex(active->winId()) : QStringLiteral("-")));
     } else if (command == QLatin1String("shot")) {
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         const bool saved = screen.save(words.value(1), "PNG");
@@ -184,6 +237,15 @@ int main(int argc, char** argv)
 {
     InitQuillonResources();
     QApplication app(argc, argv);
+    QTranslator translator;
+    QTranslator toolkit;
+    const QString language = qEnvironmentVariable("QUILLON_STACKING_LANGUAGE");
+    if (!language.isEmpty()) {
+        if (!translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(language)))
+            return 2;
+        QCoreApplication::installTranslator(&translator);
+        (void)platform::InstallToolkitTranslation(&toolkit, language);
+    }
 
     QTemporaryDir runtime;
     QTemporaryDir appDir;

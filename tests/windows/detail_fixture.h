@@ -41,6 +41,11 @@ inline void SetModel(CONTROLLER_BLOCK& block, int port, const std::string& model
     SetText(block.controllerInfo.disks[port].model, sizeof block.controllerInfo.disks[port].model, model);
 }
 
+inline void SetSerial(CONTROLLER_BLOCK& block, int port, const std::string& serial)
+{
+    SetText(block.controllerInfo.disks[port].serial, sizeof block.controllerInfo.disks[port].serial, serial);
+}
+
 inline HW_MONITOR_INFO MonitorRecord(uint8_t alarms, uint8_t temperature, uint8_t abnormal, uint8_t channels,
                                      uint32_t mv0, uint32_t mv1, uint32_t mv2, uint32_t mv3, uint32_t rpm)
 {

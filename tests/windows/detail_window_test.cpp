@@ -69,7 +69,7 @@ TEST_F(DetailWindowTest, BothWindowsShareTheFrame)
 {
     SmartInfoWindow smart(owner.get());
     ExpectFrame(smart);
-    EXPECT_EQ(smart.titleLabel()->geometry(), QRect(90, 55, 400, 25));
+    EXPECT_EQ(smart.titleLabel()->geometry(), QRect(90, 55, 431, 25)) << "as wide as the face lets the disk's name be";
     EXPECT_EQ(smart.titleLabel()->text(), QStringLiteral("<font face=Verdana color=blue>SMART Information</font>"));
     EXPECT_EQ(smart.table()->geometry(), QRect(54, 77, 432, 223));
     EXPECT_EQ(smart.table()->rowCount(), 0);
@@ -154,6 +154,7 @@ TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
         QRect tray;  // the tray's panel, outside the work area
         QPoint main;
         bool beside;  // room beside the main window
+        bool captionCovered = false;  // the screen leaves no room that keeps the caption clear
     };
     const Row rows[] = {
         {"wide screen", QRect(0, 0, 1920, 1056), QRect(1800, 1056, 120, 24), QPoint(560, 240), true},
@@ -164,7 +165,8 @@ TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
         {"panel at the top, room below", QRect(0, 30, 1600, 1170), QRect(1480, 0, 120, 30), QPoint(400, 40), true},
         // A tray that keeps no room for itself (trayer): the icon's edge of the screen is kept clear.
         {"1024 x 768, tray in the work area, main window low", QRect(0, 0, 1024, 768), QRect(1000, 744, 24, 24),
-         QPoint(114, 370), false},
+         QPoint(114, 370), false, true},
+        {"1024 x 768, main window high", QRect(0, 0, 1024, 768), QRect(1000, 744, 24, 24), QPoint(114, 20), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -183,6 +185,10 @@ TEST_F(DetailWindowTest, OpensBesideTheMainWindowOnItsScreenNotUnderTheTray)
             EXPECT_TRUE(row.area.contains(placed)) << "inside the work area";
             EXPECT_FALSE(placed.intersects(row.tray)) << "not under the tray";
             EXPECT_EQ(placed.intersects(main.frameGeometry()), !row.beside);
+            // Over the main window or not, its caption with the close and minimise buttons stays in
+            // sight where the screen leaves room for that.
+            const QRect caption(main.frameGeometry().topLeft(), QSize(796, skin::kOwnerCaptionBand));
+            EXPECT_EQ(placed.intersects(caption), row.captionCovered);
             if (row.beside) {
                 const QRect m = main.frameGeometry();
                 const int gap = placed.left() > m.right()   ? placed.left() - m.right() - 1
@@ -251,10 +257,14 @@ TEST_F(DetailWindowTest, SmartWindowShowsTheDisksModelAndRows)
     CONTROLLER_BLOCK block{};
     SetModel(block, 3, "  Corvane <b>Blue</b> & Co  ");
     SetSmart(block, 3, {{0, 1, 1, 1}, {194, 35, 253, 0}, {13, 5, 5, 5}, {5, 100, 100, 36}});
+    SetSerial(block, 3, " <i>S3</i> ");
     w.slotUpdateSmartInfo(&block, 3);
     EXPECT_EQ(w.titleLabel()->text(), QStringLiteral("<font face=Verdana color=blue>SMART Information "
-                                                     "[Corvane &lt;b&gt;Blue&lt;/b&gt; &amp; Co]</font>"))
-        << "the model is text from the disk, never markup";
+                                                     "[Port 4: Corvane &lt;b&gt;Blue&lt;/b&gt; &amp; Co, "
+                                                     "&lt;i&gt;S3&lt;/i&gt;]</font>"))
+        << "the port and serial number tell the disk; model and serial are text from the disk, never markup";
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("SMART Information [Port 4: Corvane <b>Blue</b> & Co, <i>S3</i>] - ") +
+                                   SkinnedWindow::ProductName());
     ASSERT_EQ(w.table()->rowCount(), 2);
     EXPECT_EQ(RowTexts(w.table(), 0), (QStringList{"194", "Temperature", "35", "0", "253"}));
     EXPECT_EQ(RowTexts(w.table(), 1), (QStringList{"5", "Reallocated sectors Count", "100", "36", "100"}));
@@ -280,8 +290,8 @@ TEST_F(DetailWindowTest, SmartRefillLeavesNoOldRowsAndIgnoresBadPorts)
     EXPECT_EQ(w.table()->rowCount(), 3);
     w.slotUpdateSmartInfo(block.get(), 2);
     EXPECT_EQ(ColumnTexts(w.table(), 0), QStringList{"9"});
-    EXPECT_EQ(w.titleLabel()->text(), QStringLiteral("<font face=Verdana color=blue>SMART Information []</font>"))
-        << "an empty model leaves the brackets empty";
+    EXPECT_EQ(w.titleLabel()->text(), QStringLiteral("<font face=Verdana color=blue>SMART Information [Port 3: , ]</font>"))
+        << "an empty model and serial number leave only the port";
 
     for (uchar port : {uchar(5), uchar(127), uchar(255)})
         w.slotUpdateSmartInfo(block.get(), port);
@@ -340,6 +350,7 @@ TEST_F(DetailWindowTest, TextsFitTheirBoxesInEveryLanguage)
 {
     CONTROLLER_BLOCK block{};
     SetModel(block, 1, "ST1000DM003-1CH162");
+    SetSerial(block, 1, "Z1D4ABCD");
     std::memset(block.smart[1], 0, sizeof block.smart[1]);
     for (int i = 0; i < 16; ++i) {
         SMART_ATTRIBUTE& a = block.smart[1][i];

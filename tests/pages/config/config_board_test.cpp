@@ -285,7 +285,8 @@ TEST_F(BoardFollowing, EveryConfigurationOfTheSecondControllerLeavesThePagesOnIt
         ASSERT_NO_FATAL_FAILURE(Apply(r));
         ASSERT_FALSE(boxes.boxes.empty());
         if (!Creates(r)) {
-            EXPECT_TRUE(boxes.boxes.front().text.endsWith(QStringLiteral("\n\nTo be deleted on Controller 2: \"Volume 1\"")))
+            EXPECT_TRUE(boxes.boxes.front().text.contains(
+                QStringLiteral("\n\nTo be deleted on Controller 2: \"Volume 1\"\nOn controller 2 (serial ")))
                 << boxes.boxes.front().text.toStdString();
         }
         ASSERT_NO_FATAL_FAILURE(UntilVerdict(verdict));
@@ -356,7 +357,9 @@ TEST_F(BoardFollowing, ARescanDuringADeleteQuestionLeavesItsAnswerOnItsBoard)
             QSignalSpy verdict(window.get(), &VXRaidMgrDlg::closeProgressMessage);
             ASSERT_NO_FATAL_FAILURE(Apply(r));
             boxes.whileAsking = nullptr;
-            EXPECT_NE(question.find("\n\nTo be deleted on Controller 3: \"Volume 1\""), std::string::npos) << question;
+            EXPECT_NE(question.find("\n\nTo be deleted on Controller 3: \"Volume 1\"\nOn controller 3 (serial "),
+                      std::string::npos)
+                << question;
             bool refused = false;
             for (const auto& box : boxes.boxes)
                 refused = refused || TellsRequestRefused(box.text);

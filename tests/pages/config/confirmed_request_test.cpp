@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QWriteLocker>
 
 #include <cstring>
@@ -756,23 +757,58 @@ TEST_F(ConfirmedRequest, ARequestThatWasNotSentUnlocksBothPages)
     }
 }
 
-// Each create question names the board it goes to, by its number now, its serial number and its
-// model, under the text it always had.
-TEST_F(ConfirmedRequest, TheCreateQuestionsNameTheirBoard)
+// Each create and delete question names the board it goes to, by its number now, its serial
+// number and its model, under the text it always had (under the volumes a delete deletes), in
+// English and in Japanese.
+TEST_F(ConfirmedRequest, TheQuestionsNameTheirBoard)
 {
     const CONTROLLER_BLOCK first = First();
-    const QString onBoard =
-        OnBoardLine(BoardName(0, first.controllerInfo.serialNumber, first.properties.product));
-    for (const Question q : {Question::BasicCreate, Question::AdvancedCreate}) {
-        SCOPED_TRACE(Name(q));
+    const QString model = QString::fromLatin1(first.properties.product).trimmed();
+    struct Case {
+        Question question;
+        const char* language;  // nullptr: English
+        const char* start;     // what the question begins with in English
+    };
+    const Case cases[] = {
+        {Question::BasicCreate, nullptr, "Specifying a"},
+        {Question::AdvancedCreate, nullptr, "Specifying a"},
+        {Question::BasicDeleteAll, nullptr, "Selecting <DELETE ALL RAID(s)>"},
+        {Question::AdvancedDelete, nullptr, "Deleteing RAID"},
+        {Question::AdvancedDelete, "ja", nullptr},
+        {Question::BasicDeleteAll, "ja", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.question)) + ", " + (c.language != nullptr ? c.language : "en"));
+        QTranslator translator;
+        if (c.language != nullptr) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":/translations/VXRaidMgr_%1.qm").arg(QLatin1String(c.language))));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const QString onBoard = c.language != nullptr
+                                    ? QStringLiteral("対象: コントローラ 1（シリアル番号 %1、モデル %2）。")
+                                          .arg(first.controllerInfo.serialNumber)
+                                          .arg(model)
+                                    : QStringLiteral("On controller 1 (serial %1, model %2).")
+                                          .arg(first.controllerInfo.serialNumber)
+                                          .arg(model);
+        EXPECT_EQ(OnBoardLine(BoardName(0, first.controllerInfo.serialNumber, first.properties.product)), onBoard);
         NextCase();
-        Run(q);
+        Run(c.question);
+        if (c.language != nullptr)
+            QCoreApplication::removeTranslator(&translator);
         ASSERT_FALSE(boxes_.boxes.empty());
         const QString question = boxes_.boxes.front().text;
-        EXPECT_TRUE(question.startsWith(QStringLiteral("Specifying a"))) << question.toStdString();
+        if (c.start != nullptr) {
+            EXPECT_TRUE(question.startsWith(QLatin1String(c.start))) << question.toStdString();
+        }
         EXPECT_TRUE(question.endsWith(QLatin1Char('\n') + onBoard)) << question.toStdString();
-        if (q == Question::AdvancedCreate) {
+        if (c.question == Question::AdvancedCreate) {
             EXPECT_TRUE(question.contains(QStringLiteral("\n\nThe new volume: "))) << question.toStdString();
+        }
+        if (c.question == Question::AdvancedDelete || c.question == Question::BasicDeleteAll) {
+            EXPECT_TRUE(question.contains(c.language != nullptr ? QStringLiteral("コントローラ 1 の削除対象: ")
+                                                                : QStringLiteral("To be deleted on Controller 1: ")))
+                << question.toStdString();
         }
         EXPECT_EQ(sent_.size(), 1u);
         basic_.reset();

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QWriteLocker>
 
 #include <atomic>
@@ -381,7 +382,7 @@ TEST_F(FirmwarePageTest, AnImageLargerThan256KiBIsFlashedWhenTheControllersFlash
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, c.code);
         ASSERT_FALSE(dialogs_.boxes.empty());
-        EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(c.code));
+        EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(c.code, page.worker().BoardNameNow()));
     }
 }
 
@@ -417,7 +418,7 @@ TEST_F(FirmwarePageTest, ProductMismatchAsksWithNoAsTheDefaultAndNoChangesNothin
     // Yes flashes it all the same (the controller's own checks pass for this image).
     dialogs_.answers = {QMessageBox::Yes};
     Flash(page, path, updates);
-    EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+    EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(kFirmwareOk, page.worker().BoardNameNow()));
 }
 
 // The product question runs an event loop: a controller event while it is open may change the
@@ -488,7 +489,7 @@ TEST_F(FirmwarePageTest, TheMismatchAnswerAppliesOnlyToTheControllerItWasAskedFo
             page.poller().wait();
             page.worker().wait();
             EXPECT_GT(Erases(0), erasesBefore[0]);
-            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(kFirmwareOk, page.worker().BoardNameNow()));
         } else {
             EXPECT_EQ(updates.count(), 0);
             EXPECT_FALSE(page.worker().isRunning());
@@ -547,7 +548,7 @@ TEST_F(FirmwarePageTest, TheFlashGoesOnlyToTheBoardItWasConfirmedForOnceTheDevic
         ASSERT_FALSE(dialogs_.boxes.empty());
         if (c.flashed) {
             EXPECT_GT(Erases(0), erasesBefore[0]);
-            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(kFirmwareOk, page.worker().BoardNameNow()));
         } else {
             EXPECT_EQ(Erases(0), erasesBefore[0]);
             EXPECT_EQ(dialogs_.boxes.back().text, ControllersChangedText());
@@ -595,7 +596,7 @@ TEST_F(FirmwarePageTest, TheFlashIsCheckedAgainstTheBoardItselfWhenItIsSent)
         EXPECT_EQ(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
         if (c.sent) {
             EXPECT_GT(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
-            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+            EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(kFirmwareOk, page.worker().BoardNameNow()));
         } else {
             EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
             EXPECT_EQ(dialogs_.boxes.back().text,
@@ -624,7 +625,7 @@ TEST_F(FirmwarePageTest, TheFlashFollowsItsBoardToTheIndexItHasAfterARescan)
     EXPECT_GT(sim::FlashEraseLog(after.controllers[1]).size(), 0u);
     EXPECT_EQ(sim::FlashEraseLog(after.controllers[0]).size(), 0u);
     ASSERT_FALSE(dialogs_.boxes.empty());
-    EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+    EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(kFirmwareOk, page.worker().BoardNameNow()));
 }
 
 // A third board of the second one's model with a serial number and disks of its own, whose drives
@@ -701,6 +702,10 @@ TEST_F(FirmwarePageTest, TheResultNamesTheFlashedBoardByTheNumberItHasNow)
         const QString board =
             QStringLiteral("controller %1 (serial %2, model %3)").arg(c.numberNow).arg(serial).arg(model);
         EXPECT_EQ(page.worker().ResultLine(c.code), FirmwarePage::ResultLogLine(board, c.code));
+        // The box says it too, under the result.
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        EXPECT_EQ(dialogs_.boxes.back().text,
+                  FirmwarePage::ResultText(c.code) + QStringLiteral("\n\nOn ") + board + QLatin1Char('.'));
         const QString log = ReadEventLogText().mid(logBefore);
         EXPECT_TRUE(log.contains(QStringLiteral("Firmware update of ") + board)) << log.toStdString();
         for (int other = 1; other <= found; ++other)
@@ -874,7 +879,7 @@ TEST_F(FirmwarePageTest, FlashesThroughThePageWithEveryFlashFault)
         ASSERT_EQ(dialogs_.boxes.size(), 1u);
         const PageDialogsRecorder::Box box = dialogs_.boxes.back();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        EXPECT_EQ(box.text, FirmwarePage::ResultText(c.code, &icon));
+        EXPECT_EQ(box.text, FirmwarePage::ResultBoxText(c.code, page.worker().BoardNameNow(), &icon));
         EXPECT_EQ(box.icon, icon);
         EXPECT_FALSE(box.modal);
         EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
@@ -937,7 +942,7 @@ TEST_F(FirmwarePageTest, TheControlToolsImageIsFlashedThroughThePage)
         EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().result, kFirmwareOk);
         // The result box alone: no question about the product name came first.
         ASSERT_EQ(dialogs_.boxes.size(), 1u);
-        EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultText(kFirmwareOk));
+        EXPECT_EQ(dialogs_.boxes.back().text, FirmwarePage::ResultBoxText(kFirmwareOk, page.worker().BoardNameNow()));
         EXPECT_GT(Erases(controller), erases);
     }
 
@@ -1013,6 +1018,33 @@ TEST_F(FirmwarePageTest, NoUpdateStartsOnceTheProgramIsEnding)
     EXPECT_FALSE(g_VXRaidAPI.IsFirmwareUpdating());
     EXPECT_FALSE(page.worker().isRunning());
     EXPECT_EQ(Erases(0), 0u);
+}
+
+// The result box names the board in the user's language, as the questions do.
+TEST_F(FirmwarePageTest, TheResultBoxNamesItsBoardInJapanese)
+{
+    InitQuillonResources();
+    StartEmulator();
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/VXRaidMgr_ja.qm")));
+    QCoreApplication::installTranslator(&japanese);
+    const CONTROLLER_BLOCK second = ModelBlock(1);
+    const QString model = QString::fromLatin1(second.properties.product).trimmed();
+    {
+        FirmwarePage page(&background_, 1, nullptr);
+        QSignalSpy updates(&page, &FirmwarePage::FirmwareUpdateSignal);
+        dialogs_.boxes.clear();
+        Flash(page, WriteFile(QStringLiteral("second.bin"), ImageFor(1, 300)), updates);
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        const QString text = dialogs_.boxes.back().text;
+        EXPECT_TRUE(text.startsWith(FirmwarePage::ResultText(kFirmwareOk) + QStringLiteral("\n\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("対象: コントローラ 2（シリアル番号 %1、モデル %2）。")
+                                      .arg(second.controllerInfo.serialNumber)
+                                      .arg(model)))
+            << text.toStdString();
+    }
+    QCoreApplication::removeTranslator(&japanese);
 }
 
 TEST_F(FirmwarePageTest, CaptionsFitTheirBoxesInEveryLanguage)

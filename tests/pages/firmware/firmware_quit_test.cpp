@@ -139,10 +139,12 @@ protected:
                 n += box.text == noticeText ? 1 : 0;
             return n;
         };
-        auto resultBoxes = [&dialogs] {
+        auto resultBoxes = [&dialogs, &window] {
+            const QString result =
+                FirmwarePage::ResultBoxText(kFirmwareOk, window.firmwarePage()->worker().BoardNameNow());
             int n = 0;
             for (const PageDialogsRecorder::Box& box : dialogs.boxes)
-                n += box.text == FirmwarePage::ResultText(kFirmwareOk) ? 1 : 0;
+                n += box.text == result ? 1 : 0;
             return n;
         };
         LogCapture log;

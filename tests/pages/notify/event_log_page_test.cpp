@@ -117,7 +117,7 @@ protected:
     }
 };
 
-TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
+TEST_F(EventLogPageTest, NumbersLoadedAndAppendedRowsAlike)
 {
     ASSERT_TRUE(WriteBytes(g_VXRaidAPI.EventLogPath(),
                            "a;2026/01/01 00:00:01;0;21;A;;0;;0\n\n   \r\nb;2026/01/01 00:00:02;1;22;B;;0;;0\r\n"
@@ -138,7 +138,7 @@ TEST_F(EventLogPageTest, NumbersLoadedRowsWithAFullStopAndAppendedOnesWithout)
     g_VXRaidAPI.WriteEventLog(Entry(26, QStringLiteral("2")));
     page.slotRefreshGUIData();
     EXPECT_TRUE(g_VXRaidAPI.newLogEntries.isEmpty());
-    EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3.", "4", "5"}));
+    EXPECT_EQ(column(page, 0), (QStringList{"1.", "2.", "3.", "4.", "5."}));
     EXPECT_EQ(Cell(page.table(), 4, 1).toString(), QStringLiteral("Controller 2"));
     EXPECT_EQ(Cell(page.table(), 3, 2).toString(), QStringLiteral("2026/12/16 03:04:05"));
     // The columns fill the table's 585 pixels at least, and every row shows all its lines.
@@ -171,7 +171,7 @@ TEST_F(EventLogPageTest, AnEmptyLogDisablesTheButtonsUntilTheFirstEvent)
 
     g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("V")));
     page.slotRefreshGUIData();
-    EXPECT_EQ(column(page, 0), QStringList{"1"});
+    EXPECT_EQ(column(page, 0), QStringList{"1."});
     EXPECT_TRUE(page.saveButton()->isEnabled());
     EXPECT_TRUE(page.clearButton()->isEnabled());
 }
@@ -245,10 +245,10 @@ TEST_F(EventLogPageTest, ClearAsksFirstDeletesTheFileAndWarnsWhenItCannot)
     EXPECT_FALSE(page.clearButton()->isEnabled());
     EXPECT_EQ(dialogs_.boxes.size(), 2u);
 
-    // The next event starts a new file with only its line, shown as row "1".
+    // The next event starts a new file with only its line, shown as row "1.".
     g_VXRaidAPI.WriteEventLog(Entry(21, QStringLiteral("V")));
     page.slotRefreshGUIData();
-    EXPECT_EQ(column(page, 0), QStringList{"1"});
+    EXPECT_EQ(column(page, 0), QStringList{"1."});
     EXPECT_EQ(ReadBytes(g_VXRaidAPI.EventLogPath()).count('\n'), 1);
 
     // Yes on an empty table: the warning.
@@ -430,7 +430,7 @@ TEST_F(EventLogPageTest, ClearKeepsWhatIsLoggedWhileItsQuestionIsOpen)
         QStringList numbers;
         QStringList modules;
         for (int i = 0; i < c.logged; ++i) {
-            numbers << QString::number(i + 1);
+            numbers << QStringLiteral("%1.").arg(i + 1);
             modules << QStringLiteral("New%1").arg(i);
         }
         EXPECT_EQ(column(page, 0), numbers);

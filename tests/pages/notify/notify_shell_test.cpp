@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "EmailPage.h"
+#include "EventLogPage.h"
 #include "page_dialogs_recorder.h"
 
 #include "notify_test_util.h"
@@ -64,6 +66,38 @@ TEST_F(NotifyShell, SavedSettingsMailAnUnplugFromAHiddenStartAndTheRowDecides)
     // Only the switched-on event went out: no second mail finishes.
     EXPECT_FALSE(QTest::qWaitFor([&] { return outcomes >= 2; }, 500));
     g_VXRaidAPI.SetMailResultHandler(nullptr);
+}
+
+// Every line logged while the window is up gets its row on the event log page as it is written,
+// numbered as the rows read from the file: a controller event, and a line no event brings (a
+// flash's result), with no refresh of the page in between.
+TEST_F(NotifyShell, TheEventLogPageShowsEachLineAsItIsWritten)
+{
+    StartEmulator();
+    PageDialogsRecorder dialogs;
+    EVENT_LOG_ENTRY earlier = g_VXRaidAPI.MessageEntry(kRaidConfigurationModule, QStringLiteral("earlier"), 0);
+    g_VXRaidAPI.WriteEventLog(earlier);
+    g_VXRaidAPI.WriteEventLog(earlier);
+    g_VXRaidAPI.newEvents.clear();  // logged by an earlier run: read from the file
+    VXRaidMgrDlg window(nullptr);
+    EventLogPage* page = window.eventLogPage();
+    ASSERT_EQ(page->rowCount(), 2);
+    const auto number = [page](int row) {
+        return page->table()->model()->index(row, 0).data().toString();
+    };
+    EXPECT_EQ(number(1), QStringLiteral("2."));
+
+    window.ShowControllerEvent(kEventMemberOutBroken, 0, 0, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->rowCount(), 3);
+    EXPECT_EQ(number(2), QStringLiteral("3."));
+    const QString flash = QStringLiteral("Firmware update of controller 1 (serial 1, model M): done");
+    g_VXRaidAPI.WriteEventLog(g_VXRaidAPI.MessageEntry(kFirmwareUpdateModule, flash, 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->rowCount(), 4);
+    EXPECT_EQ(number(3), QStringLiteral("4."));
+    EXPECT_TRUE(page->table()->model()->index(3, 4).data().toString().contains(flash));
+    EXPECT_TRUE(g_VXRaidAPI.newEvents.isEmpty()) << "the page took every line";
 }
 
 // One of two recipients refused, for an event mail and for the page's test mail: the main window
