@@ -82,7 +82,8 @@ enum class IniSource { Medium, Record };
 // True when the names of `config` collide with nothing Setup or the manager makes (a manager
 // named like a picture or "Uninstall", a program named like the uninstall entry, a program folder
 // that is one Setup writes into); else `why` says which. An installation is refused for such a
-// name before anything changes; a removal is not, so what such a name installed can go.
+// name before anything changes; a removal is not, so what such a name installed can go (never one
+// of the files the manager keeps its data in: a record naming one as the program is damaged).
 [[nodiscard]] bool CheckOwnNames(const SetupConfig& config, QString* why);
 // Shows the configuration's error in a box; for callers that got false from ReadSetupConfig.
 void ReportConfigError(const SetupConfig& config);
