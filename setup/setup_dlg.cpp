@@ -30,11 +30,13 @@ CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode, const Set
         return false;
     }
     if (mode != CSetupDlg::kInstall) {
-        // A removal that leaves anything names it on the finished page too.
+        // A removal that leaves anything names it on the finished page too, below what it told.
         QStringList left;
-        CSetupDlg::Outcome outcome(UninstallPackage(config, &left));
+        QStringList told;
+        CSetupDlg::Outcome outcome(UninstallPackage(config, &left, &told));
         if (!left.isEmpty())
-            outcome.note = StaysText(left, g_hLangDll);
+            told << StaysText(left, g_hLangDll);
+        outcome.note = told.join(QLatin1Char('\n'));
         return outcome;
     }
     InstallNotes notes;

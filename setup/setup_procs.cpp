@@ -111,9 +111,23 @@ bool CheckName(const QString& value, const char* key, int reserveBytes, QString*
     return false;
 }
 
+// The largest heartbeat file the manager reads.
+constexpr qint64 kHeartbeatMaxBytes = 256 << 10;
+
 // What the manager keeps in its program folder beside the files Setup puts there: its settings
 // and its event log.
 const char* const kManagerOwnFiles[] = {"BackupInfo.vx", "BackupInfo.bak", "MailInfo.vx", "VXRaidEvent.log"};
+
+// True when `name` is one of those files (compared without case, as some file systems do): no
+// record of an installation can make a removal delete one as its program.
+bool IsManagerDataFile(const QString& name)
+{
+    for (const char* file : kManagerOwnFiles) {
+        if (name.compare(S(file), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 // Every name the program folder holds beside the manager itself.
 QStringList ProgramFolderNames()
@@ -164,9 +178,14 @@ bool CollidesWithOwnNames(const SetupConfig& c, QString* error)
 }
 
 // Closes a running manager before its files change; false when it must be left running.
-bool CloseManager(const SetupConfig& c)
+// `ended` (optional) tells whether one was running and has been ended.
+bool CloseManager(const SetupConfig& c, bool* ended = nullptr)
 {
-    switch (setupsys::CloseRunningManager(setupsys::ManagerRuntimeDir(), ManagerPath(c), kManagerCloseTimeoutMs)) {
+    const setupsys::CloseManagerResult result =
+        setupsys::CloseRunningManager(setupsys::ManagerRuntimeDir(), ManagerPath(c), kManagerCloseTimeoutMs);
+    if (ended)
+        *ended = result == setupsys::CloseManagerResult::Closed;
+    switch (result) {
     case setupsys::CloseManagerResult::NotRunning:
     case setupsys::CloseManagerResult::Closed:
         return true;
@@ -244,28 +263,18 @@ std::vector<MediumFile> MediumFiles(const SetupConfig& config)
 
 }  // namespace
 
-// The record an installation keeps of `config`: the bytes of setup.ini as they were read, with
-// the names it took from the defaults added at its end (in its own encoding), so that the record
-// names the installation's folder, program and application itself.
+// The record an installation keeps of `config`: the text of setup.ini as it was read, with the
+// names it took from the defaults added at its end, so that the record names the installation's
+// folder, program and application itself. It is written as UTF-8 whatever the medium's encoding
+// was: one encoding for the whole record, which reads back as the text it was made from.
 static QByteArray RecordBytes(const SetupConfig& config)
 {
     if (config.namesGiven)
-        return config.iniBytes;
+        return config.iniText.toUtf8();
     const QString added = QStringLiteral("\n; The names this installation was made with.\n[Customized_Setting]\n"
                                          "APPFolderName=%1\nAPPFileName=%2\n[Startup]\nAppName=%3\n")
                               .arg(config.folderName, config.managerFileName, config.appName);
-    const QByteArray& bytes = config.iniBytes;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool little = bytes.startsWith("\xFF\xFE");
-        QByteArray out = bytes;
-        for (const QChar c : added) {
-            const char lo = static_cast<char>(c.unicode() & 0xFF);
-            const char hi = static_cast<char>(c.unicode() >> 8);
-            out += little ? QByteArray{lo, hi} : QByteArray{hi, lo};
-        }
-        return out;
-    }
-    return bytes + added.toUtf8();
+    return (config.iniText + added).toUtf8();
 }
 
 // Everything of the medium the installation would copy is checked before anything changes: a
@@ -556,6 +565,29 @@ bool DesktopFolderSeen(const setupsys::SystemLayout& l)
     return QFileInfo(l.desktopDir).isDir();
 }
 
+// True when the invoking user sees a file at `path` that `ours` accepts, read with their rights
+// (no link at its name, at most `maxBytes`; with `theirsOnly` a file of theirs only): what root
+// leaves where it no longer reaches their folder as theirs alone.
+bool SeenByInvoker(const QString& path, qint64 maxBytes, const std::function<bool(const QByteArray&)>& ours,
+                   bool theirsOnly = false)
+{
+    const std::optional<setupsys::FsIdentity> as = setupsys::InvokerIdentity();
+    QByteArray bytes;
+    QString ignored;
+    struct stat st {};
+    return as &&
+           setupsys::ReadDataFileAt(AT_FDCWD, path, path, maxBytes, &bytes, &ignored, &st, &*as) ==
+               setupsys::DataFileRead::Read &&
+           (!theirsOnly || static_cast<long>(st.st_uid) == setupsys::CurrentLayout().invokingUid) && ours(bytes);
+}
+
+// The entry of what stays of the invoking user's at `path` because root does not reach its folder
+// as theirs alone (`why`).
+QString UnreachableEntry(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 (%2, so Setup removes nothing there)").arg(path, why);
+}
+
 // Removes the desktop entry `path` when Setup wrote it for `program`; one of the same name that
 // is not Setup's is named and left. False, with `why`, when Setup's own could not be removed.
 bool RemoveEntryIfOurs(const QString& path, const QString& program, QString* why)
@@ -585,7 +617,14 @@ void RemoveShortcuts(const SetupConfig& config, bool keepUninstallEntry, QString
     const QString desktop = layout.desktopDir;
     if (!desktop.isEmpty() && !folders.contains(desktop))
         folders << desktop;
+    // A launcher seen through a folder root does not reach (a link left at the desktop's old
+    // name) may be one a later folder of the list removes: what stays is judged after them all.
+    QStringList failed;
     for (const QString& folder : folders) {
+        if (!DeleteDesktopShortcut(layout, folder, manager, config.appName, &why))
+            failed << folder;
+    }
+    for (const QString& folder : failed) {
         if (!DeleteDesktopShortcut(layout, folder, manager, config.appName, &why))
             *left << why;
     }
@@ -772,6 +811,9 @@ QString RecordDamage(const SetupConfig& record, const QString& folder)
     if (!record.namesGiven)
         return QStringLiteral("it does not name the installation's folder, program and application name "
                               "(APPFolderName, APPFileName and AppName)");
+    if (IsManagerDataFile(record.managerFileName))
+        return QStringLiteral("it names as the program %1, a file the manager keeps its data in")
+            .arg(record.managerFileName);
     const QString name = QFileInfo(folder).fileName();
     if (record.folderName != name)
         return QStringLiteral("it names the folder %1, not %2").arg(record.folderName, name);
@@ -849,6 +891,56 @@ QString UninstallerPath(const SetupConfig& config)
     return config.installFolder + QLatin1Char('/') + S(kUninstallDir) + QLatin1Char('/') + S(kSetupFile);
 }
 
+namespace {
+
+// The settings of `ini` into `config`, the defaults standing for what it does not name.
+void TakeSettings(const setupsys::IniFile& ini, SetupConfig* config)
+{
+    const QString custom = QStringLiteral("Customized_Setting");
+    const QString startup = QStringLiteral("Startup");
+    config->folderName = ini.readString(custom, QStringLiteral("APPFolderName"), QStringLiteral("KRC7X"));
+    config->managerFileName = ini.readString(custom, QStringLiteral("APPFileName"), QStringLiteral("Quillon"));
+    config->appName = ini.readString(startup, QStringLiteral("AppName"), QStringLiteral("Vexmoor Stavenor"));
+    config->companyName = ini.readString(startup, QStringLiteral("CompanyName"), QStringLiteral("Vexmoor Technology Corp."));
+    config->version = ini.readString(startup, QStringLiteral("Version"), QStringLiteral("1.00.00"));
+    config->launchAfterSilent = ini.readInt(custom, QStringLiteral("LaunchAPInSilentMode"), 0) != 0 ? 1 : 0;
+    config->namesGiven = ini.hasKey(custom, QStringLiteral("APPFolderName")) &&
+                         ini.hasKey(custom, QStringLiteral("APPFileName")) && ini.hasKey(startup, QStringLiteral("AppName"));
+}
+
+// True when the record of `config` reads back as `config`'s settings; else `error` says which
+// value would change.
+bool RecordReadsBack(const SetupConfig& config, QString* error)
+{
+    SetupConfig back;
+    TakeSettings(setupsys::IniFile::fromBytes(RecordBytes(config), config.iniPath), &back);
+    const struct {
+        const char* key;
+        const QString& wanted;
+        const QString& got;
+    } values[] = {{"APPFolderName", config.folderName, back.folderName},
+                  {"APPFileName", config.managerFileName, back.managerFileName},
+                  {"AppName", config.appName, back.appName},
+                  {"CompanyName", config.companyName, back.companyName},
+                  {"Version", config.version, back.version}};
+    for (const auto& v : values) {
+        if (v.wanted != v.got) {
+            *error = QStringLiteral("The value of %1 in setup.ini cannot be kept in the installation's record as it is "
+                                    "(it would read back as \"%2\"): a value may hold no line break, NUL, other "
+                                    "control character or half of a UTF-16 pair. Setup has changed nothing.")
+                         .arg(S(v.key), v.got);
+            return false;
+        }
+    }
+    if (back.namesGiven && back.launchAfterSilent == config.launchAfterSilent)
+        return true;
+    *error = QStringLiteral("setup.ini cannot be kept as the installation's record: it would not read back as it "
+                            "was read. Save it again as UTF-8, then run Setup again. Setup has changed nothing.");
+    return false;
+}
+
+}  // namespace
+
 bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource source)
 {
     *config = SetupConfig();
@@ -888,16 +980,8 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource
         config->error = ini.error();
         return false;
     }
-    const QString custom = QStringLiteral("Customized_Setting");
-    const QString startup = QStringLiteral("Startup");
-    config->folderName = ini.readString(custom, QStringLiteral("APPFolderName"), QStringLiteral("KRC7X"));
-    config->managerFileName = ini.readString(custom, QStringLiteral("APPFileName"), QStringLiteral("Quillon"));
-    config->appName = ini.readString(startup, QStringLiteral("AppName"), QStringLiteral("Vexmoor Stavenor"));
-    config->companyName = ini.readString(startup, QStringLiteral("CompanyName"), QStringLiteral("Vexmoor Technology Corp."));
-    config->version = ini.readString(startup, QStringLiteral("Version"), QStringLiteral("1.00.00"));
-    config->launchAfterSilent = ini.readInt(custom, QStringLiteral("LaunchAPInSilentMode"), 0) != 0 ? 1 : 0;
-    config->namesGiven = ini.hasKey(custom, QStringLiteral("APPFolderName")) &&
-                         ini.hasKey(custom, QStringLiteral("APPFileName")) && ini.hasKey(startup, QStringLiteral("AppName"));
+    config->iniText = ini.text();
+    TakeSettings(ini, config);
 
     // These three become file and folder names: one plain component each, or nothing happens.
     // AppName also names "<AppName>.desktop".
@@ -906,6 +990,10 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource
         // a file is written under before it takes its place.
         !CheckName(config->managerFileName, "APPFileName", kTemporaryRoom, &config->error) ||
         !CheckName(config->appName, "AppName", 8 + kTemporaryRoom, &config->error))
+        return false;
+    // What an installation would keep as its record must give these settings back exactly, or a
+    // removal would act on other names than the installation's.
+    if (config->iniRead && !RecordReadsBack(*config, &config->error))
         return false;
     config->installFolder = setupsys::CurrentLayout().installBase + QLatin1Char('/') + config->folderName;
     setupsys::Hooks().step("setup.ini read");
@@ -1210,8 +1298,11 @@ bool CopyFilesAndRegister(CheckedMedium& medium, const SetupConfig& config, bool
     return true;
 }
 
-bool UninstallPackage(const SetupConfig& requested, QStringList* leftBehind)
+bool UninstallPackage(const SetupConfig& requested, QStringList* leftBehind, QStringList* notes)
 {
+    QStringList dummyNotes;
+    if (!notes)
+        notes = &dummyNotes;
     if (!requested.error.isEmpty() || requested.installFolder.isEmpty()) {
         ReportConfigError(requested);
         return false;
@@ -1250,8 +1341,16 @@ bool UninstallPackage(const SetupConfig& requested, QStringList* leftBehind)
     for (const QString& line : RepairCutShortRun(config))
         Tell(line);
     RunJournal journal(config, QStringLiteral("removal"));
-    if (!CloseManager(config))
+    bool ended = false;
+    if (!CloseManager(config, &ended))
         return false;
+    // What the user did not ask for by name is told: the manager the removal ended, the folder it keeps.
+    const auto note = [notes](const QString& text) {
+        Tell(text);
+        *notes << text;
+    };
+    if (ended)
+        note(TableText(g_hLangDll, kManagerEndedText, "%1 was running; Setup has ended it.", 1).arg(config.appName));
     // Every step is tried; what could not be removed is named, and the removal is then no success.
     QStringList left;
     (void)RemoveFilesAndRegistry(config, &left);
@@ -1268,8 +1367,15 @@ bool UninstallPackage(const SetupConfig& requested, QStringList* leftBehind)
     RefreshCaches();
     if (leftBehind)
         *leftBehind = left;
-    if (left.isEmpty())
+    if (left.isEmpty()) {
+        if (QFileInfo(config.installFolder).isDir())
+            note(TableText(g_hLangDll, kFolderStaysText,
+                           "The folder %1 stays, with Setup's copy in %2 and what the manager keeps there (its "
+                           "settings, mail profiles and event log). Delete it when you no longer need them.",
+                           2)
+                     .arg(config.installFolder, config.installFolder + QLatin1Char('/') + S(kUninstallDir)));
         return true;
+    }
     Fail(LeftBehindText(config, left));
     return false;
 }
@@ -1323,7 +1429,11 @@ bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
     if (!left)
         left = &dummy;
     const QString dest = config.installFolder + QLatin1Char('/');
-    RemoveFileNoting(ManagerPath(config), left);
+    // The manager's data stay whatever a record names.
+    if (IsManagerDataFile(config.managerFileName))
+        *left << QStringLiteral("%1 (a file the manager keeps its data in, which a removal keeps)").arg(ManagerPath(config));
+    else
+        RemoveFileNoting(ManagerPath(config), left);
     RemoveFileNoting(dest + S(kHeartbeatFile), left);
     // Where the program folder was not writable to the manager, it kept the heartbeat in the
     // user's data folder; the folder goes only when nothing else of the manager's is in it.
@@ -1333,10 +1443,22 @@ bool RemoveFilesAndRegistry(const SetupConfig& config, QStringList* left)
         // removes nothing where that user's paths point.
         if (layout.invokingUid > 0 && dir != layout.managerDataDirs.value(0)) {
             QString why;
-            if (setupsys::RemoveFileForUser(dir, S(kHeartbeatFile), static_cast<uid_t>(layout.invokingUid),
-                                            [](const QByteArray&) { return true; }, &why) ==
-                setupsys::RemoveResult::Failed)
+            const auto any = [](const QByteArray&) { return true; };
+            switch (setupsys::RemoveFileForUser(dir, S(kHeartbeatFile), static_cast<uid_t>(layout.invokingUid), any,
+                                                &why)) {
+            case setupsys::RemoveResult::Failed:
                 *left << why;
+                break;
+            case setupsys::RemoveResult::Unreachable: {
+                // Where they see a heartbeat of theirs, it is named as staying, as their launcher is.
+                const QString heartbeat = QDir::cleanPath(dir) + QLatin1Char('/') + S(kHeartbeatFile);
+                if (SeenByInvoker(heartbeat, kHeartbeatMaxBytes, any, true))
+                    *left << UnreachableEntry(heartbeat, why);
+                break;
+            }
+            default:
+                break;
+            }
             continue;
         }
         RemoveFileNoting(dir + QLatin1Char('/') + S(kHeartbeatFile), left);
@@ -1423,14 +1545,9 @@ bool DeleteDesktopShortcut(const setupsys::SystemLayout& l, const QString& folde
         case setupsys::RemoveResult::Unreachable: {
             // Root removes nothing in a folder that is no longer theirs alone (or lies behind a
             // link); a launcher of Setup's that they see there stays, and is named.
-            const std::optional<setupsys::FsIdentity> as = setupsys::InvokerIdentity();
             const QString path = dir + QLatin1Char('/') + name;
-            QByteArray bytes;
-            QString ignored;
-            if (as && setupsys::ReadDataFileAt(AT_FDCWD, path, path, 65536, &bytes, &ignored, nullptr, &*as) ==
-                          setupsys::DataFileRead::Read &&
-                ours(bytes)) {
-                *why = QStringLiteral("%1 (%2, so Setup removes nothing there)").arg(path, unreachable);
+            if (SeenByInvoker(path, 65536, ours)) {
+                *why = UnreachableEntry(path, unreachable);
                 return false;
             }
             return true;

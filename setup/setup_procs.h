@@ -32,6 +32,10 @@ constexpr int kMoreStayText = 31;              // "… and %1 more"
 constexpr int kInstalledInText = 32;      // "Installed in %1."
 constexpr int kWorksOnDisksText = 33;     // "Launched now, it works on this machine's disks."
 constexpr int kWorksOnEmulatorText = 34;  // "Launched now, it works on the emulator in %1."
+// What a removal tells beside its result: the manager it ended ("%1" the application), and the
+// program folder it keeps ("%1" the folder, "%2" its Uninstall folder).
+constexpr int kManagerEndedText = 60;  // "%1 was running; Setup has ended it."
+constexpr int kFolderStaysText = 61;   // "The folder %1 stays, with Setup's copy in %2 and what the manager ..."
 
 // Names Setup installs and looks for.
 namespace setupnames {
@@ -56,7 +60,10 @@ struct SetupConfig {
     int launchAfterSilent = 0;  // LaunchAPInSilentMode
     QString error;            // why the configuration cannot be used; empty when it can
     bool iniRead = false;     // setup.ini was there: `iniBytes` are its bytes as they were read
-    QByteArray iniBytes;      // what the settings came from, and what an installation keeps as its record
+    QByteArray iniBytes;      // what the settings came from
+    // `iniBytes` decoded (UTF-8, or UTF-16 by its byte order mark): what an installation keeps as
+    // its record, written as UTF-8 whatever the file's encoding was.
+    QString iniText;
     QString iniPath;          // the setup.ini read
     // setup.ini names APPFolderName, APPFileName and AppName itself (no default stands for them):
     // only such a file is an installation's record.
@@ -75,7 +82,8 @@ enum class IniSource { Medium, Record };
 // True when the names of `config` collide with nothing Setup or the manager makes (a manager
 // named like a picture or "Uninstall", a program named like the uninstall entry, a program folder
 // that is one Setup writes into); else `why` says which. An installation is refused for such a
-// name before anything changes; a removal is not, so what such a name installed can go.
+// name before anything changes; a removal is not, so what such a name installed can go (never one
+// of the files the manager keeps its data in: a record naming one as the program is damaged).
 [[nodiscard]] bool CheckOwnNames(const SetupConfig& config, QString* why);
 // Shows the configuration's error in a box; for callers that got false from ReadSetupConfig.
 void ReportConfigError(const SetupConfig& config);
@@ -106,8 +114,11 @@ struct InstallNotes {
 [[nodiscard]] bool InstallPackage(const QString& sourceFolder, const SetupConfig& config,
                                   InstallNotes* notes = nullptr);
 // False, reported, when anything it set out to remove stays; `leftBehind` (optional) then names
-// each (a file with the reason, a registry key or value).
-[[nodiscard]] bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind = nullptr);
+// each (a file with the reason, a registry key or value). `notes` (optional) gets what it tells
+// beside that (the manager it ended, the folder it keeps) in the language of the loaded table,
+// each also told on standard output.
+[[nodiscard]] bool UninstallPackage(const SetupConfig& config, QStringList* leftBehind = nullptr,
+                                    QStringList* notes = nullptr);
 // The medium's files as CheckMedium found them, each held open: the installation copies from
 // these, so what is installed is what was checked, whatever happens to the medium meanwhile.
 struct CheckedMedium {

@@ -844,7 +844,8 @@ bool IsSameFile(const QString& a, const QString& b)
 
 bool IsSingleNameComponent(const QString& name, int maxBytes)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // Half of a UTF-16 pair has no UTF-8 form: the name would change on its way to the disk.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || !name.isValidUtf16())
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control ||

@@ -251,7 +251,7 @@ QStringList RemoveStaleTemporaries(const QString& dir, const QStringList& names,
 [[nodiscard]] bool IsSameFile(const QString& a, const QString& b);
 
 // True when `name` can be one file or folder name: not empty, no '/' or '\', not "." or "..",
-// no control character, at most `maxBytes` bytes in UTF-8.
+// no control character, no half of a UTF-16 pair, at most `maxBytes` bytes in UTF-8.
 [[nodiscard]] bool IsSingleNameComponent(const QString& name, int maxBytes = 255);
 
 // True when `program` may be started: a regular file (not a link) in a folder (not a link),

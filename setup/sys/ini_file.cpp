@@ -56,6 +56,7 @@ IniFile IniFile::fromText(const QString& text)
 
 void IniFile::parse(const QString& text)
 {
+    text_ = text;
     QString section;
     bool inSection = false;
     const QStringList lines = text.split(QLatin1Char('\n'));

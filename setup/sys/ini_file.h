@@ -38,6 +38,9 @@ public:
     // Why the file was refused (a sentence for the user that names it); empty when it was read or
     // is missing.
     [[nodiscard]] const QString& error() const { return error_; }
+    // The file's text as it was decoded (without its byte order mark): what the profile was
+    // parsed from.
+    [[nodiscard]] const QString& text() const { return text_; }
 
 private:
     struct Entry {
@@ -50,6 +53,7 @@ private:
     const Entry* find(const QString& section, const QString& key) const;
     QVector<Entry> entries_;
     QString error_;
+    QString text_;
 };
 
 }  // namespace setupsys

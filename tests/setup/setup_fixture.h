@@ -197,6 +197,18 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // `text` as UTF-16 in the byte order `little` tells, after its byte order mark.
+    static QByteArray Utf16(const QString& text, bool little)
+    {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar ch : text) {
+            const char lo = static_cast<char>(ch.unicode() & 0xff);
+            const char hi = static_cast<char>(ch.unicode() >> 8);
+            bytes.append(little ? lo : hi);
+            bytes.append(little ? hi : lo);
+        }
+        return bytes;
+    }
 
 protected:
     // The medium: Setup, its texts, setup.ini, the manager, three of the seven pictures and

@@ -650,7 +650,10 @@ TEST_F(SetupProgram, ADamagedRecordRemovesNothingAndKeepsItsEntry)
                  {"cut short", good.left(good.size() / 2)},
                  {"random", noise},
                  {"without APPFileName", QByteArray(good).replace("APPFileName=QuillonX\n", "")},
-                 {"without AppName", QByteArray(good).replace("AppName=Other Name\n", "")}};
+                 {"without AppName", QByteArray(good).replace("AppName=Other Name\n", "")},
+                 {"naming the event log as the program",
+                  QByteArray(good).replace("APPFileName=QuillonX\n", "APPFileName=VXRaidEvent.log\n")}};
+    Write(installDir() + QStringLiteral("/VXRaidEvent.log"), "the event log");
     const QString uninstaller = installDir() + QStringLiteral("/Uninstall/Setup");
     for (const auto& c : cases) {
         for (const QString& program : {uninstaller, medium + QStringLiteral("Setup")}) {
@@ -665,6 +668,7 @@ TEST_F(SetupProgram, ADamagedRecordRemovesNothingAndKeepsItsEntry)
             EXPECT_TRUE(QFileInfo::exists(menu));
             EXPECT_TRUE(Store().keyExists(kUninstall));
             EXPECT_TRUE(Store().value(kRun, QStringLiteral("Other Name")).has_value());
+            EXPECT_EQ(Read(installDir() + QStringLiteral("/VXRaidEvent.log")), QByteArray("the event log"));
         }
     }
     Write(record, good);
@@ -750,6 +754,35 @@ private:
     QString base_;
     pid_t pid_ = 0;
 };
+
+// `Setup delpkg s` tells on standard output what it did beside the removal: the manager it ended
+// (only when one ran), and the program folder it keeps with Setup's copy in Uninstall.
+TEST_F(SetupProgram, ASilentRemovalTellsTheManagerItEndedAndTheFolderItKeeps)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the manager is run as root's";
+    QFile::remove(medium + QStringLiteral("Application/Quillon"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), medium + QStringLiteral("Application/Quillon")));
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a manager running" : "none running");
+        ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
+        ManagerOfUser manager(installDir() + QStringLiteral("/Quillon"), tmp.path());
+        if (running)
+            (void)manager.Start(0, 0);
+        const Run removal =
+            RunSetup(installDir() + QStringLiteral("/Uninstall/Setup"), {QStringLiteral("delpkg"), QStringLiteral("s")});
+        EXPECT_EQ(removal.exitCode, 0) << removal.err;
+        EXPECT_EQ(removal.out.find("Setup: Vexmoor Stavenor was running; Setup has ended it.") != std::string::npos,
+                  running)
+            << removal.out;
+        const std::string kept = "Setup: The folder " + installDir().toStdString() + " stays, with Setup's copy in " +
+                                 installDir().toStdString() + "/Uninstall";
+        EXPECT_NE(removal.out.find(kept), std::string::npos) << removal.out;
+        int sig = 0;
+        EXPECT_EQ(manager.Ended(&sig), running);
+        QDir(installDir()).removeRecursively();
+    }
+}
 
 // A user who may not open the disks runs the installed manager and writes a flashing marker (empty,
 // or the current format naming their manager): Setup asks it to end and installs. A stopped
@@ -966,6 +999,15 @@ TEST_F(ForTheInvoker, ARemovalWithAnUnreachableDesktopFolderNamesTheLauncherAndK
          true, [&] { ASSERT_EQ(::chmod(QFile::encodeName(desktop).constData(), 0755), 0); }},
         {"their desktop folder moved by user-dirs.dirs", [&] { MakeTheirs(moved); TheirDesktopSetting(moved); }, false,
          [] {}},
+        {"moved by user-dirs.dirs, a link to it left at the old name", [&] {
+             QDir(moved).removeRecursively();
+             ASSERT_TRUE(QDir().rename(desktop, moved));
+             ASSERT_TRUE(QFile::link(moved, desktop));
+             TheirDesktopSetting(moved);
+         }, false, [&] {
+             ASSERT_TRUE(QFile::remove(desktop));
+             MakeTheirs(desktop);
+         }},
         {"moved, and the old folder made 0775", [&] {
              MakeTheirs(moved);
              TheirDesktopSetting(moved);
@@ -1005,6 +1047,104 @@ TEST_F(ForTheInvoker, ARemovalWithAnUnreachableDesktopFolderNamesTheLauncherAndK
     const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
     EXPECT_EQ(install.exitCode, 0) << install.err;
     EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+}
+
+// Their heartbeat in ~/.local/share/Quillon where root no longer reaches that folder as theirs
+// alone (they made it 0775, or it lies behind a link): the removal names it as staying, exits 1
+// and keeps its entry, as it does for their launcher; once the folder is theirs alone again the
+// next removal takes it.
+TEST_F(ForTheInvoker, TheirHeartbeatOutOfReachIsNamedAsStaying)
+{
+    const QString data = theirHome + QStringLiteral("/.local/share/Quillon");
+    const QString elsewhere = theirHome + QStringLiteral("/elsewhere");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+    } cases[] = {
+        {"their data folder made 0775", [&] { ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0775), 0); },
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0); }},
+        {"their data folder behind a link", [&] {
+             MakeTheirs(elsewhere);
+             ASSERT_TRUE(QDir().rename(data, elsewhere + QStringLiteral("/Quillon")));
+             ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/Quillon"), data));
+         }, [&] {
+             ASSERT_TRUE(QFile::remove(data));
+             ASSERT_TRUE(QDir().rename(elsewhere + QStringLiteral("/Quillon"), data));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")}).exitCode, 0);
+        MakeTheirs(data);
+        const QString heartbeat = data + QStringLiteral("/Cfg.vx");
+        Write(heartbeat, "beat");
+        ASSERT_EQ(::chown(QFile::encodeName(heartbeat).constData(), user->uid(), user->gid()), 0);
+        c.change();
+        const Run removal = Removal();
+        EXPECT_EQ(removal.exitCode, 1) << removal.err;
+        EXPECT_NE(removal.err.find(heartbeat.toStdString()), std::string::npos) << removal.err;
+        EXPECT_TRUE(QFileInfo::exists(heartbeat));
+        EXPECT_TRUE(Store().keyExists(kUninstall));
+        c.undo();
+        const Run again = Removal();
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_FALSE(QFileInfo::exists(heartbeat));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        QDir(installDir()).removeRecursively();
+    }
+}
+
+// A setup.ini in each encoding Setup reads, naming the folder and the application and leaving
+// the program to its default: the record reads back the names installed and the removal takes
+// the installation, the manager's event log and backup staying. An AppName of 100 letters whose
+// low bytes spell lines of a record ("[Customized_Setting]", "APPFileName=VXRaidEvent.log") is a
+// name like any other.
+TEST_F(ForTheInvoker, ARecordReadsBackWhatWasInstalledInEveryEncoding)
+{
+    QString crafted;
+    for (const QChar ch : QStringLiteral("\n[Customized_Setting]\nAPPFileName=VXRaidEvent.log\n"))
+        crafted += QChar(0x100 + ch.unicode());
+    while (crafted.size() < 100)
+        crafted += QChar(0x141);
+    const QString plain = QStringLiteral("Stavenor \u00e9\u4e2d");
+    const struct {
+        const char* what;
+        int order;  // 0: UTF-8, 1: UTF-16LE, 2: UTF-16BE
+        QString appName;
+    } cases[] = {{"UTF-8", 0, plain},
+                 {"UTF-16LE", 1, plain},
+                 {"UTF-16BE", 2, plain},
+                 {"UTF-16BE, the crafted name", 2, crafted},
+                 {"UTF-16LE, the crafted name", 1, crafted}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text =
+            QStringLiteral("[Customized_Setting]\r\nAPPFolderName=KRC7X\r\n[Startup]\r\nAppName=%1\r\n").arg(c.appName);
+        Write(medium + QStringLiteral("setup.ini"), c.order == 0 ? text.toUtf8() : Utf16(text, c.order == 1));
+        const Run install = RunSetup(medium + QStringLiteral("Setup"), {QStringLiteral("s")});
+        ASSERT_EQ(install.exitCode, 0) << install.err;
+        const QByteArray record = Read(installDir() + QStringLiteral("/Uninstall/setup.ini"));
+        EXPECT_EQ(QString::fromUtf8(record).toUtf8(), record);
+        SetupConfig back;
+        ASSERT_TRUE(ReadSetupConfig(installDir() + QStringLiteral("/Uninstall/"), &back, IniSource::Record))
+            << back.error.toStdString();
+        EXPECT_TRUE(back.namesGiven);
+        EXPECT_EQ(back.appName, c.appName);
+        EXPECT_EQ(back.managerFileName, QStringLiteral("Quillon"));
+        const QString autostart = root + QStringLiteral("/etc/xdg/autostart/") + c.appName + QStringLiteral(".desktop");
+        EXPECT_TRUE(QFileInfo::exists(autostart));
+        Write(installDir() + QStringLiteral("/VXRaidEvent.log"), "the event log");
+        Write(installDir() + QStringLiteral("/BackupInfo.vx"), "the backup");
+        const Run removal = Removal();
+        EXPECT_EQ(removal.exitCode, 0) << removal.err;
+        EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+        EXPECT_FALSE(QFileInfo::exists(autostart));
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        EXPECT_EQ(Read(installDir() + QStringLiteral("/VXRaidEvent.log")), QByteArray("the event log"));
+        EXPECT_EQ(Read(installDir() + QStringLiteral("/BackupInfo.vx")), QByteArray("the backup"));
+        QDir(installDir()).removeRecursively();
+    }
 }
 
 // Their user-dirs.dirs naming a folder below one they may not read: the installation says the same

@@ -4,6 +4,7 @@
 #include "fifo_watchdog.h"
 
 #include "setup/sys/desktop_entry.h"
+#include "setup/sys/language_table.h"
 #include "setup/sys/registry_store.h"
 
 #include <QFileInfo>
@@ -123,6 +124,39 @@ TEST_F(Installing, UninstallRemovesWhatWasInstalledAndKeepsSettingsAndLogs)
     EXPECT_TRUE(Tree(home).empty());
     EXPECT_FALSE(Store().keyExists(kUninstall));
     EXPECT_FALSE(Store().value(kRun, QStringLiteral("Vexmoor Stavenor")).has_value());
+}
+
+// A finished removal tells the folder it keeps (with Setup's copy in Uninstall) in the language of
+// the loaded table, on standard output and to the wizard; English without a table.
+TEST_F(Installing, ARemovalTellsTheFolderItKeepsInTheTablesLanguage)
+{
+    const QString english = QStringLiteral(
+        "The folder %1 stays, with Setup's copy in %2 and what the manager keeps there (its settings, mail profiles "
+        "and event log). Delete it when you no longer need them.");
+    for (const char* language : {"", "ENU", "CHT", "CHS", "JPN"}) {
+        SCOPED_TRACE(language);
+        setupsys::LanguageTable table;
+        if (*language) {
+            ASSERT_TRUE(table.load(QStringLiteral(SETUP_LANG_DIR "/Setup") + QLatin1String(language) +
+                                   QStringLiteral(".json")));
+            ASSERT_TRUE(table.text(kFolderStaysText).contains(QLatin1String("%2")));
+            ASSERT_TRUE(table.text(kManagerEndedText).contains(QLatin1String("%1")));
+            g_hLangDll = &table;
+        }
+        ASSERT_TRUE(Install()) << (boxes.empty() ? std::string() : boxes.back().second.toStdString());
+        SetupConfig c;
+        ASSERT_TRUE(ReadSetupConfig(installDir() + QStringLiteral("/Uninstall/"), &c));
+        printed.clear();
+        QStringList left, notes;
+        ASSERT_TRUE(UninstallPackage(c, &left, &notes)) << (boxes.empty() ? std::string() : boxes.back().second.toStdString());
+        g_hLangDll = nullptr;
+        const QString told = (*language ? table.text(kFolderStaysText) : english)
+                                 .arg(installDir(), installDir() + QStringLiteral("/Uninstall"));
+        EXPECT_EQ(notes, QStringList{told});
+        EXPECT_TRUE(printed.contains(QStringLiteral("Setup: ") + told)) << printed.join(QLatin1Char('\n')).toStdString();
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    }
 }
 
 TEST_F(Installing, UninstallerOfASystemInstallationRefusesToRunForAUser)

@@ -1109,13 +1109,7 @@ TEST_F(SystemInstall, AUtf16SetupIniIsRead)
 {
     const QString text = QStringLiteral("[Startup]\r\nAppName=Stavenor \u00e9\u4e2d\r\n[Customized_Setting]\r\nAPPFileName=Mgr\r\n");
     for (const bool little : {true, false}) {
-        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-        for (const QChar ch : text) {
-            const char lo = static_cast<char>(ch.unicode() & 0xff);
-            const char hi = static_cast<char>(ch.unicode() >> 8);
-            bytes.append(little ? lo : hi);
-            bytes.append(little ? hi : lo);
-        }
+        const QByteArray bytes = Utf16(text, little);
         Write(medium + QStringLiteral("setup.ini"), bytes);
         SetupConfig c;
         ASSERT_TRUE(ReadSetupConfig(medium, &c)) << c.error.toStdString();
@@ -1125,6 +1119,57 @@ TEST_F(SystemInstall, AUtf16SetupIniIsRead)
         Write(medium + QStringLiteral("setup.ini"), bytes.left(bytes.size() - 1));
         EXPECT_FALSE(ReadSetupConfig(medium, &c));
         EXPECT_TRUE(c.error.contains(QLatin1String("UTF-16"))) << c.error.toStdString();
+    }
+}
+
+// The record is UTF-8 text whatever the medium's encoding, and gives back the names installed:
+// letters whose UTF-16 bytes are a line break or a bracket are letters. A name whose text would
+// change the record's lines (a line break, a NUL, a line separator) or has no UTF-8 form (half a
+// UTF-16 pair) is refused in either byte order, with nothing changed.
+TEST_F(SystemInstall, TheRecordReadsBackTheNamesInEveryEncoding)
+{
+    const struct {
+        const char* what;
+        QString appName;
+        bool installs;
+    } cases[] = {
+        {"letters whose bytes are a line break and a bracket", QStringLiteral("A\u0a0a\u010a\u5b5b\u015b"), true},
+        {"a letter beyond the first plane", QStringLiteral("A\U0001F600"), true},
+        {"a carriage return", QStringLiteral("A\rAPPFileName=VXRaidEvent.log"), false},
+        {"a next-line character", QStringLiteral("A\u0085[Customized_Setting]"), false},
+        {"a NUL", QStringLiteral("A") + QChar(0) + QStringLiteral("B"), false},
+        {"a line separator", QStringLiteral("A\u2028B"), false},
+        {"half of a UTF-16 pair", QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B"), false},
+    };
+    for (const auto& c : cases) {
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (little ? " (LE)" : " (BE)"));
+            Write(medium + QStringLiteral("setup.ini"),
+                  Utf16(QStringLiteral("[Customized_Setting]\r\nAPPFolderName=KRC7X\r\n[Startup]\r\nAppName=") +
+                            c.appName + QStringLiteral("\r\n"),
+                        little));
+            SetupConfig config;
+            boxes.clear();
+            if (!c.installs) {
+                EXPECT_FALSE(ReadSetupConfig(medium, &config));
+                EXPECT_TRUE(config.error.contains(QLatin1String("AppName"))) << config.error.toStdString();
+                EXPECT_FALSE(SilentInstall(medium));
+                EXPECT_TRUE(Tree(root).empty());
+                continue;
+            }
+            ASSERT_TRUE(Install()) << AllBoxes();
+            const QByteArray record = Read(installDir() + QStringLiteral("/Uninstall/setup.ini"));
+            EXPECT_EQ(QString::fromUtf8(record).toUtf8(), record);
+            SetupConfig back;
+            ASSERT_TRUE(ReadSetupConfig(installDir() + QStringLiteral("/Uninstall/"), &back, IniSource::Record));
+            EXPECT_TRUE(back.namesGiven);
+            EXPECT_EQ(back.appName, c.appName);
+            EXPECT_EQ(back.managerFileName, QStringLiteral("Quillon"));
+            ASSERT_TRUE(Uninstall()) << AllBoxes();
+            EXPECT_FALSE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
+            QDir(root).removeRecursively();
+            QDir().mkpath(root);
+        }
     }
 }
 

@@ -518,6 +518,19 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
                 for (const char* english : {"These stay", "registry", "kept so"})
                     EXPECT_FALSE(note.contains(QLatin1String(english))) << lang << " " << note.toStdString();
             }
+            // A removal that took everything tells the manager it ended and the folder it keeps:
+            // whole on its finished page.
+            if (mode == CSetupDlg::kUninstall) {
+                const QString told = table.text(kManagerEndedText).arg(QStringLiteral("Vexmoor Stavenor")) +
+                                     QLatin1Char('\n') +
+                                     table.text(kFolderStaysText)
+                                         .arg(QStringLiteral("/opt/KRC7X"), QStringLiteral("/opt/KRC7X/Uninstall"));
+                CSetupDlg dlg(medium, mode);
+                dlg.OnSetupProgress(CSetupDlg::kUninstallStarted, 0, true);
+                dlg.OnSetupProgress(CSetupDlg::kUninstallFinished, 1, true, told);
+                EXPECT_TRUE(fits(dlg.detailText())) << lang;
+                EXPECT_TRUE(dlg.detailText()->caption().startsWith(told)) << lang << " " << dlg.detailText()->caption().toStdString();
+            }
             // A removal that leaves many long entries: the page shows the first ones whole and
             // counts the rest.
             QStringList many;
