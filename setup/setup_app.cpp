@@ -15,10 +15,14 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -283,6 +287,54 @@ int ReportUnreachableDisplay()
                          "delpkg s\").\n");
     std::fflush(stderr);
     return 2;
+}
+
+struct DisplayDeadline::Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread thread;
+};
+
+DisplayDeadline::DisplayDeadline() : watch_(std::make_unique<Watch>())
+{
+    Watch* w = watch_.get();
+    w->thread = std::thread([w] {
+        std::unique_lock<std::mutex> lock(w->mutex);
+        if (w->changed.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds), [w] { return w->done; }))
+            return;
+        std::fprintf(stderr, "Setup: the graphical display did not answer within %d seconds.\n", kDisplayAnswerSeconds);
+        std::_Exit(ReportUnreachableDisplay());
+    });
+}
+
+DisplayDeadline::~DisplayDeadline()
+{
+    {
+        const std::lock_guard<std::mutex> lock(watch_->mutex);
+        watch_->done = true;
+    }
+    watch_->changed.notify_all();
+    watch_->thread.join();
+}
+
+void KeepTheSessionFromTheToolkit()
+{
+    // libdbus knows no transport of this name: every session-bus connection fails at once, and
+    // none is autolaunched through the display (where the invoking user's client may answer with
+    // an address that runs a program).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    for (const char* name : {"DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE", "AT_SPI_BUS_ADDRESS"})
+        qunsetenv(name);
+    // The cursor library looks for themes below these folders only; the theme comes from the
+    // display (its resources, its settings owner) and may be a path. Below a file, no such path
+    // opens: the wizard shows the display's own cursors.
+    qputenv("XCURSOR_PATH", "/dev/null");
+    qputenv("XCURSOR_THEME", "default");
+    // Folders and plugins of the invoking user's environment (kept through sudo -E) load nothing.
+    for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME",
+                             "QT_QPA_GENERIC_PLUGINS", "QT_STYLE_OVERRIDE", "FONTCONFIG_FILE", "FONTCONFIG_PATH"})
+        qunsetenv(name);
 }
 
 namespace {

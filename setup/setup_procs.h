@@ -32,6 +32,12 @@ constexpr int kMoreStayText = 31;              // "… and %1 more"
 constexpr int kInstalledInText = 32;      // "Installed in %1."
 constexpr int kWorksOnDisksText = 33;     // "Launched now, it works on this machine's disks."
 constexpr int kWorksOnEmulatorText = 34;  // "Launched now, it works on the emulator in %1."
+// The entries a finished installation made, and for whom: the menu entries, and the autostart
+// entry that starts the manager on the machine's disks at login (whatever the launch works on).
+constexpr int kEntriesForEveryoneText = 40;      // "Menu entries and an autostart entry were made for every user: ..."
+constexpr int kEntriesForYouText = 41;           // "Menu entries and an autostart entry were made for you: ..."
+constexpr int kMenuForEveryoneText = 42;         // "Menu entries were made for every user; no autostart entry."
+constexpr int kMenuForYouText = 43;              // "Menu entries were made for you; no autostart entry."
 
 // Names Setup installs and looks for.
 namespace setupnames {
@@ -84,6 +90,7 @@ void ReportConfigError(const SetupConfig& config);
 struct InstallNotes {
     QString missingDesktopFolder;  // no desktop launcher was made: this desktop folder does not exist
     QStringList leftOut;           // what else was left out, each with its reason (a sentence)
+    bool autostartMade = false;    // the autostart entry in place is Setup's, for this installation
 };
 // The words for `notes` from `table` (English without a table or its text); empty when there is
 // nothing to tell.
@@ -99,6 +106,9 @@ struct InstallNotes {
 // the machine's disks; in the language of `table` (English without one).
 [[nodiscard]] QString InstalledInText(const SetupConfig& config, const setupsys::LanguageTable* table);
 [[nodiscard]] QString LaunchWorksOnText(const setupsys::LanguageTable* table);
+// The menu and autostart entries a finished installation made and for whom (every user as root,
+// else Setup's own user), in the language of `table` (English without one).
+[[nodiscard]] QString EntriesMadeText(const InstallNotes& notes, const setupsys::LanguageTable* table);
 // The last line of a note too long for its room: the number of its lines left out.
 [[nodiscard]] QString MoreStayText(int count, const setupsys::LanguageTable* table);
 
