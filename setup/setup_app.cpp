@@ -24,6 +24,7 @@
 #include <mutex>
 #include <thread>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -331,10 +332,16 @@ void KeepTheSessionFromTheToolkit()
     // opens: the wizard shows the display's own cursors.
     qputenv("XCURSOR_PATH", "/dev/null");
     qputenv("XCURSOR_THEME", "default");
-    // Folders and plugins of the invoking user's environment (kept through sudo -E) load nothing.
-    for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME",
-                             "QT_QPA_GENERIC_PLUGINS", "QT_STYLE_OVERRIDE", "FONTCONFIG_FILE", "FONTCONFIG_PATH"})
+    // Folders and plugins of the invoking user's environment (kept through sudo -E) load nothing:
+    // the toolkit's own theme (no desktop's plugin, which would bring its own toolkit and its
+    // accessibility bus), and the home, settings and data folders of root's user database entry.
+    for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS",
+                             "QT_STYLE_OVERRIDE", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
         qunsetenv(name);
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
+    const struct passwd* own = ::getpwuid(::getuid());
+    qputenv("HOME", own && own->pw_dir && own->pw_dir[0] == '/' ? QByteArray(own->pw_dir) : QByteArray("/"));
 }
 
 namespace {

@@ -99,8 +99,9 @@ private:
 };
 // Run as root, before the widget application is made: its toolkit talks to no session bus (the
 // address is an inert one, so none is started through the display either), and what the invoking
-// user's display or environment names (a cursor theme, plugin and style folders) opens no file.
-// The programs Setup starts for a user get their own session's variables, not these.
+// user's display or environment names (a cursor theme, plugin, theme and style folders, their
+// home and its settings) opens no file. The programs Setup starts for a user get their own
+// session's variables, not these.
 void KeepTheSessionFromTheToolkit();
 // The widget application on the display: one the toolkit cannot connect to (a remote display that
 // answers nobody, or refuses Setup) ends the process with ReportUnreachableDisplay's code rather

@@ -1546,8 +1546,8 @@ std::vector<pid_t> SessionBusProcessesOn(const QString& display, qint64 since)
 // Root's removal wizard through sudo on the invoking user's display (a server without access
 // control), where a client of theirs owns root's session-bus selection with an address that runs
 // their program, and the display's resources name a cursor theme in their folder by a relative
-// path: the wizard opens, runs nothing of theirs, leaves no session bus of root's running and
-// opens nothing in their folder. Escape ends it.
+// path, and their HOME is kept (sudo -E): the wizard opens, runs nothing of theirs, leaves no
+// session bus of root's running and opens nothing in their folder. Escape ends it.
 TEST_F(SetupProgram, RootsWizardTakesNothingFromTheInvokersDisplay)
 {
     if (::geteuid() != 0)
@@ -1571,16 +1571,21 @@ TEST_F(SetupProgram, RootsWizardTakesNothingFromTheInvokersDisplay)
     const QString script = theirs + QStringLiteral("/x.sh");
     Write(script, "#!/bin/sh\necho \"$(id -u)\" > '" + QFile::encodeName(ran) + "'\n", true);
     Write(theirs + QStringLiteral("/cur/index.theme"), "[Icon Theme]\nName=cur\n");
+    // Their font settings, where the environment sudo -E keeps (their HOME) points.
+    const QString fonts = theirs + QStringLiteral("/.config/fontconfig");
+    Write(fonts + QStringLiteral("/fonts.conf"), "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
     for (const QString& f : {theirs, script, theirs + QStringLiteral("/cur"), theirs + QStringLiteral("/cur/index.theme"),
-                             theirs + QStringLiteral("/cur/cursors")})
+                             theirs + QStringLiteral("/cur/cursors"), theirs + QStringLiteral("/.config"), fonts,
+                             fonts + QStringLiteral("/fonts.conf")})
         ASSERT_EQ(::chown(QFile::encodeName(f).constData(), user.uid(), user.gid()), 0);
     const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "SUDO_UID", "DBUS_SESSION_BUS_ADDRESS",
-                           "XCURSOR_PATH", "XCURSOR_THEME"};
+                           "XCURSOR_PATH", "XCURSOR_THEME", "XDG_CONFIG_HOME", "HOME"};
     std::vector<QByteArray> before;
     for (const char* n : names)
         before.push_back(qgetenv(n));
-    for (int i = 2; i < 7; ++i)
+    for (int i = 2; i < 8; ++i)
         qunsetenv(names[i]);
+    qputenv("HOME", QFile::encodeName(theirs));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("DISPLAY", display.Display().toLocal8Bit());
     qputenv("SUDO_UID", QByteArray::number(user.uid()));
@@ -1602,7 +1607,8 @@ TEST_F(SetupProgram, RootsWizardTakesNothingFromTheInvokersDisplay)
         }
         client.SetResources("Xcursor.theme:\t../../../../../../../../.." + QFile::encodeName(theirs) + "/cur\n");
         OpenWatch cursors(theirs + QStringLiteral("/cur"));
-        ASSERT_TRUE(cursors.ok());
+        OpenWatch fontSettings(fonts);
+        ASSERT_TRUE(cursors.ok() && fontSettings.ok());
         const qint64 since = TicksSinceBoot() - 1;
         QProcess setup;
         setup.start(medium + QStringLiteral("Setup"), {QStringLiteral("delpkg")});
@@ -1626,6 +1632,7 @@ TEST_F(SetupProgram, RootsWizardTakesNothingFromTheInvokersDisplay)
         EXPECT_TRUE(left.empty()) << "a session bus of root's was left running: "
                                   << Read(QStringLiteral("/proc/%1/cmdline").arg(left.empty() ? 0 : left[0])).replace('\0', ' ').toStdString();
         EXPECT_FALSE(cursors.opened()) << "root opened the cursor theme the invoker's display named";
+        EXPECT_FALSE(fontSettings.opened()) << "root read the font settings of the invoker's home";
         for (pid_t pid : left)
             (void)::kill(pid, SIGTERM);
         QFile::remove(ran);
