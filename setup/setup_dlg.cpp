@@ -271,7 +271,11 @@ void CSetupDlg::InitTexts()
     if (mode_ == kInstall) {
         start_->setText(Text(setuptext::kInstall));
         heading_->SetCaption(Text(setuptext::kInstallReady));
-        detail_->SetCaption(Text(setuptext::kInstallIntro));
+        // Where it goes and what it makes, before the start; a setup.ini that cannot be used
+        // names no folder.
+        const QString intro = Text(setuptext::kInstallIntro);
+        detail_->SetCaption(config_.installFolder.isEmpty() ? intro
+                                                            : InstallsIntoText(config_, g_hLangDll) + QLatin1Char('\n') + intro);
         launch_->setText(Text(setuptext::kLaunchNow));
     } else {
         start_->setText(Text(setuptext::kRemove));

@@ -985,6 +985,17 @@ QString LaunchWorksOnText(const setupsys::LanguageTable* table)
         .arg(QDir::cleanPath(emulator));
 }
 
+QString InstallsIntoText(const SetupConfig& config, const setupsys::LanguageTable* table)
+{
+    if (setupsys::CurrentLayout().systemInstall)
+        return TableText(table, kInstallsForEveryoneText,
+                         "It installs into %1, with menu entries and an autostart entry for every user.", 1)
+            .arg(config.installFolder);
+    return TableText(table, kInstallsForYouText, "It installs into %1, with menu entries and an autostart entry for you.",
+                     1)
+        .arg(config.installFolder);
+}
+
 QString EntriesMadeText(const InstallNotes& notes, const setupsys::LanguageTable* table)
 {
     const bool everyone = setupsys::CurrentLayout().systemInstall;

@@ -38,6 +38,9 @@ constexpr int kEntriesForEveryoneText = 40;      // "Menu entries and an autosta
 constexpr int kEntriesForYouText = 41;           // "Menu entries and an autostart entry were made for you: ..."
 constexpr int kMenuForEveryoneText = 42;         // "Menu entries were made for every user; no autostart entry."
 constexpr int kMenuForYouText = 43;              // "Menu entries were made for you; no autostart entry."
+// What the installation will do, on the wizard's first page ("%1" the install folder).
+constexpr int kInstallsForEveryoneText = 44;  // "It installs into %1, with menu entries and an autostart entry for every user."
+constexpr int kInstallsForYouText = 45;       // "It installs into %1, with menu entries and an autostart entry for you."
 
 // Names Setup installs and looks for.
 namespace setupnames {
@@ -109,6 +112,9 @@ struct InstallNotes {
 // The menu and autostart entries a finished installation made and for whom (every user as root,
 // else Setup's own user), in the language of `table` (English without one).
 [[nodiscard]] QString EntriesMadeText(const InstallNotes& notes, const setupsys::LanguageTable* table);
+// Where the installation of `config` will go and which entries it makes for whom, in the language
+// of `table` (English without one).
+[[nodiscard]] QString InstallsIntoText(const SetupConfig& config, const setupsys::LanguageTable* table);
 // The last line of a note too long for its room: the number of its lines left out.
 [[nodiscard]] QString MoreStayText(int count, const setupsys::LanguageTable* table);
 

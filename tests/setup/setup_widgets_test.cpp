@@ -329,7 +329,9 @@ TEST_F(Wizard, InstallPhasesSetTheControls)
     EXPECT_EQ(dlg.titleLine()->caption(), dlg.title());
     EXPECT_EQ(dlg.startButton()->text(), T(1));
     EXPECT_EQ(dlg.headingText()->caption(), T(5));
-    EXPECT_EQ(dlg.detailText()->caption(), T(4));
+    // Where it goes and the entries it makes, for whom, before the start.
+    const int installs = setupsys::CurrentLayout().systemInstall ? kInstallsForEveryoneText : kInstallsForYouText;
+    EXPECT_EQ(dlg.detailText()->caption(), T(installs).arg(installDir()) + QLatin1Char('\n') + T(4));
     EXPECT_EQ(dlg.launchBox()->text(), T(20));
     EXPECT_EQ(dlg.startButton()->geometry(), QRect(312, 380, 111, 22));
     EXPECT_EQ(dlg.finishButton()->geometry(), QRect(312, 380, 111, 22));
