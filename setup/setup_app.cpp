@@ -327,9 +327,9 @@ void KeepTheSessionFromTheToolkit()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     for (const char* name : {"DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE", "AT_SPI_BUS_ADDRESS"})
         qunsetenv(name);
-    // The cursor library looks for themes below these folders only; the theme comes from the
-    // display (its resources, its settings owner) and may be a path. Below a file, no such path
-    // opens: the wizard shows the display's own cursors.
+    // The cursor library takes its theme from the display (its resources, its settings owner),
+    // where it may be a path, and looks for it only below XCURSOR_PATH: below a file no such path
+    // opens, and the wizard shows the display's own cursors.
     qputenv("XCURSOR_PATH", "/dev/null");
     qputenv("XCURSOR_THEME", "default");
     // Folders and plugins of the invoking user's environment (kept through sudo -E) load nothing:

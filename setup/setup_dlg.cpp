@@ -67,8 +67,8 @@ bool FitsLabel(const CLinkLabel* label, const QString& text, int height)
 {
     const QFontMetrics fm(label->drawFont());
     const int format = CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, text);
-    const QRect need =
-        fm.boundingRect(QRect(0, 0, label->width(), 100000), format, CLinkLabel::ShownText(text, format, fm, label->width()));
+    const QString shown = CLinkLabel::ShownText(text, format, fm, label->width());
+    const QRect need = fm.boundingRect(QRect(0, 0, label->width(), 100000), format, shown);
     return need.width() <= label->width() && need.height() <= height;
 }
 
@@ -274,8 +274,8 @@ void CSetupDlg::InitTexts()
         // Where it goes and what it makes, before the start; a setup.ini that cannot be used
         // names no folder.
         const QString intro = Text(setuptext::kInstallIntro);
-        detail_->SetCaption(config_.installFolder.isEmpty() ? intro
-                                                            : InstallsIntoText(config_, g_hLangDll) + QLatin1Char('\n') + intro);
+        const QString installs = config_.installFolder.isEmpty() ? QString() : InstallsIntoText(config_, g_hLangDll);
+        detail_->SetCaption(installs.isEmpty() ? intro : installs + QLatin1Char('\n') + intro);
         launch_->setText(Text(setuptext::kLaunchNow));
     } else {
         start_->setText(Text(setuptext::kRemove));
