@@ -28,10 +28,6 @@ constexpr int kKeptRegistryKeyText = 28;       // "the registry key %1 (kept so 
 constexpr int kRegistryKeyText = 29;           // "the registry key %1"
 constexpr int kRegistryValueText = 30;         // "the registry value %1 of %2"
 constexpr int kMoreStayText = 31;              // "… and %1 more"
-// The texts of a finished installation: where it went and what the manager launched then works on.
-constexpr int kInstalledInText = 32;      // "Installed in %1."
-constexpr int kWorksOnDisksText = 33;     // "Launched now, it works on this machine's disks."
-constexpr int kWorksOnEmulatorText = 34;  // "Launched now, it works on the emulator in %1."
 // The entries a finished installation made, and for whom: the menu entries, and the autostart
 // entry that starts the manager on the machine's disks at login (whatever the launch works on).
 constexpr int kEntriesForEveryoneText = 40;      // "Menu entries and an autostart entry were made for every user: ..."
@@ -41,6 +37,10 @@ constexpr int kMenuForYouText = 43;              // "Menu entries were made for 
 // What the installation will do, on the wizard's first page ("%1" the install folder).
 constexpr int kInstallsForEveryoneText = 44;  // "It installs into %1, with menu entries and an autostart entry for every user."
 constexpr int kInstallsForYouText = 45;       // "It installs into %1, with menu entries and an autostart entry for you."
+// The texts of a finished installation: where it went and what the manager launched then works on.
+constexpr int kInstalledInText = 32;      // "Installed in %1."
+constexpr int kWorksOnDisksText = 33;     // "Launched now, it works on this machine's disks."
+constexpr int kWorksOnEmulatorText = 34;  // "Launched now, it works on the emulator in %1."
 
 // Names Setup installs and looks for.
 namespace setupnames {
