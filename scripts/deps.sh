@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev
        fonts-dejavu-core fonts-liberation2 libsystemd-dev libxcb1-dev libssl-dev fonts-wqy-microhei)
 test=(fdisk gdisk e2fsprogs xz-utils python3 python3-aiosmtpd desktop-file-utils xvfb xauth openssl
       qemu-system-x86 busybox-static cpio kmod xdotool locales qt6-translations-l10n openbox trayer
-      x11-utils lvm2 mdadm mount util-linux)
+      x11-utils lvm2 mdadm mount util-linux dbus-x11)
 run=(libxcb-cursor0 dbus-x11 qt6-translations-l10n)
 # scripts/screenshot.sh: the demo under a virtual X server with a window manager and a tray.
 screenshot=("${run[@]}" xvfb xauth openbox trayer xdotool x11-utils imagemagick)

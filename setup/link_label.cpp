@@ -234,21 +234,52 @@ int CLinkLabel::TextFormat(TextStyle style, bool centerImage, const QString& tex
     return f;
 }
 
-QString CLinkLabel::ShownText(const QString& text, int format)
+namespace {
+
+// A character of a path or a registry key as a text holds one: no space, no ideograph (a text in
+// Chinese or Japanese runs into a path without a space).
+bool InPath(QChar c)
+{
+    return !c.isSpace() && c.unicode() < 0x2E80;
+}
+
+}  // namespace
+
+QString CLinkLabel::ShownText(const QString& text, int format, const QFontMetrics& metrics, int width)
 {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if ((format & Qt::TextWordWrap) == 0)
         return shown;
-    // A zero-width space is a break opportunity that draws nothing.
-    QString breakable;
-    breakable.reserve(shown.size() + shown.size() / 8);
-    for (const QChar c : shown) {
-        breakable += c;
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            breakable += QChar(0x200B);
+    // A word joiner forbids a break and a zero-width space offers one; neither draws anything.
+    QString out;
+    out.reserve(shown.size() * 2);
+    for (qsizetype i = 0; i < shown.size();) {
+        if (!InPath(shown[i])) {
+            out += shown[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < shown.size() && InPath(shown[end]))
+            ++end;
+        const QString word = shown.mid(i, end - i);
+        i = end;
+        if (!word.contains(QLatin1Char('/')) && !word.contains(QLatin1Char('\\'))) {
+            out += word;
+            continue;
+        }
+        const bool whole = metrics.horizontalAdvance(word) <= width;
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            out += word[k];
+            if (k + 1 == word.size())
+                break;
+            if (whole)
+                out += QChar(0x2060);
+            else if (word[k] == QLatin1Char('/') || word[k] == QLatin1Char('\\'))
+                out += QChar(0x200B);
+        }
     }
-    return breakable;
+    return out;
 }
 
 std::vector<CLinkLabel::Band> CLinkLabel::GradientBands(const QRect& r, QColor start, QColor end)
@@ -297,7 +328,7 @@ void CLinkLabel::paintEvent(QPaintEvent*)
     }
     p.setFont(drawFont());
     const int format = TextFormat(style_, centerImage_, text_);
-    const QString shown = ShownText(text_, format);
+    const QString shown = ShownText(text_, format, p.fontMetrics(), r.width());
     if (rotate_) {
         p.translate(r.width() / 2.0, r.height() / 2.0);
         p.rotate(-escapement_ / 10.0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWidget>
 
@@ -67,9 +68,10 @@ public:
     // LeftNoWordWrap; a centre-image style centres one-line texts both ways and longer ones
     // horizontally only.
     static int TextFormat(TextStyle style, bool centerImage, const QString& text);
-    // The text as drawn with a format: CR LF as one line break, and where the text wraps, a
-    // path or registry key may break after each of its separators rather than run past the edge.
-    static QString ShownText(const QString& text, int format);
+    // The text as drawn with a format in `width` pixels of `metrics`: CR LF as one line break,
+    // and where the text wraps, a path or registry key is kept whole on one line; only one wider
+    // than the whole line breaks, after its separators, rather than run past the edge.
+    static QString ShownText(const QString& text, int format, const QFontMetrics& metrics, int width);
     struct Band {
         QRect rect;
         QColor colour;

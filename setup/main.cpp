@@ -25,15 +25,19 @@ int main(int argc, char** argv)
                              "\"Setup delpkg s\").\n");
         return 2;
     }
-    // The toolkit ends the process when it cannot connect: said here, with the same exit code.
-    if (gui && !DisplayReachable())
-        return ReportUnreachableDisplay();
     if (gui) {
+        // A display that takes the connection and never answers ends Setup as one that refuses it.
+        const DisplayDeadline deadline;
+        // The toolkit ends the process when it cannot connect: said here, with the same exit code.
+        if (!DisplayReachable())
+            return ReportUnreachableDisplay();
         // Through sudo or pkexec the display is reached with the invoking user's authority only.
         QString note;
         setupsys::UseInvokersDisplayAuthority(&note);
         if (!note.isEmpty())
             std::fprintf(stderr, "Setup: %s\n", qPrintable(note));
+        if (setupsys::Hooks().effectiveUid() == 0)
+            KeepTheSessionFromTheToolkit();
         app = OpenDisplay(argc, argv);
         QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
         QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));

@@ -15,11 +15,16 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -283,6 +288,60 @@ int ReportUnreachableDisplay()
                          "delpkg s\").\n");
     std::fflush(stderr);
     return 2;
+}
+
+struct DisplayDeadline::Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread thread;
+};
+
+DisplayDeadline::DisplayDeadline() : watch_(std::make_unique<Watch>())
+{
+    Watch* w = watch_.get();
+    w->thread = std::thread([w] {
+        std::unique_lock<std::mutex> lock(w->mutex);
+        if (w->changed.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds), [w] { return w->done; }))
+            return;
+        std::fprintf(stderr, "Setup: the graphical display did not answer within %d seconds.\n", kDisplayAnswerSeconds);
+        std::_Exit(ReportUnreachableDisplay());
+    });
+}
+
+DisplayDeadline::~DisplayDeadline()
+{
+    {
+        const std::lock_guard<std::mutex> lock(watch_->mutex);
+        watch_->done = true;
+    }
+    watch_->changed.notify_all();
+    watch_->thread.join();
+}
+
+void KeepTheSessionFromTheToolkit()
+{
+    // libdbus knows no transport of this name: every session-bus connection fails at once, and
+    // none is autolaunched through the display (where the invoking user's client may answer with
+    // an address that runs a program).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    for (const char* name : {"DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE", "AT_SPI_BUS_ADDRESS"})
+        qunsetenv(name);
+    // The cursor library takes its theme from the display (its resources, its settings owner),
+    // where it may be a path, and looks for it only below XCURSOR_PATH: below a file no such path
+    // opens, and the wizard shows the display's own cursors.
+    qputenv("XCURSOR_PATH", "/dev/null");
+    qputenv("XCURSOR_THEME", "default");
+    // Folders and plugins of the invoking user's environment (kept through sudo -E) load nothing:
+    // the toolkit's own theme (no desktop's plugin, which would bring its own toolkit and its
+    // accessibility bus), and the home, settings and data folders of root's user database entry.
+    for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS",
+                             "QT_STYLE_OVERRIDE", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        qunsetenv(name);
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
+    const struct passwd* own = ::getpwuid(::getuid());
+    qputenv("HOME", own && own->pw_dir && own->pw_dir[0] == '/' ? QByteArray(own->pw_dir) : QByteArray("/"));
 }
 
 namespace {

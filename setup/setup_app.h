@@ -82,6 +82,27 @@ bool DisplayAvailable();
 bool DisplayReachable();
 // Says on standard error that the display cannot be reached; the exit code for it (2).
 int ReportUnreachableDisplay();
+// How long the display has, from the probe to the widget application made, to answer.
+constexpr int kDisplayAnswerSeconds = 15;
+// While it lives, a display that has not answered within kDisplayAnswerSeconds (one that takes the
+// connection and never replies) ends the process with ReportUnreachableDisplay's code.
+class DisplayDeadline {
+public:
+    DisplayDeadline();
+    ~DisplayDeadline();
+    DisplayDeadline(const DisplayDeadline&) = delete;
+    DisplayDeadline& operator=(const DisplayDeadline&) = delete;
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
+};
+// Run as root, before the widget application is made: its toolkit talks to no session bus (the
+// address is an inert one, so none is started through the display either), and what the invoking
+// user's display or environment names (a cursor theme, plugin, theme and style folders, their
+// home and its settings) opens no file. The programs Setup starts for a user get their own
+// session's variables, not these.
+void KeepTheSessionFromTheToolkit();
 // The widget application on the display: one the toolkit cannot connect to (a remote display that
 // answers nobody, or refuses Setup) ends the process with ReportUnreachableDisplay's code rather
 // than with the toolkit's abort.

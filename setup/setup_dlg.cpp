@@ -41,16 +41,24 @@ CSetupDlg::Outcome RunProcedure(const QString& sourceFolder, int mode, const Set
     }
     InstallNotes notes;
     CSetupDlg::Outcome outcome(InstallPackage(sourceFolder, config, &notes));
-    // The table is only read, and stays loaded while the wizard runs.
-    outcome.note = InstallNotesText(notes, g_hLangDll);
+    // The table is only read, and stays loaded while the wizard runs. A finished installation
+    // says which entries it made and for whom, before what it left out.
+    QStringList lines;
+    if (outcome.ok)
+        lines << EntriesMadeText(notes, g_hLangDll);
+    if (const QString left = InstallNotesText(notes, g_hLangDll); !left.isEmpty())
+        lines << left;
+    outcome.note = lines.join(QLatin1Char('\n'));
     return outcome;
 }
 
 const QColor kTitleColour(85, 0, 0);
 // The bottom of the panel the texts lie on, in the window's picture.
 constexpr int kNoteBottom = 270;
-// The top of that panel, where a finished installation's note begins.
-constexpr int kNoteTop = 163;
+// The top of that panel, where the texts in it begin.
+constexpr int kNoteTop = 129;
+// Where the progress bar and the launch box lie in it, below the texts.
+constexpr int kBarTop = 235;
 // The band a finished installation's heading and its folder take, above the panel.
 constexpr int kDoneHeadingTop = 45;
 constexpr int kDoneHeadingBottom = 100;
@@ -61,8 +69,8 @@ bool FitsLabel(const CLinkLabel* label, const QString& text, int height)
 {
     const QFontMetrics fm(label->drawFont());
     const int format = CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, text);
-    const QRect need =
-        fm.boundingRect(QRect(0, 0, label->width(), 100000), format, CLinkLabel::ShownText(text, format));
+    const QString shown = CLinkLabel::ShownText(text, format, fm, label->width());
+    const QRect need = fm.boundingRect(QRect(0, 0, label->width(), 100000), format, shown);
     return need.width() <= label->width() && need.height() <= height;
 }
 
@@ -265,7 +273,11 @@ void CSetupDlg::InitTexts()
     if (mode_ == kInstall) {
         start_->setText(Text(setuptext::kInstall));
         heading_->SetCaption(Text(setuptext::kInstallReady));
-        detail_->SetCaption(Text(setuptext::kInstallIntro));
+        // Where it goes and what it makes, before the start; a setup.ini that cannot be used
+        // names no folder.
+        const QString intro = Text(setuptext::kInstallIntro);
+        const QString installs = config_.installFolder.isEmpty() ? QString() : InstallsIntoText(config_, g_hLangDll);
+        detail_->SetCaption(installs.isEmpty() ? intro : installs + QLatin1Char('\n') + intro);
         launch_->setText(Text(setuptext::kLaunchNow));
     } else {
         start_->setText(Text(setuptext::kRemove));
@@ -298,15 +310,15 @@ void CSetupDlg::LayoutControls()
     const int R = width();
     titleLine_->setGeometry(14, 7, W - 60, 15 + 4);
     heading_->setGeometry(35, 55, W - 70, 35);
-    detail_->setGeometry(200, 170, W - 230, 60);
+    detail_->setGeometry(200, kNoteTop, W - 230, kBarTop - 2 - kNoteTop);
     minimize_->SizeToBitmap(R - 32, 11);
     start_->SizeToBitmap(R - 272, 380);
     finish_->SizeToBitmap(R - 272, 380);
     finish_->hide();
     cancel_->SizeToBitmap(R - 133, 380);
-    launch_->SizeToBitmap(200, 235);
+    launch_->SizeToBitmap(200, kBarTop);
     launch_->hide();
-    progress_->setGeometry(205, 235, W - 245, 30);
+    progress_->setGeometry(205, kBarTop, W - 245, 30);
     progress_->hide();
 }
 
@@ -356,8 +368,11 @@ void CSetupDlg::OnStartClicked()
 
 void CSetupDlg::StartSetupThread(int mode)
 {
+    // Decided here, on the GUI thread, when the worker is started: a second start (a click, a call
+    // after the worker ended but before its signals were handled) finds the wizard running.
     if (state_ != State::Ready || workerRunning())
         return;
+    state_ = State::Running;
     // The button is disabled at once, so one wizard runs one worker.
     start_->setEnabled(false);
     SetupThreadParam param{sourceFolder_, this, mode};

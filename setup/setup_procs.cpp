@@ -424,6 +424,19 @@ bool InstallFolderIsFree(const SetupConfig& config, bool* own)
 {
     *own = false;
     const QString dir = config.installFolder;
+    // As root, the folder that holds the program folders (the system's, through its links) is
+    // root's alone: whoever else owns or may write it could put another program in the place of
+    // the one every user's autostart entry starts.
+    const setupsys::SystemLayout layout = setupsys::CurrentLayout();
+    const QString base = QFileInfo(layout.installBase).canonicalFilePath();
+    QString why;
+    if (layout.systemInstall && !base.isEmpty() && !setupsys::IsTrustedFolder(base, ::geteuid(), &why)) {
+        Fail(QStringLiteral("The folder %1 that holds the installation cannot be trusted (%2): whoever owns or "
+                            "may write it could replace the program. Make it root's and writable only by root, then "
+                            "run Setup again. Setup has changed nothing.")
+                 .arg(layout.installBase, why));
+        return false;
+    }
     if (!Present(dir))
         return true;
     if (!InstallFolderUsable(dir) || !InstallFolderUsable(dir + QLatin1Char('/') + S(kUninstallDir)))
@@ -970,7 +983,8 @@ bool ReadSetupConfig(const QString& sourceFolder, SetupConfig* config, IniSource
         read = setupsys::DataFileRead::Refused;
     // A setup.ini that is there but cannot be read is no configuration to fall back from.
     if (read == setupsys::DataFileRead::Refused) {
-        config->error = why + QStringLiteral(" Setup has changed nothing.");
+        config->error = why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+                        QStringLiteral(" Setup has changed nothing.");
         return false;
     }
     config->iniRead = read == setupsys::DataFileRead::Read;
@@ -1054,7 +1068,37 @@ QString LaunchWorksOnText(const setupsys::LanguageTable* table)
     const QString emulator = setupsys::EmulatorStateNamed();
     if (emulator.isEmpty())
         return TableText(table, kWorksOnDisksText, "Launched now, it works on this machine's disks.", 0);
-    return TableText(table, kWorksOnEmulatorText, "Launched now, it works on the emulator in %1.", 1).arg(emulator);
+    // The folder as the launch passes it on.
+    return TableText(table, kWorksOnEmulatorText, "Launched now, it works on the emulator in %1.", 1)
+        .arg(QDir::cleanPath(emulator));
+}
+
+QString InstallsIntoText(const SetupConfig& config, const setupsys::LanguageTable* table)
+{
+    if (setupsys::CurrentLayout().systemInstall)
+        return TableText(table, kInstallsForEveryoneText,
+                         "It installs into %1, with menu entries and an autostart entry for every user.", 1)
+            .arg(config.installFolder);
+    return TableText(table, kInstallsForYouText, "It installs into %1, with menu entries and an autostart entry for you.",
+                     1)
+        .arg(config.installFolder);
+}
+
+QString EntriesMadeText(const InstallNotes& notes, const setupsys::LanguageTable* table)
+{
+    const bool everyone = setupsys::CurrentLayout().systemInstall;
+    if (notes.autostartMade && everyone)
+        return TableText(table, kEntriesForEveryoneText,
+                         "Menu entries and an autostart entry were made for every user: at each login it starts on "
+                         "this machine's disks.",
+                         0);
+    if (notes.autostartMade)
+        return TableText(table, kEntriesForYouText,
+                         "Menu entries and an autostart entry were made for you: at your next login it starts on this "
+                         "machine's disks.",
+                         0);
+    return everyone ? TableText(table, kMenuForEveryoneText, "Menu entries were made for every user; no autostart entry.", 0)
+                    : TableText(table, kMenuForYouText, "Menu entries were made for you; no autostart entry.", 0);
 }
 
 QString MoreStayText(int count, const setupsys::LanguageTable* table)
@@ -1168,6 +1212,8 @@ bool InstallPackage(const QString& sourceFolder, const SetupConfig& config, Inst
         complete = false;
     }
     notes->leftOut += g_leftAlone;
+    // Told from what is there now: an entry of another program's name stayed as it was.
+    notes->autostartMade = !g_isNT6 && setupsys::IsEntryFileFor(AutostartEntry(config), manager);
     RefreshCaches();
     if (g_isNT6)
         PersistCompatFlag(manager);

@@ -28,6 +28,15 @@ constexpr int kKeptRegistryKeyText = 28;       // "the registry key %1 (kept so 
 constexpr int kRegistryKeyText = 29;           // "the registry key %1"
 constexpr int kRegistryValueText = 30;         // "the registry value %1 of %2"
 constexpr int kMoreStayText = 31;              // "… and %1 more"
+// The entries a finished installation made, and for whom: the menu entries, and the autostart
+// entry that starts the manager on the machine's disks at login (whatever the launch works on).
+constexpr int kEntriesForEveryoneText = 40;      // "Menu entries and an autostart entry were made for every user: ..."
+constexpr int kEntriesForYouText = 41;           // "Menu entries and an autostart entry were made for you: ..."
+constexpr int kMenuForEveryoneText = 42;         // "Menu entries were made for every user; no autostart entry."
+constexpr int kMenuForYouText = 43;              // "Menu entries were made for you; no autostart entry."
+// What the installation will do, on the wizard's first page ("%1" the install folder).
+constexpr int kInstallsForEveryoneText = 44;  // "It installs into %1, with menu entries and an autostart entry for every user."
+constexpr int kInstallsForYouText = 45;       // "It installs into %1, with menu entries and an autostart entry for you."
 // The texts of a finished installation: where it went and what the manager launched then works on.
 constexpr int kInstalledInText = 32;      // "Installed in %1."
 constexpr int kWorksOnDisksText = 33;     // "Launched now, it works on this machine's disks."
@@ -92,6 +101,7 @@ void ReportConfigError(const SetupConfig& config);
 struct InstallNotes {
     QString missingDesktopFolder;  // no desktop launcher was made: this desktop folder does not exist
     QStringList leftOut;           // what else was left out, each with its reason (a sentence)
+    bool autostartMade = false;    // the autostart entry in place is Setup's, for this installation
 };
 // The words for `notes` from `table` (English without a table or its text); empty when there is
 // nothing to tell.
@@ -107,6 +117,12 @@ struct InstallNotes {
 // the machine's disks; in the language of `table` (English without one).
 [[nodiscard]] QString InstalledInText(const SetupConfig& config, const setupsys::LanguageTable* table);
 [[nodiscard]] QString LaunchWorksOnText(const setupsys::LanguageTable* table);
+// The menu and autostart entries a finished installation made and for whom (every user as root,
+// else Setup's own user), in the language of `table` (English without one).
+[[nodiscard]] QString EntriesMadeText(const InstallNotes& notes, const setupsys::LanguageTable* table);
+// Where the installation of `config` will go and which entries it makes for whom, in the language
+// of `table` (English without one).
+[[nodiscard]] QString InstallsIntoText(const SetupConfig& config, const setupsys::LanguageTable* table);
 // The last line of a note too long for its room: the number of its lines left out.
 [[nodiscard]] QString MoreStayText(int count, const setupsys::LanguageTable* table);
 

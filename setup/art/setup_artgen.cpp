@@ -22,7 +22,7 @@ const QColor kBand(0, 56, 85);
 const QColor kPanel(71, 93, 173);
 const QColor kBottom(14, 21, 50);
 constexpr int kTopBar = 32, kBandBottom = 106, kBottomTop = 368;
-const QRect kPanelRect(188, 158, 384, 118);
+const QRect kPanelRect(188, 124, 384, 152);
 
 // One drive of the stack: a rounded slab with a face plate, a slot and a LED.
 void DrawDrive(QPainter& p, const QRectF& r, const QColor& led)

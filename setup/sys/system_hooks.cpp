@@ -329,10 +329,9 @@ bool AccountForLaunch(const QString& program, LaunchAccount* account, QString* w
     account->gid = user->gid;
     account->groups = GroupsOf(*user);
     account->name = QString::fromLocal8Bit(user->name);
-    // Their home as the user database has it (below QUILLON_SETUP_ROOT, as every home Setup uses).
-    QString home = Hooks().userHome(uid);
-    if (!QDir::isAbsolutePath(home))
-        home = QDir::isAbsolutePath(user->home) ? QDir::cleanPath(user->home) : QStringLiteral("/");
+    // Their home as the user database has it. QUILLON_SETUP_ROOT moves only what Setup installs:
+    // the program runs in the user's real home, so its data and state folders are theirs.
+    const QString home = QDir::isAbsolutePath(user->home) ? QDir::cleanPath(user->home) : QStringLiteral("/");
     QStringList env;
     env << QStringLiteral("HOME=") + home << QStringLiteral("USER=") + account->name
         << QStringLiteral("LOGNAME=") + account->name

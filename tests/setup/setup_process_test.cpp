@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStandardPaths>
 #include <QFileInfo>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <grp.h>
 #include <linux/keyctl.h>
 #include <netinet/in.h>
@@ -38,6 +40,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -495,7 +499,8 @@ TEST_F(SetupProgram, TheSilentLaunchRunsAsTheUserItIsFor)
         ASSERT_FALSE(report.isEmpty()) << "the manager was not launched: " << run.err;
         const uid_t launched = c.sudo ? user.uid() : 0;
         const QString name = c.sudo ? user.name() : QStringLiteral("root");
-        const QString theirHome = root + (c.sudo ? invokerHome : QStringLiteral("/root"));
+        // Their real home, not one below QUILLON_SETUP_ROOT, which moves only what Setup installs.
+        const QString theirHome = c.sudo ? invokerHome : QStringLiteral("/root");
         EXPECT_TRUE(report.contains(QStringLiteral("uid=%1").arg(launched))) << report.join(' ').toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("cwd=") + installDir()));
         for (const char* stream : {"stdin", "stdout", "stderr"})
@@ -1230,10 +1235,11 @@ TEST_F(ForTheInvoker, AFailedLaunchFailsTheRunWithItsReason)
 }
 
 // The wizard of a Setup started as root through sudo with QUILLON_SIM_STATE: its finished page says
-// where the program went and that the manager launched now works on that emulator, and Finish
-// launches it as the invoking user with QUILLON_SIM_STATE (the manager's report); an emulator
-// folder the user may not read launches nothing and says why. Without QUILLON_SIM_STATE the page
-// names the machine's disks (control).
+// where the program went, that the manager launched now works on that emulator (its folder
+// cleaned) and that the autostart entry made for every user starts it on the disks, and Finish
+// launches it as the invoking user, in their real home, with QUILLON_SIM_STATE (the manager's
+// report); an emulator folder the user may not read launches nothing and says why. Without
+// QUILLON_SIM_STATE the page names the machine's disks (control).
 TEST_F(ForTheInvoker, TheWizardStartedOnTheEmulatorLaunchesOnIt)
 {
     const QString out = tmp.path() + QStringLiteral("/out");
@@ -1264,6 +1270,8 @@ TEST_F(ForTheInvoker, TheWizardStartedOnTheEmulatorLaunchesOnIt)
         int exitCode;
     } cases[] = {
         {"on their emulator", sim, texts.text(kWorksOnEmulatorText).arg(sim), 0},
+        {"on their emulator, named with a detour", sim + QStringLiteral("/../their-demo/"),
+         texts.text(kWorksOnEmulatorText).arg(sim), 0},
         {"on an emulator folder they may not read", rootsSim, texts.text(kWorksOnEmulatorText).arg(rootsSim), 1},
         {"without an emulator (control)", QString(), texts.text(kWorksOnDisksText), 0},
     };
@@ -1297,15 +1305,21 @@ TEST_F(ForTheInvoker, TheWizardStartedOnTheEmulatorLaunchesOnIt)
         qunsetenv("QUILLON_SIM_STATE");
         EXPECT_EQ(heading.toStdString(),
                   (texts.text(7) + QLatin1Char('\n') + texts.text(kInstalledInText).arg(installDir())).toStdString());
-        EXPECT_EQ(detail.toStdString(), (c.works + QLatin1Char('\n') + texts.text(8)).toStdString());
+        // What the launch works on, and that the autostart entry starts it on the disks.
+        EXPECT_EQ(detail.toStdString(), (c.works + QLatin1Char('\n') + texts.text(kEntriesForEveryoneText) +
+                                         QLatin1Char('\n') + texts.text(8)).toStdString());
         if (c.exitCode == 0) {
             const QStringList report = LaunchReport(out + QStringLiteral("/launch.txt"));
             ASSERT_FALSE(report.isEmpty()) << "the manager was not launched";
             EXPECT_TRUE(report.contains(QStringLiteral("uid=%1").arg(user->uid())));
+            // Their real home, though Setup installs below QUILLON_SETUP_ROOT.
+            EXPECT_TRUE(report.contains(QStringLiteral("env:HOME=") + tmp.path() + QStringLiteral("/invoker-home")))
+                << report.join('\n').toStdString();
             if (c.state.isEmpty()) {
                 EXPECT_TRUE(report.filter(QStringLiteral("env:QUILLON_SIM_STATE=")).isEmpty());
             } else {
-                EXPECT_TRUE(report.contains(QStringLiteral("env:QUILLON_SIM_STATE=") + c.state)) << report.join('\n').toStdString();
+                EXPECT_TRUE(report.contains(QStringLiteral("env:QUILLON_SIM_STATE=") + QDir::cleanPath(c.state)))
+                    << report.join('\n').toStdString();
             }
         } else {
             ASSERT_EQ(boxes.size(), 1u);
@@ -1321,6 +1335,8 @@ TEST_F(ForTheInvoker, TheWizardStartedOnTheEmulatorLaunchesOnIt)
 // until the client closes (or 10 s pass) and then closes it without an answer.
 class SilentDisplay {
 public:
+    // `quietMs`: how long it waits for more from the client before it closes the connection.
+    explicit SilentDisplay(int quietMs = 10000) : quietMs_(quietMs) {}
     ~SilentDisplay() { (void)Received(); }
     // Listens at the first free port of 6090 .. 6189; false when none is free.
     bool Start()
@@ -1349,7 +1365,7 @@ public:
                 return;
             char buffer[4096];
             pollfd more{client, POLLIN, 0};
-            while (::poll(&more, 1, 10000) == 1) {
+            while (::poll(&more, 1, quietMs_) == 1) {
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
                 if (n <= 0)
                     break;
@@ -1372,6 +1388,7 @@ public:
     }
 
 private:
+    int quietMs_;
     int listener_ = -1;
     int number_ = 0;
     std::thread thread_;
@@ -1448,6 +1465,28 @@ TEST_F(SetupProgram, TheInvokersDisplayGetsOnlyTheirAuthority)
     EXPECT_FALSE(QFileInfo::exists(installDir()));
 }
 
+// A display that takes the connection and never answers (it waits longer than any run) ends
+// the wizard in bounded time with exit code 2, as one that closes the connection does.
+TEST_F(SetupProgram, ADisplayThatNeverAnswersEndsWithExitCode2)
+{
+    const QByteArray before[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")};
+    SilentDisplay display(120000);
+    ASSERT_TRUE(display.Start()) << "no free port for a display";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display.Display());
+    QElapsedTimer took;
+    took.start();
+    const Run run = RunSetup(medium + QStringLiteral("Setup"), {});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_LT(took.elapsed(), (kDisplayAnswerSeconds + 10) * 1000LL);
+    EXPECT_NE(run.err.find("did not answer within"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot be reached"), std::string::npos) << run.err;
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY"};
+    for (int i = 0; i < 2; ++i)
+        before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+}
+
 // xdotool's answer to `args` on the display of the environment (its first line), "" on failure.
 QString Xdotool(const QStringList& args)
 {
@@ -1470,11 +1509,16 @@ QString WindowNamed(const QString& pattern, const QProcess& owner)
     return QString();
 }
 
-// Presses Return in the window `id`, as the user would with its focus.
-void PressReturnIn(const QString& id)
+// Presses `key` in the window `id`, as the user would with its focus.
+void PressKeyIn(const QString& id, const QString& key)
 {
     (void)Xdotool({QStringLiteral("windowfocus"), id});
-    (void)Xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")});
+    (void)Xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, key});
+}
+
+void PressReturnIn(const QString& id)
+{
+    PressKeyIn(id, QStringLiteral("Return"));
 }
 
 // Root's removal wizard through sudo, with the invoking user's setup.ini naming the application
@@ -1541,6 +1585,198 @@ TEST_F(SetupProgram, MarkupInANameOpensNoFile)
     }
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 1) << setup.readAllStandardError().toStdString();
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
+}
+
+// An X client of the invoking user's on their display: it owns a selection, publishing the
+// properties a session bus's owner publishes, and sets the display's resources (RESOURCE_MANAGER),
+// as any client of theirs may.
+class InvokersXClient {
+public:
+    explicit InvokersXClient(const QString& display)
+        : connection_(xcb_connect(QFile::encodeName(display).constData(), nullptr))
+    {
+    }
+    ~InvokersXClient() { xcb_disconnect(connection_); }
+    InvokersXClient(const InvokersXClient&) = delete;
+    InvokersXClient& operator=(const InvokersXClient&) = delete;
+
+    [[nodiscard]] bool ok() const { return xcb_connection_has_error(connection_) == 0; }
+    // A window of theirs with `properties` (STRING, CARDINAL for a number) owns `selection`.
+    bool OwnSelection(const QByteArray& selection, const std::vector<std::pair<QByteArray, QByteArray>>& properties)
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, 0, nullptr);
+        for (const auto& [name, value] : properties) {
+            bool number = false;
+            const uint32_t n = value.toUInt(&number);
+            if (number)
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom(name), XCB_ATOM_CARDINAL, 32, 1, &n);
+            else
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom(name), XCB_ATOM_STRING, 8,
+                                    static_cast<uint32_t>(value.size()), value.constData());
+        }
+        xcb_set_selection_owner(connection_, window, Atom(selection), XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, Atom(selection)), nullptr);
+        const bool owns = owner && owner->owner == window;
+        std::free(owner);
+        return owns;
+    }
+    // The display's resources, as xrdb sets them.
+    void SetResources(const QByteArray& resources)
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()), resources.constData());
+        xcb_aux_sync();
+    }
+
+private:
+    xcb_atom_t Atom(const QByteArray& name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    xcb_connection_t* connection_;
+};
+
+// The time since boot in clock ticks, as /proc/<pid>/stat gives a process's start.
+qint64 TicksSinceBoot()
+{
+    return static_cast<qint64>(SetupMachine::Read(QStringLiteral("/proc/uptime")).split(' ').value(0).toDouble() *
+                               static_cast<double>(::sysconf(_SC_CLK_TCK)));
+}
+
+// The processes of a session bus (dbus-daemon, dbus-launch) started on `display` since `since`
+// (TicksSinceBoot): their environment names it.
+std::vector<pid_t> SessionBusProcessesOn(const QString& display, qint64 since)
+{
+    std::vector<pid_t> found;
+    const QByteArray wanted = "DISPLAY=" + QFile::encodeName(display);
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (!exe.endsWith(QLatin1String("/dbus-daemon")) && !exe.endsWith(QLatin1String("/dbus-launch")))
+            continue;
+        // The start time, field 22, counted after the command's closing parenthesis.
+        const QByteArray stat = SetupMachine::Read(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 20 || fields[19].toLongLong() < since)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Root's removal wizard through sudo on the invoking user's display (a server without access
+// control), where a client of theirs owns root's session-bus selection with an address that runs
+// their program, and the display's resources name a cursor theme in their folder by a relative
+// path, and their HOME is kept (sudo -E): the wizard opens, runs nothing of theirs, leaves no
+// session bus of root's running and opens nothing in their folder. Escape ends it.
+TEST_F(SetupProgram, RootsWizardTakesNothingFromTheInvokersDisplay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user: root's wizard on the invoker's display";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool to find the wizard's window";
+    QByteArray machine = Read(QStringLiteral("/var/lib/dbus/machine-id")).trimmed();
+    if (machine.isEmpty())
+        machine = Read(QStringLiteral("/etc/machine-id")).trimmed();
+    if (machine.isEmpty())
+        GTEST_SKIP() << "no machine id: the session bus library autolaunches nothing";
+    VirtualDisplay display;
+    if (!display.Start())
+        GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    const QString theirs = tmp.path() + QStringLiteral("/invoker-home");
+    ThrowawayUser user(theirs);
+    ASSERT_TRUE(user.ok()) << user.why().toStdString();
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/cur/cursors")));
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7711)));
+    const QString ran = tmp.path() + QStringLiteral("/their-program-ran");
+    const QString script = theirs + QStringLiteral("/x.sh");
+    Write(script, "#!/bin/sh\necho \"$(id -u)\" > '" + QFile::encodeName(ran) + "'\n", true);
+    Write(theirs + QStringLiteral("/cur/index.theme"), "[Icon Theme]\nName=cur\n");
+    // Their font settings, where the environment sudo -E keeps (their HOME) points.
+    const QString fonts = theirs + QStringLiteral("/.config/fontconfig");
+    Write(fonts + QStringLiteral("/fonts.conf"), "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    for (const QString& f : {theirs, script, theirs + QStringLiteral("/cur"), theirs + QStringLiteral("/cur/index.theme"),
+                             theirs + QStringLiteral("/cur/cursors"), theirs + QStringLiteral("/.config"), fonts,
+                             fonts + QStringLiteral("/fonts.conf")})
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), user.uid(), user.gid()), 0);
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "SUDO_UID", "DBUS_SESSION_BUS_ADDRESS",
+                           "XCURSOR_PATH", "XCURSOR_THEME", "XDG_CONFIG_HOME", "HOME"};
+    std::vector<QByteArray> before;
+    for (const char* n : names)
+        before.push_back(qgetenv(n));
+    for (int i = 2; i < 8; ++i)
+        qunsetenv(names[i]);
+    qputenv("HOME", QFile::encodeName(theirs));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display.Display().toLocal8Bit());
+    qputenv("SUDO_UID", QByteArray::number(user.uid()));
+    const struct {
+        const char* what;
+        bool theirBus;  // their client owns root's session-bus selection
+    } cases[] = {{"their client owns root's session-bus selection", true}, {"nobody owns it", false}};
+    // A client that stays: the server never resets between the cases.
+    InvokersXClient session(display.Display());
+    ASSERT_TRUE(session.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InvokersXClient client(display.Display());
+        ASSERT_TRUE(client.ok());
+        if (c.theirBus) {
+            ASSERT_TRUE(client.OwnSelection("_DBUS_SESSION_BUS_SELECTION_root_" + machine,
+                                            {{"_DBUS_SESSION_BUS_ADDRESS", "unixexec:path=" + QFile::encodeName(script)},
+                                             {"_DBUS_SESSION_BUS_PID", QByteArray::number(::getpid())}}));
+        }
+        client.SetResources("Xcursor.theme:\t../../../../../../../../.." + QFile::encodeName(theirs) + "/cur\n");
+        OpenWatch cursors(theirs + QStringLiteral("/cur"));
+        OpenWatch fontSettings(fonts);
+        ASSERT_TRUE(cursors.ok() && fontSettings.ok());
+        const qint64 since = TicksSinceBoot() - 1;
+        QProcess setup;
+        setup.start(medium + QStringLiteral("Setup"), {QStringLiteral("delpkg")});
+        ASSERT_TRUE(setup.waitForStarted(30000));
+        const QString wizard = WindowNamed(QStringLiteral("Uninstallation Wizard"), setup);
+        EXPECT_FALSE(wizard.isEmpty()) << "the wizard did not open: " << setup.readAllStandardError().toStdString();
+        // The pointer over the wizard: the cursor it shows is loaded. Escape ends it.
+        if (!wizard.isEmpty()) {
+            (void)Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), wizard, QStringLiteral("20"),
+                           QStringLiteral("20")});
+            for (int i = 0; i < 60 && !setup.waitForFinished(500); ++i)
+                PressKeyIn(wizard, QStringLiteral("Escape"));
+        }
+        if (!setup.waitForFinished(30000)) {
+            setup.kill();
+            setup.waitForFinished(30000);
+        }
+        EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit) << setup.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ran)) << "the invoker's program ran as uid " << Read(ran).toStdString();
+        const std::vector<pid_t> left = SessionBusProcessesOn(display.Display(), since);
+        EXPECT_TRUE(left.empty()) << "a session bus of root's was left running: "
+                                  << Read(QStringLiteral("/proc/%1/cmdline").arg(left.empty() ? 0 : left[0])).replace('\0', ' ').toStdString();
+        EXPECT_FALSE(cursors.opened()) << "root opened the cursor theme the invoker's display named";
+        EXPECT_FALSE(fontSettings.opened()) << "root read the font settings of the invoker's home";
+        for (pid_t pid : left)
+            (void)::kill(pid, SIGTERM);
+        QFile::remove(ran);
+    }
     for (size_t i = 0; i < before.size(); ++i)
         before[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], before[i]);
 }

@@ -206,8 +206,16 @@ TEST_F(SystemInstall, PlantedFilesOnTheMediumAreRefused)
     EXPECT_TRUE(BoxSays("writable by other users")) << AllBoxes();
     EXPECT_FALSE(QFileInfo::exists(installDir()));
 
-    // A per-user installation copies the user's own group-writable files.
+    // A setup.ini that others may write is refused in a sentence of its own.
     ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("Application"), QFile::Permissions(0x7755)));
+    ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("setup.ini"), QFile::Permissions(0x6664)));
+    boxes.clear();
+    EXPECT_FALSE(Install());
+    EXPECT_TRUE(BoxSays("is writable by other users. Setup has changed nothing.")) << AllBoxes();
+    EXPECT_FALSE(QFileInfo::exists(installDir()));
+    ASSERT_TRUE(QFile::setPermissions(medium + QStringLiteral("setup.ini"), QFile::Permissions(0x6644)));
+
+    // A per-user installation copies the user's own group-writable files.
     ASSERT_TRUE(QFile::setPermissions(manager, QFile::Permissions(0x7775)));
     uid = 1000;
     boxes.clear();
@@ -461,15 +469,39 @@ TEST_F(SystemInstall, AnInstallFolderOthersCanWriteIsRefused)
     EXPECT_TRUE(Tree(tmp.path() + QStringLiteral("/elsewhere")).empty());
 }
 
+// A program folder of another user, and an /opt that another user (the one who ran sudo) owns or
+// that others may write, are refused with the folder named, and nothing is installed.
 TEST_F(SystemInstall, AnInstallFolderOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a folder to another user needs root";
-    QDir().mkpath(installDir());
-    ASSERT_EQ(::chown(QFile::encodeName(installDir()).constData(), 4321, 4321), 0);
-    EXPECT_FALSE(Install());
-    EXPECT_TRUE(BoxSays("belongs to another user")) << AllBoxes();
-    EXPECT_TRUE(Tree(installDir()).empty());
+    const QString opt = QFileInfo(installDir()).absolutePath();
+    const struct {
+        const char* what;
+        QString folder;
+        uid_t owner;
+        QFile::Permissions mode;
+        const char* says;
+    } cases[] = {
+        {"the program folder of another user", installDir(), 4321, QFile::Permissions(0x7755), "belongs to another user"},
+        {"an /opt of another user", opt, 4321, QFile::Permissions(0x7755), "belongs to another user"},
+        {"an /opt others may write", opt, 0, QFile::Permissions(0x7777), "is writable by other users"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        QDir(installDir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), c.owner, c.owner), 0);
+        ASSERT_TRUE(QFile::setPermissions(c.folder, c.mode));
+        EXPECT_FALSE(Install());
+        EXPECT_TRUE(BoxSays(c.says)) << AllBoxes();
+        EXPECT_TRUE(BoxSays(c.folder.toStdString().c_str())) << AllBoxes();
+        EXPECT_TRUE(Tree(opt).empty());
+        EXPECT_FALSE(Store().keyExists(kUninstall));
+        ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), 0, 0), 0);
+        ASSERT_TRUE(QFile::setPermissions(c.folder, QFile::Permissions(0x7755)));
+    }
 }
 
 // A system installation takes what root owns; of the user who ran sudo only what gives them no

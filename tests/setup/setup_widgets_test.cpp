@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -194,6 +195,47 @@ TEST(LinkLabel, TextFormatsAndGradient)
     EXPECT_EQ(CLinkLabel::GradientBands(QRect(0, 0, 0, 10), Qt::black, Qt::white).size(), 1u);
 }
 
+// A wrapped text keeps a path whole on one line where it fits one (after words, in a text without
+// spaces); one wider than the line breaks after its separators and runs past no edge.
+TEST(LinkLabel, APathIsBrokenAcrossLinesOnlyWhereNoLineHoldsIt)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int format = Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap;
+    const QString path = QStringLiteral("/tmp/setup_tests-LEZusR/home/Desktop");
+    const struct {
+        const char* what;
+        QString text;
+        int width;
+        bool whole;  // some line holds the whole path
+    } cases[] = {
+        {"after words", QStringLiteral("No desktop launcher was made: there is no desktop folder ") + path + '.', 354, true},
+        {"in a text without spaces", QString::fromUtf8("デスクトップフォルダー") + path + QString::fromUtf8("がありません。"), 330, true},
+        {"wider than the line", path + path + path, 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = CLinkLabel::ShownText(c.text, format, fm, c.width);
+        QTextLayout layout(shown, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(c.width);
+            EXPECT_LE(line.naturalTextWidth(), c.width);
+            lines << shown.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).remove(QChar(0x200B));
+        }
+        layout.endLayout();
+        EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(c.text).remove(QLatin1Char(' ')));
+        EXPECT_EQ(!lines.filter(path).isEmpty(), c.whole) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(lines.size(), 1);
+    }
+}
+
 TEST(LinkLabel, ClicksLinksBlinkAndFaces)
 {
     CLinkLabel label(77);
@@ -256,6 +298,12 @@ protected:
     {
         return T(kWorksOnDisksText) + QLatin1Char('\n') + (note.isEmpty() ? QString() : note + QLatin1Char('\n')) + T(8);
     }
+    // The same after the real procedure, which names the entries it made and for whom first.
+    QString InstalledDetail(const QString& note = QString()) const
+    {
+        const int entries = setupsys::CurrentLayout().systemInstall ? kEntriesForEveryoneText : kEntriesForYouText;
+        return DoneDetail(T(entries) + (note.isEmpty() ? QString() : QLatin1Char('\n') + note));
+    }
     // Presses the start button and waits until the worker has reported its end.
     static void RunToTheEnd(CSetupDlg& dlg)
     {
@@ -281,7 +329,9 @@ TEST_F(Wizard, InstallPhasesSetTheControls)
     EXPECT_EQ(dlg.titleLine()->caption(), dlg.title());
     EXPECT_EQ(dlg.startButton()->text(), T(1));
     EXPECT_EQ(dlg.headingText()->caption(), T(5));
-    EXPECT_EQ(dlg.detailText()->caption(), T(4));
+    // Where it goes and the entries it makes, for whom, before the start.
+    const int installs = setupsys::CurrentLayout().systemInstall ? kInstallsForEveryoneText : kInstallsForYouText;
+    EXPECT_EQ(dlg.detailText()->caption(), T(installs).arg(installDir()) + QLatin1Char('\n') + T(4));
     EXPECT_EQ(dlg.launchBox()->text(), T(20));
     EXPECT_EQ(dlg.startButton()->geometry(), QRect(312, 380, 111, 22));
     EXPECT_EQ(dlg.finishButton()->geometry(), QRect(312, 380, 111, 22));
@@ -432,6 +482,9 @@ TEST_F(Wizard, WorkerRunsTheProcedureOnceAndReportsBothPhases)
     dlg.startButton()->click();  // disabled at once
     dlg.StartSetupThread(CSetupDlg::kInstall);
     dlg.waitForWorker();
+    // The worker has ended and none of its signals is handled yet: still no second run.
+    dlg.StartSetupThread(CSetupDlg::kInstall);
+    dlg.waitForWorker();
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(runs.load(), 1);
@@ -467,7 +520,7 @@ TEST_F(Wizard, RealInstallThroughTheWizard)
     ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
     EXPECT_EQ(dlg.headingText()->caption(), DoneHeading());
     EXPECT_TRUE(QFileInfo::exists(installDir() + QStringLiteral("/Quillon")));
-    EXPECT_EQ(dlg.detailText()->caption(), DoneDetail());
+    EXPECT_EQ(dlg.detailText()->caption(), InstalledDetail());
     dlg.accept();
     EXPECT_EQ(g_launchManager, 1);
 }
@@ -480,7 +533,7 @@ TEST_F(Wizard, AnInstallWithoutADesktopFolderSaysNoLauncherWasMade)
     CSetupDlg dlg(medium, CSetupDlg::kInstall);
     ASSERT_NO_FATAL_FAILURE(RunToTheEnd(dlg));
     EXPECT_EQ(dlg.headingText()->caption(), DoneHeading());
-    EXPECT_EQ(dlg.detailText()->caption(), DoneDetail(T(kNoDesktopLauncherText).arg(desktop)));
+    EXPECT_EQ(dlg.detailText()->caption(), InstalledDetail(T(kNoDesktopLauncherText).arg(desktop)));
     EXPECT_TRUE(dlg.launchBox()->isVisibleTo(&dlg));
     EXPECT_FALSE(QFileInfo::exists(desktop));
 }
@@ -492,7 +545,7 @@ TEST_F(Wizard, NoTextClipsInAnyLanguage)
         const QFontMetrics fm(l->drawFont());
         const int format = CLinkLabel::TextFormat(CLinkLabel::TextStyle::Left, false, l->caption());
         const QRect need = fm.boundingRect(QRect(0, 0, l->width(), 1000), format,
-                                           CLinkLabel::ShownText(l->caption(), format));
+                                           CLinkLabel::ShownText(l->caption(), format, fm, l->width()));
         return need.width() <= l->width() && need.height() <= l->height();
     };
     const auto buttonFits = [](CBmpBtnCtrl* b) {
