@@ -72,6 +72,8 @@ BoardIdentity IdentityOf(const KRC5X_CONTROLLER_INFO& info, const char* product)
         for (int b = 0; b < 4; ++b)
             HashByte(port, static_cast<uint8_t>(disk.capacity >> (8 * b)));
         identity.ports[p] = port == 0 ? 1 : port;
+        if (TextLength(disk.serial, sizeof(disk.serial)) == 0)
+            identity.portsWithoutSerial = static_cast<uint8_t>(identity.portsWithoutSerial | (1u << p));
         HashText(identity.layout, disk.model, sizeof(disk.model));
         for (int b = 0; b < 4; ++b)
             HashByte(identity.layout, static_cast<uint8_t>(disk.capacity >> (8 * b)));
@@ -164,6 +166,21 @@ bool PortsAlike(const BoardIdentity& board, const BoardIdentity& it)
     return !anyDisk && std::all_of(it.ports, it.ports + kControllerPorts, [](uint64_t port) { return port == 0; });
 }
 
+// The ports where `it` shows a disk without a serial number as `rival` showed it there and `board`
+// did not: what of `it` is the rival's, though no mark tells it.
+int UnnamedLikeRival(const BoardIdentity& board, const BoardIdentity& rival, const BoardIdentity& it)
+{
+    int n = 0;
+    for (int p = 0; p < kControllerPorts; ++p) {
+        const unsigned bit = 1u << p;
+        const bool unnamed = (it.portsWithoutSerial & bit) != 0 && it.ports[p] != 0;
+        if (unnamed && (rival.portsWithoutSerial & bit) != 0 && rival.ports[p] == it.ports[p] &&
+            !((board.portsWithoutSerial & bit) != 0 && board.ports[p] == it.ports[p]))
+            ++n;
+    }
+    return n;
+}
+
 // How much of the request's board a candidate shows: of what tells it first, then of everything.
 struct Score {
     int telling = 0;
@@ -196,7 +213,7 @@ bool IsCandidate(const RequestBoard& request, const BoardIdentity* now, int coun
     const int rivals = std::clamp(request.rivalCount, 0, kMaxControllers);
     for (int r = 0; r < rivals; ++r) {
         const BoardIdentity& rival = request.rivals[r];
-        const int theirs = ShownOf(rival, Telling(rival), it, &board);
+        const int theirs = ShownOf(rival, Telling(rival), it, &board) + UnnamedLikeRival(board, rival, it);
         if (theirs > 0 && theirs >= ShownOf(board, telling, it, &rival))
             return false;
     }
@@ -294,7 +311,7 @@ bool ShowsWhatTellsIt(const BoardIdentity& board, const BoardIdentity& read)
 
 int OwnMarksShown(const BoardIdentity& of, const BoardIdentity& read, const BoardIdentity& except)
 {
-    return ShownOf(of, All(of), read, &except);
+    return ShownOf(of, All(of), read, &except) + UnnamedLikeRival(except, of, read);
 }
 
 void PairBoards(const BoardIdentity* before, int beforeCount, const BoardIdentity* after, int afterCount,

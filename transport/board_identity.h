@@ -28,6 +28,8 @@ struct BoardIdentity {
     uint64_t layout = 0;
     // What each port shows (the disk's model and size), 0 for an empty port.
     uint64_t ports[kControllerPorts] = {};
+    // Bit p: port p shows a disk that reports no serial number.
+    uint8_t portsWithoutSerial = 0;
 };
 
 // Whether nothing but its place tells `board`: serial number 0, and neither a disk with a serial
@@ -71,8 +73,10 @@ inline constexpr int kBoardUntold = -2;
 //   much cannot be told apart: kBoardUntold);
 // - it shows nothing of another listed board's own disks that the board did not show too (a disk
 //   the two shared, a clone of one model and serial number, does not count);
-// - it shows no more of a rival's own disks and volumes than of the board's own: a rival that has
-//   since left is still not the board, though one of the board's disks moved to it.
+// - it shows no more of a rival's own disks and volumes than of the board's own (a disk without a
+//   serial number counts as the rival's where the rival showed one as it is and the board did
+//   not): a rival that has since left is still not the board, though one of the board's disks
+//   moved to it.
 // A board that showed nothing at all is told by its serial number while that is not 0. One that
 // nothing but its place tells (serial 0, no disk with a serial number, no named volume:
 // ToldByPlaceOnly) is a board that nothing else tells either and shows one of its ports as it was
@@ -106,7 +110,9 @@ struct RequestBoard {
 // tells nothing of a board that showed disks with them.
 [[nodiscard]] bool ShowsWhatTellsIt(const BoardIdentity& board, const BoardIdentity& read);
 
-// How many of the disks and volumes `of` shows `read` shows too, leaving out those `except` shows.
+// How many of the disks and volumes `of` shows `read` shows too, leaving out those `except` shows,
+// and of the ports where `read` shows a disk without a serial number as `of` showed it and
+// `except` did not.
 [[nodiscard]] int OwnMarksShown(const BoardIdentity& of, const BoardIdentity& read, const BoardIdentity& except);
 
 // The index of a board of `now` that cannot be told apart from the board at `place` (the two

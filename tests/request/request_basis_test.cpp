@@ -235,6 +235,8 @@ TEST(RequestBasis, TheSendCheckRefusesAnotherBoardBehindTheDrive)
         {"the other twin, both told by their volumes only", {kNamedA, kNamedB}, {kNamedA, kNamedB}},
         {"the twin without disk serials, for the one with them", {kTwinA, kBare}, {kTwinA, kBare, noSerials}},
         {"the twin with disk serials, for the one without", {kBare, kTwinA}, {kBare, kTwinA}},
+        {"the twin without disk serials, holding the board's spare", {kTwinASpare, kBare},
+         {kTwinA, {5, {"", "", "A3"}, "Mirror"}}},
         {"an unlisted twin without disk serials behind the drive", {kTwinA}, {kTwinA, noSerials, kBare}},
         {"an unlisted twin told by its volume behind the drive", {kNamedA}, {kNamedA, kNamedB, noSerials}},
         {"a twin that came after the request was built, holding the board's spare",

@@ -40,6 +40,7 @@ TEST(FindRequestBoard, FindsTheBoardByWhatTheRequestWasMadeOf)
     const KRC5X_CONTROLLER_INFO namedA = BoardRecord(5, {"", ""}, "Alpha");
     const KRC5X_CONTROLLER_INFO namedB = BoardRecord(5, {"", ""}, "Beta");
     const KRC5X_CONTROLLER_INFO bare = BoardRecord(5, {"", ""}, "Mirror");
+    const KRC5X_CONTROLLER_INFO bareWithA3 = BoardRecord(5, {"", "", "A3"}, "Mirror");
     const Case cases[] = {
         {"moved to another place", BoardRecord(7, {"A1"}), {BoardRecord(9), BoardRecord(7, {"A1", "A2"})}, 1},
         {"a serial listed once that shares none of its disks", BoardRecord(7, {"A1"}), {BoardRecord(9), BoardRecord(7, {"X"})},
@@ -82,6 +83,8 @@ TEST(FindRequestBoard, FindsTheBoardByWhatTheRequestWasMadeOf)
         {"a twin without disk serials, for the one with them", twinA, {bare, twinA}, 1, {bare}},
         {"a twin without disk serials, for it", bare, {twinA, bare}, 1, {twinA}},
         {"a twin without disk serials, the one with them left", twinA, {bare}, kBoardGone, {bare}},
+        {"a twin without disk serials holding the board's spare, the board left", twinA, {bareWithA3}, kBoardGone,
+         {bare}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

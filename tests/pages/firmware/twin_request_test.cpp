@@ -17,6 +17,14 @@
 
 namespace {
 
+// What tells the twins apart: their disks, their volumes only, or the disks of one of them only.
+enum class ToldBy { Disks, Volumes, OneTwinsDisks };
+
+std::string ToldByText(ToldBy told)
+{
+    return told == ToldBy::Disks ? "ByDisks" : told == ToldBy::Volumes ? "ByVolumes" : "ByOneTwinsDisks";
+}
+
 // The demo world made twins: B (controller 1) is a copy of A (one serial number, product,
 // features, volume of one name, tag, level and size over the same ports) with disks of its own
 // and no spare, so its port 4 is free; both volumes' drives keep their mailbox at one sector, so
@@ -47,6 +55,29 @@ sim::Scenario VolumeTwinWorld()
     return s;
 }
 
+// The twins of TwinWorld, B's disks reporting no serial number: A is told by its disks, B by not
+// being A.
+sim::Scenario OneTwinWithSerialsWorld()
+{
+    sim::Scenario s = TwinWorld();
+    for (sim::Port& port : s.controllers[1].ports)
+        port.disk.serial.clear();
+    return s;
+}
+
+sim::Scenario WorldOf(ToldBy told)
+{
+    switch (told) {
+    case ToldBy::Disks:
+        return TwinWorld();
+    case ToldBy::Volumes:
+        return VolumeTwinWorld();
+    case ToldBy::OneTwinsDisks:
+        return OneTwinWithSerialsWorld();
+    }
+    return TwinWorld();
+}
+
 // A's spare (port 4) moves to B's free port 4, and the system disk (drive 0) goes away: every
 // drive number a step down, A's recorded drive now B's.
 bool SpareMovesAndDrivesRenumber(sim::Scenario& s, std::string* error)
@@ -57,13 +88,12 @@ bool SpareMovesAndDrivesRenumber(sim::Scenario& s, std::string* error)
 }
 
 enum class TwinRequestKind { Flash, Buzzer, Leds, Settings };
-// What tells the twins apart: their disks, or their volumes only.
-enum class ToldBy { Disks, Volumes };
+
 using TwinCase = std::tuple<TwinRequestKind, ToldBy>;
 
 std::string TwinRequestKindName(const ::testing::TestParamInfo<TwinCase>& info)
 {
-    const char* told = std::get<1>(info.param) == ToldBy::Disks ? "ByDisks" : "ByVolumes";
+    const std::string told = ToldByText(std::get<1>(info.param));
     switch (std::get<0>(info.param)) {
     case TwinRequestKind::Flash:
         return std::string("Flash") + told;
@@ -77,17 +107,14 @@ std::string TwinRequestKindName(const ::testing::TestParamInfo<TwinCase>& info)
     return std::string();
 }
 
-std::string ToldByName(const ::testing::TestParamInfo<ToldBy>& told)
-{
-    return told.param == ToldBy::Disks ? "ByDisks" : "ByVolumes";
-}
+std::string ToldByName(const ::testing::TestParamInfo<ToldBy>& told) { return ToldByText(told.param); }
 
 class TwinRequest : public FirmwarePagesTest, public ::testing::WithParamInterface<TwinCase> {};
 class TwinWorlds : public FirmwarePagesTest, public ::testing::WithParamInterface<ToldBy> {};
 
 TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
 {
-    StartEmulator(std::get<1>(GetParam()) == ToldBy::Disks ? TwinWorld() : VolumeTwinWorld());
+    StartEmulator(WorldOf(std::get<1>(GetParam())));
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
     const CONTROLLER_BLOCK a = shown.block(0);
@@ -160,7 +187,7 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
 // changed, not that A left.
 TEST_P(TwinWorlds, ARefusalByTheBoardsOwnRecordBringsTheModelToThatBoard)
 {
-    StartEmulator(GetParam() == ToldBy::Disks ? TwinWorld() : VolumeTwinWorld());
+    StartEmulator(WorldOf(GetParam()));
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
     const CONTROLLER_BLOCK a = shown.block(0);
@@ -202,7 +229,7 @@ TEST_P(TwinWorlds, ARefusalByTheBoardsOwnRecordBringsTheModelToThatBoard)
 // nothing there, so B's events stay for B's own poll.
 TEST_P(TwinWorlds, ThePollOfATwinAcknowledgesNothingThroughADriveThatLeadsToTheOther)
 {
-    StartEmulator(GetParam() == ToldBy::Disks ? TwinWorld() : VolumeTwinWorld());
+    StartEmulator(WorldOf(GetParam()));
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     std::string error;
     ASSERT_TRUE(sim::ApplyChange(*emulator_, SpareMovesAndDrivesRenumber, &error)) << error;
@@ -218,9 +245,11 @@ TEST_P(TwinWorlds, ThePollOfATwinAcknowledgesNothingThroughADriveThatLeadsToTheO
 INSTANTIATE_TEST_SUITE_P(EveryKind, TwinRequest,
                          ::testing::Combine(::testing::Values(TwinRequestKind::Flash, TwinRequestKind::Buzzer,
                                                               TwinRequestKind::Leds, TwinRequestKind::Settings),
-                                            ::testing::Values(ToldBy::Disks, ToldBy::Volumes)),
+                                            ::testing::Values(ToldBy::Disks, ToldBy::Volumes,
+                                                              ToldBy::OneTwinsDisks)),
                          TwinRequestKindName);
-INSTANTIATE_TEST_SUITE_P(EveryWorld, TwinWorlds, ::testing::Values(ToldBy::Disks, ToldBy::Volumes), ToldByName);
+INSTANTIATE_TEST_SUITE_P(EveryWorld, TwinWorlds,
+                         ::testing::Values(ToldBy::Disks, ToldBy::Volumes, ToldBy::OneTwinsDisks), ToldByName);
 
 }  // namespace
 
