@@ -246,10 +246,11 @@ public:
     [[nodiscard]] ControllersNow CopyControllersNow() const;
     // For a worker that holds the device-busy token and whose send check refused its request at
     // `place`: brings the model to what the controller holds, so that the page shows it at once
-    // and the next request is judged against it. `boardAnswered`: the record read there was the
-    // request's board; it is read again into its block. Otherwise the monitor's next cycle
-    // rescans every board.
-    void BringModelToBoard(int place, bool boardAnswered);
+    // and the next request is judged against it. `boardAnswered`: a record read through one of the
+    // board's drives was the request's board; it is read again into its block through the drive
+    // it answered on (`through`, the path the record named; null or empty: its recorded drive),
+    // which becomes its drive. Otherwise the monitor's next cycle rescans every board.
+    void BringModelToBoard(int place, bool boardAnswered, const char* through = nullptr);
     // Reads the SMART tables of the ports of controller ctrl whose disks belong to volumes into
     // `area` (zeroed first; a port that fails stays zero); true when at least one port answered.
     // The model's own block of ctrl chooses the ports (read without the lock: token holder).
@@ -282,7 +283,7 @@ public:
                                                    const VolumeSettings& settings);
     // Silences the buzzer of the board that passes `check` at place `ctrl` (transport/
     // buzzer_led.h). The caller holds the token.
-    bool MuteBuzzer(int ctrl, const RecordCheck& check);
+    ops::SendResult MuteBuzzer(int ctrl, const RecordCheck& check);
     // Rebuild progress of a volume in percent. Takes the token in 10 ms steps, at most
     // kRebuildPercentWaitSteps of them: the status line runs on the GUI thread, which must not
     // stall behind a long scan or configuration. When the token cannot be had or the volume
@@ -305,8 +306,9 @@ public:
     // Locate LEDs: lights those of `ports` on the board that passes `check`, keeping the values it
     // had in `saved` (one per request), and puts a board's own saved values back (transport/
     // buzzer_led.h). The caller holds the token.
-    bool LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved);
-    bool RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check);
+    ops::SendResult LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check,
+                                    SavedLeds* saved);
+    ops::SendResult RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check);
     // Usable capacity of a volume request by level, 32 MB units.
     static uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
 

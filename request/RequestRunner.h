@@ -23,6 +23,7 @@
 #include "RequestBasis.h"
 #include "RequestOutcome.h"
 #include "transport/controller_info.h"
+#include "transport/operation_access.h"
 
 // What the runner needs of whoever owns the device and the controllers' snapshot.
 class RequestDevice {
@@ -37,19 +38,15 @@ public:
     // A copy of the controllers as the snapshot lists them now.
     [[nodiscard]] virtual ControllersNow CopyControllersNow() = 0;
     // The controller at `place` refused the request by its own record: the snapshot takes what it
-    // holds (`boardAnswered`: whether the request's board answered through one of its drives).
-    virtual void BringModelToBoard(int place, bool boardAnswered) = 0;
+    // holds, through the drive the request's board answered on when it did (`answer`).
+    virtual void BringModelToBoard(int place, const BoardAnswer& answer) = 0;
 };
 
-// What a send step tells of its send.
-enum class SendVerdict {
-    Sent,     // it went through
-    Failed,   // it did not go through, whatever the check said (the controller failed it, an
-              // image or a list that cannot be sent)
-    Refused,  // nothing was written: no drive gave a record that passed the check
-    Unsent,   // it did not go through, and the sender does not tell why: refused when the last
-              // record the check was handed failed it (or none was), else failed
-};
+// What a send step tells of its send, as every checked sender tells it (ops::SendResult): Sent,
+// it went through; Failed, it did not go through, whatever the check said (the controller failed
+// it, an image or a list that cannot be sent); Refused, nothing was written: no drive gave a
+// record that passed the check.
+using SendVerdict = ops::SendResult;
 
 struct RequestRun {
     // Asked before every step of the wait and once the device is held; empty: never stops.

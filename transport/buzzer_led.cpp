@@ -20,11 +20,10 @@ bool SendLedBlock(platform::Drive* drive, const uint8_t block[kLedBlockBytes], u
 
 }  // namespace
 
-bool MuteBuzzer(int controller, const RecordCheck& check)
+ops::SendResult MuteBuzzer(int controller, const RecordCheck& check)
 {
-    if (!check)
-        return false;
-    return SendToCheckedBoard(controller, check, [](platform::Drive* drive, uint32_t) {
+    return ops::SendToCheckedBoard(controller, check, [](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
         const uint8_t command[2] = {1, 6};
         uint8_t answer[512];
         return ExchangeCommand(drive, g_transport.mailboxOffset, g_transport.commandTag, command,
@@ -32,12 +31,14 @@ bool MuteBuzzer(int controller, const RecordCheck& check)
     });
 }
 
-bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
+ops::SendResult LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check,
+                                SavedLeds* saved)
 {
-    if (saved == nullptr || !check)
-        return false;
+    if (saved == nullptr)
+        return ops::SendResult::Failed;
     *saved = SavedLeds{};
-    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t) {
+    return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         if (!SendLedBlock(drive, block, answer))
@@ -55,11 +56,12 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
     });
 }
 
-bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
+ops::SendResult RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
 {
-    if (!saved.valid || !check)
-        return false;
-    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t) {
+    if (!saved.valid)
+        return ops::SendResult::Failed;
+    return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         for (int entry = 0; entry < kLedEntries; ++entry) {
