@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "transport/board_change.h"
+
 namespace {
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
@@ -134,6 +136,19 @@ void PairBoards(const BoardIdentity* before, int beforeCount, const BoardIdentit
             break;
         taken[bestBefore] = true;
         previousIndex[bestAfter] = static_cast<int8_t>(bestBefore);
+    }
+    // A board that shows just the change its own configuration made to what tells it (a volume
+    // made or deleted on a board told by its volumes or its place) is the board it was.
+    for (int c = 0; c < afterCount; ++c) {
+        if (previousIndex[c] >= 0)
+            continue;
+        for (int old = 0; old < beforeCount; ++old) {
+            if (!taken[old] && IsExpectedBoardChange(before[old], after[c])) {
+                taken[old] = true;
+                previousIndex[c] = static_cast<int8_t>(old);
+                break;
+            }
+        }
     }
     // A serial number alone pairs what is left of it, in order.
     for (int c = 0; c < afterCount; ++c) {

@@ -90,6 +90,9 @@ signals:
     // send: `stopped`), or refused (nothing sent; the refusal's sentence), with the request type in
     // `result` and the board by its number now.
     void Finished(const RequestOutcome& outcome);
+    // From the run, once the controller's own record passed the send check, before anything is
+    // written: the place the request goes to (the board's number in the copy the runner took).
+    void Sending(int place);
 
 protected:
     void run() override;

@@ -28,6 +28,7 @@
 #include "sim/state_changes.h"
 #include "tests/support/send_time_changes.h"
 #include "tests/support/model_board_check.h"
+#include "transport/board_change.h"
 
 namespace {
 
@@ -164,6 +165,8 @@ protected:
             ASSERT_TRUE(sim::ApplyChange(*emulator_, change.apply, &error)) << error;
             if (change.rescan)
                 (void)sendtime::MonitorRescan();
+            if (alsoWhileAsking)
+                alsoWhileAsking();
             afterChange = VolumesOf(emulator_->GetScenario());
         };
         ConfigurationAdvPage* adv = windowHolder->configurationAdvPage();
@@ -205,11 +208,78 @@ protected:
     }
     void CloseWindow()
     {
+        alsoWhileAsking = nullptr;
         windowHolder.reset();
         ShellTest::TearDown();
         ShellTest::SetUp();
     }
+    // Run inside the question after the change.
+    std::function<void()> alsoWhileAsking;
 };
+
+// The request's board (controller 0 of the world) lost by one scan and found again by the next,
+// after the other board; then the monitor's rescan shows the window the new order: the other
+// board at place 0, the request's board at place 1.
+void RenumberedAsTheWindowSeesIt(sim::Emulator& emulator, VXRaidMgrDlg& window)
+{
+    const auto drives = emulator.GetScenario().drives;
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(emulator, sendtime::BoardUnplugged(0), &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    ASSERT_TRUE(sim::ApplyChange(emulator, [&drives](sim::Scenario& s, std::string*) {
+        s.drives = drives;
+        return true;
+    }, &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 2);
+    (void)g_VXRaidAPI.SetForceRescan(1);
+    ASSERT_TRUE(window.monitor().RunCycle());
+    QCoreApplication::processEvents();
+}
+
+// Another board takes place 0 while the question is open: the request goes to its board at place
+// 1, and the progress window waits for that board's events and names that board in its boxes.
+TEST_F(SendTimeCheck, AfterARenumberingDuringTheQuestionTheProgressWindowFollowsTheBoardTheRequestWentTo)
+{
+    for (const Request r : kRequests) {
+        for (const bool sent : {true, false}) {
+            SCOPED_TRACE(std::string(Name(r)) + (sent ? ", sent" : ", a controller that changes nothing"));
+            OpenWindow(Creates(r));
+            ASSERT_FALSE(HasFatalFailure());
+            VXRaidMgrDlg& window = *windowHolder;
+            const bool basic = r == Request::BasicCreate || r == Request::BasicDeleteAll;
+            ConfigureRaidThread& worker = basic ? page->worker() : window.configurationAdvPage()->worker();
+            if (!sent)
+                worker.setConfigureFunction(
+                    [](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return true; });
+            alsoWhileAsking = [&] { RenumberedAsTheWindowSeesIt(*emulator_, window); };
+            QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+            bool refused = false;
+            (void)SendOnOpenWindow(r, sendtime::WorldChange{"none", [](sim::Scenario&, std::string*) { return true; }},
+                                   &refused);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_FALSE(refused);
+            const sim::Scenario world = emulator_->GetScenario();
+            const CONTROLLER_BLOCK board = window.snapshotBlock(1);
+            ASSERT_EQ(uint32_t{board.controllerInfo.serialNumber}, world.controllers[0].serial);
+            if (sent) {
+                EXPECT_EQ(VolumesOn(VolumesOf(world), 0).size(), Creates(r) ? 1u : 0u);
+                CyclesUntilVerdict(window, verdict, 12);
+                ASSERT_EQ(verdict.count(), 1);
+                EXPECT_TRUE(verdict.at(0).at(0).toBool());
+            } else {
+                for (int i = 0; i < ProgressMessageTimerThread::kGiveUpTicks && dialog->isVisible(); ++i)
+                    dialog->timerThread().tick();
+                QCoreApplication::processEvents();
+                ASSERT_FALSE(boxes.boxes.empty());
+                EXPECT_EQ(boxes.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
+                const QString named = BoardName(1, board.controllerInfo.serialNumber, board.properties.product);
+                EXPECT_TRUE(boxes.boxes.back().text.contains(named.toHtmlEscaped()))
+                    << boxes.boxes.back().text.toStdString();
+            }
+            CloseWindow();
+        }
+    }
+}
 
 TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
 {
@@ -400,6 +470,78 @@ TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
     EXPECT_EQ(CVXRaidAPI::GetFreePorts(&window.snapshotBlock(0)), 3);
     EXPECT_GE(LoggedWithCode(kEventVolumeCreated), 1);
     EXPECT_GE(LoggedWithCode(kEventDiskLeftVolume), 1);
+}
+
+// A configuration that changes what tells its own board: a create on a board that reports serial
+// number 0 and disks without serial numbers (told by its place only), and the delete of the only
+// volume of such a board (told by that volume). The rescan that follows finds the board as it
+// now is: it keeps its place, its events give the verdict, no board is told unplugged or plugged
+// in, and the selection and the page stay on it.
+TEST_F(ConfigEmulator, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAndItsVerdict)
+{
+    const struct {
+        const char* name;
+        bool creates;
+    } rows[] = {{"a create on a board told by its place", true},
+                {"the delete of the only volume of a board told by it", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        std::string error;
+        if (row.creates) {
+            ASSERT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
+            for (int p : {3, 4}) {
+                scenario.controllers[0].ports[p].present = false;
+                scenario.controllers[0].ports[p].spareOf = -1;
+            }
+        }
+        scenario.controllers[0].serial = 0;
+        for (auto& port : scenario.controllers[0].ports)
+            port.disk.serial.clear();
+        sim::SyncHostDrives(scenario, 0);
+        StartEmulator(scenario);
+        windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
+        VXRaidMgrDlg& window = *windowHolder;
+        ASSERT_TRUE(window.monitor().RunCycle());
+        QCoreApplication::processEvents();
+        dialog = window.progressMessage();
+        dialog->timerThread().setManualTicks(true);
+        page = window.configurationPage();
+        BoardIdentity shown[kMaxControllers];
+        ASSERT_EQ(IdentitiesOfBlocks(&window.snapshotBlock(0), 1, shown), 1);
+        ASSERT_EQ(ToldByPlaceOnly(shown[0]), row.creates);
+
+        const int level = row.creates ? 5 : ConfigurationPage::kDeleteAll;
+        ASSERT_TRUE(page->levelRadio(level)->isEnabled());
+        page->levelRadio(level)->setChecked(true);
+        QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+        boxes.answers = {QMessageBox::Yes};
+        page->slotConfigureRaid();
+        ASSERT_TRUE(page->worker().wait(30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).size(), row.creates ? 1u : 0u);
+        CyclesUntilVerdict(window, verdict, 12);
+        ASSERT_EQ(verdict.count(), 1);
+        EXPECT_TRUE(verdict.at(0).at(0).toBool());
+        TickUntilClosed();
+        EXPECT_FALSE(dialog->isVisible());
+        for (const auto& box : boxes.boxes)
+            EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
+        EXPECT_EQ(LoggedWithCode(kEventControllerUnplugged), 0);
+        EXPECT_EQ(LoggedWithCode(kEventControllerPlugged), 0);
+        EXPECT_GE(LoggedWithCode(row.creates ? kEventVolumeCreated : kEventDiskLeftVolume), 1);
+        // The selection and the page stay on the board, which shows what the configuration made.
+        EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
+        EXPECT_EQ(page->controllerIndex(), 0);
+        if (row.creates)
+            EXPECT_EQ(Cell(0, 2), QStringLiteral("RAID 5"));
+        else
+            EXPECT_EQ(Cell(0, 1), QStringLiteral("No RAID!"));
+        windowHolder.reset();
+        ForgetBoardChange();
+        ShellTest::TearDown();
+        ShellTest::SetUp();
+    }
 }
 
 TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
