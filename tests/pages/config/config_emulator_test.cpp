@@ -482,8 +482,11 @@ TEST_F(ConfigEmulator, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAn
     const struct {
         const char* name;
         bool creates;
-    } rows[] = {{"a create on a board told by its place", true},
-                {"the delete of the only volume of a board told by it", false}};
+        bool advanced;
+    } rows[] = {{"basic page: a create on a board told by its place", true, false},
+                {"advanced page: a create on a board told by its place", true, true},
+                {"basic page: the delete of the only volume of a board told by it", false, false},
+                {"advanced page: the delete of the only volume of a board told by it", false, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         sim::Scenario scenario = sim::DefaultDemoScenario();
@@ -511,13 +514,28 @@ TEST_F(ConfigEmulator, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAn
         ASSERT_EQ(IdentitiesOfBlocks(&window.snapshotBlock(0), 1, shown), 1);
         ASSERT_EQ(ToldByPlaceOnly(shown[0]), row.creates);
 
-        const int level = row.creates ? 5 : ConfigurationPage::kDeleteAll;
-        ASSERT_TRUE(page->levelRadio(level)->isEnabled());
-        page->levelRadio(level)->setChecked(true);
         QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
         boxes.answers = {QMessageBox::Yes};
-        page->slotConfigureRaid();
-        ASSERT_TRUE(page->worker().wait(30000));
+        ConfigurationAdvPage* adv = window.configurationAdvPage();
+        if (row.advanced && row.creates) {
+            adv->createRadio()->setChecked(true);
+            ASSERT_TRUE(adv->levelRadio(5)->isEnabled());
+            adv->levelRadio(5)->setChecked(true);
+            for (int port = 0; port < 3; ++port)
+                adv->diskCheckBox(port)->setChecked(true);
+            adv->slotConfigureRaid();
+        } else if (row.advanced) {
+            adv->deleteRadio()->setChecked(true);
+            ASSERT_TRUE(adv->deleteCheckBox(0)->isEnabled());
+            adv->deleteCheckBox(0)->setChecked(true);
+            adv->slotConfigureRaid();
+        } else {
+            const int level = row.creates ? 5 : ConfigurationPage::kDeleteAll;
+            ASSERT_TRUE(page->levelRadio(level)->isEnabled());
+            page->levelRadio(level)->setChecked(true);
+            page->slotConfigureRaid();
+        }
+        ASSERT_TRUE((row.advanced ? adv->worker() : page->worker()).wait(30000));
         QCoreApplication::processEvents();
         EXPECT_EQ(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).size(), row.creates ? 1u : 0u);
         CyclesUntilVerdict(window, verdict, 12);
@@ -533,6 +551,7 @@ TEST_F(ConfigEmulator, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAn
         // The selection and the page stay on the board, which shows what the configuration made.
         EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
         EXPECT_EQ(page->controllerIndex(), 0);
+        EXPECT_EQ(adv->controllerIndex(), 0);
         if (row.creates)
             EXPECT_EQ(Cell(0, 2), QStringLiteral("RAID 5"));
         else
