@@ -281,6 +281,70 @@ TEST_F(SendTimeCheck, AfterARenumberingDuringTheQuestionTheProgressWindowFollows
     }
 }
 
+// A configuration that changes what tells its own board, from either page: a create on a board
+// that reports serial number 0 and disks without serial numbers (told by its place only), and the
+// delete of the only volume of such a board (told by that volume). The rescan that follows finds
+// the board as it now is: it keeps its place, its events give the verdict, no board is told
+// unplugged or plugged in, and the selection and the pages stay on it.
+TEST_F(SendTimeCheck, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAndItsVerdict)
+{
+    for (const Request r : kRequests) {
+        SCOPED_TRACE(Name(r));
+        sim::Scenario scenario = sim::DefaultDemoScenario();
+        std::string error;
+        if (Creates(r)) {
+            ASSERT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
+            for (int p : {3, 4}) {
+                scenario.controllers[0].ports[p].present = false;
+                scenario.controllers[0].ports[p].spareOf = -1;
+            }
+        }
+        scenario.controllers[0].serial = 0;
+        for (auto& port : scenario.controllers[0].ports)
+            port.disk.serial.clear();
+        sim::SyncHostDrives(scenario, 0);
+        StartEmulator(scenario);
+        windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
+        VXRaidMgrDlg& window = *windowHolder;
+        ASSERT_TRUE(window.monitor().RunCycle());
+        QCoreApplication::processEvents();
+        dialog = window.progressMessage();
+        dialog->timerThread().setManualTicks(true);
+        page = window.configurationPage();
+        BoardIdentity shown[kMaxControllers];
+        ASSERT_EQ(IdentitiesOfBlocks(&window.snapshotBlock(0), 1, shown), 1);
+        ASSERT_EQ(ToldByPlaceOnly(shown[0]), Creates(r));
+
+        QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+        bool refused = false;
+        (void)SendOnOpenWindow(r, sendtime::WorldChange{"none", [](sim::Scenario&, std::string*) { return true; }},
+                               &refused);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).size(), Creates(r) ? 1u : 0u);
+        CyclesUntilVerdict(window, verdict, 12);
+        ASSERT_EQ(verdict.count(), 1);
+        EXPECT_TRUE(verdict.at(0).at(0).toBool());
+        TickUntilClosed();
+        EXPECT_FALSE(dialog->isVisible());
+        for (const auto& box : boxes.boxes)
+            EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
+        EXPECT_EQ(LoggedWithCode(kEventControllerUnplugged), 0);
+        EXPECT_EQ(LoggedWithCode(kEventControllerPlugged), 0);
+        EXPECT_GE(LoggedWithCode(Creates(r) ? kEventVolumeCreated : kEventDiskLeftVolume), 1);
+        // The selection and the pages stay on the board, which shows what the configuration made.
+        EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
+        EXPECT_EQ(page->controllerIndex(), 0);
+        EXPECT_EQ(window.configurationAdvPage()->controllerIndex(), 0);
+        if (Creates(r))
+            EXPECT_EQ(Cell(0, 2), r == Request::BasicCreate ? QStringLiteral("RAID 0") : QStringLiteral("RAID 5"));
+        else
+            EXPECT_EQ(Cell(0, 1), QStringLiteral("No RAID!"));
+        ForgetBoardChange();
+        CloseWindow();
+    }
+}
+
 TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
 {
     for (const Request r : kRequests) {
@@ -470,97 +534,6 @@ TEST_F(ConfigEmulator, CreateRaid5OnThreeDisksThenDeleteAll)
     EXPECT_EQ(CVXRaidAPI::GetFreePorts(&window.snapshotBlock(0)), 3);
     EXPECT_GE(LoggedWithCode(kEventVolumeCreated), 1);
     EXPECT_GE(LoggedWithCode(kEventDiskLeftVolume), 1);
-}
-
-// A configuration that changes what tells its own board: a create on a board that reports serial
-// number 0 and disks without serial numbers (told by its place only), and the delete of the only
-// volume of such a board (told by that volume). The rescan that follows finds the board as it
-// now is: it keeps its place, its events give the verdict, no board is told unplugged or plugged
-// in, and the selection and the page stay on it.
-TEST_F(ConfigEmulator, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAndItsVerdict)
-{
-    const struct {
-        const char* name;
-        bool creates;
-        bool advanced;
-    } rows[] = {{"basic page: a create on a board told by its place", true, false},
-                {"advanced page: a create on a board told by its place", true, true},
-                {"basic page: the delete of the only volume of a board told by it", false, false},
-                {"advanced page: the delete of the only volume of a board told by it", false, true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        sim::Scenario scenario = sim::DefaultDemoScenario();
-        std::string error;
-        if (row.creates) {
-            ASSERT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
-            for (int p : {3, 4}) {
-                scenario.controllers[0].ports[p].present = false;
-                scenario.controllers[0].ports[p].spareOf = -1;
-            }
-        }
-        scenario.controllers[0].serial = 0;
-        for (auto& port : scenario.controllers[0].ports)
-            port.disk.serial.clear();
-        sim::SyncHostDrives(scenario, 0);
-        StartEmulator(scenario);
-        windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
-        VXRaidMgrDlg& window = *windowHolder;
-        ASSERT_TRUE(window.monitor().RunCycle());
-        QCoreApplication::processEvents();
-        dialog = window.progressMessage();
-        dialog->timerThread().setManualTicks(true);
-        page = window.configurationPage();
-        BoardIdentity shown[kMaxControllers];
-        ASSERT_EQ(IdentitiesOfBlocks(&window.snapshotBlock(0), 1, shown), 1);
-        ASSERT_EQ(ToldByPlaceOnly(shown[0]), row.creates);
-
-        QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
-        boxes.answers = {QMessageBox::Yes};
-        ConfigurationAdvPage* adv = window.configurationAdvPage();
-        if (row.advanced && row.creates) {
-            adv->createRadio()->setChecked(true);
-            ASSERT_TRUE(adv->levelRadio(5)->isEnabled());
-            adv->levelRadio(5)->setChecked(true);
-            for (int port = 0; port < 3; ++port)
-                adv->diskCheckBox(port)->setChecked(true);
-            adv->slotConfigureRaid();
-        } else if (row.advanced) {
-            adv->deleteRadio()->setChecked(true);
-            ASSERT_TRUE(adv->deleteCheckBox(0)->isEnabled());
-            adv->deleteCheckBox(0)->setChecked(true);
-            adv->slotConfigureRaid();
-        } else {
-            const int level = row.creates ? 5 : ConfigurationPage::kDeleteAll;
-            ASSERT_TRUE(page->levelRadio(level)->isEnabled());
-            page->levelRadio(level)->setChecked(true);
-            page->slotConfigureRaid();
-        }
-        ASSERT_TRUE((row.advanced ? adv->worker() : page->worker()).wait(30000));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).size(), row.creates ? 1u : 0u);
-        CyclesUntilVerdict(window, verdict, 12);
-        ASSERT_EQ(verdict.count(), 1);
-        EXPECT_TRUE(verdict.at(0).at(0).toBool());
-        TickUntilClosed();
-        EXPECT_FALSE(dialog->isVisible());
-        for (const auto& box : boxes.boxes)
-            EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
-        EXPECT_EQ(LoggedWithCode(kEventControllerUnplugged), 0);
-        EXPECT_EQ(LoggedWithCode(kEventControllerPlugged), 0);
-        EXPECT_GE(LoggedWithCode(row.creates ? kEventVolumeCreated : kEventDiskLeftVolume), 1);
-        // The selection and the page stay on the board, which shows what the configuration made.
-        EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
-        EXPECT_EQ(page->controllerIndex(), 0);
-        EXPECT_EQ(adv->controllerIndex(), 0);
-        if (row.creates)
-            EXPECT_EQ(Cell(0, 2), QStringLiteral("RAID 5"));
-        else
-            EXPECT_EQ(Cell(0, 1), QStringLiteral("No RAID!"));
-        windowHolder.reset();
-        ForgetBoardChange();
-        ShellTest::TearDown();
-        ShellTest::SetUp();
-    }
 }
 
 TEST_F(ConfigEmulator, ARequestThatCannotReachTheControllerFailsAtOnce)
