@@ -36,18 +36,19 @@ class ConfigEmulator : public ShellTest {
 protected:
     // The demo scenario with the first controller's RAID 5 deleted and two of its disks pulled:
     // three free disks on a controller that offers RAID 5.
-    void StartWithThreeFreeDisks()
+    static sim::Scenario ThreeFreeDisks()
     {
         sim::Scenario scenario = sim::DefaultDemoScenario();
         std::string error;
-        ASSERT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
+        EXPECT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
         for (int p : {3, 4}) {
             scenario.controllers[0].ports[p].present = false;
             scenario.controllers[0].ports[p].spareOf = -1;
         }
         sim::SyncHostDrives(scenario, 0);
-        StartEmulator(scenario);
+        return scenario;
     }
+    void StartWithThreeFreeDisks() { StartEmulator(ThreeFreeDisks()); }
     void TearDown() override
     {
         windowHolder.reset();
@@ -62,6 +63,11 @@ protected:
         } else {
             StartEmulator();
         }
+        OpenWindowOnTheEmulator();
+    }
+    // The main window on the emulator started, after its first monitor cycle.
+    void OpenWindowOnTheEmulator()
+    {
         windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
         ASSERT_TRUE(windowHolder->monitor().RunCycle());
         QCoreApplication::processEvents();
@@ -206,6 +212,15 @@ protected:
             *refused = *refused || TellsRequestRefused(box.text);
         return afterChange;
     }
+    // SendOnOpenWindow with the world left as it is (but for alsoWhileAsking): whether the page
+    // sent the request, refusing nothing.
+    bool SentOnOpenWindow(Request r)
+    {
+        bool refused = false;
+        (void)SendOnOpenWindow(r, sendtime::WorldChange{"none", [](sim::Scenario&, std::string*) { return true; }},
+                               &refused);
+        return !HasFatalFailure() && !refused;
+    }
     void CloseWindow()
     {
         alsoWhileAsking = nullptr;
@@ -253,11 +268,7 @@ TEST_F(SendTimeCheck, AfterARenumberingDuringTheQuestionTheProgressWindowFollows
                     [](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return true; });
             alsoWhileAsking = [&] { RenumberedAsTheWindowSeesIt(*emulator_, window); };
             QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
-            bool refused = false;
-            (void)SendOnOpenWindow(r, sendtime::WorldChange{"none", [](sim::Scenario&, std::string*) { return true; }},
-                                   &refused);
-            ASSERT_FALSE(HasFatalFailure());
-            ASSERT_FALSE(refused);
+            ASSERT_TRUE(SentOnOpenWindow(r));
             const sim::Scenario world = emulator_->GetScenario();
             const CONTROLLER_BLOCK board = window.snapshotBlock(1);
             ASSERT_EQ(uint32_t{board.controllerInfo.serialNumber}, world.controllers[0].serial);
@@ -290,37 +301,20 @@ TEST_F(SendTimeCheck, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAnd
 {
     for (const Request r : kRequests) {
         SCOPED_TRACE(Name(r));
-        sim::Scenario scenario = sim::DefaultDemoScenario();
-        std::string error;
-        if (Creates(r)) {
-            ASSERT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
-            for (int p : {3, 4}) {
-                scenario.controllers[0].ports[p].present = false;
-                scenario.controllers[0].ports[p].spareOf = -1;
-            }
-        }
+        sim::Scenario scenario = Creates(r) ? ThreeFreeDisks() : sim::DefaultDemoScenario();
         scenario.controllers[0].serial = 0;
         for (auto& port : scenario.controllers[0].ports)
             port.disk.serial.clear();
         sim::SyncHostDrives(scenario, 0);
         StartEmulator(scenario);
-        windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOnTheEmulator());
         VXRaidMgrDlg& window = *windowHolder;
-        ASSERT_TRUE(window.monitor().RunCycle());
-        QCoreApplication::processEvents();
-        dialog = window.progressMessage();
-        dialog->timerThread().setManualTicks(true);
-        page = window.configurationPage();
         BoardIdentity shown[kMaxControllers];
         ASSERT_EQ(IdentitiesOfBlocks(&window.snapshotBlock(0), 1, shown), 1);
         ASSERT_EQ(ToldByPlaceOnly(shown[0]), Creates(r));
 
         QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
-        bool refused = false;
-        (void)SendOnOpenWindow(r, sendtime::WorldChange{"none", [](sim::Scenario&, std::string*) { return true; }},
-                               &refused);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_FALSE(refused);
+        ASSERT_TRUE(SentOnOpenWindow(r));
         EXPECT_EQ(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).size(), Creates(r) ? 1u : 0u);
         CyclesUntilVerdict(window, verdict, 12);
         ASSERT_EQ(verdict.count(), 1);
