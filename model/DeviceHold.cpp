@@ -35,7 +35,7 @@ bool ModelRequestDevice::Hold(const Stop& stop)
 
 ControllersNow ModelRequestDevice::CopyControllersNow() { return m_api.CopyControllersNow(); }
 
-void ModelRequestDevice::BringModelToBoard(int place, bool boardAnswered)
+void ModelRequestDevice::BringModelToBoard(int place, const BoardAnswer& answer)
 {
-    m_api.BringModelToBoard(place, boardAnswered);
+    m_api.BringModelToBoard(place, answer.answered, answer.through.data());
 }

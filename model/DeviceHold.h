@@ -44,7 +44,7 @@ public:
     bool Hold(const Stop& stop) override;
     void Release() override { m_hold.reset(); }
     [[nodiscard]] ControllersNow CopyControllersNow() override;
-    void BringModelToBoard(int place, bool boardAnswered) override;
+    void BringModelToBoard(int place, const BoardAnswer& answer) override;
 
 private:
     CVXRaidAPI& m_api;

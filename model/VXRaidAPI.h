@@ -238,10 +238,11 @@ public:
     [[nodiscard]] ControllersNow CopyControllersNow() const;
     // For a worker that holds the device-busy token and whose send check refused its request at
     // `place`: brings the model to what the controller holds, so that the page shows it at once
-    // and the next request is judged against it. `boardAnswered`: the record read there was the
-    // request's board; it is read again into its block. Otherwise the monitor's next cycle
-    // rescans every board.
-    void BringModelToBoard(int place, bool boardAnswered);
+    // and the next request is judged against it. `boardAnswered`: a record read through one of the
+    // board's drives was the request's board; it is read again into its block through the drive
+    // it answered on (`through`, the path the record named; null or empty: its recorded drive),
+    // which becomes its drive. Otherwise the monitor's next cycle rescans every board.
+    void BringModelToBoard(int place, bool boardAnswered, const char* through = nullptr);
     // Reads the SMART tables of the ports of controller ctrl whose disks belong to volumes into
     // `area` (zeroed first; a port that fails stays zero); true when at least one port answered.
     // The model's own block of ctrl chooses the ports (read without the lock: token holder).

@@ -25,6 +25,7 @@
 #include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
 #include "transport/mailbox_journal.h"
+#include "transport/operation_access.h"
 #include "transport/discovery.h"
 #include "transport/firmware.h"
 #include "transport/hw_monitor.h"
@@ -66,12 +67,18 @@ ControllersNow CVXRaidAPI::CopyControllersNow() const
     return ControllersNow(controllerBlocks, std::clamp(static_cast<int>(nControllerCount), 0, kMaxControllers));
 }
 
-void CVXRaidAPI::BringModelToBoard(int place, bool boardAnswered)
+void CVXRaidAPI::BringModelToBoard(int place, bool boardAnswered, const char* through)
 {
-    // A board that answered as itself is read again into its block. Anything else (no answer,
-    // another board behind the drive) is the rescan's to sort out, with its events.
-    if (boardAnswered && place >= 0 && place < kMaxControllers && RefreshController(place))
-        return;
+    // A board that answered as itself is read again into its block, through the drive it answered
+    // on (the recorded drive may lead to another board by now). Anything else (no answer, another
+    // board behind the drive, a drive not known) is the rescan's to sort out, with its events.
+    if (boardAnswered && place >= 0 && place < kMaxControllers) {
+        char path[128] = {};
+        if (through != nullptr)
+            std::memcpy(path, through, ::strnlen(through, sizeof(path) - 1));
+        if ((path[0] == 0 || ops::RecordAnsweredDrive(place, path)) && RefreshController(place))
+            return;
+    }
     (void)SetForceRescan(1);
 }
 
@@ -227,25 +234,15 @@ void CVXRaidAPI::SetCommandSignature(uint32_t signature)
 
 bool CVXRaidAPI::PollControllerStatus(int ctrl, uint8_t report[2], HW_MONITOR_INFO* monitor)
 {
-    // The acknowledgement clears the events of whichever board the drive leads to: not when that is,
-    // by the rule every request finds its board by, another board the snapshot lists (a drive
-    // number that moved on since), or not the board at `ctrl` by its serial number and product.
-    // A record that only no longer shows what the snapshot holds (the very change the events
-    // announce) is acknowledged, so that the change becomes known.
+    // The acknowledgement clears the events of whichever board the drive leads to: it takes the
+    // check the request library makes of the boards the snapshot lists (RequestBasis::AcknowledgeCheck).
     std::array<BoardIdentity, kMaxControllers> boards;
     int count = 0;
     {
         QReadLocker lock(&snapshotLock);
         count = IdentitiesOfBlocks(controllerBlocks, static_cast<int>(nControllerCount), boards.data());
     }
-    RecordCheck check;
-    if (ctrl >= 0 && ctrl < count) {
-        check = [boards, count, ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
-            return record.marker == kControllerMarker &&
-                   !IsAnotherListedBoard(IdentityOf(record, properties.product), boards.data(), count, ctrl);
-        };
-    }
-    return ::PollControllerStatus(ctrl, report, monitor, check);
+    return ::PollControllerStatus(ctrl, report, monitor, RequestBasis::AcknowledgeCheck(boards.data(), count, ctrl));
 }
 
 bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],

@@ -202,17 +202,32 @@ bool RequestBasis::IsItsBoard(const KRC5X_CONTROLLER_INFO& record, const CONTROL
     return IsRequestBoardRecord(m_board, IdentityOf(record, properties.product), now.data(), count, place);
 }
 
-RecordCheck RequestBasis::SendCheck(const ControllersNow& now, bool& boardAnswered) const
+RecordCheck RequestBasis::SendCheck(const ControllersNow& now, BoardAnswer& answer) const
 {
     // Values only: the basis and the boards as the worker found them once it held the device.
     std::vector<BoardIdentity> boards(now.identities(), now.identities() + now.count());
-    return [basis = *this, boards, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
-                                                                 const CONTROLLER_PROPERTIES& properties) {
+    return [basis = *this, boards, &answer](const KRC5X_CONTROLLER_INFO& record,
+                                            const CONTROLLER_PROPERTIES& properties) {
         // Whichever drive the record came through, it must be the board's, told apart from every
         // other board by the one rule, and hold what the request is made of.
         const bool itsBoard = basis.IsItsBoard(record, properties, boards);
-        boardAnswered = boardAnswered || itsBoard;
+        if (itsBoard) {
+            answer.answered = true;
+            std::memcpy(answer.through.data(), record.devicePath, std::min(sizeof(record.devicePath), answer.through.size()));
+            answer.through.back() = 0;
+        }
         return itsBoard && basis.HoldsForRecord(record, properties);
+    };
+}
+
+RecordCheck RequestBasis::SendCheck(const ControllersNow& now, bool& boardAnswered) const
+{
+    auto answer = std::make_shared<BoardAnswer>();
+    return [check = SendCheck(now, *answer), answer, &boardAnswered](const KRC5X_CONTROLLER_INFO& record,
+                                                                     const CONTROLLER_PROPERTIES& properties) {
+        const bool holds = check(record, properties);
+        boardAnswered = boardAnswered || answer->answered;
+        return holds;
     };
 }
 
@@ -293,4 +308,17 @@ QString RequestBasis::RefusalText(const ControllersNow& now) const
         return BoardNotKnownText(pair[0], pair[1], m_board.board.serial, m_print.properties.product);
     }
     return ControllersChangedText();
+}
+
+RecordCheck RequestBasis::AcknowledgeCheck(const BoardIdentity* listed, int count, int place)
+{
+    count = std::clamp(listed == nullptr ? 0 : count, 0, kMaxControllers);
+    if (place < 0 || place >= count)
+        return {};
+    std::vector<BoardIdentity> boards(listed, listed + count);
+    return [boards, place](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
+        return record.marker == kControllerMarker &&
+               !IsAnotherListedBoard(IdentityOf(record, properties.product), boards.data(),
+                                     static_cast<int>(boards.size()), place);
+    };
 }

@@ -41,6 +41,8 @@
 
 #include <QString>
 
+#include <array>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,14 @@
 #include "transport/board_identity.h"
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
+
+// Whether the request's board answered at the send as itself (a record read through one of its
+// drives was the board's, whether or not it still held what the request is made of), and the
+// drive that record was read through (the path the record names; empty when it named none).
+struct BoardAnswer {
+    bool answered = false;
+    std::array<char, 128> through{};
+};
 
 class RequestBasis {
 public:
@@ -133,12 +143,22 @@ public:
     // `boardAnswered`, which must outlive it and start false: a check that read the basis's board
     // sets it.
     [[nodiscard]] RecordCheck SendCheck(const ControllersNow& now, bool& boardAnswered) const;
+    // The same, telling also the drive the board answered through (`answer` must outlive it).
+    [[nodiscard]] RecordCheck SendCheck(const ControllersNow& now, BoardAnswer& answer) const;
 
     // For the worker that holds the device-busy flag, with `now` copied then: the index that the
     // request may be sent to now, or -1 when it no longer holds. Every request goes to the board
     // it was made for wherever that board is listed (FindRequestBoard), when what it is made of
     // still holds there.
     [[nodiscard]] int HoldingPlace(const ControllersNow& now) const;
+
+    // The check of the poll's acknowledgement of the events of the board listed at `place` of the
+    // `count` boards of `listed` (the acknowledgement clears the events of whichever board the
+    // drive leads to): the record read through the drive passes when it is that board by the rule
+    // of every request (IsRequestBoardRecord), or, having changed as the events announce, is not
+    // another board by it (IsAnotherListedBoard: no other listed board's own disks or volumes, and
+    // something that tells it from a twin listed beside it). A place outside the list: no check.
+    [[nodiscard]] static RecordCheck AcknowledgeCheck(const BoardIdentity* listed, int count, int place);
 
 private:
     enum class Kind { Configuration, Firmware, VolumeSettings, Board };

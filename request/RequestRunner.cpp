@@ -68,8 +68,8 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                     // through the drive it writes to, and writes only when it passes. For a
                     // sender that does not tell a refusal, the verdict that counts is the last
                     // one: a send writes right after its check passed.
-                    bool boardAnswered = false;
-                    const RecordCheck holds = basis->SendCheck(now, boardAnswered);
+                    BoardAnswer answer;
+                    const RecordCheck holds = basis->SendCheck(now, answer);
                     bool passed = false;
                     const RecordCheck check = [&holds, &passed](const KRC5X_CONTROLLER_INFO& record,
                                                                 const CONTROLLER_PROPERTIES& properties) {
@@ -87,7 +87,7 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                     } else {
                         // The controller itself refused what the model still showed: the model
                         // takes what the controller holds before any page shows it again.
-                        device.BringModelToBoard(place, boardAnswered);
+                        device.BringModelToBoard(place, answer);
                         refused = true;
                         untold = false;
                     }

@@ -37,8 +37,8 @@ public:
     // A copy of the controllers as the snapshot lists them now.
     [[nodiscard]] virtual ControllersNow CopyControllersNow() = 0;
     // The controller at `place` refused the request by its own record: the snapshot takes what it
-    // holds (`boardAnswered`: whether the request's board answered through one of its drives).
-    virtual void BringModelToBoard(int place, bool boardAnswered) = 0;
+    // holds, through the drive the request's board answered on when it did (`answer`).
+    virtual void BringModelToBoard(int place, const BoardAnswer& answer) = 0;
 };
 
 // What a send step tells of its send.

@@ -24,12 +24,13 @@ bool MuteBuzzer(int controller, const RecordCheck& check)
 {
     if (!check)
         return false;
-    return SendToCheckedBoard(controller, check, [](platform::Drive* drive, uint32_t) {
+    return ops::SendToCheckedBoard(controller, check, [](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
         const uint8_t command[2] = {1, 6};
         uint8_t answer[512];
         return ExchangeCommand(drive, g_transport.mailboxOffset, g_transport.commandTag, command,
                                sizeof(command), answer, sizeof(answer));
-    });
+    }) == ops::SendResult::Sent;
 }
 
 bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
@@ -37,7 +38,8 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
     if (saved == nullptr || !check)
         return false;
     *saved = SavedLeds{};
-    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t) {
+    return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         if (!SendLedBlock(drive, block, answer))
@@ -52,14 +54,15 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
             block[kLedValueOffset + port] = kLedLocate;
         }
         return SendLedBlock(drive, block, answer);
-    });
+    }) == ops::SendResult::Sent;
 }
 
 bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
 {
     if (!saved.valid || !check)
         return false;
-    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t) {
+    return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
         uint8_t block[kLedBlockBytes] = {};
         uint8_t answer[512] = {};
         for (int entry = 0; entry < kLedEntries; ++entry) {
@@ -67,5 +70,5 @@ bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& chec
             block[kLedValueOffset + entry] = saved.values[entry];
         }
         return SendLedBlock(drive, block, answer);
-    });
+    }) == ops::SendResult::Sent;
 }

@@ -123,83 +123,40 @@ void WipeRecord(KRC5X_CONTROLLER_INFO* record)
         p[i] = 0;
 }
 
-namespace {
-
-// Reads the identity of the controller, its disks and (for a `volume` of 0 to 4) the volume in that
-// slot through `access` and hands them to `check`, the rest of the record zero.
-bool RecordPassesThrough(int controller, const ops::ControllerAccess& access, int volume, const RecordCheck& check)
-{
-    uint8_t status[kStatusBlockBytes];
-    uint8_t detail[kVolumeDetailBytes];
-    const bool withVolume = volume >= 0 && volume < kControllerVolumes;
-    if (!ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
-        return false;
-    const uint32_t answerByte = g_transport.lastAnswerByte;
-    if (withVolume &&
-        !ReadVolumeDetail(access.handle, access.lba, static_cast<uint8_t>(volume), g_transport.commandTag, detail))
-        return false;
-    KRC5X_CONTROLLER_INFO record;
-    std::memset(&record, 0, sizeof(record));
-    if (!ReadDisksThrough(access.handle, access.lba, &record))
-        return false;
-    RecordIdentityFromStatus(controller, status, &record);
-    if (withVolume)
-        FillVolumeFromDetail(detail, &record.volumes[volume]);
-    CONTROLLER_PROPERTIES properties{};
-    PropertiesFromStatus(status, answerByte, &properties);
-    const bool holds = check(record, properties);
-    // The volume's password field.
-    WipeRecord(&record);
-    return holds;
-}
-
-}  // namespace
-
-bool ReadDisksThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* record)
+bool ReadTellingThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* record)
 {
     uint8_t table[kPortTableBytes];
     if (record == nullptr || drive == nullptr || !ReadPortTable(drive, lba, g_transport.commandTag, table))
         return false;
     for (int p = 0; p < kControllerPorts; ++p)
         FillDiskFromPortTable(table + kPortTableEntryBytes * p, &record->disks[p]);
-    return true;
+    // The volumes tell twins apart whose disks report no serial number.
+    uint8_t detail[kVolumeDetailBytes];
+    bool read = true;
+    for (uint8_t v = 0; v < kControllerVolumes && read; ++v) {
+        read = ReadVolumeDetail(drive, lba, v, g_transport.commandTag, detail);
+        if (read)
+            FillVolumeFromDetail(detail, &record->volumes[v]);
+    }
+    // The details hold the volumes' password fields.
+    volatile uint8_t* wipe = detail;
+    for (size_t i = 0; i < sizeof(detail); ++i)
+        wipe[i] = 0;
+    return read;
 }
 
-bool SendToCheckedBoard(int controller, const RecordCheck& check,
-                        const std::function<bool(platform::Drive* drive, uint32_t lba)>& send)
+namespace ops {
+
+SendResult SendToCheckedBoard(int controller, const RecordCheck& check, const std::function<bool(const CheckedBoard&)>& send)
 {
     if (!check || !send || !IsControllerIndex(controller))
-        return false;
-    bool ok = false;
-    const bool reached = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!RecordPassesThrough(controller, access, -1, check))
-            return ops::Attempt::NotReached;
-        ok = send(access.handle, access.lba);
-        return ops::Attempt::Reached;
+        return SendResult::Refused;
+    return ThroughBoardDrives(controller, check, BoardRead::Telling, [&send](const CheckedBoard& board) {
+        return send(board) ? SendResult::Sent : SendResult::Failed;
     });
-    return reached && ok;
 }
 
-bool StatusRecordPasses(int controller, platform::Drive* drive, uint32_t lba, const uint8_t status[kStatusBlockBytes],
-                        uint32_t answerByte, const RecordCheck& check, KRC5X_CONTROLLER_INFO* checked)
-{
-    if (!check)
-        return false;
-    KRC5X_CONTROLLER_INFO record;
-    std::memset(&record, 0, sizeof(record));
-    const bool read = ReadDisksThrough(drive, lba, &record);
-    g_transport.lastAnswerByte = answerByte;
-    if (!read)
-        return false;
-    RecordIdentityFromStatus(controller, status, &record);
-    CONTROLLER_PROPERTIES properties{};
-    PropertiesFromStatus(status, answerByte, &properties);
-    const bool passes = check(record, properties);
-    if (passes && checked != nullptr)
-        *checked = record;
-    WipeRecord(&record);
-    return passes;
-}
+}  // namespace ops
 
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {
@@ -214,16 +171,16 @@ VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, c
         return outcome;
     // Through any drive the board answers on, each checked first; the settings go through the
     // handle the check read, so a drive number that moved on since cannot send them elsewhere.
-    outcome.checked = ops::ThroughBoardDrives(controller, check, [&](ops::ControllerAccess& access) {
-        if (!RecordPassesThrough(controller, access, volume, check))
-            return ops::Attempt::NotReached;
-        if (settings.setStandby)
-            outcome.standbySent = SetStandbyTimerThrough(access.handle, access.lba, volume, settings.standbyTimer);
-        if (settings.setPriority)
-            outcome.prioritySent =
-                SetRebuildPriorityThrough(access.handle, access.lba, volume, settings.rebuildPriority);
-        return ops::Attempt::Reached;
-    });
+    const ops::SendResult sent =
+        ops::ThroughBoardDrives(controller, check, ops::BoardRead::Telling, [&](const ops::CheckedBoard& board) {
+            if (settings.setStandby)
+                outcome.standbySent = SetStandbyTimerThrough(board.drive(), board.lba(), volume, settings.standbyTimer);
+            if (settings.setPriority)
+                outcome.prioritySent =
+                    SetRebuildPriorityThrough(board.drive(), board.lba(), volume, settings.rebuildPriority);
+            return outcome.standbySent || outcome.prioritySent ? ops::SendResult::Sent : ops::SendResult::Failed;
+        });
+    outcome.checked = sent != ops::SendResult::Refused;
     return outcome;
 }
 

@@ -46,30 +46,16 @@ using RecordCheck = std::function<bool(const KRC5X_CONTROLLER_INFO& record, cons
 // the module recorded for it, the marker, and the serial number of the status block read there.
 void RecordIdentityFromStatus(int controller, const uint8_t status[kStatusBlockBytes], KRC5X_CONTROLLER_INFO* record);
 
-// Reads the port table through a drive the caller holds open (mailbox sector `lba`) into the
-// disks of `record` (the fields the table gives: model, serial number, state, size), so that a
-// check of the record tells the board by its disks too. False when the table cannot be read.
-[[nodiscard]] bool ReadDisksThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* record);
+// Reads what tells a board through a drive the caller holds open (mailbox sector `lba`): the port
+// table into the disks of `record` (the fields the table gives: model, serial number, state, size)
+// and every volume slot into its volumes, so that a check of the record tells the board by its
+// disks and by its volumes (twins whose disks report no serial number). False when a read fails.
+[[nodiscard]] bool ReadTellingThrough(platform::Drive* drive, uint32_t lba, KRC5X_CONTROLLER_INFO* record);
 
-// Whether the board that answered `status` (its answer byte `answerByte`) through `drive` (mailbox
-// sector `lba`) passes `check`, with the disks of its port table read through the same drive; the
-// module's last answer byte is `answerByte` again afterwards. False when the table cannot be read
-// or there is no check. When the record passes and `checked` is given, the record the check
-// passed is copied there.
-[[nodiscard]] bool StatusRecordPasses(int controller, platform::Drive* drive, uint32_t lba,
-                                      const uint8_t status[kStatusBlockBytes], uint32_t answerByte,
-                                      const RecordCheck& check, KRC5X_CONTROLLER_INFO* checked = nullptr);
-
-// Reads the identity of the controller, its disks and the volume in slot `volume` (status block,
-// port table and volume detail, the rest of the record zero) and hands them to `check`. False when the controller cannot
+// Reads the identity of the controller, its disks and its volumes (status block, port table and
+// volume details, the rest of the record zero) and hands them to `check`. False when the controller cannot
 // be read or the check refuses.
 [[nodiscard]] bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check);
-// Sends through a drive whose board passes `check` by its status and disks (read through that
-// drive and handed over as a record of its identity and disks): `send` gets the open drive and its
-// mailbox sector. Whether a drive reached the board and `send` answered true there; nothing is
-// sent without a check.
-[[nodiscard]] bool SendToCheckedBoard(int controller, const RecordCheck& check,
-                                      const std::function<bool(platform::Drive* drive, uint32_t lba)>& send);
 // A volume's stand-by timer and rebuild priority, each sent only when its flag is set.
 struct VolumeSettings {
     bool setStandby = false;

@@ -38,8 +38,14 @@ void BeforeFirstErase(int controller, const uint8_t status[500], platform::Drive
         return;
     KRC5X_CONTROLLER_INFO record;
     std::memset(&record, 0, sizeof(record));
-    if (checked != nullptr)
+    // What the check read of the board: its disks and its volumes (without their passwords), which
+    // tell it from a twin of the same serial number and firmware.
+    if (checked != nullptr) {
         std::memcpy(record.disks, checked->disks, sizeof(record.disks));
+        std::memcpy(record.volumes, checked->volumes, sizeof(record.volumes));
+        for (RAID_PORT& volume : record.volumes)
+            std::memset(volume.password, 0, sizeof(volume.password));
+    }
     RecordIdentityFromStatus(controller, status, &record);
     CONTROLLER_PROPERTIES properties{};
     PropertiesFromStatus(status, g_transport.lastAnswerByte, &properties);
@@ -50,6 +56,7 @@ void BeforeFirstErase(int controller, const uint8_t status[500], platform::Drive
         drive.name = handle->SystemName();
     (void)DriveModelAndSerial(handle, drive.model, drive.serial);
     hook(record, properties, drive);
+    WipeRecord(&record);
 }
 
 struct FlashJob {
@@ -134,32 +141,6 @@ int FlashBank(FlashJob& job, uint8_t select)
     return error;
 }
 
-// The status block through (1,1); when the plain exchange fails, the mailbox sector is found
-// again (and recorded when it moved) and the exchange is repeated after the knock sequence.
-bool ReadStatusWithRecovery(int controller, ops::ControllerAccess& access, uint8_t status[500])
-{
-    if (ReadControllerStatus(access.handle, access.lba, g_transport.commandTag, status))
-        return true;
-    alignas(4) uint8_t answer[512] = {};
-    const uint8_t command[2] = {1, 1};
-    KnockedExchangeResult knocked;
-    const bool ok = KnockedExchange(
-        access.handle,
-        [&answer, &command](platform::Drive* handle, int64_t byteOffset) {
-            return ExchangeCommand(handle, byteOffset, g_transport.commandTag, command, sizeof(command), answer,
-                                   sizeof(answer));
-        },
-        &knocked);
-    if (knocked.mailboxLba > 0 && static_cast<uint32_t>(knocked.mailboxLba) != access.lba) {
-        g_transport.mailboxTable.entries[controller].mailboxLba = static_cast<uint32_t>(knocked.mailboxLba);
-        access.lba = static_cast<uint32_t>(knocked.mailboxLba);
-    }
-    if (!ok)
-        return false;
-    std::memcpy(status, answer, 500);
-    return true;
-}
-
 // The image checks that need the controller's status, in their order.
 int CheckImageAgainstStatus(const uint8_t* image, const uint8_t status[500])
 {
@@ -200,26 +181,26 @@ bool CompareFirmwareProductName(const CONTROLLER_PROPERTIES* properties, const u
 
 namespace {
 
-// The flash itself, once the board behind `access` gave `status` (and passed any check).
-int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* image, ops::ControllerAccess& access,
-                 const uint8_t status[500], const KRC5X_CONTROLLER_INFO* checked)
+// The flash itself, through the checked board and the status its check read.
+int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* image, const ops::CheckedBoard& board)
 {
+    const uint8_t* status = board.status();
     if (const int error = CheckImageAgainstStatus(image, status))
         return error;
     std::memcpy(image + kFirmwareSerialOffset, status + 160, 4);
 
-    const uint8_t chip = ReadChipTypeRegister(controller, access.handle);
+    const uint8_t chip = ReadChipTypeRegister(controller, board.drive());
     const int banks = flashCount == 1 ? 1 : 2;
     FlashJob job;
-    job.handle = access.handle;
-    job.lba = access.lba;
+    job.handle = board.drive();
+    job.lba = board.lba();
     job.image = image;
     job.size = static_cast<uint32_t>(imageSize);
     job.total = static_cast<uint64_t>(job.size) * static_cast<uint64_t>(banks) * 2;
 
     int error = kFirmwareOk;
     if (banks == 1 || chip <= 1)
-        BeforeFirstErase(controller, status, access.handle, checked);
+        BeforeFirstErase(controller, status, board.drive(), &board.record());
     if (banks == 1) {
         error = FlashBank(job, 0);
     } else if (chip > 1) {
@@ -246,27 +227,19 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
     if (protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
         return kFirmwareBadHeader;
 
-    // Flashes through `access` once its status is read and its record passes the check.
+    // Flashes through the drive whose record, its status read there (found again through the
+    // knock sequence when needed), passed the check: the disks and volumes the check read are what
+    // the flash record names the board by (they tell it from a twin of the same serial number and
+    // firmware). The board is reached through any drive it answers on, each checked first; a
+    // board reached through none cannot be confirmed either: nothing is written, which is told as
+    // such rather than as a flash gone wrong.
     int error = kFirmwareNotConfirmed;
-    const auto flashThrough = [&](ops::ControllerAccess& access) {
-        alignas(4) uint8_t status[500] = {};
-        if (!ReadStatusWithRecovery(controller, access, status))
-            return ops::Attempt::NotReached;
-        // The record the check passes, whose disks the flash record names the board by: the disks
-        // tell the board from a twin of the same serial number and firmware. The status's answer
-        // byte stays the one the flash goes on with.
-        KRC5X_CONTROLLER_INFO record;
-        std::memset(&record, 0, sizeof(record));
-        if (!StatusRecordPasses(controller, access.handle, access.lba, status, g_transport.lastAnswerByte, check,
-                                &record))
-            return ops::Attempt::NotReached;
-        error = FlashChecked(controller, flashCount, imageSize, image, access, status, &record);
-        return ops::Attempt::Reached;
-    };
-    // The board is reached through any drive it answers on, each checked first; a board reached
-    // through none cannot be confirmed either: nothing is written, which is told as such rather
-    // than as a flash gone wrong.
-    if (!check || !ops::ThroughBoardDrives(controller, check, flashThrough))
+    const ops::SendResult sent =
+        ops::ThroughBoardDrives(controller, check, ops::BoardRead::TellingRecover, [&](const ops::CheckedBoard& board) {
+            error = FlashChecked(controller, flashCount, imageSize, image, board);
+            return error == kFirmwareOk ? ops::SendResult::Sent : ops::SendResult::Failed;
+        });
+    if (sent == ops::SendResult::Refused)
         return kFirmwareNotConfirmed;
     return error;
 }

@@ -1,4 +1,5 @@
 #include "transport/properties.h"
+#include "transport/operation_access.h"
 
 #include <cstring>
 
@@ -121,21 +122,25 @@ bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8]
 {
     if (value == nullptr)
         return false;
-    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t lba) {
+    return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
+        const uint32_t lba = board.lba();
         return SendSettingThrough(drive, lba, volume, kSettingSub2, value, 68, 8);
-    });
+    }) == ops::SendResult::Sent;
 }
 
 bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source, const RecordCheck& check)
 {
     if (source == nullptr)
         return false;
-    return SendToCheckedBoard(controller, check, [&](platform::Drive* drive, uint32_t lba) {
+    return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
+        const uint32_t lba = board.lba();
         uint8_t block[80] = {};
         block[0] = volume;
         block[1] = kSettingSub1;
         std::memcpy(block + 4, source + 8, 40);
         std::memcpy(block + 44, source + 48, 24);
         return SendRaidSetting(drive, lba, g_transport.commandTag, block);
-    });
+    }) == ops::SendResult::Sent;
 }

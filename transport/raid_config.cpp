@@ -162,10 +162,10 @@ void BuildCreate(ConfigList& list, const KRC5X_CONTROLLER_INFO& r, int firstCoun
 }
 
 // Sends the names of a checked plan; false at the first that cannot be written.
-bool SendNames(const ConfigList& list, const ops::ControllerAccess& access)
+bool SendNames(const ConfigList& list, const ops::CheckedBoard& board)
 {
     for (const RAID_VOLUME* volume : list.Names())
-        if (!WriteVolumeName(access.handle, access.lba, g_transport.commandTag, volume->nMemberPort[0],
+        if (!WriteVolumeName(board.drive(), board.lba(), g_transport.commandTag, volume->nMemberPort[0],
                              volume->nMemberSlot[0], volume->szName))
             return false;
     return true;
@@ -232,38 +232,25 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
             return false;
 
     // Through the handle the list is then written to: the record checked is the board's that
-    // receives the list, and what the list is built on.
+    // receives the list (read whole through that drive), and what the list is built on.
     bool written = false;
-    const auto sendThrough = [&](ops::ControllerAccess& access) {
-        KRC5X_CONTROLLER_INFO r = {};
-        CONTROLLER_PROPERTIES properties{};
-        const bool haveRecord = ReadControllerInfoThrough(controller, access.handle, access.lba, &r, &properties);
-        g_transport.mailboxOffset = MailboxByteOffset(access.lba);
-        // A request made of another state is not written.
-        if (!haveRecord || !check(r, properties))
-            return ops::Attempt::NotReached;
-
+    const auto sendThrough = [&](const ops::CheckedBoard& board) {
+        const KRC5X_CONTROLLER_INFO& r = board.record();
         g_transport.rememberedControllerId = g_transport.currentControllers[controller].controllerId;
         g_transport.rememberedControllerIdSet = 1;
 
         ConfigList list;
         uint8_t option = 0;
-        if (mode == kConfigModeDelete) {
-            // Without the record it is unknown whether other volumes stay, and a list that says
-            // none do would take them with it.
-            if (!haveRecord)
-                return ops::Attempt::Reached;
+        if (mode == kConfigModeDelete)
             BuildDelete(list, r, firstCount, firstList, option);
-        } else {
+        else
             BuildCreate(list, r, firstCount, firstList, secondCount, secondList);
-        }
         // The whole plan is checked before its first write: a refused plan sends nothing.
-        if (list.Overflow())
-            return ops::Attempt::Reached;
-        if (!SendNames(list, access))
-            return ops::Attempt::Reached;
+        if (list.Overflow() || !SendNames(list, board))
+            return ops::SendResult::Failed;
         const RAID_PORT* deleted = nullptr;
-        if (mode == kConfigModeDelete && DeletesVolumeOfDrive(access.handle, r, firstCount, firstList, &deleted)) {
+        if (mode == kConfigModeDelete && board.keeper() != nullptr &&
+            DeletesVolumeOfDrive(board.drive(), r, firstCount, firstList, &deleted)) {
             // Its member disks come back as free disks, which may show what the volume held.
             std::vector<std::string> members;
             for (const VOLUME_MEMBER& member : deleted->members) {
@@ -271,16 +258,17 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
                     members.emplace_back(r.disks[member.port].serial,
                                          strnlen(r.disks[member.port].serial, sizeof(r.disks[member.port].serial)));
             }
-            access.keeper->VolumeDeleted(std::string(deleted->name, strnlen(deleted->name, sizeof(deleted->name))),
-                                         std::move(members));
+            board.keeper()->VolumeDeleted(std::string(deleted->name, strnlen(deleted->name, sizeof(deleted->name))),
+                                          std::move(members));
         }
-        written = SendRaidConfig(access.handle, access.lba, g_transport.commandTag, list.Bytes(), option);
-        return ops::Attempt::Reached;
+        written = SendRaidConfig(board.drive(), board.lba(), g_transport.commandTag, list.Bytes(), option);
+        return written ? ops::SendResult::Sent : ops::SendResult::Failed;
     };
     // The board is reached through any drive it answers on, each checked before anything is
     // written; through none (or without a check): nothing can be sent, and nothing is told as a
     // send gone wrong.
-    if (!check || !ops::ThroughBoardDrives(controller, check, sendThrough)) {
+    if (!check || ops::ThroughBoardDrives(controller, check, ops::BoardRead::Whole, sendThrough) ==
+                      ops::SendResult::Refused) {
         if (refused != nullptr)
             *refused = true;
         return false;
@@ -343,7 +331,9 @@ bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_
     e.start = start;
     e.size = size;
     list.Add(e);
-    return SendToCheckedBoard(controller, check, [&list](platform::Drive* drive, uint32_t lba) {
+    return ops::SendToCheckedBoard(controller, check, [&list](const ops::CheckedBoard& board) {
+        platform::Drive* const drive = board.drive();
+        const uint32_t lba = board.lba();
         return SendRaidConfig(drive, lba, g_transport.commandTag, list.Bytes(), 0);
-    });
+    }) == ops::SendResult::Sent;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "transport/codec.h"
 #include "transport/controller_access.h"
@@ -9,6 +10,7 @@
 #include "transport/exchange.h"
 #include "transport/hw_monitor.h"
 #include "transport/module_state.h"
+#include "transport/operation_access.h"
 #include "transport/port_relations.h"
 #include "transport/sector_io.h"
 
@@ -87,20 +89,23 @@ bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* mo
     DecideReport(answer + kStatusEventBytesOffset, rep);
     if (rep[0] == kReportNone)
         return false;
-    // The acknowledgement clears the announcement of whichever board the drive leads to.
-    if (!StatusRecordPasses(controller, handle.Get(), lba, answer, g_transport.lastAnswerByte, check)) {
+    // The acknowledgement clears the announcement of whichever board the drive leads to: it goes
+    // only through the board its check passed on.
+    const std::unique_ptr<ops::CheckedBoard> board =
+        ops::CheckStatusThrough(controller, handle.Get(), lba, answer, g_transport.lastAnswerByte, check);
+    if (board == nullptr) {
         rep[0] = kReportNone;
         rep[1] = 0;
         return false;
     }
-    g_transport.mailboxOffset = MailboxByteOffset(lba);
+    g_transport.mailboxOffset = MailboxByteOffset(board->lba());
     uint8_t ack[12] = {1, 3};
     if (rep[0] == kReportIgnored)
         ack[11] = 0x40;
     else
         std::memset(ack + 2, 0xFF, 10);
     uint8_t ackAnswer[512];
-    return ExchangeCommand(handle.Get(), g_transport.mailboxOffset, g_transport.commandTag, ack, sizeof(ack),
+    return ExchangeCommand(board->drive(), g_transport.mailboxOffset, g_transport.commandTag, ack, sizeof(ack),
                            ackAnswer, sizeof(ackAnswer));
 }
 

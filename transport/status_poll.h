@@ -24,7 +24,7 @@ void DecideReport(const uint8_t eventBytes[10], uint8_t report[2]);
 // acknowledged. A failed status exchange is recovered with the knock sequence, and the answer
 // of the recovery is used. The acknowledgement clears the announcement of whichever board the
 // drive leads to, so it is sent only once the board's record read through that drive (the
-// status's identity and the port table's disks) passes `check`, the board check every request
+// status's identity, the port table's disks and the volumes) passes `check`, the board check every request
 // takes; otherwise nothing is acknowledged and the report is none (what was announced is
 // another board's, or of a board not told).
 [[nodiscard]] bool PollControllerStatus(int controller, uint8_t report[2], HW_MONITOR_INFO* monitor,

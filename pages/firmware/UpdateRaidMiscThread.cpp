@@ -58,6 +58,9 @@ void UpdateRaidMiscThread::run()
             result |= kStandbyBit;
         if (sent.prioritySent)
             result |= kPriorityBit;
+        // The check passed, but neither write went through: nothing was sent.
+        if (result == 0)
+            return SendVerdict::Failed;
         QWriteLocker lock(&snapshotLock);
         RAID_PORT& stored = api.controllerBlocks[place].controllerInfo.volumes[m_volume];
         if ((result & kStandbyBit) != 0)

@@ -48,6 +48,15 @@ sim::Scenario DemoTwins()
     return twins;
 }
 
+// Board 0 leaves: every drive it is reached through goes.
+bool BoardZeroLeaves(sim::Scenario& s, std::string*)
+{
+    for (sim::HostDrive& drive : s.drives)
+        if (drive.kind != sim::HostDriveKind::Absent && drive.controller == 0)
+            drive = sim::HostDrive();
+    return true;
+}
+
 class ManagerPresenceTest : public ShellTest {
 protected:
     void SetUp() override
@@ -105,6 +114,23 @@ protected:
         return result;
     }
 
+    // The notices of a start in `world` changed by `change` (none: as it is) that finds the record
+    // of the cut-short flash `target`.
+    std::vector<startup::CutShortFlashNotice> NextStartNotices(const sim::Scenario& world, const sim::Change& change,
+                                                               const platform::FlashTarget& target)
+    {
+        StartEmulator(world);
+        if (change) {
+            std::string error;
+            EXPECT_TRUE(sim::ApplyChange(*emulator_, change, &error)) << error;
+            (void)g_VXRaidAPI.SetForceRescan(1);
+            (void)g_VXRaidAPI.RefreshAllControllers();
+        }
+        platform::StaleFlashFiles found;
+        found.cutShort.push_back(target);
+        return startup::CutShortFlashNotices(found);
+    }
+
     static void ProcessEvents()
     {
         for (int i = 0; i < 20; ++i)
@@ -132,6 +158,31 @@ public:
 private:
     std::function<void()> check_;
 };
+
+// A flash of board 0 of the emulator's boards (its record kept in `recordFolder`), for a request made of `shown` as the firmware
+// page makes it: the flash record as it is while the flash writes (empty when the flash did
+// not get to its first erase).
+[[nodiscard]] std::string RecordOfAFlashOfBoard0(const ControllersNow& shown, const QString& recordFolder)
+{
+    platform::SetFlashRecordFolder(recordFolder.toStdString());
+    const CONTROLLER_BLOCK& a = shown.block(0);
+    RequestBasis basis = RequestBasis::OfFirmware(0, a.controllerInfo, a.properties, IdentityOfBlock(a));
+    basis.SetListedWith(shown.identities(), shown.count());
+    bool answered = false;
+    std::string recorded;
+    auto probe = std::make_shared<SleepProbe>([&] {
+        QFile file(recordFolder + QStringLiteral("/VXRaidFlash.vx"));
+        if (recorded.empty() && file.open(QIODevice::ReadOnly))
+            recorded = file.readAll().toStdString();
+    });
+    const auto previous = platform::CurrentTimeSource();
+    platform::SetTimeSource(probe);
+    std::vector<uint8_t> image = testsupport::FirmwareImage(1000);
+    const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(),
+                                                  basis.SendCheck(shown, answered));
+    platform::SetTimeSource(previous);
+    return result == kFirmwareOk ? recorded : std::string();
+}
 
 TEST_F(ManagerPresenceTest, PidFileIsWrittenIntoAPrivateFolderAndRemoved)
 {
@@ -633,8 +684,8 @@ TEST_F(ManagerPresenceTest, TheCutShortNoticeNamesTheBoardByItsNumberNow)
 }
 
 // A real flash of twin A (one serial number and model as B, told apart by its disks), cut short:
-// the record as it is while the flash writes. It names the disks the flash's check read (as
-// disks) and B's as the disks of a board beside it, and the next start names A by the number it
+// the record as it is while the flash writes. It names the disks and volumes the flash's check
+// read (each as which) and B's as the disks of a board beside it, and the next start names A by the number it
 // has then, or no board, never B: after A's spare
 // moved to B, after A left (then B shows A's spare too), and after the flash gave A another
 // product text. An older record, without the kinds of its marks, names a board the same way, and
@@ -644,25 +695,9 @@ TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
     const sim::Scenario twins = DemoTwins();
     StartEmulator(twins);
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
-    platform::SetFlashRecordFolder(recordFolder_.toStdString());
     const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
     const CONTROLLER_BLOCK a = shown.block(0);
-    RequestBasis basis = RequestBasis::OfFirmware(0, a.controllerInfo, a.properties, IdentityOfBlock(a));
-    basis.SetListedWith(shown.identities(), shown.count());
-    bool answered = false;
-    std::string recorded;
-    auto probe = std::make_shared<SleepProbe>([&] {
-        QFile file(RecordPath());
-        if (recorded.empty() && file.open(QIODevice::ReadOnly))
-            recorded = file.readAll().toStdString();
-    });
-    const auto previous = platform::CurrentTimeSource();
-    platform::SetTimeSource(probe);
-    std::vector<uint8_t> image = Image(1000);
-    const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(),
-                                                  basis.SendCheck(shown, answered));
-    platform::SetTimeSource(previous);
-    ASSERT_EQ(result, kFirmwareOk);
+    const std::string recorded = RecordOfAFlashOfBoard0(shown, recordFolder_);
     platform::FlashingMarkerContent content;
     ASSERT_TRUE(platform::ParseFlashingMarker(recorded, content)) << recorded;
     ASSERT_EQ(content.controllers.size(), 1u);
@@ -670,7 +705,7 @@ TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
     const BoardIdentity board = IdentityOfBlock(a);
     const BoardIdentity b = IdentityOfBlock(shown.block(1));
     EXPECT_EQ(target.diskMarks, board.diskMarkCount);
-    EXPECT_EQ(target.marks, std::vector<uint64_t>(board.marks, board.marks + board.diskMarkCount));
+    EXPECT_EQ(target.marks, std::vector<uint64_t>(board.marks, board.marks + board.markCount));
     EXPECT_EQ(target.rivalDisks, std::vector<uint64_t>(b.marks, b.marks + b.diskMarkCount));
     platform::FlashTarget older = target;
     older.diskMarks = -1;
@@ -682,12 +717,7 @@ TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
         const sim::Disk spare = s.controllers[0].ports[4].disk;
         return sim::PullDisk(s, 0, 4, error) && sim::InsertDisk(s, 1, 3, &spare, error);
     };
-    const auto aLeaves = [](sim::Scenario& s, std::string*) {
-        for (sim::HostDrive& drive : s.drives)
-            if (drive.kind != sim::HostDriveKind::Absent && drive.controller == 0)
-                drive = sim::HostDrive();
-        return true;
-    };
+    const sim::Change aLeaves = BoardZeroLeaves;
     const struct {
         const char* what;
         sim::Change change;
@@ -711,16 +741,8 @@ TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StartEmulator(twins);
-        if (c.change) {
-            std::string error;
-            ASSERT_TRUE(sim::ApplyChange(*emulator_, c.change, &error)) << error;
-            (void)g_VXRaidAPI.SetForceRescan(1);
-            (void)g_VXRaidAPI.RefreshAllControllers();
-        }
-        platform::StaleFlashFiles found;
-        found.cutShort.push_back(c.target);
-        const std::vector<startup::CutShortFlashNotice> notices = startup::CutShortFlashNotices(found);
+        std::vector<startup::CutShortFlashNotice> notices;
+        ASSERT_NO_FATAL_FAILURE(notices = NextStartNotices(twins, c.change, c.target));
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].place >= 0, c.namesA) << notices[0].text.toStdString();
         if (notices[0].place >= 0) {
@@ -731,6 +753,55 @@ TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinIsNeverToldAsTheOtherTwin)
                           .trimmed()
                           .toStdString(),
                       twins.controllers[0].ports[0].disk.serial);
+        }
+    }
+}
+
+// Twins whose disks report no serial number, told apart by their volumes only ("Alpha ..." on A,
+// "Beta ..." on B): a flash of A cut short records A's volumes as volumes, and the next start
+// names A, or no board once A is gone, never B.
+TEST_F(ManagerPresenceTest, ACutShortFlashOfATwinToldByItsVolumesNamesItOrNone)
+{
+    sim::Scenario twins = DemoTwins();
+    for (size_t c = 0; c < 2; ++c) {
+        for (sim::Port& port : twins.controllers[c].ports)
+            port.disk.serial.clear();
+        int n = 0;
+        for (sim::Volume& volume : twins.controllers[c].volumes)
+            if (!volume.name.empty())
+                volume.name = (c == 0 ? "Alpha " : "Beta ") + std::to_string(n++);
+    }
+    StartEmulator(twins);
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
+    const BoardIdentity board = IdentityOfBlock(shown.block(0));
+    ASSERT_EQ(board.diskMarkCount, 0);
+    ASSERT_GT(board.markCount, 0);
+    const std::string recorded = RecordOfAFlashOfBoard0(shown, recordFolder_);
+    platform::FlashingMarkerContent content;
+    ASSERT_TRUE(platform::ParseFlashingMarker(recorded, content)) << recorded;
+    ASSERT_EQ(content.controllers.size(), 1u);
+    const platform::FlashTarget target = content.controllers[0];
+    EXPECT_EQ(target.diskMarks, 0);
+    EXPECT_EQ(target.marks, std::vector<uint64_t>(board.marks, board.marks + board.markCount));
+
+    const struct {
+        const char* what;
+        sim::Change change;
+        bool namesA;  // false: no number
+    } cases[] = {
+        {"both twins there", nullptr, true},
+        {"A left", BoardZeroLeaves, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<startup::CutShortFlashNotice> notices;
+        ASSERT_NO_FATAL_FAILURE(notices = NextStartNotices(twins, c.change, target));
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].place >= 0, c.namesA) << notices[0].text.toStdString();
+        if (notices[0].place >= 0) {
+            const CONTROLLER_BLOCK named = g_VXRaidAPI.CopyControllersNow().block(notices[0].place);
+            EXPECT_EQ(std::string(named.controllerInfo.volumes[0].name, 5), "Alpha");
         }
     }
 }

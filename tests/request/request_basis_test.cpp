@@ -22,6 +22,8 @@ struct BoardShown {
     std::vector<std::string> disks;  // ports 0.. (model "Disk model")
     const char* volume;              // slot 0 over ports 0 and 1, tag "TAG-1"; "" for none
     bool volumeUnnamed = false;      // the volume has neither name nor tag
+    const char* model = "Disk model";
+    uint32_t capacity = 1000;
 };
 
 CONTROLLER_BLOCK Block(const BoardShown& shown)
@@ -33,8 +35,8 @@ CONTROLLER_BLOCK Block(const BoardShown& shown)
     info.serialNumber = shown.serial;
     for (size_t p = 0; p < shown.disks.size() && p < kControllerPorts; ++p) {
         info.disks[p].portState = kPortStateInVolume;
-        info.disks[p].capacity = 1000;
-        std::snprintf(info.disks[p].model, sizeof(info.disks[p].model), "%s", "Disk model");
+        info.disks[p].capacity = shown.capacity;
+        std::snprintf(info.disks[p].model, sizeof(info.disks[p].model), "%s", shown.model);
         std::snprintf(info.disks[p].serial, sizeof(info.disks[p].serial), "%s", shown.disks[p].c_str());
     }
     if (shown.volume[0] != 0) {
@@ -132,6 +134,13 @@ const BoardShown kCloneB{5, {"B1", "CLONE"}, "Mirror"};
 // Serial 0, disks that report no serial number, a volume of neither name nor tag: nothing but
 // its place tells it.
 const BoardShown kPlaceOnly{0, {"", ""}, "x", true};
+// Another such board: other disks (another model and size) on every port.
+const BoardShown kPlaceOnlyOther{0, {"", ""}, "x", true, "Other model", 2000};
+// Twins whose disks report no serial number, told apart by their volumes only.
+const BoardShown kNamedA{5, {"", ""}, "Alpha"};
+const BoardShown kNamedB{5, {"", ""}, "Beta"};
+// A twin of A (kTwinA) whose disks report no serial number, its volume named as A's.
+const BoardShown kBare{5, {"", ""}, "Mirror"};
 
 enum class Says { Sent, Gone, Untold };
 
@@ -167,6 +176,12 @@ TEST(RequestBasis, OnlyTheRequestsOwnBoardPassesForEveryKind)
          Says::Sent},
         {"a second serial-0 board without disk serials comes", {kPlaceOnly}, 0, {kPlaceOnly, kPlaceOnly}, -1,
          Says::Untold},
+        {"a serial-0 board without disk serials replaced by another", {kPlaceOnly}, 0, {kPlaceOnlyOther}, -1,
+         Says::Gone},
+        {"twins told by their volumes swap places", {kNamedA, kNamedB}, 0, {kNamedB, kNamedA}, 1, Says::Sent},
+        {"twins told by their volumes, the chosen one leaves", {kNamedA, kNamedB}, 0, {kNamedB}, -1, Says::Gone},
+        {"a twin without disk serials, renumbered", {kTwinA, kBare}, 1, {kBare, kTwinA}, 0, Says::Sent},
+        {"a twin without disk serials, the one with serials leaves", {kTwinA, kBare}, 0, {kBare}, -1, Says::Gone},
     };
     for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
         for (const Case& c : cases) {
@@ -210,33 +225,46 @@ TEST(RequestBasis, TheSendCheckRefusesAnotherBoardBehindTheDrive)
     struct Case {
         const char* what;
         std::vector<BoardShown> listed;  // the worker's copy; the request is for its board 0
-        std::vector<BoardShown> read;    // what the boards answer now: 0 the board's, 1 the twin's
+        std::vector<BoardShown> read;    // what the drives answer now: 0 the board's, then others'
+        std::vector<BoardShown> shown = {};  // the page's copy when the request was built (empty: `listed`)
     };
+    const BoardShown noSerials{5, {"", ""}, ""};
     const Case cases[] = {
         {"the other twin", {kTwinA, kTwinB}, {kTwinA, kTwinB}},
         {"the other twin, holding the board's spare", {kTwinASpare, kTwinB}, {kTwinA, kTwinBSpare}},
+        {"the other twin, both told by their volumes only", {kNamedA, kNamedB}, {kNamedA, kNamedB}},
+        {"the twin without disk serials, for the one with them", {kTwinA, kBare}, {kTwinA, kBare, noSerials}},
+        {"the twin with disk serials, for the one without", {kBare, kTwinA}, {kBare, kTwinA}},
+        {"an unlisted twin without disk serials behind the drive", {kTwinA}, {kTwinA, noSerials, kBare}},
+        {"an unlisted twin told by its volume behind the drive", {kNamedA}, {kNamedA, kNamedB, noSerials}},
+        {"a twin that came after the request was built, holding the board's spare",
+         {kTwinA, kTwinB}, {kTwinA, kTwinBSpare}, {kTwinASpare}},
+        {"another serial-0 board without disk serials behind the drive", {kPlaceOnly}, {kPlaceOnly, kPlaceOnlyOther}},
     };
     for (Kind kind : {Kind::Configuration, Kind::Firmware, Kind::VolumeSettings, Kind::Board}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.what);
             const ControllersNow listed = Listed(c.listed);
             const ControllersNow read = Listed(c.read);
-            const RequestBasis basis = BasisOf(kind, 0, listed);
+            const RequestBasis basis = BasisOf(kind, 0, c.shown.empty() ? listed : Listed(c.shown));
+            ASSERT_EQ(basis.HoldingPlace(listed), 0);
             bool answered = false;
             const RecordCheck check = basis.SendCheck(listed, answered);
-            EXPECT_FALSE(check(read.block(1).controllerInfo, read.block(1).properties));
+            for (int r = 1; r < read.count(); ++r)
+                EXPECT_FALSE(check(read.block(r).controllerInfo, read.block(r).properties)) << r;
             EXPECT_FALSE(answered);
             EXPECT_TRUE(check(read.block(0).controllerInfo, read.block(0).properties));
             EXPECT_TRUE(answered);
         }
-        // A read of the status alone (no disk, no volume) stands on the listed block.
+        // A read of the status alone (no disk, no volume) tells no twin from the other.
         const ControllersNow listed = Listed({kTwinA, kTwinB});
         KRC5X_CONTROLLER_INFO status{};
         status.marker = kControllerMarker;
         status.serialNumber = 5;
         bool statusAnswered = false;
-        const RecordCheck statusCheck = BasisOf(Kind::Board, 0, listed).SendCheck(listed, statusAnswered);
-        EXPECT_TRUE(statusCheck(status, listed.block(0).properties));
+        const RecordCheck statusCheck = BasisOf(kind, 0, listed).SendCheck(listed, statusAnswered);
+        EXPECT_FALSE(statusCheck(status, listed.block(0).properties));
+        EXPECT_FALSE(statusAnswered);
     }
 }
 

@@ -30,6 +30,16 @@ TEST(FindRequestBoard, FindsTheBoardByWhatTheRequestWasMadeOf)
     const KRC5X_CONTROLLER_INFO cloneB = BoardRecord(5, {"B1", "CLONE"});
     // Boards of serial 0 whose disks report no serial number: nothing but their place tells them.
     const KRC5X_CONTROLLER_INFO placeOnly = BoardRecord(0, {"", ""});
+    KRC5X_CONTROLLER_INFO placeOnlyOther = placeOnly;  // another model and size on every port
+    for (DISK_INFO& disk : placeOnlyOther.disks)
+        if (disk.portState != kPortStateNone) {
+            std::snprintf(disk.model, sizeof(disk.model), "%s", "Other model");
+            disk.capacity = 2000;
+        }
+    // Twins whose disks report no serial number, told apart by their volumes; a twin of A bare.
+    const KRC5X_CONTROLLER_INFO namedA = BoardRecord(5, {"", ""}, "Alpha");
+    const KRC5X_CONTROLLER_INFO namedB = BoardRecord(5, {"", ""}, "Beta");
+    const KRC5X_CONTROLLER_INFO bare = BoardRecord(5, {"", ""}, "Mirror");
     const Case cases[] = {
         {"moved to another place", BoardRecord(7, {"A1"}), {BoardRecord(9), BoardRecord(7, {"A1", "A2"})}, 1},
         {"a serial listed once that shares none of its disks", BoardRecord(7, {"A1"}), {BoardRecord(9), BoardRecord(7, {"X"})},
@@ -64,6 +74,14 @@ TEST(FindRequestBoard, FindsTheBoardByWhatTheRequestWasMadeOf)
         {"serial 0, no disk serial: beside a serial-0 board listed with it", placeOnly,
          {BoardRecord(0, {"Z1"}), placeOnly}, 1, {BoardRecord(0, {"Z1"})}},
         {"serial 0, no disk serial: gone", placeOnly, {BoardRecord(9, {"N1"})}, kBoardGone},
+        {"serial 0, no disk serial: replaced by one with other disks on every port", placeOnly,
+         {BoardRecord(9, {"N1"}), placeOnlyOther}, kBoardGone},
+        {"serial 0, no disk serial: one of its disks pulled", placeOnly, {BoardRecord(0, {""})}, 0},
+        {"twins told by their volumes, disks without serials", namedA, {namedB, namedA}, 1, {namedB}},
+        {"twins told by their volumes, disks without serials, A left", namedA, {namedB}, kBoardGone, {namedB}},
+        {"a twin without disk serials, for the one with them", twinA, {bare, twinA}, 1, {bare}},
+        {"a twin without disk serials, for it", bare, {twinA, bare}, 1, {twinA}},
+        {"a twin without disk serials, the one with them left", twinA, {bare}, kBoardGone, {bare}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,26 +164,39 @@ namespace {
 // what the board showed.
 TEST(IsAnotherListedBoard, TellsAnotherBoardBehindTheDriveNotAChangedOne)
 {
-    const std::vector<BoardIdentity> listed = {IdentityOf(BoardRecord(5, {"A1", "A2", "A3"}), nullptr),
-                                               IdentityOf(BoardRecord(5, {"B1", "B2"}), nullptr)};
     struct Case {
         const char* name;
+        std::vector<KRC5X_CONTROLLER_INFO> listed;  // the poll is of board 0
         KRC5X_CONTROLLER_INFO read;
         bool another;
     };
+    const KRC5X_CONTROLLER_INFO twinA = BoardRecord(5, {"A1", "A2", "A3"});
+    const KRC5X_CONTROLLER_INFO twinB = BoardRecord(5, {"B1", "B2"});
+    const KRC5X_CONTROLLER_INFO namedA = BoardRecord(5, {"", ""}, "Alpha");
+    const KRC5X_CONTROLLER_INFO namedB = BoardRecord(5, {"", ""}, "Beta");
     const Case cases[] = {
-        {"the board itself", BoardRecord(5, {"A1", "A2", "A3"}), false},
-        {"the board with every disk swapped", BoardRecord(5, {"X1"}), false},
-        {"the board read by its status alone", BoardRecord(5), false},
-        {"the twin, holding the board's spare", BoardRecord(5, {"B1", "B2", "A3"}), true},
-        {"the twin", BoardRecord(5, {"B1", "B2"}), true},
-        {"a board of another serial number", BoardRecord(6, {"A1", "A2", "A3"}), true},
+        {"the board itself", {twinA, twinB}, twinA, false},
+        {"the board with every disk swapped", {twinA, twinB}, BoardRecord(5, {"X1"}), false},
+        {"a port table without serials beside a twin", {twinA, twinB}, BoardRecord(5, {"", ""}), true},
+        {"a port table without serials, no twin listed", {twinA, BoardRecord(6)}, BoardRecord(5, {"", ""}), false},
+        {"the twin, holding the board's spare", {twinA, twinB}, BoardRecord(5, {"B1", "B2", "A3"}), true},
+        {"the twin", {twinA, twinB}, twinB, true},
+        {"a board of another serial number", {twinA, twinB}, BoardRecord(6, {"A1", "A2", "A3"}), true},
+        {"a twin told by its volume, itself", {namedA, namedB}, namedA, false},
+        {"a twin told by its volume, the other twin", {namedA, namedB}, namedB, true},
+        {"a twin told by its volume, its volume deleted", {namedA, namedB}, BoardRecord(5, {"", ""}), true},
+        {"a board told by its volume alone, its volume deleted", {namedA}, BoardRecord(5, {"", ""}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsAnotherListedBoard(IdentityOf(c.read, nullptr), listed.data(), 2, 0), c.another);
+        std::vector<BoardIdentity> listed;
+        for (const KRC5X_CONTROLLER_INFO& info : c.listed)
+            listed.push_back(IdentityOf(info, nullptr));
+        EXPECT_EQ(IsAnotherListedBoard(IdentityOf(c.read, nullptr), listed.data(), static_cast<int>(listed.size()), 0),
+                  c.another);
     }
-    EXPECT_TRUE(IsAnotherListedBoard(listed[0], listed.data(), 2, 2));
+    const BoardIdentity two[] = {IdentityOf(twinA, nullptr), IdentityOf(twinB, nullptr)};
+    EXPECT_TRUE(IsAnotherListedBoard(two[0], two, 2, 2));
 }
 
 }  // namespace

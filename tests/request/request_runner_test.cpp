@@ -50,7 +50,7 @@ public:
     {
         return ControllersNow(listed.data(), static_cast<int>(listed.size()));
     }
-    void BringModelToBoard(int place, bool) override { broughtTo.push_back(place); }
+    void BringModelToBoard(int place, const BoardAnswer&) override { broughtTo.push_back(place); }
 };
 
 TEST(RequestRunner, EveryEndGivesOneOutcomeAndTheDeviceBack)

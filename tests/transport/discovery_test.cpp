@@ -283,10 +283,19 @@ TEST(PairControllers, BoardsPairByWhatTheyAre)
         std::vector<int> previous;
     };
     const Case cases[] = {
-        {"serials pair one to one in order; a record never read pairs with nothing",
+        {"serials pair one to one in order; a board that shows nothing but its place pairs with the one such board",
          {BoardRecord(7), BoardRecord(0), BoardRecord(9), BoardRecord(7)},
          {BoardRecord(9), BoardRecord(7), BoardRecord(0), BoardRecord(5)},
-         {2, 0, -1, -1}},
+         {2, 0, 1, -1}},
+        {"a board whose disks were all replaced is another board, though its serial is left over",
+         {BoardRecord(7, {"A1", "A2"}), BoardRecord(9)}, {BoardRecord(9), BoardRecord(7, {"X1", "X2"})}, {1, -1}},
+        {"a board without disk serials whose every port shows another disk is another board",
+         {BoardRecord(0, {""})}, {[] {
+              KRC5X_CONTROLLER_INFO other = BoardRecord(0, {""});
+              other.disks[0].capacity = 77;
+              return other;
+          }()},
+         {-1}},
         {"one serial twice", {BoardRecord(7), BoardRecord(0), BoardRecord(9), BoardRecord(7)},
          {BoardRecord(7), BoardRecord(7)}, {0, 3}},
         {"a board without a serial number found after a disk of another board went",

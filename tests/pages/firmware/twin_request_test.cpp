@@ -5,10 +5,14 @@
 #include "firmware_fixture.h"
 
 #include <array>
+#include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "DeviceHold.h"
 #include "RequestBasis.h"
+#include "RequestRunner.h"
 #include "VXRaidBlock.h"
 
 namespace {
@@ -30,6 +34,19 @@ sim::Scenario TwinWorld()
     return s;
 }
 
+// The twins told apart by their volumes only: their disks report no serial number, A's volume is
+// "Alpha" and B's "Beta".
+sim::Scenario VolumeTwinWorld()
+{
+    sim::Scenario s = TwinWorld();
+    for (size_t c = 0; c < 2; ++c)
+        for (sim::Port& port : s.controllers[c].ports)
+            port.disk.serial.clear();
+    s.controllers[0].volumes[0].name = "Alpha";
+    s.controllers[1].volumes[0].name = "Beta";
+    return s;
+}
+
 // A's spare (port 4) moves to B's free port 4, and the system disk (drive 0) goes away: every
 // drive number a step down, A's recorded drive now B's.
 bool SpareMovesAndDrivesRenumber(sim::Scenario& s, std::string* error)
@@ -39,26 +56,38 @@ bool SpareMovesAndDrivesRenumber(sim::Scenario& s, std::string* error)
            sendtime::EarlierDiskGone()(s, error);
 }
 
-enum class TwinRequestKind { Flash, Buzzer, Settings };
+enum class TwinRequestKind { Flash, Buzzer, Leds, Settings };
+// What tells the twins apart: their disks, or their volumes only.
+enum class ToldBy { Disks, Volumes };
+using TwinCase = std::tuple<TwinRequestKind, ToldBy>;
 
-std::string TwinRequestKindName(const ::testing::TestParamInfo<TwinRequestKind>& kind)
+std::string TwinRequestKindName(const ::testing::TestParamInfo<TwinCase>& info)
 {
-    switch (kind.param) {
+    const char* told = std::get<1>(info.param) == ToldBy::Disks ? "ByDisks" : "ByVolumes";
+    switch (std::get<0>(info.param)) {
     case TwinRequestKind::Flash:
-        return "Flash";
+        return std::string("Flash") + told;
     case TwinRequestKind::Buzzer:
-        return "Buzzer";
+        return std::string("Buzzer") + told;
+    case TwinRequestKind::Leds:
+        return std::string("Leds") + told;
     case TwinRequestKind::Settings:
-        return "Settings";
+        return std::string("Settings") + told;
     }
     return std::string();
 }
 
-class TwinRequest : public FirmwarePagesTest, public ::testing::WithParamInterface<TwinRequestKind> {};
+std::string ToldByName(const ::testing::TestParamInfo<ToldBy>& told)
+{
+    return told.param == ToldBy::Disks ? "ByDisks" : "ByVolumes";
+}
+
+class TwinRequest : public FirmwarePagesTest, public ::testing::WithParamInterface<TwinCase> {};
+class TwinWorlds : public FirmwarePagesTest, public ::testing::WithParamInterface<ToldBy> {};
 
 TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
 {
-    StartEmulator(TwinWorld());
+    StartEmulator(std::get<1>(GetParam()) == ToldBy::Disks ? TwinWorld() : VolumeTwinWorld());
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
     const CONTROLLER_BLOCK a = shown.block(0);
@@ -70,7 +99,7 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
     // seen the change), the board's place, the send with the check.
     const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
     bool answered = false;
-    switch (GetParam()) {
+    switch (std::get<0>(GetParam())) {
     case TwinRequestKind::Flash: {
         RequestBasis basis = RequestBasis::OfFirmware(0, a.controllerInfo, a.properties, IdentityOfBlock(a));
         basis.SetListedWith(shown.identities(), shown.count());
@@ -93,6 +122,18 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
         EXPECT_EQ(sim::GetBuzzer(after.controllers[1]).muteCount, 0u);
         break;
     }
+    case TwinRequestKind::Leds: {
+        RequestBasis basis = RequestBasis::OfBoard(0, a);
+        basis.SetListedWith(shown.identities(), shown.count());
+        ASSERT_EQ(basis.HoldingPlace(now), 0);
+        const uint8_t ports[] = {1};
+        SavedLeds saved;
+        EXPECT_TRUE(g_VXRaidAPI.LightLocateLeds(0, ports, 1, basis.SendCheck(now, answered), &saved));
+        const sim::Scenario after = emulator_->GetScenario();
+        EXPECT_FALSE(sim::LedLog(after.controllers[0]).empty());
+        EXPECT_TRUE(sim::LedLog(after.controllers[1]).empty());
+        break;
+    }
     case TwinRequestKind::Settings: {
         RequestBasis basis = RequestBasis::OfVolumeSettings(0, a, 0);
         basis.SetListedWith(shown.identities(), shown.count());
@@ -113,11 +154,55 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
     EXPECT_TRUE(answered) << "the board answered as itself";
 }
 
+// A's own record refuses the flash after the same move (its firmware changed since the page was
+// shown): nothing is written to either twin, the model is brought to A through the drive A
+// answered on (not to B, behind A's recorded drive number), and the refusal says the controllers
+// changed, not that A left.
+TEST_P(TwinWorlds, ARefusalByTheBoardsOwnRecordBringsTheModelToThatBoard)
+{
+    StartEmulator(GetParam() == ToldBy::Disks ? TwinWorld() : VolumeTwinWorld());
+    ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
+    const ControllersNow shown = g_VXRaidAPI.CopyControllersNow();
+    const CONTROLLER_BLOCK a = shown.block(0);
+    RequestBasis basis = RequestBasis::OfFirmware(0, a.controllerInfo, a.properties, IdentityOfBlock(a));
+    basis.SetListedWith(shown.identities(), shown.count());
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(
+        *emulator_,
+        [](sim::Scenario& s, std::string* e) {
+            s.controllers[0].firmwareVersion = "9.99";
+            return SpareMovesAndDrivesRenumber(s, e);
+        },
+        &error))
+        << error;
+    std::vector<uint8_t> image = ImageFor(0, 1000);
+    ModelRequestDevice device(g_VXRaidAPI);
+    RequestRun run;
+    run.send = [&](int place, const RecordCheck& check) {
+        const int result =
+            g_VXRaidAPI.UpdateFirmware(place, a.properties.mode, static_cast<int>(image.size()), image.data(), check);
+        return result == kFirmwareOk ? SendVerdict::Sent
+               : result == kFirmwareNotConfirmed ? SendVerdict::Refused
+                                                 : SendVerdict::Failed;
+    };
+    const RequestOutcome outcome = RunRequest(device, &basis, run);
+    EXPECT_TRUE(outcome.refused());
+    EXPECT_EQ(outcome.refusal, ControllersChangedText());
+    const sim::Scenario after = emulator_->GetScenario();
+    EXPECT_TRUE(sim::FlashEraseLog(after.controllers[0]).empty());
+    EXPECT_TRUE(sim::FlashEraseLog(after.controllers[1]).empty());
+    const ControllersNow now = g_VXRaidAPI.CopyControllersNow();
+    ASSERT_EQ(now.count(), 2);
+    EXPECT_EQ(basis.BoardPlaceNow(now), 0) << "the model shows A at its place";
+    EXPECT_EQ(std::string(now.block(0).properties.version, ::strnlen(now.block(0).properties.version, 32)),
+              "9.99");
+}
+
 // The monitor's poll of A after the same move reads B through A's drive number: it acknowledges
 // nothing there, so B's events stay for B's own poll.
-TEST_F(FirmwarePagesTest, ThePollOfATwinAcknowledgesNothingThroughADriveThatLeadsToTheOther)
+TEST_P(TwinWorlds, ThePollOfATwinAcknowledgesNothingThroughADriveThatLeadsToTheOther)
 {
-    StartEmulator(TwinWorld());
+    StartEmulator(GetParam() == ToldBy::Disks ? TwinWorld() : VolumeTwinWorld());
     ASSERT_EQ(g_VXRaidAPI.nControllerCount, 2);
     std::string error;
     ASSERT_TRUE(sim::ApplyChange(*emulator_, SpareMovesAndDrivesRenumber, &error)) << error;
@@ -131,8 +216,11 @@ TEST_F(FirmwarePagesTest, ThePollOfATwinAcknowledgesNothingThroughADriveThatLead
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, TwinRequest,
-                         ::testing::Values(TwinRequestKind::Flash, TwinRequestKind::Buzzer, TwinRequestKind::Settings),
+                         ::testing::Combine(::testing::Values(TwinRequestKind::Flash, TwinRequestKind::Buzzer,
+                                                              TwinRequestKind::Leds, TwinRequestKind::Settings),
+                                            ::testing::Values(ToldBy::Disks, ToldBy::Volumes)),
                          TwinRequestKindName);
+INSTANTIATE_TEST_SUITE_P(EveryWorld, TwinWorlds, ::testing::Values(ToldBy::Disks, ToldBy::Volumes), ToldByName);
 
 }  // namespace
 
