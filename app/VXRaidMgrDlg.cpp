@@ -1106,7 +1106,7 @@ void VXRaidMgrDlg::slotSetMute()
             RequestRun run;
             run.stop = [] { return g_muteStop.load(); };
             run.send = [&api](int place, const RecordCheck& check) {
-                return api.MuteBuzzer(place, check) ? SendVerdict::Sent : SendVerdict::Unsent;
+                return api.MuteBuzzer(place, check);
             };
             if (RunRequest(device, &board, run).stopped)
                 return;

@@ -275,7 +275,7 @@ public:
                                                    const VolumeSettings& settings);
     // Silences the buzzer of the board that passes `check` at place `ctrl` (transport/
     // buzzer_led.h). The caller holds the token.
-    bool MuteBuzzer(int ctrl, const RecordCheck& check);
+    ops::SendResult MuteBuzzer(int ctrl, const RecordCheck& check);
     // Rebuild progress of a volume in percent. Takes the token in 10 ms steps, at most
     // kRebuildPercentWaitSteps of them: the status line runs on the GUI thread, which must not
     // stall behind a long scan or configuration. When the token cannot be had or the volume
@@ -298,8 +298,9 @@ public:
     // Locate LEDs: lights those of `ports` on the board that passes `check`, keeping the values it
     // had in `saved` (one per request), and puts a board's own saved values back (transport/
     // buzzer_led.h). The caller holds the token.
-    bool LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved);
-    bool RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check);
+    ops::SendResult LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check,
+                                    SavedLeds* saved);
+    ops::SendResult RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check);
     // Usable capacity of a volume request by level, 32 MB units.
     static uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
 

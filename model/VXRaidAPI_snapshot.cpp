@@ -273,9 +273,9 @@ VolumeSettingsOutcome CVXRaidAPI::SetCheckedVolumeSettings(int ctrl, uint8_t vol
     return ::SetCheckedVolumeSettings(ctrl, volume, check, settings);
 }
 
-bool CVXRaidAPI::MuteBuzzer(int ctrl, const RecordCheck& check)
+ops::SendResult CVXRaidAPI::MuteBuzzer(int ctrl, const RecordCheck& check)
 {
-    return IsController(ctrl) && ::MuteBuzzer(ctrl, check);
+    return IsController(ctrl) ? ::MuteBuzzer(ctrl, check) : ops::SendResult::Refused;
 }
 
 int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
@@ -399,17 +399,19 @@ int CVXRaidAPI::GetFirmwareProgress(int /*ctrl*/)
     return ::GetFirmwareProgress();
 }
 
-bool CVXRaidAPI::LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check,
-                                 SavedLeds* saved)
+ops::SendResult CVXRaidAPI::LightLocateLeds(int ctrl, const uint8_t* ports, int count, const RecordCheck& check,
+                                            SavedLeds* saved)
 {
-    if (!IsController(ctrl) || count < 0 || (count > 0 && ports == nullptr))
-        return false;
+    if (!IsController(ctrl))
+        return ops::SendResult::Refused;
+    if (count < 0 || (count > 0 && ports == nullptr))
+        return ops::SendResult::Failed;
     return ::LightLocateLeds(ctrl, ports, count, check, saved);
 }
 
-bool CVXRaidAPI::RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check)
+ops::SendResult CVXRaidAPI::RestoreLeds(int ctrl, const SavedLeds& saved, const RecordCheck& check)
 {
-    return IsController(ctrl) && ::RestoreLeds(ctrl, saved, check);
+    return IsController(ctrl) ? ::RestoreLeds(ctrl, saved, check) : ops::SendResult::Refused;
 }
 
 uint32_t CVXRaidAPI::VolumeCapacityByLevel(const RAID_VOLUME* volume)

@@ -44,12 +44,12 @@ bool IsAnotherListedBoard(const BoardIdentity& read, const BoardIdentity* now, i
     if (IsRequestBoardRecord(RequestBoardAmong(now, count, place), read, now, count, place))
         return false;
     // Not the board by the rule: another board when it shows another listed board's own disks or
-    // volumes, or when another listed board may be it and the record shows nothing at all that
-    // tells the two apart (a port table without serial numbers, no named volume).
+    // volumes, or when another listed board may be it and the record shows nothing that board
+    // does not show too (a port table without serial numbers, a volume named as on both).
     for (int d = 0; d < count; ++d) {
         if (d == place || !MayBeSameBoard(now[d], read))
             continue;
-        if (OwnMarksShown(now[d], read, now[place]) > 0 || read.markCount <= 0)
+        if (OwnMarksShown(now[d], read, now[place]) > 0 || SharedMarks(read, now[d]) >= read.markCount)
             return true;
     }
     return false;

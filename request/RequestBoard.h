@@ -27,8 +27,9 @@
 
 // Whether `read`, a record read through the drive of the board listed at `place` of `now`, is not
 // that board by what it reports (another serial number or product), or, not being that board by
-// the rule above, shows the own disks of another board listed there that may be it: another board
-// behind the drive. A record that merely no longer shows what the board showed (every disk swapped
-// since) is neither: the check of a step that must reach the board behind its drive while it
+// the rule above, shows the own disks or volumes of another board listed there that may be it, or
+// shows nothing that such a board does not show too (nothing tells it from that twin): another
+// board behind the drive, or one not told. A record that merely no longer shows what the board
+// showed (every disk swapped since) and tells itself from every twin listed is neither: the check of a step that must reach the board behind its drive while it
 // changes (the acknowledgement of its events, which is how the change becomes known).
 [[nodiscard]] bool IsAnotherListedBoard(const BoardIdentity& read, const BoardIdentity* now, int count, int place);

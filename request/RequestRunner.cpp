@@ -65,21 +65,12 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                     untold = basis->BoardPlaceNow(now) == kBoardUntold;
                 } else {
                     // The last poll may be seconds old: the send reads the board's own record
-                    // through the drive it writes to, and writes only when it passes. For a
-                    // sender that does not tell a refusal, the verdict that counts is the last
-                    // one: a send writes right after its check passed.
+                    // through the drive it writes to, and writes only when it passes; its
+                    // sender tells which of the three became of it.
                     BoardAnswer answer;
-                    const RecordCheck holds = basis->SendCheck(now, answer);
-                    bool passed = false;
-                    const RecordCheck check = [&holds, &passed](const KRC5X_CONTROLLER_INFO& record,
-                                                                const CONTROLLER_PROPERTIES& properties) {
-                        passed = holds(record, properties);
-                        return passed;
-                    };
+                    const RecordCheck check = basis->SendCheck(now, answer);
                     outcome.place = place;
-                    SendVerdict verdict = run.send(place, check);
-                    if (verdict == SendVerdict::Unsent)
-                        verdict = passed ? SendVerdict::Failed : SendVerdict::Refused;
+                    const SendVerdict verdict = run.send(place, check);
                     if (verdict == SendVerdict::Sent) {
                         outcome.kind = RequestOutcome::Kind::Sent;
                     } else if (verdict == SendVerdict::Failed) {

@@ -23,6 +23,7 @@
 #include "RequestBasis.h"
 #include "RequestOutcome.h"
 #include "transport/controller_info.h"
+#include "transport/operation_access.h"
 
 // What the runner needs of whoever owns the device and the controllers' snapshot.
 class RequestDevice {
@@ -41,15 +42,11 @@ public:
     virtual void BringModelToBoard(int place, const BoardAnswer& answer) = 0;
 };
 
-// What a send step tells of its send.
-enum class SendVerdict {
-    Sent,     // it went through
-    Failed,   // it did not go through, whatever the check said (the controller failed it, an
-              // image or a list that cannot be sent)
-    Refused,  // nothing was written: no drive gave a record that passed the check
-    Unsent,   // it did not go through, and the sender does not tell why: refused when the last
-              // record the check was handed failed it (or none was), else failed
-};
+// What a send step tells of its send, as every checked sender tells it (ops::SendResult): Sent,
+// it went through; Failed, it did not go through, whatever the check said (the controller failed
+// it, an image or a list that cannot be sent); Refused, nothing was written: no drive gave a
+// record that passed the check.
+using SendVerdict = ops::SendResult;
 
 struct RequestRun {
     // Asked before every step of the wait and once the device is held; empty: never stops.

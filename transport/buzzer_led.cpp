@@ -20,23 +20,22 @@ bool SendLedBlock(platform::Drive* drive, const uint8_t block[kLedBlockBytes], u
 
 }  // namespace
 
-bool MuteBuzzer(int controller, const RecordCheck& check)
+ops::SendResult MuteBuzzer(int controller, const RecordCheck& check)
 {
-    if (!check)
-        return false;
     return ops::SendToCheckedBoard(controller, check, [](const ops::CheckedBoard& board) {
         platform::Drive* const drive = board.drive();
         const uint8_t command[2] = {1, 6};
         uint8_t answer[512];
         return ExchangeCommand(drive, g_transport.mailboxOffset, g_transport.commandTag, command,
                                sizeof(command), answer, sizeof(answer));
-    }) == ops::SendResult::Sent;
+    });
 }
 
-bool LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check, SavedLeds* saved)
+ops::SendResult LightLocateLeds(int controller, const uint8_t* ports, int count, const RecordCheck& check,
+                                SavedLeds* saved)
 {
-    if (saved == nullptr || !check)
-        return false;
+    if (saved == nullptr)
+        return ops::SendResult::Failed;
     *saved = SavedLeds{};
     return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
         platform::Drive* const drive = board.drive();
@@ -54,13 +53,13 @@ bool LightLocateLeds(int controller, const uint8_t* ports, int count, const Reco
             block[kLedValueOffset + port] = kLedLocate;
         }
         return SendLedBlock(drive, block, answer);
-    }) == ops::SendResult::Sent;
+    });
 }
 
-bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
+ops::SendResult RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& check)
 {
-    if (!saved.valid || !check)
-        return false;
+    if (!saved.valid)
+        return ops::SendResult::Failed;
     return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
         platform::Drive* const drive = board.drive();
         uint8_t block[kLedBlockBytes] = {};
@@ -70,5 +69,5 @@ bool RestoreLeds(int controller, const SavedLeds& saved, const RecordCheck& chec
             block[kLedValueOffset + entry] = saved.values[entry];
         }
         return SendLedBlock(drive, block, answer);
-    }) == ops::SendResult::Sent;
+    });
 }

@@ -100,14 +100,12 @@ void IdentifyDiskThread::run()
     m_saved = SavedLeds{};
 }
 
-bool IdentifyDiskThread::OnBoard(const std::function<bool(int place, const RecordCheck& check)>& send)
+bool IdentifyDiskThread::OnBoard(const std::function<ops::SendResult(int place, const RecordCheck& check)>& send)
 {
     // The restore waits for the device even when a stop was asked: the LEDs must go back. No send
     // without the board the request was made for (the runner refuses a run without one).
     ModelRequestDevice device(VXRaidAPI());
     RequestRun run;
-    run.send = [&send](int place, const RecordCheck& check) {
-        return send(place, check) ? SendVerdict::Sent : SendVerdict::Unsent;
-    };
+    run.send = send;
     return RunRequest(device, m_basis ? &*m_basis : nullptr, run).sent();
 }

@@ -54,7 +54,7 @@ protected:
 
 private:
     // One run of the request runner: `send` through the board's place now and its check.
-    bool OnBoard(const std::function<bool(int place, const RecordCheck& check)>& send);
+    bool OnBoard(const std::function<ops::SendResult(int place, const RecordCheck& check)>& send);
 
     uint8_t m_kind = 0;
     uint8_t m_controller = 0;

@@ -385,18 +385,18 @@ TEST_F(ModelOnEmulator, LocateLedsKeepEachBoardsOwnValues)
     const uint8_t ports[] = {2};
     SavedLeds first;
     SavedLeds second;
-    EXPECT_TRUE(model_->LightLocateLeds(0, ports, 1, any, &first));
-    EXPECT_TRUE(model_->LightLocateLeds(1, ports, 1, any, &second));
+    EXPECT_EQ(model_->LightLocateLeds(0, ports, 1, any, &first), ops::SendResult::Sent);
+    EXPECT_EQ(model_->LightLocateLeds(1, ports, 1, any, &second), ops::SendResult::Sent);
     EXPECT_TRUE(first.valid);
     EXPECT_TRUE(second.valid);
-    EXPECT_TRUE(model_->RestoreLeds(0, first, any));
-    EXPECT_TRUE(model_->RestoreLeds(1, second, any));
+    EXPECT_EQ(model_->RestoreLeds(0, first, any), ops::SendResult::Sent);
+    EXPECT_EQ(model_->RestoreLeds(1, second, any), ops::SendResult::Sent);
     SavedLeds refused;
-    EXPECT_FALSE(model_->LightLocateLeds(0, ports, 1, none, &refused));
+    EXPECT_NE(model_->LightLocateLeds(0, ports, 1, none, &refused), ops::SendResult::Sent);
     EXPECT_FALSE(refused.valid);
-    EXPECT_FALSE(model_->RestoreLeds(0, refused, any));
-    EXPECT_FALSE(model_->LightLocateLeds(7, ports, 1, any, &refused));
-    EXPECT_FALSE(model_->LightLocateLeds(0, nullptr, 1, any, &refused));
+    EXPECT_NE(model_->RestoreLeds(0, refused, any), ops::SendResult::Sent);
+    EXPECT_NE(model_->LightLocateLeds(7, ports, 1, any, &refused), ops::SendResult::Sent);
+    EXPECT_NE(model_->LightLocateLeds(0, nullptr, 1, any, &refused), ops::SendResult::Sent);
     EXPECT_FALSE(model_->IsDeviceBusy());
 }
 

@@ -174,11 +174,14 @@ TEST(IsAnotherListedBoard, TellsAnotherBoardBehindTheDriveNotAChangedOne)
     const KRC5X_CONTROLLER_INFO twinB = BoardRecord(5, {"B1", "B2"});
     const KRC5X_CONTROLLER_INFO namedA = BoardRecord(5, {"", ""}, "Alpha");
     const KRC5X_CONTROLLER_INFO namedB = BoardRecord(5, {"", ""}, "Beta");
+    const KRC5X_CONTROLLER_INFO bare = BoardRecord(5, {"", ""}, "Mirror");
     const Case cases[] = {
         {"the board itself", {twinA, twinB}, twinA, false},
         {"the board with every disk swapped", {twinA, twinB}, BoardRecord(5, {"X1"}), false},
         {"a port table without serials beside a twin", {twinA, twinB}, BoardRecord(5, {"", ""}), true},
         {"a port table without serials, no twin listed", {twinA, BoardRecord(6)}, BoardRecord(5, {"", ""}), false},
+        {"a twin without disk serials, its volume named as the board's", {BoardRecord(5, {"A1"}, "Mirror"), bare},
+         bare, true},
         {"the twin, holding the board's spare", {twinA, twinB}, BoardRecord(5, {"B1", "B2", "A3"}), true},
         {"the twin", {twinA, twinB}, twinB, true},
         {"a board of another serial number", {twinA, twinB}, BoardRecord(6, {"A1", "A2", "A3"}), true},

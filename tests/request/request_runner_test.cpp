@@ -124,14 +124,14 @@ TEST(RequestRunner, EveryEndGivesOneOutcomeAndTheDeviceBack)
             sentAt = place;
             // A send reads the board's record through its drive and writes only when it passes.
             if (c.record == Record::None)
-                return SendVerdict::Unsent;
+                return SendVerdict::Refused;
             const CONTROLLER_BLOCK& read = c.record == Record::Listed    ? a
                                            : c.record == Record::Changed ? aChanged
                                                                           : b;
             if (!check(read.controllerInfo, read.properties))
-                return SendVerdict::Unsent;
+                return SendVerdict::Refused;
             wrote = true;
-            return c.sendResult ? SendVerdict::Sent : SendVerdict::Unsent;
+            return c.sendResult ? SendVerdict::Sent : SendVerdict::Failed;
         };
         const RequestOutcome outcome = RunRequest(device, c.withBasis ? &basis : nullptr, run);
         EXPECT_EQ(outcome.kind, c.kind);
@@ -154,8 +154,8 @@ TEST(RequestRunner, EveryEndGivesOneOutcomeAndTheDeviceBack)
 }
 
 // A send that reads the board through a drive that no longer leads to it, then through one that
-// does, counts by its last check when it does not tell why it did not go through.
-TEST(RequestRunner, TheLastCheckBeforeTheWriteDecides)
+// does: the sender's verdict is taken at its word, and only a refusal brings the model to the board.
+TEST(RequestRunner, TheSendersVerdictIsTakenAtItsWord)
 {
     const CONTROLLER_BLOCK a = RunnerBlock(77, {"A-1", "A-2"});
     const CONTROLLER_BLOCK b = RunnerBlock(88, {"B-1"});
@@ -165,34 +165,24 @@ TEST(RequestRunner, TheLastCheckBeforeTheWriteDecides)
     RequestRun run;
     run.send = [&](int, const RecordCheck& check) {
         EXPECT_FALSE(check(b.controllerInfo, b.properties));
-        return check(a.controllerInfo, a.properties) ? SendVerdict::Sent : SendVerdict::Unsent;
+        return check(a.controllerInfo, a.properties) ? SendVerdict::Sent : SendVerdict::Refused;
     };
     const RequestOutcome sent = RunRequest(device, &basis, run);
     EXPECT_TRUE(sent.sent());
     EXPECT_TRUE(device.broughtTo.empty());
-
-    // Passed through one drive, then failed through the next before anything was written.
-    run.send = [&](int, const RecordCheck& check) {
-        (void)check(a.controllerInfo, a.properties);
-        (void)check(b.controllerInfo, b.properties);
-        return SendVerdict::Unsent;
-    };
-    const RequestOutcome refused = RunRequest(device, &basis, run);
-    EXPECT_TRUE(refused.refused());
-    EXPECT_EQ(device.broughtTo, std::vector<int>{0});
 
     // A sender that tells its verdict is taken at its word: a failure before any record was read
     // (an image it cannot send) is not a refusal, a refusal after a passing check is.
     run.send = [](int, const RecordCheck&) { return SendVerdict::Failed; };
     const RequestOutcome failed = RunRequest(device, &basis, run);
     EXPECT_EQ(failed.kind, RequestOutcome::Kind::Failed);
-    EXPECT_EQ(device.broughtTo, std::vector<int>{0});
+    EXPECT_TRUE(device.broughtTo.empty());
     run.send = [&](int, const RecordCheck& check) {
         (void)check(a.controllerInfo, a.properties);
         return SendVerdict::Refused;
     };
     EXPECT_TRUE(RunRequest(device, &basis, run).refused());
-    EXPECT_EQ(device.broughtTo, (std::vector<int>{0, 0}));
+    EXPECT_EQ(device.broughtTo, std::vector<int>{0});
     EXPECT_EQ(device.releases, device.holds);
 }
 

@@ -28,22 +28,22 @@ const RecordCheck kAny = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPE
 // to reach it, gets nothing.
 TEST_F(BuzzerLed, MuteBuzzer)
 {
-    EXPECT_TRUE(MuteBuzzer(0, kAny));
+    EXPECT_EQ(MuteBuzzer(0, kAny), ops::SendResult::Sent);
     EXPECT_FALSE(sim::GetBuzzer(Controller()).sounding);
     EXPECT_EQ(sim::GetBuzzer(Controller()).muteCount, 1u);
 
     ModifyController([](sim::Controller& c) { sim::SetBuzzer(c, {true, 0}); });
     const RecordCheck none = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return false; };
-    EXPECT_FALSE(MuteBuzzer(0, none));
-    EXPECT_FALSE(MuteBuzzer(0, {}));
+    EXPECT_EQ(MuteBuzzer(0, none), ops::SendResult::Refused);
+    EXPECT_EQ(MuteBuzzer(0, {}), ops::SendResult::Refused);
     EXPECT_TRUE(sim::GetBuzzer(Controller()).sounding);
     EXPECT_EQ(sim::GetBuzzer(Controller()).muteCount, 0u);
 
     g_transport.mailboxTable.entries[0].mailboxLba = 0;
     emulator_->ClearIoLog();
-    EXPECT_FALSE(MuteBuzzer(0, kAny));
+    EXPECT_EQ(MuteBuzzer(0, kAny), ops::SendResult::Refused);
     EXPECT_TRUE(emulator_->IoLog().empty());
-    EXPECT_FALSE(MuteBuzzer(4, kAny));
+    EXPECT_EQ(MuteBuzzer(4, kAny), ops::SendResult::Refused);
 }
 
 // Ports 1 and 3 light up, the rest is left; the restore puts back all six saved values, which the
@@ -52,10 +52,10 @@ TEST_F(BuzzerLed, LocateOnAndRestore)
 {
     const uint8_t ports[] = {1, 3};
     SavedLeds saved;
-    ASSERT_TRUE(LightLocateLeds(0, ports, 2, kAny, &saved));
+    ASSERT_EQ(LightLocateLeds(0, ports, 2, kAny, &saved), ops::SendResult::Sent);
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x0A, 0x00, 0x0A, 0x00, 0x05}));
     EXPECT_TRUE(saved.valid);
-    ASSERT_TRUE(RestoreLeds(0, saved, kAny));
+    ASSERT_EQ(RestoreLeds(0, saved, kAny), ops::SendResult::Sent);
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x00, 0x03, 0x00, 0x05}));
     EXPECT_EQ(sim::LedLog(Controller()).size(), 2u);
     EXPECT_EQ(Requests(2, 6), 3);  // read, set, restore
@@ -65,7 +65,7 @@ TEST_F(BuzzerLed, PortsAboveFiveAreIgnored)
 {
     const uint8_t ports[] = {7, 5, 200, 2};
     SavedLeds saved;
-    ASSERT_TRUE(LightLocateLeds(0, ports, 4, kAny, &saved));
+    ASSERT_EQ(LightLocateLeds(0, ports, 4, kAny, &saved), ops::SendResult::Sent);
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x0A, 0x03, 0x00, 0x0A}));
 }
 
@@ -73,7 +73,7 @@ TEST_F(BuzzerLed, PortsAboveFiveAreIgnored)
 // whose status fails the check gets nothing at all.
 TEST_F(BuzzerLed, RestoreOnlyAfterTheStateWasRead)
 {
-    EXPECT_FALSE(RestoreLeds(0, SavedLeds{}, kAny));
+    EXPECT_EQ(RestoreLeds(0, SavedLeds{}, kAny), ops::SendResult::Failed);
     EXPECT_EQ(Requests(2, 6), 0);
 
     sim::DriveFaults faults;
@@ -83,14 +83,14 @@ TEST_F(BuzzerLed, RestoreOnlyAfterTheStateWasRead)
     emulator_->SetFaults(kVolume, faults);
     const uint8_t ports[] = {0};
     SavedLeds saved;
-    EXPECT_FALSE(LightLocateLeds(0, ports, 1, kAny, &saved));
+    EXPECT_NE(LightLocateLeds(0, ports, 1, kAny, &saved), ops::SendResult::Sent);
     emulator_->ClearFaults();
     emulator_->ClearIoLog();
     EXPECT_FALSE(saved.valid);
-    EXPECT_FALSE(RestoreLeds(0, saved, kAny));
+    EXPECT_NE(RestoreLeds(0, saved, kAny), ops::SendResult::Sent);
     EXPECT_EQ(Requests(2, 6), 0);
     const RecordCheck refuses = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return false; };
-    EXPECT_FALSE(LightLocateLeds(0, ports, 1, refuses, &saved));
+    EXPECT_EQ(LightLocateLeds(0, ports, 1, refuses, &saved), ops::SendResult::Refused);
     EXPECT_EQ(Requests(2, 6), 0);
     EXPECT_EQ(sim::GetLeds(Controller()), (sim::LedValues{0x01, 0x02, 0x00, 0x03, 0x00, 0x05}));
 }

@@ -220,8 +220,9 @@ std::vector<Flow> Flows()
              const uint8_t ports[] = {1, 3};
              const RecordCheck any = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
              SavedLeds saved;
-             return LightLocateLeds(0, ports, 2, any, &saved) && RestoreLeds(0, saved, any) && MuteBuzzer(0, any)
-                 && MuteBuzzer(1, any);
+             return LightLocateLeds(0, ports, 2, any, &saved) == ops::SendResult::Sent &&
+                    RestoreLeds(0, saved, any) == ops::SendResult::Sent && MuteBuzzer(0, any) == ops::SendResult::Sent &&
+                    MuteBuzzer(1, any) == ops::SendResult::Sent;
          }},
     };
 }

@@ -260,6 +260,7 @@ TEST_F(RaidSettingsTest, ARefusedChangeRestoresTheUpdatedVolumesCacheAfterASelec
     SetModelVolume(0, volume_, 60, 2);
     RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
     RefuseSettings();
+    QSignalSpy finished(&page.worker(), &UpdateRaidMiscThread::Finished);
     page.standbySpinBox()->setValue(20);
     page.prioritySlider()->setValue(4);
     ASSERT_TRUE(g_VXRaidAPI.TrySetDeviceBusy());  // hold the worker before it sends
@@ -279,6 +280,9 @@ TEST_F(RaidSettingsTest, ARefusedChangeRestoresTheUpdatedVolumesCacheAfterASelec
     EXPECT_EQ(dialogs_.boxes.back().text, OnBoardNow(QStringLiteral("Fail to apply the RAID standby timer settings!\n"
                                                                     "Fail to apply the RAID rebuild priority settings!"),
                                                      0));
+    // The check passed, neither write went through: the run is told as failed, never as sent.
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<RequestOutcome>().kind, RequestOutcome::Kind::Failed);
     EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 60);
     EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].rebuildPriority, 2);
     EXPECT_EQ(std::memcmp(&page.cachedBlock(1), &otherBefore, sizeof(CONTROLLER_BLOCK)), 0);

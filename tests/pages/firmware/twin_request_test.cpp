@@ -116,7 +116,7 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
         RequestBasis basis = RequestBasis::OfBoard(0, a);
         basis.SetListedWith(shown.identities(), shown.count());
         ASSERT_EQ(basis.HoldingPlace(now), 0);
-        EXPECT_TRUE(g_VXRaidAPI.MuteBuzzer(0, basis.SendCheck(now, answered)));
+        EXPECT_EQ(g_VXRaidAPI.MuteBuzzer(0, basis.SendCheck(now, answered)), ops::SendResult::Sent);
         const sim::Scenario after = emulator_->GetScenario();
         EXPECT_EQ(sim::GetBuzzer(after.controllers[0]).muteCount, 1u);
         EXPECT_EQ(sim::GetBuzzer(after.controllers[1]).muteCount, 0u);
@@ -128,7 +128,7 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
         ASSERT_EQ(basis.HoldingPlace(now), 0);
         const uint8_t ports[] = {1};
         SavedLeds saved;
-        EXPECT_TRUE(g_VXRaidAPI.LightLocateLeds(0, ports, 1, basis.SendCheck(now, answered), &saved));
+        EXPECT_EQ(g_VXRaidAPI.LightLocateLeds(0, ports, 1, basis.SendCheck(now, answered), &saved), ops::SendResult::Sent);
         const sim::Scenario after = emulator_->GetScenario();
         EXPECT_FALSE(sim::LedLog(after.controllers[0]).empty());
         EXPECT_TRUE(sim::LedLog(after.controllers[1]).empty());
