@@ -365,6 +365,9 @@ VXRaidMgrDlg::VXRaidMgrDlg(QWidget* parent)
     connect(m_configPage, &ConfigurationPage::showProgressMessage, this, &VXRaidMgrDlg::slotShowProgressMessage);  // 38
     connect(m_configAdvPage, &ConfigurationAdvPage::showProgressMessage, this,
             &VXRaidMgrDlg::slotShowProgressMessage);                                                          // 39
+    // The place each configuration actually goes to, told from its worker once its send check passed.
+    connect(&m_configPage->worker(), &ConfigureRaidThread::Sending, this, &VXRaidMgrDlg::slotConfigurationSending);
+    connect(&m_configAdvPage->worker(), &ConfigureRaidThread::Sending, this, &VXRaidMgrDlg::slotConfigurationSending);
     connect(this, &VXRaidMgrDlg::closeProgressMessage, m_progressMessage, &ProgressMessage::slotCloseProgressMessage);  // 40
     connect(m_progressMessage, &ProgressMessage::ProgressWindowClosed, this,
             &VXRaidMgrDlg::slotUpdateProgressWindowState);                                                   // 41

@@ -223,6 +223,9 @@ public slots:
     void slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo,
                                  int controller = -1);
     void slotUpdateProgressWindowState();
+    // A configuration page's worker passed the send check of its request: the request goes to the
+    // board listed at `controller` now, and the progress dialog's verdict and boxes follow it.
+    void slotConfigurationSending(int controller);
     // A configuration page's request never reached the controller (its worker's configure call
     // failed): the progress dialog closes with the failure at once and the pending request goes.
     void slotConfigurationNotSent();
@@ -290,6 +293,13 @@ private:
     // back if none comes).
     void CloseWindow();
     bool MatchPendingCreate(const KRC5X_EVENTINFO& ev, uint8_t volume, bool matched[5], bool* success) const;
+    // The pending configuration and the progress dialog's boxes are about the board listed at
+    // `controller` in the window's copy (none when it lists no board there).
+    void AimPendingAt(int controller);
+    // Where the pending configuration's board is listed in the window's copy, `previousCount`
+    // boards of m_previousBlocks before it: found by its identity, else followed from the copy
+    // before (its own configuration may have changed what tells it), which it is then known by.
+    int FollowPendingBoard(int previousCount);
     void MarkPendingDelete(const KRC5X_EVENTINFO& ev);
     // Tells in the event log, both named, each pair of the window's controllers that nothing sets
     // apart and that was not among them when last told (at the start and after each rescan).
@@ -346,6 +356,15 @@ private:
     QMenu* m_trayMenu = nullptr;
     AboutWindow* m_aboutWindow = nullptr;
     std::unique_ptr<PENDING_RAID_CONFIG> m_pending;
+    // The board the progress dialog's failure and reboot boxes name, kept past the pending
+    // request (the reboot question comes after it ended).
+    struct ProgressBoard {
+        RequestBoard board;
+        uint32_t serial = 0;
+        char product[32] = {};
+        bool known = false;
+    };
+    ProgressBoard m_progressBoard;
     ProgressMessage* m_progressMessage = nullptr;
     StateMonitorThread m_monitorThread;
     ValidateAPThread m_validateThread;

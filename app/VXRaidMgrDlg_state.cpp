@@ -50,6 +50,12 @@ bool SameBytes(const char* a, const char* b, size_t length)
     return std::memcmp(a, b, length) == 0;
 }
 
+// Whether a fixed text field holds more than padding (zeros or spaces).
+bool HasText(const char* text, size_t length)
+{
+    return std::any_of(text, text + length, [](char c) { return c != 0 && c != ' '; });
+}
+
 constexpr uint8_t kSlotFlagA = 0x01;
 constexpr uint8_t kSlotFlagB = 0x02;
 
@@ -128,6 +134,8 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
     // the user chooses a board: the pages say so and send nothing, rather than moving to another
     // board unasked.
     if (rescan) {
+        // The pending configuration stays on its board, whose own change may have made the rescan.
+        (void)FollowPendingBoard(previousCount);
         presentBoardChanges();
         api.SetControllerPresent(true);
         TellUntoldBoards();
@@ -193,12 +201,7 @@ void VXRaidMgrDlg::slotUpdateControllerState(bool bUpdate, KRC5X_EVENTINFO* even
         return selectedVolume <= 4 && ev.controller == selectedController && ev.volumeOrPort == selectedVolume;
     };
     // A verdict on the pending configuration comes only from the events of its own board.
-    int pendingPlace = kBoardGone;
-    if (m_pending->state != 0 && m_pending->hasBoard) {
-        BoardIdentity listed[kMaxControllers];
-        const int count = IdentitiesOfBlocks(m_controllerBlocks.get(), m_controllerCount, listed);
-        pendingPlace = FindRequestBoard(m_pending->board, listed, count);
-    }
+    const int pendingPlace = FollowPendingBoard(previousCount);
     auto ofPending = [&](uint8_t ctrl) { return !m_pending->hasBoard || ctrl == pendingPlace; };
 
     for (int r = 0; r < recordCount; ++r) {
@@ -401,8 +404,11 @@ void VXRaidMgrDlg::MarkPendingDelete(const KRC5X_EVENTINFO& ev)
         RAID_DELETE_DISKS& listed = info.disks[i];
         const int disks = std::min<int>(info.nDiskCount[i], kRequestMembers);
         for (int j = 0; j < disks; ++j) {
+            // A disk is known by its model and serial number; one that reports no serial number
+            // (its like may sit on every port) by its port too.
             if (!SameBytes(disk.model, listed.szDiskModel[j], sizeof(disk.model)) ||
-                !SameBytes(disk.serial, listed.szDiskSerial[j], sizeof(disk.serial)))
+                !SameBytes(disk.serial, listed.szDiskSerial[j], sizeof(disk.serial)) ||
+                (!HasText(disk.serial, sizeof(disk.serial)) && listed.nDiskPort[j] != ev.port))
                 continue;
             if (((ev.volumeOrPort & kSlotFlagA) != 0 && listed.nDiskSlot[j] == 0) ||
                 ((ev.volumeOrPort & kSlotFlagB) != 0 && listed.nDiskSlot[j] == 1))
@@ -452,11 +458,6 @@ void VXRaidMgrDlg::slotShowSystemInfoFault(unsigned char nController, unsigned c
 void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo,
                                            int controller)
 {
-    m_pending->hasBoard = controller >= 0 && controller < std::clamp(m_controllerCount, 0, kMaxControllers);
-    BoardIdentity listed[kMaxControllers];
-    const int count = IdentitiesOfBlocks(m_controllerBlocks.get(), m_controllerCount, listed);
-    // The board with the others listed beside it that may be it, as every request knows its board.
-    m_pending->board = m_pending->hasBoard ? RequestBoardAmong(listed, count, controller) : RequestBoard{};
     if (nDeleteRaid < 0) {
         if (createVolume == nullptr)
             return;
@@ -469,20 +470,73 @@ void VXRaidMgrDlg::slotShowProgressMessage(RAID_VOLUME* createVolume, int nDelet
         m_pending->deleteInfo.nRaidCount = static_cast<uint8_t>(std::min(nDeleteRaid, kRequestVolumes));
         m_pending->state = 2;
     }
-    // Its failure and reboot boxes name the board by the number it has in the window's list then.
-    if (m_pending->hasBoard) {
-        RequestBasis named = RequestBasis::OfBoard(static_cast<unsigned char>(controller), m_controllerBlocks[controller]);
-        named.SetListedWith(m_controllerBlocks.get(), m_controllerCount);
-        m_progressMessage->setBoardName([this, board = std::move(named)] {
-            return board.BoardNameNow(
-                ControllersNow(m_controllerBlocks.get(), std::clamp(m_controllerCount, 0, kMaxControllers)));
-        });
-    } else {
-        m_progressMessage->setBoardName({});
-    }
+    AimPendingAt(controller);
     m_progressMessage->move(BoxPosition());
     m_progressMessage->show();
     m_progressMessage->startProgress();
+}
+
+void VXRaidMgrDlg::slotConfigurationSending(int controller)
+{
+    // Told before the device goes back, so before any poll of the board's events after the send.
+    if (m_pending->state != 0)
+        AimPendingAt(controller);
+}
+
+void VXRaidMgrDlg::AimPendingAt(int controller)
+{
+    const int count = std::clamp(m_controllerCount, 0, kMaxControllers);
+    m_pending->hasBoard = controller >= 0 && controller < count;
+    BoardIdentity listed[kMaxControllers];
+    (void)IdentitiesOfBlocks(m_controllerBlocks.get(), count, listed);
+    // The board with the others listed beside it that may be it, as every request knows its board.
+    m_pending->board = m_pending->hasBoard ? RequestBoardAmong(listed, count, controller) : RequestBoard{};
+    // Its failure and reboot boxes name the board by the number it has in the window's list then.
+    m_progressBoard = ProgressBoard{};
+    if (!m_pending->hasBoard) {
+        m_progressMessage->setBoardName({});
+        return;
+    }
+    const CONTROLLER_BLOCK& block = m_controllerBlocks[controller];
+    m_progressBoard.board = m_pending->board;
+    m_progressBoard.serial = block.controllerInfo.serialNumber;
+    std::memcpy(m_progressBoard.product, block.properties.product, sizeof(m_progressBoard.product));
+    m_progressBoard.known = true;
+    m_progressMessage->setBoardName([this] {
+        BoardIdentity now[kMaxControllers];
+        const int listedNow =
+            IdentitiesOfBlocks(m_controllerBlocks.get(), std::clamp(m_controllerCount, 0, kMaxControllers), now);
+        const int place = FindRequestBoard(m_progressBoard.board, now, listedNow);
+        return place >= 0 ? BoardName(place, m_progressBoard.serial, m_progressBoard.product)
+                          : GoneBoardName(m_progressBoard.serial, m_progressBoard.product);
+    });
+}
+
+int VXRaidMgrDlg::FollowPendingBoard(int previousCount)
+{
+    BoardIdentity before[kMaxControllers];
+    BoardIdentity after[kMaxControllers];
+    const int beforeCount =
+        IdentitiesOfBlocks(m_previousBlocks.get(), std::clamp(previousCount, 0, kMaxControllers), before);
+    const int afterCount =
+        IdentitiesOfBlocks(m_controllerBlocks.get(), std::clamp(m_controllerCount, 0, kMaxControllers), after);
+    auto follow = [&](RequestBoard& board) {
+        const int place = FindRequestBoard(board, after, afterCount);
+        if (place != kBoardGone)
+            return place;
+        const int was = FindRequestBoard(board, before, beforeCount);
+        const int followed = was >= 0 ? FollowListedBoard(before, beforeCount, was, after, afterCount) : -1;
+        if (followed < 0)
+            return place;
+        // Known from now on by what it shows now; the boards it was told from stay its rivals.
+        board.board = after[followed];
+        return followed;
+    };
+    if (m_progressBoard.known)
+        (void)follow(m_progressBoard.board);
+    if (m_pending->state == 0 || !m_pending->hasBoard)
+        return kBoardGone;
+    return follow(m_pending->board);
 }
 
 void VXRaidMgrDlg::slotUpdateProgressWindowState()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "transport/board_change.h"
+
 bool IsRequestBoardRecord(const RequestBoard& board, const BoardIdentity& read, const BoardIdentity* now, int count,
                           int place)
 {
@@ -24,6 +26,8 @@ int FollowListedBoard(const BoardIdentity* before, int beforeCount, int place, c
         return -1;
     const RequestBoard board = RequestBoardAmong(before, beforeCount, place);
     const int found = FindRequestBoard(board, after, afterCount);
+    if (found == kBoardGone)
+        return ChangedBoardPlace(before, beforeCount, place, after, afterCount);
     if (found != kBoardUntold)
         return found >= 0 ? found : -1;
     int pair[2] = {-1, -1};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "transport/board_change.h"
+
 namespace {
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
@@ -338,6 +340,21 @@ void PairBoards(const BoardIdentity* before, int beforeCount, const BoardIdentit
         for (int b = 0; b < n; ++b) {
             if (previousIndex[best[b]] < 0) {
                 previousIndex[best[b]] = static_cast<int8_t>(old);
+                break;
+            }
+        }
+    }
+    // A board left over that shows just the change its own configuration made to what tells it
+    // (a volume made or deleted on a board told by its volumes or its place) is the board it was.
+    for (int old = 0; old < beforeCount; ++old) {
+        bool paired = false;
+        for (int c = 0; c < afterCount; ++c)
+            paired = paired || previousIndex[c] == old;
+        if (paired)
+            continue;
+        for (int c = 0; c < afterCount; ++c) {
+            if (previousIndex[c] < 0 && IsExpectedBoardChange(before[old], after[c])) {
+                previousIndex[c] = static_cast<int8_t>(old);
                 break;
             }
         }

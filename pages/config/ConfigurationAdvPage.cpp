@@ -1261,7 +1261,7 @@ void ConfigurationAdvPage::applyDelete()
         return;
     if (!stillApplies(basis))
         return;
-    emit showProgressMessage(nullptr, n, &request.deleteInfo, basis.controller());
+    emit showProgressMessage(nullptr, n, &request.deleteInfo, currentController);
     handOver(basis, request.records, n, CONFIGURE_ADV_DELETE);
 }
 
@@ -1321,7 +1321,7 @@ void ConfigurationAdvPage::applyCreate()
     else if (yes && !built)
         refuse(tr("The new volume has no capacity. Please choose its disks and its size again."));
     else if (yes && stillApplies(basis)) {
-        emit showProgressMessage(&request.records[0], -1, nullptr, basis.controller());
+        emit showProgressMessage(&request.records[0], -1, nullptr, currentController);
         handOver(basis, request.records, 1, CONFIGURE_ADV_CREATE);
     }
 }

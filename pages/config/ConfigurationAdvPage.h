@@ -78,6 +78,7 @@ public:
 signals:
     // Emitted right before the configuration worker starts: (request, -1, nullptr) for a create,
     // (nullptr, volumes to delete, description) for a delete. The records are valid during the call.
+    // `controller`: the place the request's board is listed at now (checked after the question).
     void showProgressMessage(RAID_VOLUME* createVolume, int nDeleteRaid, RAID_DELETEINFO* deleteRaidInfo,
                              int controller);
     // The request announced last never reached the controller (the worker's configure call failed).

@@ -628,9 +628,9 @@ void ConfigurationPage::sendConfirmed(const RequestBasis& basis, RAID_VOLUME* re
         return;
     }
     if (deleteInfo != nullptr)
-        emit showProgressMessage(nullptr, count, deleteInfo, basis.controller());
+        emit showProgressMessage(nullptr, count, deleteInfo, currentController);
     else
-        emit showProgressMessage(&records[0], -1, nullptr, basis.controller());
+        emit showProgressMessage(&records[0], -1, nullptr, currentController);
     configureThread.setParameters(basis.controller(), records, count, nullptr, 0, type);
     configureThread.setBasis(basis);
     WipeBytes(records, sizeof(RAID_VOLUME) * kRequestVolumes);

@@ -8,6 +8,7 @@
 #include "RequestRunner.h"
 #include "RaidRequest.h"
 #include "VXRaidAPI.h"
+#include "transport/board_change.h"
 
 namespace {
 
@@ -143,18 +144,30 @@ void ConfigureRaidThread::run()
     run.stop = [this] { return m_stop.load() || platform::NewFlashesRefused(); };
     // Held before the last look at the ending: an ending that comes later waits for this request.
     run.held = [&unlogged] { unlogged = std::make_unique<platform::UnloggedRequest>(); };
+    // The configuration sent before this one changes nothing of how this run's board is told.
+    ForgetBoardChange();
     run.send = [&](int place, const RecordCheck& holds) {
         nController = static_cast<unsigned char>(place);
         const int mode = ModeForType(nConfigureType);
         const RAID_VOLUME* second = nExtraVolumes > 0 ? extraVolumes : nullptr;
-        // Only once the controller's own record passed does the configuration count as running.
-        const RecordCheck check = [&holds, &api, &configuring](const KRC5X_CONTROLLER_INFO& record,
-                                                               const CONTROLLER_PROPERTIES& properties) {
+        // Only once the controller's own record passed does the configuration count as running;
+        // the progress dialog is told the place it goes to.
+        std::optional<BoardChange> change;
+        const RecordCheck check = [&](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties) {
             if (!holds(record, properties))
                 return false;
             api.SetConfiguring(true);
             configuring = true;
+            change = ConfigurationChange(record, properties.product, raidVolumes, nRaidVolumes, mode == 1);
+            emit Sending(place);
             return true;
+        };
+        // What this request may change of what tells its board is expected of it from its first
+        // write on, before the device goes back to the monitor's rescan.
+        auto sendVerdict = [&change](bool sent, bool refused) {
+            if (change && !refused)
+                ExpectBoardChange(*change);
+            return sent ? SendVerdict::Sent : refused ? SendVerdict::Refused : SendVerdict::Failed;
         };
         if (m_configure) {
             // The stand-in of the send: the check runs as it does on a send, against the record
@@ -162,14 +175,12 @@ void ConfigureRaidThread::run()
             const ControllersNow now = api.CopyControllersNow();
             if (place >= now.count() || !check(now.block(place).controllerInfo, now.block(place).properties))
                 return SendVerdict::Refused;
-            return m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode)
-                       ? SendVerdict::Sent
-                       : SendVerdict::Failed;
+            return sendVerdict(m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode), false);
         }
         bool refused = false;
         const bool sent =
             api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check, &refused);
-        return sent ? SendVerdict::Sent : refused ? SendVerdict::Refused : SendVerdict::Failed;
+        return sendVerdict(sent, refused);
     };
     ModelRequestDevice device(api);
     RequestOutcome outcome = RunRequest(device, m_basis ? &*m_basis : nullptr, run);

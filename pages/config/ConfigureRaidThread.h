@@ -6,7 +6,8 @@
 // runner (RunRequest: the device-busy flag, waited for in 10 ms steps and given up at a stop; the
 // board's place now; the send check against the controller's own record, read through the drive
 // the list is written to; the model brought to that record when it refuses): its send step sets
-// the configuring flag once the check passed and sends the request. Then the worker wipes its
+// the configuring flag once the check passed, tells the place the request goes to (Sending),
+// expects the request's own change to what tells its board (ExpectBoardChange) and sends it. Then the worker wipes its
 // copies (they may hold a password) and emits Finished with the outcome. A request that did not
 // reach the controller also clears the configuring flag again, so the pages need not wait for a
 // verdict that cannot come. A page hands over with the request what it was made of (setBasis); a
@@ -90,6 +91,9 @@ signals:
     // send: `stopped`), or refused (nothing sent; the refusal's sentence), with the request type in
     // `result` and the board by its number now.
     void Finished(const RequestOutcome& outcome);
+    // From the run, once the controller's own record passed the send check, before anything is
+    // written: the place the request goes to (the board's number in the copy the runner took).
+    void Sending(int place);
 
 protected:
     void run() override;

@@ -28,6 +28,7 @@
 #include "sim/state_changes.h"
 #include "tests/support/send_time_changes.h"
 #include "tests/support/model_board_check.h"
+#include "transport/board_change.h"
 
 namespace {
 
@@ -35,18 +36,19 @@ class ConfigEmulator : public ShellTest {
 protected:
     // The demo scenario with the first controller's RAID 5 deleted and two of its disks pulled:
     // three free disks on a controller that offers RAID 5.
-    void StartWithThreeFreeDisks()
+    static sim::Scenario ThreeFreeDisks()
     {
         sim::Scenario scenario = sim::DefaultDemoScenario();
         std::string error;
-        ASSERT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
+        EXPECT_TRUE(sim::DeleteVolume(scenario, 0, 0, &error)) << error;
         for (int p : {3, 4}) {
             scenario.controllers[0].ports[p].present = false;
             scenario.controllers[0].ports[p].spareOf = -1;
         }
         sim::SyncHostDrives(scenario, 0);
-        StartEmulator(scenario);
+        return scenario;
     }
+    void StartWithThreeFreeDisks() { StartEmulator(ThreeFreeDisks()); }
     void TearDown() override
     {
         windowHolder.reset();
@@ -61,6 +63,11 @@ protected:
         } else {
             StartEmulator();
         }
+        OpenWindowOnTheEmulator();
+    }
+    // The main window on the emulator started, after its first monitor cycle.
+    void OpenWindowOnTheEmulator()
+    {
         windowHolder = std::make_unique<VXRaidMgrDlg>(nullptr);
         ASSERT_TRUE(windowHolder->monitor().RunCycle());
         QCoreApplication::processEvents();
@@ -164,6 +171,8 @@ protected:
             ASSERT_TRUE(sim::ApplyChange(*emulator_, change.apply, &error)) << error;
             if (change.rescan)
                 (void)sendtime::MonitorRescan();
+            if (alsoWhileAsking)
+                alsoWhileAsking();
             afterChange = VolumesOf(emulator_->GetScenario());
         };
         ConfigurationAdvPage* adv = windowHolder->configurationAdvPage();
@@ -203,13 +212,132 @@ protected:
             *refused = *refused || TellsRequestRefused(box.text);
         return afterChange;
     }
+    // SendOnOpenWindow with the world left as it is (but for alsoWhileAsking): whether the page
+    // sent the request, refusing nothing.
+    bool SentOnOpenWindow(Request r)
+    {
+        bool refused = false;
+        (void)SendOnOpenWindow(r, sendtime::WorldChange{"none", [](sim::Scenario&, std::string*) { return true; }},
+                               &refused);
+        return !HasFatalFailure() && !refused;
+    }
     void CloseWindow()
     {
+        alsoWhileAsking = nullptr;
         windowHolder.reset();
         ShellTest::TearDown();
         ShellTest::SetUp();
     }
+    // Run inside the question after the change.
+    std::function<void()> alsoWhileAsking;
 };
+
+// The request's board (controller 0 of the world) lost by one scan and found again by the next,
+// after the other board; then the monitor's rescan shows the window the new order: the other
+// board at place 0, the request's board at place 1.
+void RenumberedAsTheWindowSeesIt(sim::Emulator& emulator, VXRaidMgrDlg& window)
+{
+    const auto drives = emulator.GetScenario().drives;
+    std::string error;
+    ASSERT_TRUE(sim::ApplyChange(emulator, sendtime::BoardUnplugged(0), &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 1);
+    ASSERT_TRUE(sim::ApplyChange(emulator, [&drives](sim::Scenario& s, std::string*) {
+        s.drives = drives;
+        return true;
+    }, &error)) << error;
+    ASSERT_EQ(sendtime::MonitorRescan(), 2);
+    (void)g_VXRaidAPI.SetForceRescan(1);
+    ASSERT_TRUE(window.monitor().RunCycle());
+    QCoreApplication::processEvents();
+}
+
+// Another board takes place 0 while the question is open: the request goes to its board at place
+// 1, and the progress window waits for that board's events and names that board in its boxes.
+TEST_F(SendTimeCheck, AfterARenumberingDuringTheQuestionTheProgressWindowFollowsTheBoardTheRequestWentTo)
+{
+    for (const Request r : kRequests) {
+        for (const bool sent : {true, false}) {
+            SCOPED_TRACE(std::string(Name(r)) + (sent ? ", sent" : ", a controller that changes nothing"));
+            OpenWindow(Creates(r));
+            ASSERT_FALSE(HasFatalFailure());
+            VXRaidMgrDlg& window = *windowHolder;
+            const bool basic = r == Request::BasicCreate || r == Request::BasicDeleteAll;
+            ConfigureRaidThread& worker = basic ? page->worker() : window.configurationAdvPage()->worker();
+            if (!sent)
+                worker.setConfigureFunction(
+                    [](int, int, const RAID_VOLUME*, int, const RAID_VOLUME*, int) { return true; });
+            alsoWhileAsking = [&] { RenumberedAsTheWindowSeesIt(*emulator_, window); };
+            QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+            ASSERT_TRUE(SentOnOpenWindow(r));
+            const sim::Scenario world = emulator_->GetScenario();
+            const CONTROLLER_BLOCK board = window.snapshotBlock(1);
+            ASSERT_EQ(uint32_t{board.controllerInfo.serialNumber}, world.controllers[0].serial);
+            if (sent) {
+                EXPECT_EQ(VolumesOn(VolumesOf(world), 0).size(), Creates(r) ? 1u : 0u);
+                CyclesUntilVerdict(window, verdict, 12);
+                ASSERT_EQ(verdict.count(), 1);
+                EXPECT_TRUE(verdict.at(0).at(0).toBool());
+            } else {
+                for (int i = 0; i < ProgressMessageTimerThread::kGiveUpTicks && dialog->isVisible(); ++i)
+                    dialog->timerThread().tick();
+                QCoreApplication::processEvents();
+                ASSERT_FALSE(boxes.boxes.empty());
+                EXPECT_EQ(boxes.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
+                const QString named = BoardName(1, board.controllerInfo.serialNumber, board.properties.product);
+                EXPECT_TRUE(boxes.boxes.back().text.contains(named.toHtmlEscaped()))
+                    << boxes.boxes.back().text.toStdString();
+            }
+            CloseWindow();
+        }
+    }
+}
+
+// A configuration that changes what tells its own board, from either page: a create on a board
+// that reports serial number 0 and disks without serial numbers (told by its place only), and the
+// delete of the only volume of such a board (told by that volume). The rescan that follows finds
+// the board as it now is: it keeps its place, its events give the verdict, no board is told
+// unplugged or plugged in, and the selection and the pages stay on it.
+TEST_F(SendTimeCheck, AConfigurationThatChangesWhatTellsItsBoardKeepsItsBoardAndItsVerdict)
+{
+    for (const Request r : kRequests) {
+        SCOPED_TRACE(Name(r));
+        sim::Scenario scenario = Creates(r) ? ThreeFreeDisks() : sim::DefaultDemoScenario();
+        scenario.controllers[0].serial = 0;
+        for (auto& port : scenario.controllers[0].ports)
+            port.disk.serial.clear();
+        sim::SyncHostDrives(scenario, 0);
+        StartEmulator(scenario);
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOnTheEmulator());
+        VXRaidMgrDlg& window = *windowHolder;
+        BoardIdentity shown[kMaxControllers];
+        ASSERT_EQ(IdentitiesOfBlocks(&window.snapshotBlock(0), 1, shown), 1);
+        ASSERT_EQ(ToldByPlaceOnly(shown[0]), Creates(r));
+
+        QSignalSpy verdict(&window, &VXRaidMgrDlg::closeProgressMessage);
+        ASSERT_TRUE(SentOnOpenWindow(r));
+        EXPECT_EQ(VolumesOn(VolumesOf(emulator_->GetScenario()), 0).size(), Creates(r) ? 1u : 0u);
+        CyclesUntilVerdict(window, verdict, 12);
+        ASSERT_EQ(verdict.count(), 1);
+        EXPECT_TRUE(verdict.at(0).at(0).toBool());
+        TickUntilClosed();
+        EXPECT_FALSE(dialog->isVisible());
+        for (const auto& box : boxes.boxes)
+            EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
+        EXPECT_EQ(LoggedWithCode(kEventControllerUnplugged), 0);
+        EXPECT_EQ(LoggedWithCode(kEventControllerPlugged), 0);
+        EXPECT_GE(LoggedWithCode(Creates(r) ? kEventVolumeCreated : kEventDiskLeftVolume), 1);
+        // The selection and the pages stay on the board, which shows what the configuration made.
+        EXPECT_EQ(g_VXRaidAPI.nSelectedController, 0);
+        EXPECT_EQ(page->controllerIndex(), 0);
+        EXPECT_EQ(window.configurationAdvPage()->controllerIndex(), 0);
+        if (Creates(r))
+            EXPECT_EQ(Cell(0, 2), r == Request::BasicCreate ? QStringLiteral("RAID 0") : QStringLiteral("RAID 5"));
+        else
+            EXPECT_EQ(Cell(0, 1), QStringLiteral("No RAID!"));
+        ForgetBoardChange();
+        CloseWindow();
+    }
+}
 
 TEST_F(SendTimeCheck, AChangeToTheRequestsBoardSinceTheLastCycleSendsNothing)
 {
