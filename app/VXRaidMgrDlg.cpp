@@ -1062,6 +1062,21 @@ void VXRaidMgrDlg::UpdateRebuildStatusLine(bool bShow)
         return;
     }
     const RAID_PORT& volume = m_controllerBlocks[c].controllerInfo.volumes[v];
+    bool notWatched = false;
+    {
+        QReadLocker lock(&snapshotLock);
+        notWatched = g_VXRaidAPI.IsNotWatched(c);
+    }
+    if (notWatched) {
+        // Its record is the last one read: no state and no progress of it is shown as current.
+        m_statusLabel->setText(QStringLiteral("<font color=gray>%1%2, P%3<br>%4</font>")
+                                   .arg(VXRaidTr(g_szCommonText[1]).toHtmlEscaped())
+                                   .arg(c + 1)
+                                   .arg(volume.hostPort)
+                                   .arg(VXRaidTr(g_szWatchText[3]).toHtmlEscaped()));
+        m_statusLabel->show();
+        return;
+    }
     // From the record the monitor delivered: the GUI thread never reads a drive.
     const int percent = CVXRaidAPI::RebuildPercentOfRecord(volume);
     QString text = QStringLiteral("<font color=blue>");

@@ -198,8 +198,10 @@ void VXRaidMgrDlg::ShowWatchEvent(unsigned char controller, quint32 serial, bool
     for (int i = 0; i < kMailEventCount; ++i)
         mailOn = mailOn || MailSwitchOn(api.mailInfo, i);
     PresentEvent(entry, text, englishText, mailOn);
-    // The pages show the board as the monitor now knows it.
+    // The pages and the rebuild line show the board as the monitor now knows it.
     emit InfoChanged();
+    if (m_rebuildDisplay)
+        UpdateRebuildStatusLine(true);
 }
 
 void VXRaidMgrDlg::PresentEvent(const EVENT_LOG_ENTRY& entry, const QString& text, const QString& englishText,

@@ -1,7 +1,21 @@
 #include "DeviceHold.h"
 
+#include "RequestTexts.h"
 #include "VXRaidAPI.h"
+#include "VXRaidDefs.h"
 #include "platform/clock.h"
+
+#include <QReadLocker>
+
+#include <cstring>
+
+QString NotWatchedRefusalText(const QString& board, const QString& why)
+{
+    QString text = VXRaidTr(g_szWatchText[5]).arg(board);
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
+    return text + QLatin1Char('\n') + VXRaidTr(g_szWatchText[1]);
+}
 
 DeviceHold::DeviceHold(CVXRaidAPI& api, const Stop& stop, const Step& step) : m_api(api)
 {
@@ -38,4 +52,20 @@ ControllersNow ModelRequestDevice::CopyControllersNow() { return m_api.CopyContr
 void ModelRequestDevice::BringModelToBoard(int place, const BoardAnswer& answer)
 {
     m_api.BringModelToBoard(place, answer.answered, answer.through.data());
+}
+
+QString ModelRequestDevice::NotWatchedRefusal(int place)
+{
+    QString why;
+    uint32_t serial = 0;
+    char product[sizeof(CONTROLLER_PROPERTIES::product)] = {};
+    {
+        QReadLocker lock(&snapshotLock);
+        if (!m_api.IsNotWatched(place))
+            return {};
+        why = m_api.controllerNotWatched[place];
+        serial = m_api.controllerBlocks[place].controllerInfo.serialNumber;
+        std::memcpy(product, m_api.controllerBlocks[place].properties.product, sizeof product);
+    }
+    return NotWatchedRefusalText(BoardName(place, serial, product), why);
 }

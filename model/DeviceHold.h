@@ -12,6 +12,10 @@
 
 class CVXRaidAPI;
 
+// The refusal of a request to a controller that is not watched: nothing was sent to `board` (its
+// name, as BoardName gives it), `why` (the disk left alone and why, may be empty), what to do.
+QString NotWatchedRefusalText(const QString& board, const QString& why);
+
 class DeviceHold {
 public:
     using Stop = std::function<bool()>;
@@ -45,6 +49,7 @@ public:
     void Release() override { m_hold.reset(); }
     [[nodiscard]] ControllersNow CopyControllersNow() override;
     void BringModelToBoard(int place, const BoardAnswer& answer) override;
+    [[nodiscard]] QString NotWatchedRefusal(int place) override;
 
 private:
     CVXRaidAPI& m_api;

@@ -145,8 +145,9 @@ inline constexpr const char* g_szEventText[16] = {
 // A controller that cannot be watched because its disks are left alone, and one watched again:
 // row 0 heads the event of one not watched (the disk and why follow it, then row 1), row 2 is the
 // event of one watched again, row 3 the state its pages show meanwhile, row 4 the notice of a disk
-// left alone when the manager starts (the disk and why follow it).
-inline constexpr const char* g_szWatchText[5] = {
+// left alone when the manager starts (the disk and why follow it), row 5 the refusal of a request
+// to such a controller (%1: the controller's name; the disk and why follow it, then row 1).
+inline constexpr const char* g_szWatchText[6] = {
     QT_TRANSLATE_NOOP("CVXRaidAPI",
                       "The controller is not watched: the disk it is reached through is left alone, so its events are "
                       "not seen and its pages do not show its present state."),
@@ -159,6 +160,9 @@ inline constexpr const char* g_szWatchText[5] = {
     QT_TRANSLATE_NOOP("CVXRaidAPI",
                       "A disk is left alone, so a RAID controller behind it cannot be found through it: once the "
                       "disk is released, restart the manager to find the controller."),
+    QT_TRANSLATE_NOOP("CVXRaidAPI",
+                      "Nothing was sent to %1: it is not watched, because the disk it is reached through is left "
+                      "alone."),
 };
 
 // Row 0 is the heading of a disk error text; row n (1 to 14) names error bit n-1.

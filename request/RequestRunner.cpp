@@ -44,6 +44,7 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
     const auto stopAsked = [&run] { return run.stop && run.stop(); };
     bool refused = false;
     bool untold = false;
+    QString notWatched;
     {
         HeldDevice hold(device);
         if (!hold.Take(run.stop)) {
@@ -63,6 +64,9 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                 if (place < 0) {
                     refused = true;
                     untold = basis->BoardPlaceNow(now) == kBoardUntold;
+                } else if (notWatched = device.NotWatchedRefusal(place); !notWatched.isEmpty()) {
+                    // Its disk is left alone: nothing would reach it, and nothing is tried.
+                    refused = true;
                 } else {
                     // The last poll may be seconds old: the send reads the board's own record
                     // through the drive it writes to, and writes only when it passes; its
@@ -90,7 +94,7 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
     const ControllersNow after = device.CopyControllersNow();
     if (refused) {
         outcome.kind = RequestOutcome::Kind::Refused;
-        outcome.refusal = basis->RefusalText(after);
+        outcome.refusal = notWatched.isEmpty() ? basis->RefusalText(after) : notWatched;
         outcome.untold = untold;
     }
     outcome.board = basis->BoardNameNow(after);

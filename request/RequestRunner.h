@@ -7,7 +7,7 @@
 // the request's board has now (RequestBasis::HoldingPlace), hands the send step that place and
 // the send-time check (RequestBasis::SendCheck of that copy), and tells what became of it: sent,
 // failed (the check passed, the send did not go through), refused (the board is gone, cannot be
-// told apart or changed, by the copy or by the controller's own record at the send; after a
+// told apart or changed, or is not watched, by the copy or by the controller's own record at the send; after a
 // refusal at the send the model is first brought to the board's record), or stopped. The device
 // goes back before the outcome is made, on every path; the outcome names the board by the number
 // it has then (RequestBasis::BoardNameNow) and, when refused, tells why (RefusalText).
@@ -40,6 +40,10 @@ public:
     // The controller at `place` refused the request by its own record: the snapshot takes what it
     // holds, through the drive the request's board answered on when it did (`answer`).
     virtual void BringModelToBoard(int place, const BoardAnswer& answer) = 0;
+    // While the controller at `place` of the copy is not watched (the disk it is reached through
+    // is left alone): the sentence that refuses a request to it, naming it and why; empty while it
+    // is watched. Such a request is refused before its send.
+    [[nodiscard]] virtual QString NotWatchedRefusal(int /*place*/) { return {}; }
 };
 
 // What a send step tells of its send, as every checked sender tells it (ops::SendResult): Sent,

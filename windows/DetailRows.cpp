@@ -79,6 +79,11 @@ QList<DetailRow> BuildSmartRows(const CONTROLLER_BLOCK& block, int port)
     return rows;
 }
 
+QString NotWatchedMark()
+{
+    return QStringLiteral(" (%1)").arg(VXRaidTr(g_szWatchText[3]));
+}
+
 QString NoMonitorInformationText(const MonitorRowStyle& style)
 {
     return Tr(style, "No System Information");

@@ -48,6 +48,10 @@ inline constexpr MonitorRowStyle kMonitorPageStyle{"SysInfoPage", false};
 // "No System Information", translated in the style's context.
 QString NoMonitorInformationText(const MonitorRowStyle& style);
 
+// The " (Not watched)" a detail header ends with while its controller is not watched (plain
+// text): the readings it had are the last ones read, and none of them is shown.
+QString NotWatchedMark();
+
 // True when the record holds monitor data (valid byte exactly 1).
 inline bool IsMonitorRecordValid(const HW_MONITOR_INFO& record)
 {

@@ -161,7 +161,11 @@ void RaidDiskAdvPage::fillSmartTable(const QByteArray& key)
         break;
     case ITEM_MEMBER_DISK:
     case ITEM_SPARE_DISK:
-        rows = BuildSmartRows(m_controllerBlocks[controller], port);
+        // A controller not watched: its attributes are the last ones read, and none is shown.
+        if ((m_notWatched & (1u << controller)) != 0)
+            rows.append(MessageRow(VXRaidTr(g_szWatchText[3])));
+        else
+            rows = BuildSmartRows(m_controllerBlocks[controller], port);
         break;
     default:
         break;

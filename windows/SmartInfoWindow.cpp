@@ -1,5 +1,6 @@
 #include "SmartInfoWindow.h"
 
+#include "DetailRows.h"
 #include "DetailTable.h"
 #include "VXRaidAPI.h"
 #include "VXRaidDefs.h"
@@ -29,10 +30,13 @@ QString PlainTitle()
 
 // The header of a disk: its port, which tells it from the others of its model, its model and its
 // serial number. Both come from the disk and are escaped, never read as markup.
-QString DiskTitle(const QString& disk)
+QString DiskTitle(const QString& disk, bool notWatched)
 {
-    return QStringLiteral("<font face=Verdana color=%1>%2 [%3]</font>")
-        .arg(QStringLiteral("blue"), VXRaidTr(g_szCommonText[11]), disk.toHtmlEscaped());
+    return QStringLiteral("<font face=Verdana color=%1>%2 [%3]</font>%4")
+        .arg(QStringLiteral("blue"), VXRaidTr(g_szCommonText[11]), disk.toHtmlEscaped(),
+             notWatched ? QStringLiteral("<font face=Verdana color=gray>%1</font>")
+                              .arg(NotWatchedMark().toHtmlEscaped())
+                        : QString());
 }
 
 }  // namespace
@@ -49,13 +53,14 @@ SmartInfoWindow::SmartInfoWindow(QWidget* parent) : DetailWindow(parent, kTitleW
 
 SmartInfoWindow::~SmartInfoWindow() = default;
 
-void SmartInfoWindow::slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo, uchar nDiskID)
+void SmartInfoWindow::slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo, uchar nDiskID, bool notWatched)
 {
     if (controllerInfo == nullptr || nDiskID >= kControllerPorts)
         return;
     ClearDetailTable(m_table);
     std::memcpy(&m_block, controllerInfo, sizeof m_block);
     m_port = nDiskID;
+    m_notWatched = notWatched;
 
     const DISK_INFO& disk = m_block.controllerInfo.disks[nDiskID];
     QString model;
@@ -65,9 +70,10 @@ void SmartInfoWindow::slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo
     // Five disks of one model are told apart by their ports and serial numbers.
     const QString named = QStringLiteral("%1 %2: %3, %4")
                               .arg(VXRaidTr(g_szCommonText[2]), QString::number(nDiskID + 1), model, serial);
-    titleLabel()->setText(DiskTitle(named));
+    titleLabel()->setText(DiskTitle(named, notWatched));
     // The window list and the task bar name the disk too, not only the program.
     setWindowTitle(QStringLiteral("%1 [%2] - %3").arg(VXRaidTr(g_szCommonText[11]), named, ProductName()));
 
-    AppendDetailRows(m_table, BuildSmartRows(m_block, nDiskID), DetailFont(8, false));
+    if (!notWatched)
+        AppendDetailRows(m_table, BuildSmartRows(m_block, nDiskID), DetailFont(8, false));
 }

@@ -19,15 +19,18 @@ public:
     // The block last handed over (all zeros before the first update).
     [[nodiscard]] const CONTROLLER_BLOCK& shownBlock() const { return m_block; }
     [[nodiscard]] int shownPort() const { return m_port; }
+    [[nodiscard]] bool shownNotWatched() const { return m_notWatched; }
 
 public slots:
     // Copies the whole block and shows port nDiskID's model and attributes; the pointer needs to
     // be valid only during the call. A null block or a port above 4 is ignored. Does not change
-    // the window's visibility.
-    void slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo, uchar nDiskID);
+    // the window's visibility. While the disk's controller is not watched (`notWatched`) the
+    // header says so and no attribute is shown: the block holds the last ones read.
+    void slotUpdateSmartInfo(const CONTROLLER_BLOCK* controllerInfo, uchar nDiskID, bool notWatched = false);
 
 private:
     QTableWidget* m_table = nullptr;
     CONTROLLER_BLOCK m_block{};
     int m_port = 0;
+    bool m_notWatched = false;
 };

@@ -61,17 +61,25 @@ void SysInfoPage::fillHardwareMonitor()
     // The monitor thread rewrites the table: read the record under the snapshot lock.
     HW_MONITOR_INFO record{};
     const bool known = m_controller < kMaxControllers;
+    bool notWatched = false;
     if (known) {
         QReadLocker lock(&snapshotLock);
         record = VXRaidAPI().hwMonitorTable[m_controller];
+        notWatched = VXRaidAPI().IsNotWatched(m_controller);
     }
-    if (!VXRaidAPI().IsControllerPresent() || !known || !IsMonitorRecordValid(record)) {
+    if (!VXRaidAPI().IsControllerPresent() || !known || (!notWatched && !IsMonitorRecordValid(record))) {
         m_caption->setText(NoMonitorInformationText(kMonitorPageStyle));
         return;
     }
-    m_caption->setText(QStringLiteral("%1 %2: %3")
-                           .arg(VXRaidTr(g_szCommonText[1]))
-                           .arg(m_controller + 1)
-                           .arg(VXRaidTr(g_szCommonText[15])));
+    const QString caption = QStringLiteral("%1 %2: %3")
+                                .arg(VXRaidTr(g_szCommonText[1]))
+                                .arg(m_controller + 1)
+                                .arg(VXRaidTr(g_szCommonText[15]));
+    // A controller not watched: its record is the last one read, and none of it is shown.
+    if (notWatched) {
+        m_caption->setText(caption + NotWatchedMark());
+        return;
+    }
+    m_caption->setText(caption);
     AppendDetailRows(m_table, BuildMonitorRows(record, kMonitorPageStyle), font);
 }

@@ -28,7 +28,7 @@ SystemInfoWindow::SystemInfoWindow(QWidget* parent)
 
 SystemInfoWindow::~SystemInfoWindow() = default;
 
-void SystemInfoWindow::slotUpdateSystemInfo(const HW_MONITOR_INFO* systemInfo, uchar nControllerID)
+void SystemInfoWindow::slotUpdateSystemInfo(const HW_MONITOR_INFO* systemInfo, uchar nControllerID, bool notWatched)
 {
     if (systemInfo == nullptr || nControllerID >= kMaxControllers)
         return;
@@ -40,10 +40,15 @@ void SystemInfoWindow::slotUpdateSystemInfo(const HW_MONITOR_INFO* systemInfo, u
     m_headerLabel->setFont(font);
 
     const HW_MONITOR_INFO& record = m_records[m_controller];
+    const QString controller = QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(m_controller + 1);
+    if (notWatched) {
+        m_headerLabel->setText(controller + NotWatchedMark());
+        return;
+    }
     if (!IsMonitorRecordValid(record)) {
         m_headerLabel->setText(NoMonitorInformationText(kMonitorWindowStyle));
         return;
     }
-    m_headerLabel->setText(QStringLiteral("%1 %2").arg(VXRaidTr(g_szCommonText[1])).arg(m_controller + 1));
+    m_headerLabel->setText(controller);
     AppendDetailRows(m_table, BuildMonitorRows(record, kMonitorWindowStyle), font);
 }

@@ -24,8 +24,10 @@ public:
 public slots:
     // Copies the four records at systemInfo (controllers 0 to 3) and shows controller
     // nControllerID; the pointer needs to be valid only during the call. A null pointer or a
-    // controller above 3 is ignored. Does not change the window's visibility.
-    void slotUpdateSystemInfo(const HW_MONITOR_INFO* systemInfo, uchar nControllerID);
+    // controller above 3 is ignored. Does not change the window's visibility. While the controller
+    // is not watched (`notWatched`) the header says so and no reading is shown: the record is the
+    // last one read.
+    void slotUpdateSystemInfo(const HW_MONITOR_INFO* systemInfo, uchar nControllerID, bool notWatched = false);
 
 private:
     QLabel* m_headerLabel = nullptr;

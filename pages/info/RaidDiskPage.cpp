@@ -337,7 +337,13 @@ void RaidDiskPage::emitSystemInfo(uint8_t controller)
 {
     HW_MONITOR_INFO copy[kMaxControllers] = {};
     copyMonitor(copy);
-    emit SystemInfoChanged(copy, controller);
+    emit SystemInfoChanged(copy, controller, controller < kMaxControllers && (m_notWatched & (1u << controller)) != 0);
+}
+
+void RaidDiskPage::emitSmartInfo(uint8_t controller, uint8_t port)
+{
+    if (controller < kMaxControllers)
+        emit SmartInfoChanged(&m_blocks[controller], port, (m_notWatched & (1u << controller)) != 0);
 }
 
 // ---- Tree -----------------------------------------------------------------------------------
@@ -516,7 +522,7 @@ void RaidDiskPage::slotUpdateData()
         const bool sameSpare = kind == ITEM_SPARE_DISK && key[1] == s[1] && key[2] == s[2] && key[4] == s[4] &&
                                key[5] == s[5];
         if (controllerOk && (sameMember || sameSpare) && Byte(key, 5) < kControllerPorts) {
-            emit SmartInfoChanged(&m_blocks[c], Byte(key, 5));
+            emitSmartInfo(c, Byte(key, 5));
         } else {
             Dismiss(m_smartWindow);
         }
@@ -545,7 +551,7 @@ void RaidDiskPage::slotTableItemClicked(QTableWidgetItem* item)
         m_systemWindow->setShowFlag(true);
         m_systemWindow->setVisible(true);
     } else if ((kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK) && p < kControllerPorts) {
-        emit SmartInfoChanged(&m_blocks[c], p);
+        emitSmartInfo(c, p);
         m_smartWindow->setShowFlag(true);
         m_smartWindow->setVisible(true);
     }
@@ -572,7 +578,7 @@ void RaidDiskPage::slotUpdateSmartInfo()
     const uint8_t p = Byte(m_selectedKey, 5);
     if (m_smartWindow->showFlag() && m_controllerCount > 0 && (kind == ITEM_MEMBER_DISK || kind == ITEM_SPARE_DISK) &&
         c < kMaxControllers && p < kControllerPorts)
-        emit SmartInfoChanged(&m_blocks[c], p);
+        emitSmartInfo(c, p);
 }
 
 void RaidDiskPage::slotUpdateAdvInfoWndState(int nShowState)

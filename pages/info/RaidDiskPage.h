@@ -72,11 +72,12 @@ signals:
     // The selection changed (a user's choice, or the reselection after a refresh).
     void SelectedTreeItemChanged(QByteArray listSelectedItemData);
     // To the SMART window, directly: the snapshot block of the selected controller and the port;
-    // valid only during the call.
-    void SmartInfoChanged(const CONTROLLER_BLOCK* controllerInfo, uchar nDiskID);
+    // valid only during the call. `notWatched`: the controller is not watched, the block is its
+    // last record.
+    void SmartInfoChanged(const CONTROLLER_BLOCK* controllerInfo, uchar nDiskID, bool notWatched);
     // To the hardware-monitor window, directly: a copy of the model's four monitor records and the
-    // controller; valid only during the call.
-    void SystemInfoChanged(const HW_MONITOR_INFO* systemInfo, uchar nControllerID);
+    // controller; valid only during the call. `notWatched` as above.
+    void SystemInfoChanged(const HW_MONITOR_INFO* systemInfo, uchar nControllerID, bool notWatched);
 
 public slots:
     void slotRefreshGUIData();
@@ -93,6 +94,7 @@ private:
     void copySnapshot();
     void copyMonitor(HW_MONITOR_INFO out[kMaxControllers]) const;
     void emitSystemInfo(uint8_t controller);
+    void emitSmartInfo(uint8_t controller, uint8_t port);
 
     // Tree (rebuilt whole from the snapshot; reselects wantedKey, else its controller's item, else
     // the first controller).

@@ -503,6 +503,10 @@ You could NOT uncheck it and should enter the password.</source>
         <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Nothing was sent to %1: it is not watched, because the disk it is reached through is left alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

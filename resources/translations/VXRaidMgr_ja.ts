@@ -505,6 +505,10 @@ You could NOT uncheck it and should enter the password.</source>
         <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
         <translation>ディスクをそのままにしているため、その背後の RAID コントローラはこのディスクを通じて見つけられません。ディスクを解放した後、マネージャを再起動するとコントローラが見つかります。</translation>
     </message>
+    <message>
+        <source>Nothing was sent to %1: it is not watched, because the disk it is reached through is left alone.</source>
+        <translation>%1 には何も送信していません。接続に使うディスクをそのままにしているため、監視されていません。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

@@ -505,6 +505,10 @@ You could NOT uncheck it and should enter the password.</source>
         <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
         <translation>磁盘保持原样未写入，因此无法通过它找到其后的 RAID 控制器：释放该磁盘后，请重新启动管理程序以找到控制器。</translation>
     </message>
+    <message>
+        <source>Nothing was sent to %1: it is not watched, because the disk it is reached through is left alone.</source>
+        <translation>未向%1发送任何内容：用于访问它的磁盘保持原样未写入，因此它未被监视。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

@@ -505,6 +505,10 @@ You could NOT uncheck it and should enter the password.</source>
         <source>A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.</source>
         <translation>磁碟維持原狀未寫入，因此無法透過它找到其後的 RAID 控制器：釋放該磁碟後，請重新啟動管理程式以找到控制器。</translation>
     </message>
+    <message>
+        <source>Nothing was sent to %1: it is not watched, because the disk it is reached through is left alone.</source>
+        <translation>未向%1傳送任何內容：用於存取它的磁碟維持原狀未寫入，因此它未受監視。</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationAdvPage</name>

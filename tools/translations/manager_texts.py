@@ -403,4 +403,5 @@ T = {
 "The controller is watched again: its disk is no longer left alone.": ("コントローラは再び監視されています。ディスクはもうそのままにされていません。", "控制器重新被监视：其磁盘不再保持原样。", "控制器重新受到監視：其磁碟不再維持原狀。"),
 "Not watched": ("監視なし", "未监视", "未監視"),
 "A disk is left alone, so a RAID controller behind it cannot be found through it: once the disk is released, restart the manager to find the controller.": ("ディスクをそのままにしているため、その背後の RAID コントローラはこのディスクを通じて見つけられません。ディスクを解放した後、マネージャを再起動するとコントローラが見つかります。", "磁盘保持原样未写入，因此无法通过它找到其后的 RAID 控制器：释放该磁盘后，请重新启动管理程序以找到控制器。", "磁碟維持原狀未寫入，因此無法透過它找到其後的 RAID 控制器：釋放該磁碟後，請重新啟動管理程式以找到控制器。"),
+"Nothing was sent to %1: it is not watched, because the disk it is reached through is left alone.": ("%1 には何も送信していません。接続に使うディスクをそのままにしているため、監視されていません。", "未向%1发送任何内容：用于访问它的磁盘保持原样未写入，因此它未被监视。", "未向%1傳送任何內容：用於存取它的磁碟維持原狀未寫入，因此它未受監視。"),
 }
