@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -11,9 +12,12 @@
 
 #include <string>
 
+#include <QLabel>
+
 #include "MessageWindow.h"
 #include "QuillonStartup.h"
 #include "RaidDiskPage.h"
+#include "UpdateRaidMiscThread.h"
 #include "VXRaidDefs.h"
 #include "shell_fixture.h"
 #include "sim/state_changes.h"
@@ -172,6 +176,53 @@ TEST_F(ShellWatch, AControllerWhoseDiskIsLeftAloneIsToldAndShownAsNotWatchedUnti
     // Both mails went out (the pull's switch is on too).
     EXPECT_TRUE(QTest::qWaitFor([&mailed] { return mailed >= 3; }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&client] { return client.isNull(); }, 20000));
+}
+
+// While the controller is not watched, the rebuild line shows no state or progress of its volume,
+// and a page's request to it (the RAID settings) is refused before its send, naming the controller,
+// the disk and why; once released, the line shows the volume again.
+TEST_F(ShellWatch, AControllerNotWatchedShowsNoProgressAndRefusesARequestNamingItAndWhy)
+{
+    StartDemo();
+    VXRaidMgrDlg window(nullptr);
+    ASSERT_TRUE(window.monitor().RunCycle());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Change(window, Hold("mounted", true)).size(), 1u);
+    uint8_t controller = 0;
+    uint8_t volume = 0;
+    g_VXRaidAPI.SelectControllerVolume(&controller, &volume);
+    window.UpdateRebuildStatusLine(true);
+    const QString line = window.statusLabel()->text();
+    EXPECT_TRUE(line.contains(VXRaidTr(g_szWatchText[3]))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QLatin1Char('%'))) << line.toStdString();
+    EXPECT_FALSE(line.contains(VXRaidTr(g_szRaidStateName[kVolumeNormal]))) << line.toStdString();
+
+    CONTROLLER_BLOCK block{};
+    {
+        QReadLocker lock(&snapshotLock);
+        block = g_VXRaidAPI.controllerBlocks[0];
+    }
+    UpdateRaidMiscThread worker;
+    worker.setParameters(UpdateRaidMiscThread::kPriorityBit, 0, 0, 0, 4);
+    worker.setBasis(RequestBasis::OfVolumeSettings(0, block, 0));
+    QSignalSpy finished(&worker, &UpdateRaidMiscThread::Finished);
+    worker.start();
+    ASSERT_TRUE(worker.wait(20000));
+    ASSERT_EQ(finished.count(), 1);
+    const auto outcome = finished.at(0).at(0).value<RequestOutcome>();
+    EXPECT_TRUE(outcome.refused());
+    const std::string refusal = worker.refusalText().toStdString();
+    EXPECT_EQ(refusal.rfind("Nothing was sent to controller 1 (serial 12648430, model ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("it is not watched"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("drive 1 ("), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("in use by the system: mounted"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("Release the disk"), std::string::npos) << refusal;
+    EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+
+    ASSERT_FALSE(Change(window, Hold("none", false)).empty());
+    window.UpdateRebuildStatusLine(true);
+    EXPECT_FALSE(window.statusLabel()->text().contains(VXRaidTr(g_szWatchText[3])));
+    EXPECT_TRUE(window.statusLabel()->text().contains(QLatin1Char('%')));
 }
 
 // A start with the disk left alone: the controller behind it is not found, and the notice the

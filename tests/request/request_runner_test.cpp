@@ -36,6 +36,7 @@ public:
     int holds = 0;
     int releases = 0;
     std::vector<int> broughtTo;
+    std::vector<QString> notWatched;  // by place: the refusal while that controller is not watched
 
     bool Hold(const Stop& stop) override
     {
@@ -51,6 +52,10 @@ public:
         return ControllersNow(listed.data(), static_cast<int>(listed.size()));
     }
     void BringModelToBoard(int place, const BoardAnswer&) override { broughtTo.push_back(place); }
+    QString NotWatchedRefusal(int place) override
+    {
+        return place >= 0 && place < static_cast<int>(notWatched.size()) ? notWatched[place] : QString();
+    }
 };
 
 TEST(RequestRunner, EveryEndGivesOneOutcomeAndTheDeviceBack)
@@ -184,6 +189,47 @@ TEST(RequestRunner, TheSendersVerdictIsTakenAtItsWord)
     EXPECT_TRUE(RunRequest(device, &basis, run).refused());
     EXPECT_EQ(device.broughtTo, std::vector<int>{0});
     EXPECT_EQ(device.releases, device.holds);
+}
+
+// A request to a controller that is not watched is refused before its send, with the device's
+// sentence that names it and why; another controller not watched changes nothing.
+TEST(RequestRunner, ABoardNotWatchedIsRefusedBeforeItsSend)
+{
+    const CONTROLLER_BLOCK a = RunnerBlock(77, {"A-1", "A-2"});
+    const CONTROLLER_BLOCK b = RunnerBlock(88, {"B-1"});
+    const RequestBasis basis = RequestBasis::OfBoard(0, a);
+    const QString why = QStringLiteral("Nothing was sent to controller 2: drive 1 is left alone.");
+    struct Case {
+        const char* name;
+        std::vector<QString> notWatched;
+        RequestOutcome::Kind kind;
+        QString refusal;
+        int sends;
+    };
+    const Case cases[] = {
+        {"its board", {QString(), why}, RequestOutcome::Kind::Refused, why, 0},
+        {"another board", {why, QString()}, RequestOutcome::Kind::Sent, QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInDevice device;
+        device.listed = {b, a};
+        device.notWatched = c.notWatched;
+        int sends = 0;
+        RequestRun run;
+        run.send = [&](int, const RecordCheck& check) {
+            ++sends;
+            return check(a.controllerInfo, a.properties) ? SendVerdict::Sent : SendVerdict::Refused;
+        };
+        const RequestOutcome outcome = RunRequest(device, &basis, run);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(sends, c.sends);
+        EXPECT_FALSE(outcome.untold);
+        EXPECT_TRUE(device.broughtTo.empty()) << "the model keeps what the monitor last read";
+        EXPECT_EQ(outcome.board.toStdString(), "controller 2 (serial 77, model KRC5X-R1 RAID Controller)");
+        EXPECT_EQ(device.releases, device.holds);
+    }
 }
 
 }  // namespace

@@ -44,8 +44,16 @@ struct DetailPageTest : ::testing::Test {
             block = CONTROLLER_BLOCK{};
         for (auto& record : VXRaidAPI().hwMonitorTable)
             record = HW_MONITOR_INFO{};
+        for (QString& why : VXRaidAPI().controllerNotWatched)
+            why.clear();
         VXRaidAPI().controllerCount = 0;
         VXRaidAPI().SetControllerPresent(false);
+    }
+    // Controller `c` not watched (`why` non-empty) or watched again, as the monitor tells it.
+    static void SetNotWatched(int c, const QString& why)
+    {
+        QWriteLocker lock(&snapshotLock);
+        VXRaidAPI().controllerNotWatched[c] = why;
     }
     static void Publish(int count)
     {
@@ -207,6 +215,45 @@ TEST_F(AdvPageTest, FirstSelectionIsTheControllerAndIsNotAnnounced)
     EXPECT_EQ(ColumnTexts(page.smartTable(), 1), QStringList{"No SMART info for this disk"});
     page.tree()->setCurrentItem(ItemOf(page.tree(), MakeKey(ITEM_MEMBER_DISK, 0, 0, 0, 0, 0)));
     EXPECT_EQ(page.smartTable()->rowCount(), 0) << "a disk without known attributes: no rows, no message";
+}
+
+// A controller not watched: the monitor page and the advanced page's SMART table show none of the
+// last readings of it (only that it is not watched), and show them again once it is watched.
+TEST_F(AdvPageTest, AControllerNotWatchedShowsNoneOfItsLastReadings)
+{
+    SetUpSnapshot();
+    VXRaidAPI().hwMonitorTable[0] = MonitorRecord(0, 30, 0, 0, 0, 0, 0, 0, 1000);
+    SysInfoPage monitor(&background, 0, nullptr);
+    RaidDiskAdvPage adv(&background, 0, 127, nullptr);
+    adv.tree()->setCurrentItem(ItemOf(adv.tree(), MakeKey(ITEM_MEMBER_DISK, 0, 0, 1, 0, 1)));
+    ASSERT_EQ(ColumnTexts(adv.smartTable(), 0), (QStringList{"194", "9"}));
+
+    struct Case {
+        const char* why;
+        QString caption;
+        int monitorRows;
+        QStringList smartNames;
+    };
+    const Case cases[] = {
+        {"drive 1 (/dev/sdb): in use by the system: mounted", "Controller 1: System Information (Not watched)", 0,
+         {"Not watched"}},
+        {"", "Controller 1: System Information", 2, {"Temperature", "Power-On Hours"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetNotWatched(0, QString::fromLatin1(c.why));
+        monitor.slotRefreshGUIData();
+        adv.slotRefreshGUIData();
+        EXPECT_EQ(monitor.captionLabel()->text(), c.caption);
+        EXPECT_EQ(monitor.table()->rowCount(), c.monitorRows);
+        EXPECT_EQ(CurrentKey(adv.tree()), MakeKey(ITEM_MEMBER_DISK, 0, 0, 1, 0, 1));
+        EXPECT_EQ(ColumnTexts(adv.smartTable(), 1), c.smartNames);
+    }
+    // The other controller, watched, keeps its readings.
+    SetNotWatched(1, QStringLiteral("drive 2: written by another program"));
+    VXRaidAPI().hwMonitorTable[0].valid = 2;
+    monitor.slotRefreshGUIData();
+    EXPECT_EQ(monitor.captionLabel()->text(), QStringLiteral("No System Information"));
 }
 
 TEST_F(AdvPageTest, BuiltWithAVolumeOrAnUnmatchedKey)

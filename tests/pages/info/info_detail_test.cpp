@@ -1,4 +1,5 @@
 // The detail windows as the information page opens, feeds, follows and closes them.
+#include <QLabel>
 #include <QSignalSpy>
 
 #include "SmartInfoWindow.h"
@@ -139,6 +140,64 @@ TEST_F(InfoDetail, SmartValuesAreCopiedWithoutAWindowAndNothingHappensWithoutCon
     page.slotIdentifyDisk();
     EXPECT_EQ(system.count(), 0);
     EXPECT_FALSE(page.identifyThread().isRunning());
+}
+
+// The detail windows of a controller not watched: its SMART attributes and monitor readings are
+// the last ones read, so each window says it is not watched and shows none of them; once it is
+// watched again they come back. The other controller keeps its own.
+TEST_F(InfoDetail, TheWindowsOfAControllerNotWatchedShowNoneOfItsLastReadings)
+{
+    RaidDiskPage& page = Page();
+    const auto setWhy = [](int c, const char* why) {
+        QWriteLocker lock(&snapshotLock);
+        VXRaidAPI().controllerNotWatched[c] = QString::fromLatin1(why);
+    };
+    struct Restore {
+        ~Restore()
+        {
+            QWriteLocker lock(&snapshotLock);
+            for (QString& why : VXRaidAPI().controllerNotWatched)
+                why.clear();
+        }
+    } restore;
+    {
+        QWriteLocker lock(&snapshotLock);
+        VXRaidAPI().controllerBlocks[0].smart[1][0].id = 194;
+        VXRaidAPI().controllerBlocks[0].smart[1][0].current = 77;
+    }
+    ASSERT_TRUE(Click(K(1, 0, 127, 127, 127, 127)));
+    ClickAdvanced(page);
+    SystemInfoWindow* monitor = page.systemWindow();
+    ASSERT_TRUE(monitor->isVisible());
+    ASSERT_GT(monitor->table()->rowCount(), 0);
+
+    const char* const why = "drive 1 (/dev/sdb): in use by the system: mounted";
+    setWhy(1, why);  // the other controller: this one keeps its readings
+    page.slotRefreshGUIData();
+    EXPECT_EQ(monitor->headerLabel()->text(), QStringLiteral("Controller 1"));
+    setWhy(0, why);
+    page.slotRefreshGUIData();
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_EQ(monitor->headerLabel()->text(), QStringLiteral("Controller 1 (Not watched)"));
+    EXPECT_EQ(monitor->table()->rowCount(), 0);
+
+    ASSERT_TRUE(Click(K(3, 0, 0, 1, 0, 1)));
+    ClickAdvanced(page);
+    SmartInfoWindow* smart = page.smartWindow();
+    ASSERT_TRUE(smart->isVisible());
+    EXPECT_TRUE(smart->shownNotWatched());
+    EXPECT_EQ(smart->table()->rowCount(), 0);
+    EXPECT_TRUE(smart->titleLabel()->text().endsWith(QStringLiteral("<font face=Verdana color=gray> (Not watched)</font>")))
+        << smart->titleLabel()->text().toStdString();
+    page.slotUpdateSmartInfo();  // new attributes from the monitor change nothing meanwhile
+    EXPECT_EQ(smart->table()->rowCount(), 0);
+
+    setWhy(0, "");
+    page.slotRefreshGUIData();
+    EXPECT_FALSE(smart->shownNotWatched());
+    ASSERT_EQ(smart->table()->rowCount(), 1);
+    EXPECT_EQ(smart->table()->item(0, 0)->text(), QStringLiteral("194"));
+    EXPECT_FALSE(smart->titleLabel()->text().contains(QStringLiteral("Not watched")));
 }
 
 }  // namespace
