@@ -610,7 +610,7 @@ void RaidDiskPage::slotIdentifyDisk()
     const uint8_t kind = Byte(m_selectedKey, 0);
     const uint8_t c = Byte(m_selectedKey, 1);
     if (m_controllerCount < 1 || m_identifyThread.isRunning() || kind < ITEM_CONTROLLER || kind > ITEM_SPARE_DISK ||
-        c >= kMaxControllers)
+        c >= kMaxControllers || (m_notWatched & (1u << c)) != 0)
         return;
     m_identifyThread.setParameters(m_selectedKey, &m_blocks[c].controllerInfo);
     RequestBasis basis = RequestBasis::OfBoard(static_cast<unsigned char>(c), m_blocks[c]);

@@ -129,6 +129,11 @@ void RaidDiskPage::fillInfoTable(const QByteArray& key)
         m_table->setColumnWidth(2, japanese ? 82 : 97);
         fillDiskRows(kind, c, p);
     }
+    // A board not watched cannot be reached: nothing on it is lit, and the button says why.
+    if ((m_notWatched & (1u << c)) != 0) {
+        m_identifyButton->setEnabled(false);
+        m_identifyButton->setToolTip(VXRaidTr(g_szWatchText[3]));
+    }
 }
 
 void RaidDiskPage::fillControllerRows(uint8_t c)

@@ -1,5 +1,6 @@
 // The detail windows as the information page opens, feeds, follows and closes them.
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "SmartInfoWindow.h"
@@ -191,6 +192,9 @@ TEST_F(InfoDetail, TheWindowsOfAControllerNotWatchedShowNoneOfItsLastReadings)
         << smart->titleLabel()->text().toStdString();
     page.slotUpdateSmartInfo();  // new attributes from the monitor change nothing meanwhile
     EXPECT_EQ(smart->table()->rowCount(), 0);
+    // Nothing on it can be lit: the identify button is off and says why.
+    EXPECT_FALSE(page.identifyButton()->isEnabled());
+    EXPECT_EQ(page.identifyButton()->toolTip(), QStringLiteral("Not watched"));
 
     setWhy(0, "");
     page.slotRefreshGUIData();
@@ -198,6 +202,7 @@ TEST_F(InfoDetail, TheWindowsOfAControllerNotWatchedShowNoneOfItsLastReadings)
     ASSERT_EQ(smart->table()->rowCount(), 1);
     EXPECT_EQ(smart->table()->item(0, 0)->text(), QStringLiteral("194"));
     EXPECT_FALSE(smart->titleLabel()->text().contains(QStringLiteral("Not watched")));
+    EXPECT_TRUE(page.identifyButton()->isEnabled());
 }
 
 }  // namespace
