@@ -54,18 +54,20 @@ void ModelRequestDevice::BringModelToBoard(int place, const BoardAnswer& answer)
     m_api.BringModelToBoard(place, answer.answered, answer.through.data());
 }
 
-QString ModelRequestDevice::NotWatchedRefusal(int place)
+QString ModelRequestDevice::NotWatchedRefusal(int place) { return NotWatchedRefusalNow(m_api, place); }
+
+QString NotWatchedRefusalNow(const CVXRaidAPI& api, int place)
 {
     QString why;
     uint32_t serial = 0;
     char product[sizeof(CONTROLLER_PROPERTIES::product)] = {};
     {
         QReadLocker lock(&snapshotLock);
-        if (!m_api.IsNotWatched(place))
+        if (!api.IsNotWatched(place))
             return {};
-        why = m_api.controllerNotWatched[place];
-        serial = m_api.controllerBlocks[place].controllerInfo.serialNumber;
-        std::memcpy(product, m_api.controllerBlocks[place].properties.product, sizeof product);
+        why = api.controllerNotWatched[place];
+        serial = api.controllerBlocks[place].controllerInfo.serialNumber;
+        std::memcpy(product, api.controllerBlocks[place].properties.product, sizeof product);
     }
     return NotWatchedRefusalText(BoardName(place, serial, product), why);
 }

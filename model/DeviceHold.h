@@ -15,6 +15,9 @@ class CVXRaidAPI;
 // The refusal of a request to a controller that is not watched: nothing was sent to `board` (its
 // name, as BoardName gives it), `why` (the disk left alone and why, may be empty), what to do.
 QString NotWatchedRefusalText(const QString& board, const QString& why);
+// The same for controller `place` of the model's snapshot as it is now, empty while it is watched:
+// what a page answers before it asks anything, and the runner at the send.
+QString NotWatchedRefusalNow(const CVXRaidAPI& api, int place);
 
 class DeviceHold {
 public:

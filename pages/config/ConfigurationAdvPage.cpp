@@ -21,6 +21,7 @@
 
 #include "AdvDiskRows.h"
 #include "ConfigPageParts.h"
+#include "DeviceHold.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageDialogs.h"
@@ -1191,6 +1192,10 @@ void ConfigurationAdvPage::slotConfigureRaid()
     }
     if (boardGone) {
         refuse(BoardGoneText());
+        return;
+    }
+    if (const QString notWatched = NotWatchedRefusalNow(g_VXRaidAPI, currentController); !notWatched.isEmpty()) {
+        refuse(notWatched);
         return;
     }
     if (deleteRaidRadio->isChecked())

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "ConfigPageParts.h"
+#include "DeviceHold.h"
 #include "DiskChart.h"
 #include "DiskMapRow.h"
 #include "PageDialogs.h"
@@ -489,6 +490,10 @@ void ConfigurationPage::slotConfigureRaid()
     }
     if (boardGone) {
         warn(BoardGoneText());
+        return;
+    }
+    if (const QString notWatched = NotWatchedRefusalNow(g_VXRaidAPI, currentController); !notWatched.isEmpty()) {
+        warn(notWatched);
         return;
     }
     const bool deleteAll = levelRadios[kDeleteAll]->isEnabled() && levelRadios[kDeleteAll]->isChecked();

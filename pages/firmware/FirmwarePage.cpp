@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DeviceHold.h"
 #include "FirmwareImageFile.h"
 #include "FirmwareLooks.h"
 #include "PageDialogs.h"
@@ -355,6 +356,10 @@ void FirmwarePage::slotUpdate()
     }
     if (m_boardGone) {
         Warn(QMessageBox::Warning, BoardGoneText());
+        return;
+    }
+    if (const QString notWatched = NotWatchedRefusalNow(g_VXRaidAPI, m_controller); !notWatched.isEmpty()) {
+        Warn(QMessageBox::Warning, notWatched);
         return;
     }
     const QString path = m_pathEdit->text();

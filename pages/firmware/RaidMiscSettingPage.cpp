@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "DeviceHold.h"
 #include "FirmwareLooks.h"
 #include "PageDialogs.h"
 #include "PageFrame.h"
@@ -221,6 +222,10 @@ void RaidMiscSettingPage::slotApplyRaidSetting()
     }
     if (m_spin == nullptr || !showsVolume())
         return;
+    if (const QString notWatched = NotWatchedRefusalNow(g_VXRaidAPI, m_controller); !notWatched.isEmpty()) {
+        Box(this, QMessageBox::Warning, notWatched);
+        return;
+    }
     const unsigned short units = StandbyUnits(m_spin->value());
     const auto level = static_cast<unsigned char>(m_slider->value());
     // What the change is made for, before the cache takes the new values.

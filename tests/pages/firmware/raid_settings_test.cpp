@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "DeviceHold.h"
 #include "RaidMiscSettingPage.h"
 #include "RequestBasis.h"
 #include "UpdateRaidMiscThread.h"
@@ -251,6 +252,45 @@ TEST_F(RaidSettingsTest, AppliesChangesThroughTheWorkerAndTellsWhatWasDone)
     EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].standbyTimer, 65532);
     EXPECT_EQ(emulator_->GetScenario().controllers[0].volumes[volume_].standbyTimer, 65532);
     EXPECT_FALSE(g_VXRaidAPI.IsDeviceBusy());
+}
+
+// A controller that is not watched: the change is refused before anything is sent or started,
+// naming the controller and why; nothing says it was applied, and the page's values stay as
+// they were. Watched again, the same change goes.
+TEST_F(RaidSettingsTest, AChangeToAControllerNotWatchedIsRefusedBeforeItStarts)
+{
+    SetModelVolume(0, volume_, 0, 3);
+    const auto setWhy = [](const char* why) {
+        QWriteLocker lock(&snapshotLock);
+        g_VXRaidAPI.controllerNotWatched[0] = QString::fromLatin1(why);
+    };
+    struct Restore {
+        std::function<void(const char*)> set;
+        ~Restore() { set(""); }
+    } restore{setWhy};
+    setWhy("drive 1 (/dev/sdb): in use by the system: mounted");
+    const uint8_t onBoard = emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority;
+    RaidMiscSettingPage page(&background_, 0, volume_, nullptr);
+    page.prioritySlider()->setValue(5);
+    page.applyButton()->click();
+    EXPECT_FALSE(page.worker().isRunning());
+    EXPECT_FALSE(g_VXRaidAPI.IsMiscSettingApplying());
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    const CONTROLLER_BLOCK block = ModelBlock(0);
+    const QString board = BoardName(0, block.controllerInfo.serialNumber, block.properties.product);
+    EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs_.boxes.back().text,
+              NotWatchedRefusalText(board, QStringLiteral("drive 1 (/dev/sdb): in use by the system: mounted")));
+    EXPECT_TRUE(dialogs_.boxes.back().text.startsWith(QStringLiteral("Nothing was sent to controller 1 (serial ")));
+    EXPECT_FALSE(dialogs_.boxes.back().text.contains(QStringLiteral("successfully")));
+    EXPECT_EQ(page.cachedBlock(0).controllerInfo.volumes[volume_].rebuildPriority, 3);
+    EXPECT_EQ(emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority, onBoard);
+
+    setWhy("");
+    page.applyButton()->click();
+    Finish(page);
+    EXPECT_EQ(dialogs_.boxes.back().icon, QMessageBox::Information);
+    EXPECT_EQ(emulator_->GetScenario().controllers[0].volumes[volume_].rebuildPriority, 5);
 }
 
 // Refused by the controller, while the selection moved to another volume: the cache of the
