@@ -188,8 +188,9 @@ TEST_F(InfoDetail, TheWindowsOfAControllerNotWatchedShowNoneOfItsLastReadings)
     ASSERT_TRUE(smart->isVisible());
     EXPECT_TRUE(smart->shownNotWatched());
     EXPECT_EQ(smart->table()->rowCount(), 0);
-    EXPECT_TRUE(smart->titleLabel()->text().endsWith(QStringLiteral("<font face=Verdana color=gray> (Not watched)</font>")))
-        << smart->titleLabel()->text().toStdString();
+    const QString title = smart->titleLabel()->text();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("<font face=Verdana color=gray> (Not watched)</font>")))
+        << title.toStdString();
     page.slotUpdateSmartInfo();  // new attributes from the monitor change nothing meanwhile
     EXPECT_EQ(smart->table()->rowCount(), 0);
     // Nothing on it can be lit: the identify button is off and says why.
