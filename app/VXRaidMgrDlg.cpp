@@ -719,6 +719,16 @@ bool VXRaidMgrDlg::eventFilter(QObject* watched, QEvent* event)
             isAncestorOfWindow(widget))
             QMetaObject::invokeMethod(this, [this] { FocusTopNotice(true); }, Qt::QueuedConnection);
     }
+    // The open box moved or grew after the mail warning was placed beside it (the window manager
+    // places a box once it is mapped, and this process may learn of it only after the warning
+    // came): the warning goes beside it again, so it never lies over the box's text.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        MailNoticeBox* box = m_mailFailureBox.data();
+        if (box != nullptr && box->isVisible() && widget->isWindow() && widget == openBox() &&
+            box->frameGeometry().intersects(widget->frameGeometry()))
+            box->FitBeside(widget->frameGeometry());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

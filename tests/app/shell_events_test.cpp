@@ -622,6 +622,11 @@ TEST_F(ShellEvents, AMessageBoxAndAnEventWindowHandTheKeysToEachOther)
     ASSERT_FALSE(warning.isNull());
     EXPECT_TRUE(warning->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(warning->frameGeometry().intersects(box->frameGeometry()));
+    // The box placed anew after the warning came (a window manager's placement learnt late): the
+    // warning goes beside it again.
+    box->move(warning->frameGeometry().center() - QPoint(box->width() / 2, box->height() / 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !warning->frameGeometry().intersects(box->frameGeometry()); }, 5000))
+        << "the warning stays over the box that moved onto it";
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), box.data());
     press();
