@@ -211,6 +211,10 @@ RecordCheck RequestBasis::SendCheck(const ControllersNow& now, BoardAnswer& answ
         // Whichever drive the record came through, it must be the board's, told apart from every
         // other board by the one rule, and hold what the request is made of.
         const bool itsBoard = basis.IsItsBoard(record, properties, boards);
+        if (!itsBoard && basis.SameBoard(record, properties) &&
+            RecordTellsNothing(basis.m_board, IdentityOf(record, properties.product), boards.data(),
+                               static_cast<int>(boards.size())))
+            answer.untelling = true;
         if (itsBoard) {
             answer.answered = true;
             std::memcpy(answer.through.data(), record.devicePath, std::min(sizeof(record.devicePath), answer.through.size()));
@@ -308,6 +312,14 @@ QString RequestBasis::RefusalText(const ControllersNow& now) const
         return BoardNotKnownText(pair[0], pair[1], m_board.board.serial, m_print.properties.product);
     }
     return ControllersChangedText();
+}
+
+QString RequestBasis::RefusalText(const ControllersNow& now, const BoardAnswer& answer) const
+{
+    const int place = BoardPlaceNow(now);
+    if (place >= 0 && !answer.answered && answer.untelling)
+        return UntellingRecordText(place, m_board.board.serial, m_print.properties.product);
+    return RefusalText(now);
 }
 
 RecordCheck RequestBasis::AcknowledgeCheck(const BoardIdentity* listed, int count, int place)

@@ -62,6 +62,10 @@
 struct BoardAnswer {
     bool answered = false;
     std::array<char, 128> through{};
+    // A record with the board's serial number and product was read that showed nothing telling
+    // it from another board (and nothing of another listed board's own): a port table without
+    // serial numbers among twins, a layout that is not the board's.
+    bool untelling = false;
 };
 
 class RequestBasis {
@@ -129,6 +133,10 @@ public:
     // is no longer listed (RequestBoardGoneText), it cannot be told from another (UntoldBoardsText,
     // both named, or BoardNotKnownText when the two now differ), else ControllersChangedText().
     [[nodiscard]] QString RefusalText(const ControllersNow& now) const;
+    // The same for a request its send refused, `answer` as the send's check left it: when the
+    // board is listed and no record read was the board's but one showed nothing that tells it
+    // from another board, UntellingRecordText naming it.
+    [[nodiscard]] QString RefusalText(const ControllersNow& now, const BoardAnswer& answer) const;
 
     // Whether the request may still be sent to a controller whose snapshot block is `now`.
     [[nodiscard]] bool HoldsFor(const CONTROLLER_BLOCK& now) const;

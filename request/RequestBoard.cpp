@@ -18,6 +18,17 @@ bool IsRequestBoardRecord(const RequestBoard& board, const BoardIdentity& read, 
     return FindRequestBoard(board, standIn, count) == place;
 }
 
+bool RecordTellsNothing(const RequestBoard& board, const BoardIdentity& read, const BoardIdentity* now, int count)
+{
+    count = std::clamp(now == nullptr ? 0 : count, 0, kMaxControllers);
+    if (!MayBeSameBoard(board.board, read) || ShowsWhatTellsIt(board.board, read))
+        return false;
+    for (int d = 0; d < count; ++d)
+        if (MayBeSameBoard(now[d], read) && OwnMarksShown(now[d], read, board.board) > 0)
+            return false;
+    return true;
+}
+
 int FollowListedBoard(const BoardIdentity* before, int beforeCount, int place, const BoardIdentity* after,
                       int afterCount)
 {

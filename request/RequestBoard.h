@@ -17,6 +17,13 @@
 [[nodiscard]] bool IsRequestBoardRecord(const RequestBoard& board, const BoardIdentity& read, const BoardIdentity* now,
                                         int count, int place);
 
+// Whether `read`, a record with `board`'s serial number and product, shows nothing that tells
+// `board` (ShowsWhatTellsIt) and nothing of the own disks or volumes of another board of the
+// `count` of `now` that may be it: a record that tells no board, as a port table without serial
+// numbers among twins does. Such a record is refused and the refusal says so, naming the board.
+[[nodiscard]] bool RecordTellsNothing(const RequestBoard& board, const BoardIdentity& read, const BoardIdentity* now,
+                                      int count);
+
 // Where the board listed at `place` of `before` is listed in `after`, for a page or a window that
 // stays on its board across a rescan: FindRequestBoard of it, with the others of `before` that may
 // be it as its rivals. When two of `after` may be it and nothing tells them apart, the one at

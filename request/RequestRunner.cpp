@@ -45,6 +45,8 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
     bool refused = false;
     bool untold = false;
     QString notWatched;
+    // What the send's check left: read again for the reason of a refusal at the send.
+    BoardAnswer answer;
     {
         HeldDevice hold(device);
         if (!hold.Take(run.stop)) {
@@ -71,7 +73,6 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
                     // The last poll may be seconds old: the send reads the board's own record
                     // through the drive it writes to, and writes only when it passes; its
                     // sender tells which of the three became of it.
-                    BoardAnswer answer;
                     const RecordCheck check = basis->SendCheck(now, answer);
                     outcome.place = place;
                     const SendVerdict verdict = run.send(place, check);
@@ -94,7 +95,7 @@ RequestOutcome RunRequest(RequestDevice& device, const RequestBasis* basis, cons
     const ControllersNow after = device.CopyControllersNow();
     if (refused) {
         outcome.kind = RequestOutcome::Kind::Refused;
-        outcome.refusal = notWatched.isEmpty() ? basis->RefusalText(after) : notWatched;
+        outcome.refusal = notWatched.isEmpty() ? basis->RefusalText(after, answer) : notWatched;
         outcome.untold = untold;
     }
     outcome.board = basis->BoardNameNow(after);

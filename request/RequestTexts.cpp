@@ -83,6 +83,15 @@ QString BoardNotKnownText(int first, int second, uint32_t serial, const char* pr
                             first, second, serial, product);
 }
 
+QString UntellingRecordText(int place, uint32_t serial, const char* product)
+{
+    return QCoreApplication::translate("RequestBasis",
+                                       "What was read from %1 just before the send shows nothing that tells it "
+                                       "from another controller, so nothing was sent: please check the controllers "
+                                       "and apply your choice again.")
+        .arg(BoardName(place, serial, product));
+}
+
 QString BoardGoneText()
 {
     return QCoreApplication::translate("RequestBasis",

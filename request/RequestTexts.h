@@ -45,3 +45,6 @@ QString UntoldBoardsNotice(int first, int second, uint32_t serial, const char* p
 // The refusal of a request that two boards now differing may both have been made for (what the
 // request was made of does not tell which): nothing was sent to either.
 QString BoardNotKnownText(int first, int second, uint32_t serial, const char* product);
+// The refusal of a request whose board's record, read at the send, showed nothing that tells the
+// board (index `place`) from another: nothing was sent.
+QString UntellingRecordText(int place, uint32_t serial, const char* product);

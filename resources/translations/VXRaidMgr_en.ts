@@ -1461,6 +1461,10 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
+        <source>What was read from %1 just before the send shows nothing that tells it from another controller, so nothing was sent: please check the controllers and apply your choice again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1480,6 +1480,10 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
+        <source>What was read from %1 just before the send shows nothing that tells it from another controller, so nothing was sent: please check the controllers and apply your choice again.</source>
+        <translation>%1 から送信の直前に読み取った内容には、ほかのコントローラと区別できるものが何もないため、何も送信していません。コントローラを確認して、もう一度適用してください。</translation>
+    </message>
+    <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation>このページの表示後にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。</translation>
     </message>

@@ -1480,6 +1480,10 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
+        <source>What was read from %1 just before the send shows nothing that tells it from another controller, so nothing was sent: please check the controllers and apply your choice again.</source>
+        <translation>发送前从%1读取的内容中没有任何可将其与其他控制器区分开的信息，因此未发送任何内容，请检查控制器后重新应用。</translation>
+    </message>
+    <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation>自显示此页面以来控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。</translation>
     </message>

@@ -1480,6 +1480,10 @@ Do you want to reboot the system now?</source>
 <context>
     <name>RequestBasis</name>
     <message>
+        <source>What was read from %1 just before the send shows nothing that tells it from another controller, so nothing was sent: please check the controllers and apply your choice again.</source>
+        <translation>傳送前從%1讀取的內容中沒有任何可將其與其他控制器區分開的資訊，因此未傳送任何內容，請檢查控制器後重新套用。</translation>
+    </message>
+    <message>
         <source>The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.</source>
         <translation>自顯示此頁面以來控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。</translation>
     </message>

@@ -232,4 +232,41 @@ TEST(RequestRunner, ABoardNotWatchedIsRefusedBeforeItsSend)
     }
 }
 
+// A record read at the send that tells the request's board from no other (its twin's disks report
+// the same serial number and product; the record's port table shows no disk serial) is refused
+// naming the board and why; one that shows the twin's own disks keeps the plain refusal.
+TEST(RequestRunner, ARecordThatTellsNothingIsRefusedNamingItsBoard)
+{
+    const CONTROLLER_BLOCK a = RunnerBlock(77, {"A-1", "A-2"});
+    const CONTROLLER_BLOCK b = RunnerBlock(77, {"B-1", "B-2"});
+    CONTROLLER_BLOCK blank = a;
+    for (auto& disk : blank.controllerInfo.disks)
+        std::memset(disk.serial, 0, sizeof(disk.serial));
+    const struct {
+        const char* name;
+        const CONTROLLER_BLOCK* read;
+        bool telling;
+    } cases[] = {
+        {"no disk serial", &blank, true},
+        {"the twin's disks", &b, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestBasis basis = RequestBasis::OfBoard(0, a);
+        const CONTROLLER_BLOCK listed[] = {a, b};
+        basis.SetListedWith(listed, 2);
+        StandInDevice device;
+        device.listed = {a, b};
+        RequestRun run;
+        run.send = [&](int, const RecordCheck& check) {
+            return check(c.read->controllerInfo, c.read->properties) ? SendVerdict::Sent : SendVerdict::Refused;
+        };
+        const RequestOutcome outcome = RunRequest(device, &basis, run);
+        EXPECT_TRUE(outcome.refused());
+        EXPECT_EQ(outcome.refusal, c.telling ? UntellingRecordText(0, 77, a.properties.product)
+                                             : ControllersChangedText());
+        EXPECT_EQ(outcome.refusal.contains(BoardName(0, 77, a.properties.product)), c.telling);
+    }
+}
+
 }  // namespace

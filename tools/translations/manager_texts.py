@@ -51,6 +51,7 @@ T = {
 "System Information": ("システム情報", "系统信息", "系統資訊"),
 "No Controller": ("コントローラなし", "无控制器", "無控制器"),
 "Configure RAID": ("RAIDの構成", "配置 RAID", "設定 RAID"),
+"What was read from %1 just before the send shows nothing that tells it from another controller, so nothing was sent: please check the controllers and apply your choice again.": ("%1 から送信の直前に読み取った内容には、ほかのコントローラと区別できるものが何もないため、何も送信していません。コントローラを確認して、もう一度適用してください。", "发送前从%1读取的内容中没有任何可将其与其他控制器区分开的信息，因此未发送任何内容，请检查控制器后重新应用。", "傳送前從%1讀取的內容中沒有任何可將其與其他控制器區分開的資訊，因此未傳送任何內容，請檢查控制器後重新套用。"),
 "The controllers changed since this page was shown, so nothing was sent: please check your choice and apply it again.": ("このページの表示後にコントローラの状態が変わったため、何も送信していません。選択内容を確認して、もう一度適用してください。", "自显示此页面以来控制器的状态发生了变化，因此未发送任何内容，请检查所选内容后重新应用。", "自顯示此頁面以來控制器的狀態已變更，因此未傳送任何內容，請檢查所選內容後重新套用。"),
 "Selecting <DELETE ALL RAID(s)> will result in the volumes named below being deleted and their data will be lost.": ("<DELETE ALL RAID(s)>を選択すると、以下に示すボリュームが削除され、そのデータは失われます。", "选择 <DELETE ALL RAID(s)> 将删除下面列出的卷，其数据将会丢失。", "選擇 <DELETE ALL RAID(s)> 將刪除下列磁碟區，其資料將會遺失。"),
 "Do you want to continue it?": ("続行しますか?", "是否继续?", "是否繼續?"),
