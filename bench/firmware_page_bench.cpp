@@ -133,7 +133,7 @@ void BM_FlashThroughTheModule256KiB(benchmark::State& state)
     Rig rig;
     rig.Run(state, [&rig] {
         std::vector<uint8_t> image = rig.image;
-        return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
+        return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard()).code;
     });
 }
 
@@ -143,7 +143,7 @@ void BM_FlashThroughTheModel256KiB(benchmark::State& state)
     Rig rig;
     rig.Run(state, [&rig] {
         std::vector<uint8_t> image = rig.image;
-        return g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
+        return g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard()).code;
     });
 }
 

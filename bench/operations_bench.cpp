@@ -49,7 +49,7 @@ void BM_FlashImage64KiB(benchmark::State& state)
 
     for (auto _ : state) {
         std::vector<uint8_t> image = original;
-        const int result = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
+        const int result = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard()).code;
         if (result != kFirmwareOk) {
             state.SkipWithError("flashing failed");
             break;
@@ -60,7 +60,7 @@ void BM_FlashImage64KiB(benchmark::State& state)
     emulator->SetIoLogEnabled(true);
     emulator->ClearIoLog();
     std::vector<uint8_t> image = original;
-    (void)UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard());
+    (void)UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), AnyBoard()).code;
     const double pages = static_cast<double>(kImageBytes) / 256.0;
     const double ios = static_cast<double>(emulator->IoLog().size());
     state.counters["sector_ios_per_page"] = ios / pages;

@@ -107,8 +107,7 @@ void BM_SendTimeCheck(benchmark::State& state)
     volume.nMemberSize[0] = volume.nMemberSize[1] = 1000;
     volume.nSize = 2000;
     fresh();
-    bool refused = false;
-    (void)ConfigureRaid(1, 1, &volume, 0, nullptr, kConfigModeCreate, passes, &refused);
+    (void)ConfigureRaid(1, 1, &volume, 0, nullptr, kConfigModeCreate, passes);
     state.counters["io_configure_checked"] = transfers();
 
     std::vector<uint8_t> image(4096, 0);
@@ -116,7 +115,7 @@ void BM_SendTimeCheck(benchmark::State& state)
     image[2] = 0x7F;  // another chip version
     image[3] = protocol::kFirmwareHeaderIdByte;
     fresh();
-    if (UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), passes) != kFirmwareChipVersion)
+    if (UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), passes).code != kFirmwareChipVersion)
         state.SkipWithError("the image was not refused by its chip version");
     state.counters["io_flash_checked"] = transfers();
 

@@ -13,6 +13,7 @@
 #include "transport/buzzer_led.h"
 #include "transport/controller_info.h"
 #include "transport/disk_use.h"
+#include "transport/firmware.h"
 #include "transport/mailbox_journal.h"
 
 #include <QDateTime>
@@ -270,10 +271,10 @@ public:
     bool DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, const uint8_t report[2],
                              KRC5X_EVENTINFO events[kMaxEventsPerPoll], int* count);
     // Sent only when the controller's own record, read through the drive the request is written
-    // to just before it is built, passes `check`; else false with `refused` set.
-    bool ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                       const RAID_VOLUME* secondList, int mode, const RecordCheck& check,
-                       bool* refused = nullptr);
+    // to just before it is built, passes `check`; else Refused, nothing written (transport/
+    // raid_config.h tells when it is Failed).
+    ops::SendResult ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                                  const RAID_VOLUME* secondList, int mode, const RecordCheck& check);
     // Reads the controller's identity and the volume in slot `volume` from the controller itself
     // and hands them to `check` (the rest of the record zero); false when unread or refused.
     bool CheckVolumeRecord(int ctrl, uint8_t volume, const RecordCheck& check);
@@ -295,13 +296,13 @@ public:
     // the rebuilt amount against the capacity (half of it for a RAID 10 volume, which reads back
     // as level 1 with four members), 0 for a capacity of 0, at most 100. What the GUI thread shows.
     static int RebuildPercentOfRecord(const RAID_PORT& volume);
-    // Result code of the flashing (0 success). The image is modified (the serial is written in).
-    // Flashed only when the identity and properties the controller itself reports through the
-    // drive the image is written to pass `check` (else kFirmwareNotConfirmed).
-    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image, const RecordCheck& check);
+    // The flash's verdict and result code (transport/firmware.h). The image is modified (the
+    // serial is written in). Flashed only when the identity and properties the controller itself
+    // reports through the drive the image is written to pass `check` (else Refused).
+    FlashResult UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image, const RecordCheck& check);
     // The same on a copy of a read-only image.
-    int UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
-                       const RecordCheck& check);
+    FlashResult UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
+                               const RecordCheck& check);
     int GetFirmwareProgress(int ctrl = 0);
     // Locate LEDs: lights those of `ports` on the board that passes `check`, keeping the values it
     // had in `saved` (one per request), and puts a board's own saved values back (transport/

@@ -317,15 +317,12 @@ bool CVXRaidAPI::DiffControllerState(int ctrl, KRC5X_CONTROLLER_INFO* previous, 
     return ::DiffControllerState(ctrl, previous, report, events, count) != 0;
 }
 
-bool CVXRaidAPI::ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                               const RAID_VOLUME* secondList, int mode, const RecordCheck& check, bool* refused)
+ops::SendResult CVXRaidAPI::ConfigureRaid(int ctrl, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                                          const RAID_VOLUME* secondList, int mode, const RecordCheck& check)
 {
-    if (refused != nullptr)
-        *refused = false;
     if (mode < 0 || mode > 0xFF)
-        return false;
-    return ::ConfigureRaid(ctrl, firstCount, firstList, secondCount, secondList, static_cast<uint8_t>(mode), check,
-                           refused);
+        return ops::SendResult::Failed;
+    return ::ConfigureRaid(ctrl, firstCount, firstList, secondCount, secondList, static_cast<uint8_t>(mode), check);
 }
 
 bool CVXRaidAPI::CheckVolumeRecord(int ctrl, uint8_t volume, const RecordCheck& check)
@@ -402,14 +399,14 @@ int CVXRaidAPI::GetRebuildPercent(int ctrl, uint8_t volume)
     return reading.percent;
 }
 
-int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image,
-                               const RecordCheck& check)
+FlashResult CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uint8_t* image,
+                                       const RecordCheck& check)
 {
     // "flashing" in the runtime folder keeps the installer away for the whole flash; once the
     // program is ending no new flash starts (the controller is not reached: no answer).
     const platform::FlashScope flashing;
     if (!flashing.Entered())
-        return kFirmwareNoAnswer;
+        return {ops::SendResult::Failed, kFirmwareNoAnswer};
     // From the first erase on, the marker names the controller and shutdown and sleep wait.
     SetFirmwareEraseHook([this, ctrl](const KRC5X_CONTROLLER_INFO& record, const CONTROLLER_PROPERTIES& properties,
                                       const FlashDrive& drive) {
@@ -446,13 +443,13 @@ int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, uin
         }
         platform::FlashWritingBegins(target);
     });
-    const int result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);
+    const FlashResult result = ::UpdateFirmware(ctrl, flashNumber, imageSize, image, check);
     SetFirmwareEraseHook({});
     return result;
 }
 
-int CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
-                               const RecordCheck& check)
+FlashResult CVXRaidAPI::UpdateFirmware(int ctrl, uint8_t flashNumber, int imageSize, const uint8_t* image,
+                                       const RecordCheck& check)
 {
     if (image == nullptr || imageSize <= 0)
         return UpdateFirmware(ctrl, flashNumber, imageSize, static_cast<uint8_t*>(nullptr), check);

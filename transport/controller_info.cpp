@@ -160,7 +160,7 @@ SendResult SendToCheckedBoard(int controller, const RecordCheck& check, const st
 
 bool CheckVolumeRecord(int controller, uint8_t volume, const RecordCheck& check)
 {
-    return SetCheckedVolumeSettings(controller, volume, check, VolumeSettings{}).checked;
+    return SetCheckedVolumeSettings(controller, volume, check, VolumeSettings{}).sent != ops::SendResult::Refused;
 }
 
 VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, const RecordCheck& check,
@@ -171,7 +171,7 @@ VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, c
         return outcome;
     // Through any drive the board answers on, each checked first; the settings go through the
     // handle the check read, so a drive number that moved on since cannot send them elsewhere.
-    const ops::SendResult sent =
+    outcome.sent =
         ops::ThroughBoardDrives(controller, check, ops::BoardRead::Telling, [&](const ops::CheckedBoard& board) {
             if (settings.setStandby)
                 outcome.standbySent = SetStandbyTimerThrough(board.drive(), board.lba(), volume, settings.standbyTimer);
@@ -180,7 +180,6 @@ VolumeSettingsOutcome SetCheckedVolumeSettings(int controller, uint8_t volume, c
                     SetRebuildPriorityThrough(board.drive(), board.lba(), volume, settings.rebuildPriority);
             return outcome.standbySent || outcome.prioritySent ? ops::SendResult::Sent : ops::SendResult::Failed;
         });
-    outcome.checked = sent != ops::SendResult::Refused;
     return outcome;
 }
 

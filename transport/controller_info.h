@@ -10,6 +10,7 @@
 
 #include "platform/drive.h"
 #include "transport/krc5x_records.h"
+#include "transport/send_result.h"
 
 // Answer payload sizes of the reads.
 inline constexpr uint32_t kStatusBlockBytes = 500;
@@ -63,8 +64,11 @@ struct VolumeSettings {
     bool setPriority = false;
     uint8_t rebuildPriority = 0;
 };
+// The send's verdict: Refused, nothing sent (the record was not read or did not pass the check);
+// Failed, the check passed but no setting asked for went through; Sent, one did at least (which
+// ones the two flags tell).
 struct VolumeSettingsOutcome {
-    bool checked = false;  // the record was read and passed the check; false: nothing was sent
+    ops::SendResult sent = ops::SendResult::Refused;
     bool standbySent = false;
     bool prioritySent = false;
 };

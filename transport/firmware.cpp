@@ -219,13 +219,13 @@ int FlashChecked(int controller, uint8_t flashCount, int imageSize, uint8_t* ima
 
 }  // namespace
 
-int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image, const RecordCheck& check)
+FlashResult UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
+                           const RecordCheck& check)
 {
     g_firmwareProgress.store(0);
-    if (image == nullptr || imageSize < kFirmwareMinImageBytes)
-        return kFirmwareBadHeader;
-    if (protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
-        return kFirmwareBadHeader;
+    if (image == nullptr || imageSize < kFirmwareMinImageBytes ||
+        protocol::LoadLe16(image) != protocol::kFirmwareHeaderId || image[3] != protocol::kFirmwareHeaderIdByte)
+        return {ops::SendResult::Failed, kFirmwareBadHeader};
 
     // Flashes through the drive whose record, its status read there (found again through the
     // knock sequence when needed), passed the check: the disks and volumes the check read are what
@@ -240,6 +240,6 @@ int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* i
             return error == kFirmwareOk ? ops::SendResult::Sent : ops::SendResult::Failed;
         });
     if (sent == ops::SendResult::Refused)
-        return kFirmwareNotConfirmed;
-    return error;
+        return {};
+    return {sent, error};
 }

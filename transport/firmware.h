@@ -9,6 +9,7 @@
 
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
+#include "transport/send_result.h"
 
 // Result codes of UpdateFirmware.
 inline constexpr int kFirmwareOk = 0;
@@ -26,6 +27,16 @@ inline constexpr int kFirmwareVerifyFailed = 14;    // the content read back dif
 inline constexpr int kFirmwareStatusFailed = 16;    // a status read failed while waiting for the flash
 inline constexpr int kFirmwareNotConfirmed = 17;    // the board's own record failed the caller's check, or
                                                     // with a check the board was not reached: nothing sent
+
+// What a flash did: its verdict, the one result of every checked sender (Sent: every bank
+// flashed and verified; Refused: nothing was written, the board's record did not pass the check
+// or no drive reached it; Failed: anything else, the image refused by its checks included), and
+// the code above that tells the user which step it was (kFirmwareOk when sent,
+// kFirmwareNotConfirmed when refused).
+struct FlashResult {
+    ops::SendResult sent = ops::SendResult::Refused;
+    int code = kFirmwareNotConfirmed;
+};
 
 // Image fields the update reads or writes.
 inline constexpr int kFirmwareSignatureOffset = 92;
@@ -46,13 +57,14 @@ inline constexpr uint8_t kFlashStatusBusy = 0x01;
 
 // Flashes `image` (imageSize bytes, written whole from flash address 0) into controller
 // `controller`: one bank when flashCount is 1, two banks otherwise. Writes the controller's
-// serial number at image offset 248 once the checks have passed. Returns a result code above.
-// An image shorter than kFirmwareMinImageBytes (or none) returns 1 before any device access.
+// serial number at image offset 248 once the checks have passed. Tells its verdict with the
+// result code above. An image shorter than kFirmwareMinImageBytes (or none) fails with code 1
+// before any device access.
 // The board is reached through any drive it answers on (ops::ThroughBoardDrives): the identity,
 // disks and properties read through the drive the image is written to must pass `check` before
-// anything is written (else kFirmwareNotConfirmed, also without a check and when no drive opens or
-// answers as the board: nothing was written).
-[[nodiscard]] int UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
+// anything is written (else Refused, also without a check and when no drive opens or answers as
+// the board: nothing was written).
+[[nodiscard]] FlashResult UpdateFirmware(int controller, uint8_t flashCount, int imageSize, uint8_t* image,
                                  const RecordCheck& check);
 
 // The drive an image is written through, as texts for the user name it.

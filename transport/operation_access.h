@@ -11,6 +11,7 @@
 #include "transport/controller_access.h"
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
+#include "transport/send_result.h"
 
 namespace ops {
 
@@ -88,10 +89,6 @@ private:
 [[nodiscard]] std::unique_ptr<CheckedBoard> CheckStatusThrough(int controller, platform::Drive* drive, uint32_t lba,
                                                                const uint8_t* status, uint32_t answerByte,
                                                                const RecordCheck& check);
-
-// What a checked send did: sent, failed (the check passed, the send did not go through), or
-// refused (nothing was written: no drive gave a record that passed the check, or there was none).
-enum class SendResult { Sent, Failed, Refused };
 
 // The one way a checked request reaches its board. Through the drive recorded for controller
 // `controller`, then each other drive the board answered on in the last scan, then each drive

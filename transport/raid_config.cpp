@@ -213,23 +213,21 @@ int RequestCount(int count, const RAID_VOLUME* list)
 
 void RescanDevices() { platform::RescanDeviceTree(); }
 
-bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                   const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check, bool* refused)
+ops::SendResult ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
+                              const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check)
 {
-    if (refused != nullptr)
-        *refused = false;
     if (controller < 0 || controller >= kMaxControllers)
-        return false;
+        return ops::SendResult::Failed;
     if (mode != kConfigModeCreate && mode != kConfigModeDelete)
-        return false;
+        return ops::SendResult::Failed;
     firstCount = RequestCount(firstCount, firstList);
     secondCount = mode == kConfigModeCreate ? RequestCount(secondCount, secondList) : 0;
     for (int l = 0; l < firstCount; ++l)
         if (firstList[l].nMemberCount > kRequestMembers)
-            return false;
+            return ops::SendResult::Failed;
     for (int e = 0; e < secondCount; ++e)
         if (secondList[e].nMemberCount > kRequestMembers)
-            return false;
+            return ops::SendResult::Failed;
 
     // Through the handle the list is then written to: the record checked is the board's that
     // receives the list (read whole through that drive), and what the list is built on.
@@ -267,21 +265,20 @@ bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
     // The board is reached through any drive it answers on, each checked before anything is
     // written; through none (or without a check): nothing can be sent, and nothing is told as a
     // send gone wrong.
-    if (!check || ops::ThroughBoardDrives(controller, check, ops::BoardRead::Whole, sendThrough) ==
-                      ops::SendResult::Refused) {
-        if (refused != nullptr)
-            *refused = true;
-        return false;
-    }
-    if (!written)
-        return false;
+    if (!check)
+        return ops::SendResult::Refused;
+    const ops::SendResult sent = ops::ThroughBoardDrives(controller, check, ops::BoardRead::Whole, sendThrough);
+    if (sent == ops::SendResult::Refused)
+        return sent;
+    if (sent != ops::SendResult::Sent || !written)
+        return ops::SendResult::Failed;
     platform::SleepMs(kConfigSettleMs);
     RescanDevices();
     for (int i = 0; i < 2; ++i) {
         RescanDevices();
         platform::SleepMs(kConfigRescanPauseMs);
     }
-    return true;
+    return ops::SendResult::Sent;
 }
 
 uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume)

@@ -7,6 +7,7 @@
 
 #include "transport/controller_info.h"
 #include "transport/krc5x_records.h"
+#include "transport/send_result.h"
 
 // Configuration list of (3,4): twenty 16-byte entries, then five 32-byte volume blocks.
 inline constexpr int kConfigListBytes = 480;
@@ -38,19 +39,18 @@ inline constexpr uint32_t kConfigRescanPauseMs = 1000;
 // Mode 1 creates the volumes of `firstList` (and the second-list volumes of `secondList`), mode 2
 // deletes the volumes of `firstList`. Plans the whole request first (the configuration list and
 // the name commands of the created volumes whose name is set) and checks it; only a plan that
-// passes is sent: the names, then (3,4); then it waits 2 s and rescans the devices three times.
-// False, with nothing sent, for a controller above 3, a controller that does not open or has no
-// mailbox sector, a mode other than 1 and 2, a volume name that cannot be written, a delete
-// whose controller record cannot be read (it decides whether other volumes stay), and a request
-// that needs more than twenty entries; false also when the list cannot be written.
+// passes is sent: the names, then (3,4); then it waits 2 s and rescans the devices three times:
+// Sent. Failed, with nothing sent, for a controller above 3, a mode other than 1 and 2, a volume
+// of more members than a request holds, a volume name that cannot be written and a request that
+// needs more than twenty entries; Failed also when the list cannot be written.
 // The board is reached through any drive it answers on (ops::ThroughBoardDrives): the drive must
 // open and the controller's record (read through that drive, with the properties of the same
 // status block) must be read and pass `check` before anything is written (the volume name
-// included); otherwise, and without a check, nothing is written, false is returned and `refused`
-// (when given) is set. `refused` is cleared on every other path.
-[[nodiscard]] bool ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList, int secondCount,
-                                 const RAID_VOLUME* secondList, uint8_t mode, const RecordCheck& check,
-                                 bool* refused = nullptr);
+// included); otherwise (no drive opens, a delete whose record cannot be read, a record that fails
+// the check), and without a check, nothing is written: Refused.
+[[nodiscard]] ops::SendResult ConfigureRaid(int controller, int firstCount, const RAID_VOLUME* firstList,
+                                            int secondCount, const RAID_VOLUME* secondList, uint8_t mode,
+                                            const RecordCheck& check);
 
 // Usable capacity of a requested volume in 32 MB units, by its level, member count and member
 // sizes; 0 for fewer than two (or more than five) members and for an unknown level.

@@ -164,10 +164,10 @@ void ConfigureRaidThread::run()
         };
         // What this request may change of what tells its board is expected of it from its first
         // write on, before the device goes back to the monitor's rescan.
-        auto sendVerdict = [&change](bool sent, bool refused) {
-            if (change && !refused)
+        auto sendVerdict = [&change](SendVerdict verdict) {
+            if (change && verdict != SendVerdict::Refused)
                 ExpectBoardChange(*change);
-            return sent ? SendVerdict::Sent : refused ? SendVerdict::Refused : SendVerdict::Failed;
+            return verdict;
         };
         if (m_configure) {
             // The stand-in of the send: the check runs as it does on a send, against the record
@@ -175,12 +175,11 @@ void ConfigureRaidThread::run()
             const ControllersNow now = api.CopyControllersNow();
             if (place >= now.count() || !check(now.block(place).controllerInfo, now.block(place).properties))
                 return SendVerdict::Refused;
-            return sendVerdict(m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode), false);
+            return sendVerdict(m_configure(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode)
+                                   ? SendVerdict::Sent
+                                   : SendVerdict::Failed);
         }
-        bool refused = false;
-        const bool sent =
-            api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check, &refused);
-        return sendVerdict(sent, refused);
+        return sendVerdict(api.ConfigureRaid(nController, nRaidVolumes, raidVolumes, nExtraVolumes, second, mode, check));
     };
     ModelRequestDevice device(api);
     RequestOutcome outcome = RunRequest(device, m_basis ? &*m_basis : nullptr, run);

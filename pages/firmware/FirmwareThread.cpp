@@ -116,10 +116,10 @@ RequestOutcome FirmwareThread::FlashFile()
     run.stop = [this] { return isInterruptionRequested() || platform::NewFlashesRefused(); };
     run.send = [&](int place, const RecordCheck& check) {
         m_sentAt = place;
-        result = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
-        return result == kFirmwareOk             ? SendVerdict::Sent
-               : result == kFirmwareNotConfirmed ? SendVerdict::Refused
-                                                 : SendVerdict::Failed;
+        // The verdict is the flash's own; its code tells the page's texts which step it was.
+        const FlashResult flash = api.UpdateFirmware(place, m_flashNumber, static_cast<int>(size), image.get(), check);
+        result = flash.code;
+        return flash.sent;
     };
     ModelRequestDevice device(api);
     RequestOutcome outcome = RunRequest(device, m_basis ? &*m_basis : nullptr, run);

@@ -51,16 +51,15 @@ void UpdateRaidMiscThread::run()
     // The settings go through the very handle whose record passed the check, and the snapshot
     // takes what the controller accepted while the device is still held.
     run.send = [&](int place, const RecordCheck& check) {
+        // The sender's verdict is taken at its word: refused, or the check passed and neither
+        // write went through, or the bits of what went through.
         const VolumeSettingsOutcome sent = api.SetCheckedVolumeSettings(place, m_volume, check, settings);
-        if (!sent.checked)
-            return SendVerdict::Refused;
+        if (sent.sent != SendVerdict::Sent)
+            return sent.sent;
         if (sent.standbySent)
             result |= kStandbyBit;
         if (sent.prioritySent)
             result |= kPriorityBit;
-        // The check passed, but neither write went through: nothing was sent.
-        if (result == 0)
-            return SendVerdict::Failed;
         QWriteLocker lock(&snapshotLock);
         RAID_PORT& stored = api.controllerBlocks[place].controllerInfo.volumes[m_volume];
         if ((result & kStandbyBit) != 0)

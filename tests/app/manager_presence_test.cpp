@@ -109,7 +109,7 @@ protected:
         platform::SetTimeSource(probe);
         std::vector<uint8_t> image = shortImage ? std::vector<uint8_t>(10) : Image(1000);
         const int result =
-            g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check());
+            g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check()).code;
         platform::SetTimeSource(previous);
         return result;
     }
@@ -179,7 +179,7 @@ private:
     platform::SetTimeSource(probe);
     std::vector<uint8_t> image = testsupport::FirmwareImage(1000);
     const int result = g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(),
-                                                  basis.SendCheck(shown, answered));
+                                                  basis.SendCheck(shown, answered)).code;
     platform::SetTimeSource(previous);
     return result == kFirmwareOk ? recorded : std::string();
 }
@@ -270,7 +270,7 @@ TEST_F(ManagerPresenceTest, FlashingMarkerSpansAFlashOnEveryPath)
         platform::SetTimeSource(probe);
         std::vector<uint8_t> image = Image(1000);
         const int result =
-            g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check());
+            g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check()).code;
         platform::SetTimeSource(previous);
         EXPECT_EQ(result, c.code);
         EXPECT_GT(probe->sleeps, 0);
@@ -280,7 +280,7 @@ TEST_F(ManagerPresenceTest, FlashingMarkerSpansAFlashOnEveryPath)
     }
     // An image refused before any device access leaves nothing behind either.
     const std::vector<uint8_t> shortImage(10);
-    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, 10, shortImage.data(), ModelBoardCheck(0).check()), kFirmwareBadHeader);
+    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, 10, shortImage.data(), ModelBoardCheck(0).check()).code, kFirmwareBadHeader);
     EXPECT_FALSE(QFileInfo::exists(MarkerPath()));
 }
 
@@ -317,7 +317,7 @@ TEST_F(ManagerPresenceTest, SigtermWaitsForAnUnloggedFlashButNotForTheFirmwareFl
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(presence.TerminationPending());
     std::vector<uint8_t> image = Image(1000);
-    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check()),
+    EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check()).code,
               kFirmwareNoAnswer);
     EXPECT_FALSE(QFileInfo::exists(MarkerPath()));
 
@@ -346,7 +346,7 @@ TEST_F(ManagerPresenceTest, QuitDuringAFlashComesAfterIt)
     platform::SetTimeSource(probe);
     std::vector<uint8_t> image = Image(1000);
     const int result =
-        g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check());
+        g_VXRaidAPI.UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), ModelBoardCheck(0).check()).code;
     platform::SetTimeSource(previous);
     EXPECT_EQ(result, kFirmwareOk);
     EXPECT_TRUE(requested);

@@ -27,7 +27,7 @@ protected:
         CVXRaidAPI& api = g_VXRaidAPI;
         EXPECT_TRUE(api.TrySetDeviceBusy());
         api.SetConfiguring(true);
-        const bool sent = api.ConfigureRaid(ctrl, 1, &volume, 0, nullptr, mode, ModelBoardCheck(ctrl).check());
+        const bool sent = api.ConfigureRaid(ctrl, 1, &volume, 0, nullptr, mode, ModelBoardCheck(ctrl).check()) == ops::SendResult::Sent;
         api.SetDeviceBusy(false);
         return sent;
     }

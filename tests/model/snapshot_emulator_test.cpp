@@ -297,7 +297,7 @@ TEST_F(ModelOnEmulator, CreateAndDeleteAVolumeThroughTheController)
     // As the configuration worker does it.
     ASSERT_TRUE(model_->TakeDeviceBusy());
     model_->SetConfiguring(true);
-    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &create, 0, nullptr, 1, ModelBoardCheck(0, *model_).check()));
+    EXPECT_EQ(model_->ConfigureRaid(0, 1, &create, 0, nullptr, 1, ModelBoardCheck(0, *model_).check()), ops::SendResult::Sent);
     model_->SetDeviceBusy(false);
     EXPECT_TRUE(model_->IsConfiguring());
 
@@ -329,7 +329,7 @@ TEST_F(ModelOnEmulator, CreateAndDeleteAVolumeThroughTheController)
         remove.nMemberSize[k] = stripe.members[k].size;
     }
     ASSERT_TRUE(model_->TakeDeviceBusy());
-    EXPECT_TRUE(model_->ConfigureRaid(0, 1, &remove, 0, nullptr, 2, ModelBoardCheck(0, *model_).check()));
+    EXPECT_EQ(model_->ConfigureRaid(0, 1, &remove, 0, nullptr, 2, ModelBoardCheck(0, *model_).check()), ops::SendResult::Sent);
     EXPECT_TRUE(model_->DetectConfigurationChange());
     EXPECT_TRUE(model_->SetForceRescan(1));
     ASSERT_EQ(model_->RefreshAllControllers(), 2);

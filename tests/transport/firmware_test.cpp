@@ -54,7 +54,7 @@ protected:
     static std::vector<uint8_t> Image(size_t size) { return testsupport::FirmwareImage(size); }
     int Update(std::vector<uint8_t>& image, uint8_t banks = 1)
     {
-        return UpdateFirmware(0, banks, static_cast<int>(image.size()), image.data(), DiscoveredBoard(0));
+        return UpdateFirmware(0, banks, static_cast<int>(image.size()), image.data(), DiscoveredBoard(0)).code;
     }
     // An update under a progress probe; the fixture's clock then catches up with the probe's.
     int ProbedUpdate(std::vector<uint8_t>& image, std::vector<int>& seen)
@@ -115,14 +115,18 @@ TEST_F(Firmware, ACheckDecidesBeforeAnythingIsWritten)
         seenProduct.assign(properties.product, strnlen(properties.product, sizeof(properties.product)));
         return verdict;
     };
-    EXPECT_EQ(UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), check), kFirmwareNotConfirmed);
+    const FlashResult refused = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), check);
+    EXPECT_EQ(refused.code, kFirmwareNotConfirmed);
+    EXPECT_EQ(refused.sent, ops::SendResult::Refused);
     EXPECT_EQ(seenSerial, 0x1234u);
     EXPECT_EQ(seenMarker, static_cast<char>(kControllerMarker));
     EXPECT_EQ(seenProduct, "KRC5X-R1 RAID Controller");
     EXPECT_EQ(image, original);
     EXPECT_TRUE(sim::FlashEraseLog(Controller()).empty());
     verdict = true;
-    EXPECT_EQ(UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), check), kFirmwareOk);
+    const FlashResult sent = UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), check);
+    EXPECT_EQ(sent.code, kFirmwareOk);
+    EXPECT_EQ(sent.sent, ops::SendResult::Sent);
     EXPECT_EQ(sim::FlashEraseLog(Controller()), std::vector<uint8_t>{0});
 }
 
@@ -164,15 +168,17 @@ TEST_F(Firmware, ImageChecksInOrder)
         }
         EXPECT_EQ(GetFirmwareProgress(), 0);
     }
-    EXPECT_EQ(UpdateFirmware(0, 1, 1000, nullptr, DiscoveredBoard(0)), kFirmwareBadHeader);
+    EXPECT_EQ(UpdateFirmware(0, 1, 1000, nullptr, DiscoveredBoard(0)).code, kFirmwareBadHeader);
+    EXPECT_EQ(UpdateFirmware(0, 1, 1000, nullptr, DiscoveredBoard(0)).sent, ops::SendResult::Failed);
 }
 
 // A place above 3, and a flash handed no check, reach nothing: not confirmed, nothing written.
 TEST_F(Firmware, ControllerAccessFailures)
 {
     std::vector<uint8_t> image = Image(1000);
-    EXPECT_EQ(UpdateFirmware(4, 1, 1000, image.data(), DiscoveredBoard(4)), kFirmwareNotConfirmed);
-    EXPECT_EQ(UpdateFirmware(0, 1, 1000, image.data(), RecordCheck()), kFirmwareNotConfirmed);
+    EXPECT_EQ(UpdateFirmware(4, 1, 1000, image.data(), DiscoveredBoard(4)).code, kFirmwareNotConfirmed);
+    EXPECT_EQ(UpdateFirmware(0, 1, 1000, image.data(), RecordCheck()).code, kFirmwareNotConfirmed);
+    EXPECT_EQ(UpdateFirmware(0, 1, 1000, image.data(), RecordCheck()).sent, ops::SendResult::Refused);
     EXPECT_TRUE(sim::FlashEraseLog(Controller()).empty());
     EXPECT_EQ(emulator_->LowSectorWrites(kVolume), 0u);
 }
@@ -206,7 +212,7 @@ TEST_F(Firmware, ABoardThatCannotBeReachedIsNotConfirmed)
         for (const bool anyRecord : {false, true}) {
             std::vector<uint8_t> image = Image(1000);
             c.make();
-            const int result = anyRecord ? UpdateFirmware(0, 1, 1000, image.data(), passes) : Update(image);
+            const int result = anyRecord ? UpdateFirmware(0, 1, 1000, image.data(), passes).code : Update(image);
             EXPECT_EQ(result, kFirmwareNotConfirmed);
             g_transport.mailboxTable.entries[0].mailboxLba = kMailbox;
             emulator_->SetFaults(kVolume, sim::DriveFaults{});

@@ -133,7 +133,7 @@ Flow PollRecovery(const char* name, sim::DriveFaults faults, bool loseChannel, b
 bool Flash(sim::Emulator&)
 {
     std::vector<uint8_t> image = testsupport::FirmwareImage(600);
-    return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), DiscoveredBoard(0)) == kFirmwareOk;
+    return UpdateFirmware(0, 1, static_cast<int>(image.size()), image.data(), DiscoveredBoard(0)).code == kFirmwareOk;
 }
 
 // A RAID 0 over the free disks on ports 2 and 3 of controller 1, with a password: its
@@ -206,7 +206,7 @@ std::vector<Flow> Flows()
         {"Configuration", ScanAndPoll,
          [](sim::Emulator& e) {
              const RAID_VOLUME stripe = StripeOnController1();
-             return ConfigureRaid(1, 1, &stripe, 0, nullptr, kConfigModeCreate, DiscoveredBoard(1))
+             return ConfigureRaid(1, 1, &stripe, 0, nullptr, kConfigModeCreate, DiscoveredBoard(1)) == ops::SendResult::Sent
                  && e.GetScenario().controllers[1].volumes[1].inUse == 1;
          }},
         {"FirmwareUpdate", ScanAndPoll, Flash},

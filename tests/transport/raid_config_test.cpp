@@ -170,8 +170,8 @@ TEST_F(RaidConfig, ListsByteForByte)
         c.world();
         lists_.clear();
         options_.clear();
-        ASSERT_TRUE(ConfigureRaid(0, static_cast<int>(c.volumes.size()), c.volumes.data(), 0, nullptr, c.mode,
-                                  DiscoveredBoard(0)));
+        ASSERT_EQ(ConfigureRaid(0, static_cast<int>(c.volumes.size()), c.volumes.data(), 0, nullptr, c.mode,
+                                  DiscoveredBoard(0)), ops::SendResult::Sent);
         ASSERT_EQ(lists_.size(), 1u);
         EXPECT_EQ(lists_[0], List(c.entries, c.blocks));
         EXPECT_EQ(options_[0], c.option);
@@ -200,7 +200,7 @@ TEST_F(RaidConfig, SpecialVolumesAndTheSecondListByteForByte)
     second[0].nMemberStart[0] = 11;
     second[1].nMemberStart[1] = 13;
     second[2].nMemberStart[0] = 17;
-    ASSERT_TRUE(ConfigureRaid(0, 1, &special, 3, second, 1, DiscoveredBoard(0)));
+    ASSERT_EQ(ConfigureRaid(0, 1, &special, 3, second, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     ASSERT_EQ(lists_.size(), 1u);
     std::vector<uint8_t> expected = List({{0xB5, 0, 0, 0, 1, 1, 7, 300},
                                           {0xB5, 0, 1, 1, 1, 1, 9, 300},
@@ -219,14 +219,14 @@ TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
 {
     RAID_VOLUME v = Request(0, {2, 4}, 500, 1000);
     v.nMemberSlot[0] = 1;
-    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
+    ASSERT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_EQ(Requests(2, 4), 0);
     std::vector<std::vector<uint8_t>> names;
     emulator_->RegisterHandler(2, 4, [&names](sim::CommandContext& ctx) {
         names.emplace_back(ctx.request, ctx.request + 512);
     });
     std::strcpy(v.szName, "Backup set");
-    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
+    ASSERT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0][12], 2);  // port and slot of the first member
     EXPECT_EQ(names[0][13], 1);
@@ -238,7 +238,7 @@ TEST_F(RaidConfig, NameCommandOnlyForANamedVolume)
     faults.statusSub = 4;
     emulator_->SetFaults(kVolume, faults);
     lists_.clear();
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
+    EXPECT_NE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_TRUE(lists_.empty());
 }
 
@@ -256,27 +256,22 @@ TEST_F(RaidConfig, ACheckDecidesBeforeTheNameAndTheListAreWritten)
         seenProduct.assign(properties.product, strnlen(properties.product, sizeof(properties.product)));
         return verdict;
     };
-    bool refused = false;
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check), ops::SendResult::Refused);
     EXPECT_EQ(seenSerial, 0x1234u);
     EXPECT_EQ(seenProduct, "KRC5X-R1 RAID Controller");
     EXPECT_EQ(Requests(2, 4), 0);
     EXPECT_TRUE(lists_.empty());
 
     verdict = true;
-    EXPECT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
-    EXPECT_FALSE(refused);
+    EXPECT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check), ops::SendResult::Sent);
     EXPECT_EQ(Requests(2, 4), 1);
     EXPECT_EQ(lists_.size(), 1u);
 
     // The recorded drive leads nowhere: refused as well; so is a request handed no check.
     g_transport.mailboxTable.entries[0].devicePath[0] = 'X';
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check, &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, check), ops::SendResult::Refused);
     g_transport.mailboxTable.entries[0].devicePath[0] = '/';
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, RecordCheck(), &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, RecordCheck()), ops::SendResult::Refused);
     EXPECT_EQ(lists_.size(), 1u);
 }
 
@@ -286,7 +281,7 @@ TEST_F(RaidConfig, WaitsAndThreeRescans)
     platform::SetDeviceRescanner(rescanner);
     RAID_VOLUME v = Request(1, {4, 2}, 500, 500);
     const uint64_t before = time_.time().SleptMs();
-    ASSERT_TRUE(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)));
+    ASSERT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_EQ(rescanner->RescanCount(), 3u);
     EXPECT_EQ(time_.time().SleptMs() - before, 4000u);
     platform::SetDeviceRescanner(nullptr);
@@ -295,17 +290,17 @@ TEST_F(RaidConfig, WaitsAndThreeRescans)
 TEST_F(RaidConfig, Refusals)
 {
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
-    EXPECT_FALSE(ConfigureRaid(4, 1, &v, 0, nullptr, 2, DiscoveredBoard(4)));
-    EXPECT_FALSE(ConfigureRaid(-1, 1, &v, 0, nullptr, 2, DiscoveredBoard(-1)));
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 3, DiscoveredBoard(0)));
+    EXPECT_NE(ConfigureRaid(4, 1, &v, 0, nullptr, 2, DiscoveredBoard(4)), ops::SendResult::Sent);
+    EXPECT_NE(ConfigureRaid(-1, 1, &v, 0, nullptr, 2, DiscoveredBoard(-1)), ops::SendResult::Sent);
+    EXPECT_NE(ConfigureRaid(0, 1, &v, 0, nullptr, 3, DiscoveredBoard(0)), ops::SendResult::Sent);
     RAID_VOLUME wide = v;
     wide.nMemberCount = 6;
-    EXPECT_FALSE(ConfigureRaid(0, 1, &wide, 0, nullptr, 1, DiscoveredBoard(0)));
+    EXPECT_NE(ConfigureRaid(0, 1, &wide, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     // More than twenty entries: five second-list volumes of five members and one of two.
     std::vector<RAID_VOLUME> second(5, Request(0, {0, 1, 2, 3, 4}, 100, 500));
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 5, second.data(), 1, DiscoveredBoard(0)));
+    EXPECT_NE(ConfigureRaid(0, 1, &v, 5, second.data(), 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     g_transport.mailboxTable.entries[0].mailboxLba = 0;
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)));
+    EXPECT_NE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_TRUE(lists_.empty());
 }
 
@@ -327,15 +322,13 @@ TEST_F(RaidConfig, AnOverLongPlanSendsNothing)
         std::snprintf(plan[l].szName, sizeof(plan[l].szName), "Vol%zu", l);
     const RecordCheck passes = [](const KRC5X_CONTROLLER_INFO&, const CONTROLLER_PROPERTIES&) { return true; };
     for (const RecordCheck& check : {DiscoveredBoard(0), passes}) {
-        bool refused = true;
-        EXPECT_FALSE(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 1, check, &refused));
-        EXPECT_FALSE(refused);
+        EXPECT_EQ(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 1, check), ops::SendResult::Failed);
         EXPECT_EQ(Requests(2, 4), 0);
         EXPECT_TRUE(lists_.empty());
         EXPECT_EQ(Controller().volumes[0].name, "Mirror");
         EXPECT_EQ(Controller().volumes[1].name, "Stripe");
         // A delete of as many members is refused the same way.
-        EXPECT_FALSE(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 2, check, &refused));
+        EXPECT_NE(ConfigureRaid(0, 5, plan.data(), 0, nullptr, 2, check), ops::SendResult::Sent);
         EXPECT_TRUE(lists_.empty());
         EXPECT_EQ(Controller().volumes[0].inUse, 1);
     }
@@ -351,16 +344,13 @@ TEST_F(RaidConfig, DeleteRefusedWithoutTheControllerRecord)
     faults.statusSub = 1;
     emulator_->SetFaults(kVolume, faults);
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
-    bool refused = false;
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0), &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)), ops::SendResult::Refused);
     EXPECT_TRUE(lists_.empty());
     RAID_VOLUME create = Request(1, {4, 2}, 500, 500);
-    EXPECT_FALSE(ConfigureRaid(0, 1, &create, 0, nullptr, 1, DiscoveredBoard(0), &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(ConfigureRaid(0, 1, &create, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Refused);
     EXPECT_TRUE(lists_.empty());
     emulator_->SetFaults(kVolume, sim::DriveFaults{});
-    EXPECT_TRUE(ConfigureRaid(0, 1, &create, 0, nullptr, 1, DiscoveredBoard(0), &refused));
+    EXPECT_EQ(ConfigureRaid(0, 1, &create, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_EQ(lists_.size(), 1u);
 }
 
@@ -380,7 +370,7 @@ TEST_F(RaidConfig, FailedListWriteIsReported)
     platform::SetDeviceRescanner(rescanner);
     platform::SetDriveProvider(std::make_shared<FailingTransfers>(platform::CurrentDriveProvider(), IsConfigListWrite));
     RAID_VOLUME v = Request(1, {0, 1}, 1000, 1000);
-    EXPECT_FALSE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)));
+    EXPECT_NE(ConfigureRaid(0, 1, &v, 0, nullptr, 2, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_TRUE(lists_.empty());
     EXPECT_EQ(rescanner->RescanCount(), 0u);
     platform::SetDeviceRescanner(nullptr);
@@ -409,14 +399,14 @@ TEST_F(RaidConfig, DeleteAndCreateOnTheEmulator)
         return out;
     };
     RAID_VOLUME stripe = Request(0, {2, 3}, 1000, 2000);
-    ASSERT_TRUE(ConfigureRaid(0, 1, &stripe, 0, nullptr, 2, DiscoveredBoard(0)));
+    ASSERT_EQ(ConfigureRaid(0, 1, &stripe, 0, nullptr, 2, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_EQ(Controller().volumes[1].inUse, 0);
     using K = sim::HostDriveKind;
     EXPECT_EQ(kinds(), (std::vector<std::pair<K, int>>{{K::ControllerVolume, 0}, {K::ControllerDisk, 2},
                                                        {K::ControllerDisk, 3}, {K::ControllerDisk, 4}}));
 
     RAID_VOLUME mirror = Request(1, {2, 4}, 600, 600);
-    ASSERT_TRUE(ConfigureRaid(0, 1, &mirror, 0, nullptr, 1, DiscoveredBoard(0)));
+    ASSERT_EQ(ConfigureRaid(0, 1, &mirror, 0, nullptr, 1, DiscoveredBoard(0)), ops::SendResult::Sent);
     const sim::Volume created = Controller().volumes[1];
     EXPECT_EQ(created.inUse, 1);
     EXPECT_EQ(created.capacityUnits, 600u);
@@ -453,7 +443,7 @@ TEST_F(RaidConfig, RecordOfTheDeletedVolumeGoesWithIt)
         std::vector<MailboxJournalNote> notes;
         SetMailboxJournalReport([&notes](const MailboxJournalNote& note) { notes.push_back(note); });
         RAID_VOLUME volume = Request(c.ports[0] == 0 ? 1 : 0, c.ports, 1000, c.ports[0] == 0 ? 1000 : 2000);
-        ASSERT_TRUE(ConfigureRaid(0, 1, &volume, 0, nullptr, 2, DiscoveredBoard(0)));
+        ASSERT_EQ(ConfigureRaid(0, 1, &volume, 0, nullptr, 2, DiscoveredBoard(0)), ops::SendResult::Sent);
         std::vector<std::string> records;
         ASSERT_TRUE(journal->List(records));
         EXPECT_TRUE(records.empty());
@@ -554,7 +544,7 @@ TEST_F(RaidConfig, AFreedMemberShowingTheLastRequestGetsTheVolumesContentBack)
             all[1].nMemberSlot[m] = 1;
             all[1].nMemberStart[m] = 500;
         }
-        ASSERT_TRUE(ConfigureRaid(0, 2, all, 0, nullptr, 2, DiscoveredBoard(0)));
+        ASSERT_EQ(ConfigureRaid(0, 2, all, 0, nullptr, 2, DiscoveredBoard(0)), ops::SendResult::Sent);
         EXPECT_EQ(Controller().volumes[0].inUse, 0);
         EXPECT_EQ(Controller().volumes[1].inUse, 0);
         if (k.leftAlone > 0) {

@@ -773,7 +773,7 @@ TEST_F(ConfigEmulator, ATerminationAfterYesOnDeleteAllWaitsForTheRequestAndLogsI
             wake.notify_all();
             wake.wait(lock, [&] { return release; });
         }
-        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode, ModelBoardCheck(c).check());
+        return g_VXRaidAPI.ConfigureRaid(c, n1, l1, n2, l2, mode, ModelBoardCheck(c).check()) == ops::SendResult::Sent;
     });
     int quits = 0;
     ManagerPresence presence([&quits] { ++quits; });

@@ -132,7 +132,7 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
         basis.SetListedWith(shown.identities(), shown.count());
         ASSERT_EQ(basis.HoldingPlace(now), 0);
         EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(0, a.properties.mode, static_cast<int>(image.size()), image.data(),
-                                             basis.SendCheck(now, answered)),
+                                             basis.SendCheck(now, answered)).code,
                   kFirmwareOk);
         const sim::Scenario after = emulator_->GetScenario();
         EXPECT_FALSE(sim::FlashEraseLog(after.controllers[0]).empty());
@@ -170,7 +170,7 @@ TEST_P(TwinRequest, GoesToTheTwinItWasMadeForWhenTheOthersDriveTookItsNumber)
         settings.rebuildPriority = 5;
         const VolumeSettingsOutcome outcome =
             g_VXRaidAPI.SetCheckedVolumeSettings(0, 0, basis.SendCheck(now, answered), settings);
-        EXPECT_TRUE(outcome.checked);
+        EXPECT_EQ(outcome.sent, ops::SendResult::Sent);
         EXPECT_TRUE(outcome.prioritySent);
         const sim::Scenario after = emulator_->GetScenario();
         EXPECT_EQ(after.controllers[0].volumes[0].rebuildPriority, 5);
@@ -206,11 +206,8 @@ TEST_P(TwinWorlds, ARefusalByTheBoardsOwnRecordBringsTheModelToThatBoard)
     ModelRequestDevice device(g_VXRaidAPI);
     RequestRun run;
     run.send = [&](int place, const RecordCheck& check) {
-        const int result =
-            g_VXRaidAPI.UpdateFirmware(place, a.properties.mode, static_cast<int>(image.size()), image.data(), check);
-        return result == kFirmwareOk ? SendVerdict::Sent
-               : result == kFirmwareNotConfirmed ? SendVerdict::Refused
-                                                 : SendVerdict::Failed;
+        return g_VXRaidAPI.UpdateFirmware(place, a.properties.mode, static_cast<int>(image.size()), image.data(), check)
+            .sent;
     };
     const RequestOutcome outcome = RunRequest(device, &basis, run);
     EXPECT_TRUE(outcome.refused());
@@ -299,7 +296,7 @@ TEST_F(FirmwarePagesTest, ABoardToldByItsPlaceOnlyIsFlashedWhileItIsTheOnlyOne)
         std::vector<uint8_t> image = ImageFor(1, 1000);
         bool answered = false;
         EXPECT_EQ(g_VXRaidAPI.UpdateFirmware(1, board.properties.mode, static_cast<int>(image.size()), image.data(),
-                                             basis.SendCheck(now, answered)),
+                                             basis.SendCheck(now, answered)).code,
                   kFirmwareOk);
         EXPECT_TRUE(answered);
         const sim::Scenario after = emulator_->GetScenario();
