@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "sim/emulator.h"
 #include "sim/sim_drive_provider.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/protocol_constants.h"
 #include "transport/transport.h"
 

@@ -4,6 +4,7 @@
 
 #include "transport/commands.h"
 #include "transport/exchange.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/module_state.h"
 #include "transport/operation_access.h"
 #include "transport/properties.h"

@@ -4,6 +4,7 @@
 
 #include "transport/codec.h"
 #include "transport/exchange.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/module_state.h"
 #include "transport/sector_io.h"
 

@@ -13,6 +13,8 @@
 #include "transport/controller_info.h"
 #include "transport/disk_use.h"
 #include "transport/exchange.h"
+#include "transport/internal/raw_exchange.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/mailbox.h"
 #include "transport/mailbox_journal.h"
 #include "transport/module_state.h"

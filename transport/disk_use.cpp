@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "transport/internal/raw_sector_io.h"
 #include "transport/module_state.h"
 #include "transport/sector_io.h"
 

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "transport/codec.h"
 #include "transport/disk_use.h"
+#include "transport/internal/raw_exchange.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/mailbox.h"
 #include "transport/mailbox_journal.h"
 #include "transport/module_state.h"

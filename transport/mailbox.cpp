@@ -1,6 +1,7 @@
 #include "transport/mailbox.h"
 
 #include "transport/codec.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/module_state.h"
 #include "transport/sector_io.h"
 

@@ -20,6 +20,7 @@
 
 #include "platform/fd_io.h"
 #include "transport/disk_use.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/mailbox.h"
 #include "transport/codec.h"
 #include "transport/module_state.h"

@@ -6,6 +6,7 @@
 
 #include "transport/commands.h"
 #include "transport/exchange.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/module_state.h"
 #include "transport/properties.h"
 #include "transport/sector_io.h"

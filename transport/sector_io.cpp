@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/system_disk.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/module_state.h"
 
 int64_t MailboxByteOffset(uint32_t lba)

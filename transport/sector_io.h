@@ -15,9 +15,6 @@ inline constexpr int64_t kFirstWritableByte = 5120;
 // negative offset, which every write refuses).
 [[nodiscard]] int64_t MailboxByteOffset(uint32_t lba);
 
-[[nodiscard]] bool WriteRawSector(platform::Drive* handle, int64_t byteOffset, const void* buffer, uint32_t length);
-[[nodiscard]] bool ReadRawSector(platform::Drive* handle, int64_t byteOffset, void* buffer, uint32_t length);
-
 // The drive's identity: model char[40] followed by serial char[20]. When the drive gives no
 // IDENTIFY data but its device descriptor, the identity is made from the descriptor (vendor and
 // product as model, its serial), so every drive keeps its own identity on every scan.

@@ -9,6 +9,7 @@
 #include "transport/controller_info.h"
 #include "transport/exchange.h"
 #include "transport/hw_monitor.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/module_state.h"
 #include "transport/operation_access.h"
 #include "transport/port_relations.h"

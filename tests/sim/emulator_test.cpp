@@ -12,6 +12,8 @@
 #include "sim/request_checks.h"
 #include "sim/sim_drive_provider.h"
 #include "sim/status_block.h"
+#include "transport/internal/raw_exchange.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/transport.h"
 
 namespace {

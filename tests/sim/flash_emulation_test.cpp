@@ -9,6 +9,7 @@
 #include "sim/operations.h"
 #include "sim/sim_drive_provider.h"
 #include "tests/sim/mailbox_sector.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/transport.h"
 
 namespace {

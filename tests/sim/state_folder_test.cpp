@@ -17,6 +17,7 @@
 #include "sim/sim_drive_provider.h"
 #include "sim/state_changes.h"
 #include "tests/support/file_drive.h"
+#include "transport/internal/raw_exchange.h"
 #include "transport/transport.h"
 
 namespace {

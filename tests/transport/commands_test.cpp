@@ -6,6 +6,7 @@
 
 #include "emulator_fixture.h"
 #include "transport/codec.h"
+#include "transport/internal/raw_exchange.h"
 
 namespace {
 

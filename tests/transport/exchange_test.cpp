@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "emulator_fixture.h"
+#include "transport/internal/raw_exchange.h"
+#include "transport/internal/raw_sector_io.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "emulator_fixture.h"
 #include "platform/system_disk.h"
 #include "tests/support/file_drive.h"
+#include "transport/internal/raw_sector_io.h"
 #include "transport/sector_io.h"
 
 namespace {
