@@ -102,37 +102,37 @@ bool SetStandbyTimerThrough(platform::Drive* drive, uint32_t lba, uint8_t volume
     return SendSettingThrough(drive, lba, volume, kSettingStandbyTimer, word, 78, 2);
 }
 
-bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level, const RecordCheck& check)
+ops::SendResult SetRebuildPriority(int controller, uint8_t volume, uint8_t level, const RecordCheck& check)
 {
     VolumeSettings settings;
     settings.setPriority = true;
     settings.rebuildPriority = level;
-    return SetCheckedVolumeSettings(controller, volume, check, settings).prioritySent;
+    return SetCheckedVolumeSettings(controller, volume, check, settings).sent;
 }
 
-bool SetStandbyTimer(int controller, uint8_t volume, uint16_t value, const RecordCheck& check)
+ops::SendResult SetStandbyTimer(int controller, uint8_t volume, uint16_t value, const RecordCheck& check)
 {
     VolumeSettings settings;
     settings.setStandby = true;
     settings.standbyTimer = value;
-    return SetCheckedVolumeSettings(controller, volume, check, settings).standbySent;
+    return SetCheckedVolumeSettings(controller, volume, check, settings).sent;
 }
 
-bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8], const RecordCheck& check)
+ops::SendResult WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8], const RecordCheck& check)
 {
     if (value == nullptr)
-        return false;
+        return ops::SendResult::Failed;
     return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
         platform::Drive* const drive = board.drive();
         const uint32_t lba = board.lba();
         return SendSettingThrough(drive, lba, volume, kSettingSub2, value, 68, 8);
-    }) == ops::SendResult::Sent;
+    });
 }
 
-bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source, const RecordCheck& check)
+ops::SendResult WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source, const RecordCheck& check)
 {
     if (source == nullptr)
-        return false;
+        return ops::SendResult::Failed;
     return ops::SendToCheckedBoard(controller, check, [&](const ops::CheckedBoard& board) {
         platform::Drive* const drive = board.drive();
         const uint32_t lba = board.lba();
@@ -142,5 +142,5 @@ bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source,
         std::memcpy(block + 4, source + 8, 40);
         std::memcpy(block + 44, source + 48, 24);
         return SendRaidSetting(drive, lba, g_transport.commandTag, block);
-    }) == ops::SendResult::Sent;
+    });
 }

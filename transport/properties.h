@@ -25,13 +25,15 @@ void PropertiesFromStatus(const uint8_t status[500], uint32_t lastAnswerByte, CO
 // The settings of a volume, each sent only through a drive whose board's record passes `check`
 // (transport/controller_info.h): the rebuild priority and the stand-by timer with the volume's
 // slot read for the check (SetCheckedVolumeSettings), the setting blocks of sub-codes 1 and 2 with
-// the board's status and disks (SendToCheckedBoard). False, with nothing sent, without a check.
-[[nodiscard]] bool SetRebuildPriority(int controller, uint8_t volume, uint8_t level, const RecordCheck& check);
-[[nodiscard]] bool SetStandbyTimer(int controller, uint8_t volume, uint16_t value, const RecordCheck& check);
+// the board's status and disks (SendToCheckedBoard). Each tells the one send result: Refused, with
+// nothing sent, without a check or when no drive's record passes it; Failed when the check passed
+// and the setting did not go through (or there was no setting to send).
+[[nodiscard]] ops::SendResult SetRebuildPriority(int controller, uint8_t volume, uint8_t level, const RecordCheck& check);
+[[nodiscard]] ops::SendResult SetStandbyTimer(int controller, uint8_t volume, uint16_t value, const RecordCheck& check);
 // The same two settings through a drive the caller holds open (with its mailbox sector `lba`), so
 // that they reach the controller whose record was read through that very handle.
 [[nodiscard]] bool SetRebuildPriorityThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint8_t level);
 [[nodiscard]] bool SetStandbyTimerThrough(platform::Drive* drive, uint32_t lba, uint8_t volume, uint16_t value);
-[[nodiscard]] bool WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8], const RecordCheck& check);
+[[nodiscard]] ops::SendResult WriteRaidSettingSub2(int controller, uint8_t volume, const uint8_t value[8], const RecordCheck& check);
 // The first field is source bytes 8 to 47, the second source bytes 48 to 71.
-[[nodiscard]] bool WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source, const RecordCheck& check);
+[[nodiscard]] ops::SendResult WriteRaidSettingSub1(int controller, uint8_t volume, const uint8_t* source, const RecordCheck& check);

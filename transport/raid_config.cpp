@@ -315,8 +315,8 @@ uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume)
     return static_cast<uint32_t>(std::min<uint64_t>(capacity, UINT32_MAX));
 }
 
-bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
-                           uint32_t size, const RecordCheck& check)
+ops::SendResult SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
+                                      uint32_t size, const RecordCheck& check)
 {
     (void)ignored;
     ConfigList list;
@@ -332,5 +332,5 @@ bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_
         platform::Drive* const drive = board.drive();
         const uint32_t lba = board.lba();
         return SendRaidConfig(drive, lba, g_transport.commandTag, list.Bytes(), 0);
-    }) == ops::SendResult::Sent;
+    });
 }

@@ -57,8 +57,8 @@ inline constexpr uint32_t kConfigRescanPauseMs = 1000;
 [[nodiscard]] uint32_t VolumeCapacityByLevel(const RAID_VOLUME* volume);
 
 // Sends a list holding one 0x92 entry (member index 15) through a drive whose board passes `check`
-// by its status and disks (SendToCheckedBoard); `ignored` is not used.
-[[nodiscard]] bool SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
+// by its status and disks (SendToCheckedBoard), telling the one send result; `ignored` is not used.
+[[nodiscard]] ops::SendResult SendSingleConfigEntry(int controller, uint8_t ignored, uint8_t port, uint8_t volume, uint32_t start,
                                          uint32_t size, const RecordCheck& check);
 
 // Asks the system to look again for the disks behind its host adapters.

@@ -245,8 +245,8 @@ TEST_F(ControllerInfo, IndicesOutsideTheRecordAreRefusedWithoutIo)
         EXPECT_FALSE(ReadHwMonitor(controller, &m));
         EXPECT_FALSE(ReadPortSmart(controller, 0, smart));
         EXPECT_FALSE(ReadControllerProperties(controller, &props));
-        EXPECT_FALSE(SetRebuildPriority(controller, 0, 1, DiscoveredBoard(controller)));
-        EXPECT_FALSE(SetStandbyTimer(controller, 0, 1, DiscoveredBoard(controller)));
+        EXPECT_NE(SetRebuildPriority(controller, 0, 1, DiscoveredBoard(controller)), ops::SendResult::Sent);
+        EXPECT_NE(SetStandbyTimer(controller, 0, 1, DiscoveredBoard(controller)), ops::SendResult::Sent);
         EXPECT_FALSE(PollControllerStatus(controller, report, &m, StoredBoardCheck(controller)));
         EXPECT_EQ(DiffControllerState(controller, &info, report, events, &count), -1);
     }

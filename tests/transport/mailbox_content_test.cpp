@@ -201,7 +201,7 @@ std::vector<Flow> Flows()
              CONTROLLER_PROPERTIES properties;
              return ReadControllerInfo(0, &info) && ReadHwMonitor(1, &monitor) && ReadPortSmart(0, 1, smart)
                  && ReadControllerProperties(1, &properties) && GetRebuildPercent(0, 0) >= 0
-                 && SetRebuildPriority(0, 0, 1, DiscoveredBoard(0));
+                 && SetRebuildPriority(0, 0, 1, DiscoveredBoard(0)) == ops::SendResult::Sent;
          }},
         {"Configuration", ScanAndPoll,
          [](sim::Emulator& e) {

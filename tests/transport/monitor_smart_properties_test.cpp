@@ -237,15 +237,15 @@ TEST_F(Controllers, SettingBlocks)
     emulator_->RegisterHandler(3, 6, [&blocks](sim::CommandContext& ctx) {
         blocks.emplace_back(ctx.request + 12, ctx.request + 92);
     });
-    ASSERT_TRUE(SetRebuildPriority(0, 2, 3, DiscoveredBoard(0)));
-    ASSERT_TRUE(SetRebuildPriority(0, 2, 6, DiscoveredBoard(0)));
-    ASSERT_TRUE(SetStandbyTimer(0, 1, 0xABCD, DiscoveredBoard(0)));
+    ASSERT_EQ(SetRebuildPriority(0, 2, 3, DiscoveredBoard(0)), ops::SendResult::Sent);
+    ASSERT_EQ(SetRebuildPriority(0, 2, 6, DiscoveredBoard(0)), ops::SendResult::Sent);
+    ASSERT_EQ(SetStandbyTimer(0, 1, 0xABCD, DiscoveredBoard(0)), ops::SendResult::Sent);
     const uint8_t value[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    ASSERT_TRUE(WriteRaidSettingSub2(0, 4, value, DiscoveredBoard(0)));
+    ASSERT_EQ(WriteRaidSettingSub2(0, 4, value, DiscoveredBoard(0)), ops::SendResult::Sent);
     uint8_t source[72];
     for (int i = 0; i < 72; ++i)
         source[i] = static_cast<uint8_t>(i);
-    ASSERT_TRUE(WriteRaidSettingSub1(0, 3, source, DiscoveredBoard(0)));
+    ASSERT_EQ(WriteRaidSettingSub1(0, 3, source, DiscoveredBoard(0)), ops::SendResult::Sent);
     ASSERT_EQ(blocks.size(), 5u);
     auto onlyNamed = [](const std::vector<uint8_t>& b, size_t from, size_t to) {
         for (size_t i = 2; i < 80; ++i)
@@ -277,11 +277,11 @@ TEST_F(Controllers, SettingBlocks)
     // none, sends nothing.
     const uint32_t other = g_transport.currentControllers[0].serialNumber + 1;
     for (const RecordCheck& check : {BoardOfSerial(other), RecordCheck()}) {
-        EXPECT_FALSE(SetRebuildPriority(0, 2, 3, check));
-        EXPECT_FALSE(SetStandbyTimer(0, 1, 0xABCD, check));
-        EXPECT_FALSE(WriteRaidSettingSub2(0, 4, value, check));
-        EXPECT_FALSE(WriteRaidSettingSub1(0, 3, source, check));
-        EXPECT_FALSE(SendSingleConfigEntry(0, 0, 3, 1, 100, 200, check));
+        EXPECT_EQ(SetRebuildPriority(0, 2, 3, check), ops::SendResult::Refused);
+        EXPECT_EQ(SetStandbyTimer(0, 1, 0xABCD, check), ops::SendResult::Refused);
+        EXPECT_EQ(WriteRaidSettingSub2(0, 4, value, check), ops::SendResult::Refused);
+        EXPECT_EQ(WriteRaidSettingSub1(0, 3, source, check), ops::SendResult::Refused);
+        EXPECT_EQ(SendSingleConfigEntry(0, 0, 3, 1, 100, 200, check), ops::SendResult::Refused);
     }
     EXPECT_EQ(blocks.size(), 5u);
 }

@@ -378,7 +378,7 @@ TEST_F(RaidConfig, FailedListWriteIsReported)
 
 TEST_F(RaidConfig, SingleEntry)
 {
-    ASSERT_TRUE(SendSingleConfigEntry(0, 99, 3, 1, 100, 200, DiscoveredBoard(0)));
+    ASSERT_EQ(SendSingleConfigEntry(0, 99, 3, 1, 100, 200, DiscoveredBoard(0)), ops::SendResult::Sent);
     ASSERT_EQ(lists_.size(), 1u);
     EXPECT_EQ(lists_[0], List({{0x92, 1, 15, 3, 0, 0, 100, 200}}, {}));
     EXPECT_EQ(options_[0], 0);

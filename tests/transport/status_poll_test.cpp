@@ -403,14 +403,14 @@ TEST_F(Events, SpareTakesOverBetweenTwoPolls)
 TEST_F(Events, SettingsSentWithTheSettingCommand)
 {
     Begin(Mirror());
-    ASSERT_TRUE(SetRebuildPriority(0, 0, 4, DiscoveredBoard(0)));
+    ASSERT_EQ(SetRebuildPriority(0, 0, 4, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_EQ(Step(), (std::vector<Ev>{{15, 0, 0}}));
-    ASSERT_TRUE(SetStandbyTimer(0, 0, 600, DiscoveredBoard(0)));
+    ASSERT_EQ(SetStandbyTimer(0, 0, 600, DiscoveredBoard(0)), ops::SendResult::Sent);
     EXPECT_EQ(Step(), (std::vector<Ev>{{16, 0, 0}}));
     EXPECT_EQ(Controller(0).volumes[0].rebuildPriority, 4);
     EXPECT_EQ(Controller(0).volumes[0].standbyTimer, 600);
     EXPECT_EQ(g_transport.rebuildPriorityBaseline[0], 4);
-    EXPECT_FALSE(SetRebuildPriority(0, 3, 4, DiscoveredBoard(0)));  // an empty slot refuses the setting
+    EXPECT_NE(SetRebuildPriority(0, 3, 4, DiscoveredBoard(0)), ops::SendResult::Sent);  // an empty slot refuses the setting
 }
 
 TEST_F(Events, AtMostTenEventsAreWritten)
