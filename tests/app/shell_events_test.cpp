@@ -461,12 +461,16 @@ TEST_F(ShellEvents, MailGoesOutOnlyUnderItsSwitch)
     mail.eventEnabled[7] = 1;
     g_VXRaidAPI.SetMailSettings(mail);
     window.ShowControllerEvent(kEventMemberOutBroken, 0, 0, 1);
+    // The entry as it was logged: the event log page takes it from the model as the wait below
+    // runs the event loop.
+    ASSERT_FALSE(g_VXRaidAPI.newEvents.isEmpty());
+    const EVENT_LOG_ENTRY logged = g_VXRaidAPI.newEvents.last();
     const QJsonObject received = server.WaitForMail(20000);
     ASSERT_FALSE(received.isEmpty());
     const QByteArray data = QByteArray::fromBase64(received.value(QStringLiteral("data")).toString().toLatin1());
     QString text;
     QString english;
-    CVXRaidAPI::FormatEventText(g_VXRaidAPI.newEvents.last(), text, english);
+    CVXRaidAPI::FormatEventText(logged, text, english);
     EXPECT_TRUE(data.contains("Error:"));
     EXPECT_TRUE(QString::fromUtf8(data).contains(english.left(20)));
     EXPECT_EQ(received.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);

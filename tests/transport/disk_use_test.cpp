@@ -585,7 +585,7 @@ TEST_F(HeldDisks, AControllerWhoseDisksAreLeftAloneStaysListedAndIsKnownAsNotRea
     Change(hold("none"));
     EXPECT_TRUE(SetForceRescan(1));
     ASSERT_EQ(EnumerateControllers(records), 1);
-    EXPECT_EQ(records[0].serialNumber, before[0].serialNumber);
+    EXPECT_EQ(uint32_t{records[0].serialNumber}, uint32_t{before[0].serialNumber});
     EXPECT_FALSE(ControllerLeftAlone(0));
     EXPECT_TRUE(DisksLeftAloneNow().empty());
     // One of its disks gone, the other left alone: still there, known through the one left alone.
@@ -595,7 +595,7 @@ TEST_F(HeldDisks, AControllerWhoseDisksAreLeftAloneStaysListedAndIsKnownAsNotRea
     });
     EXPECT_TRUE(SetForceRescan(1));
     ASSERT_EQ(EnumerateControllers(records), 1);
-    EXPECT_EQ(records[0].serialNumber, before[0].serialNumber);
+    EXPECT_EQ(uint32_t{records[0].serialNumber}, uint32_t{before[0].serialNumber});
     ASSERT_TRUE(ControllerLeftAlone(0, &why));
     EXPECT_EQ(why.drive, 1);
     // Disks that went away leave no board behind.
