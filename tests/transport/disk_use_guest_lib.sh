@@ -21,3 +21,13 @@ need() {  # PHASE WHAT FILE COUNT
 }
 # The writes the last scans made to disk $1 (their "scanner writes:" line in /tmp/scan.out).
 scanned() { sed -n "s/^scanner writes:.* $1=\([0-9]*\).*/\1/p" /tmp/scan.out; }
+# The disk (sda, sdb, ...) and the writer's number (0, 1, ...) of writer kind $1, by its place in
+# the caller's `kinds` (one kind a disk, in the order sda..sde).
+disk_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | tr 12345 abcde | sed 's/^/sd/'; }
+number_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | awk '{print $1 - 1}'; }
+# Before anything runs, no disk holds a sector of ours (`tool` is the guest's disk_use_rig).
+none_of_ours_at_start() {
+  for d in sda sdb sdc sdd sde sdf; do
+    [ "$($tool ours /dev/$d 4096 | cut -d' ' -f1)" = 0 ] || check 1 "$d holds none of our sectors at the start"
+  done
+}

@@ -22,13 +22,9 @@ limit=${3:-400}
 journal=/var/lib/quillon/mailbox-journal
 . /rig/disk_use_guest_lib.sh
 kinds="nsnode tmpnode devnode scm pidfd"
-disk_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | tr 12345 abcde | sed 's/^/sd/'; }
-number_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | awk '{print $1 - 1}'; }
 mkdir -p /dev/block
 
-for d in sda sdb sdc sdd sde sdf; do
-  [ "$($tool ours /dev/$d 4096 | cut -d' ' -f1)" = 0 ] || check 1 "$d holds none of our sectors at the start"
-done
+none_of_ours_at_start
 
 start() {  # NAME
   rm -f /tmp/stop /tmp/stop.*

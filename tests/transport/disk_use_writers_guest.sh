@@ -22,12 +22,8 @@ journal=/var/lib/quillon/mailbox-journal
 . /rig/disk_use_guest_lib.sh
 # The writer kind of each disk, in the order sda..sde.
 kinds="sg rawio uring mapping thread"
-disk_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | tr 12345 abcde | sed 's/^/sd/'; }
-number_of() { echo "$kinds" | tr ' ' '\n' | grep -n "^$1\$" | cut -d: -f1 | awk '{print $1 - 1}'; }
 
-for d in sda sdb sdc sdd sde sdf; do
-  [ "$($tool ours /dev/$d 4096 | cut -d' ' -f1)" = 0 ] || check 1 "$d holds none of our sectors at the start"
-done
+none_of_ours_at_start
 [ -n "$(ls /sys/block/sda/device/scsi_generic 2>/dev/null)" ]; check $? "sda has a SCSI generic node"
 
 start() {  # NAME
